@@ -1,0 +1,20 @@
+#pragma once
+// Process information: the full command line and the executable's path.
+#include <string>
+#include <vector>
+
+namespace vt {
+
+// Rebuilds a Windows-style command line from argv. The program path is always quoted. An
+// argument that starts with "/" keeps that slash unquoted and has the rest quoted when it holds
+// a blank or a slash; any other argument is quoted when it holds a blank.
+std::string BuildCommandLine(const std::vector<std::string>& argv);
+
+// Records argv at program start; GetCommandLine gives the rebuilt line (empty before).
+void SetProcessArguments(int argc, char** argv);
+std::string GetCommandLine();
+
+// Full path of the running executable (/proc/self/exe on Linux).
+std::string ExecutablePath();
+
+} // namespace vt

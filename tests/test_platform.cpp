@@ -1,0 +1,68 @@
+#include "platform/Convert.h"
+#include "platform/Exceptions.h"
+#include "platform/ProcessInfo.h"
+#include "platform/TextList.h"
+
+#include <gtest/gtest.h>
+
+using namespace vt;
+
+struct IntCase {
+    const char* text;
+    bool valid;
+    int32_t value;
+};
+
+class StrToIntTest : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(StrToIntTest, ParsesSignedDecimalOnly) {
+    const auto& c = GetParam();
+    EXPECT_EQ(StrToIntDef(c.text, -7), c.valid ? c.value : -7);
+    if (c.valid) {
+        EXPECT_EQ(StrToInt(c.text), c.value);
+    } else {
+        try {
+            StrToInt(c.text);
+            FAIL() << "no error for " << c.text;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), std::string("'") + c.text + "' is not a valid integer value");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrToIntTest,
+                         ::testing::Values(IntCase{"0", true, 0}, IntCase{"42", true, 42},
+                                           IntCase{"-2147483648", true, INT32_MIN},
+                                           IntCase{"2147483647", true, INT32_MAX},
+                                           IntCase{"2147483648", false, 0}, IntCase{"", false, 0},
+                                           IntCase{"-", false, 0}, IntCase{" 5", false, 0},
+                                           IntCase{"5 ", false, 0}, IntCase{"1e3", false, 0},
+                                           IntCase{"abc", false, 0}));
+
+TEST(StrToInt64, RangeAndErrors) {
+    EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
+    EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
+    EXPECT_THROW(StrToInt64("9223372036854775808"), EConvertError);
+    EXPECT_THROW(StrToInt64("x1"), EConvertError);
+}
+
+TEST(TextList, SplitLinesHandlesEveryLineEnd) {
+    EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (TStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitLines("a\r\n\r\n"), (TStringList{"a", ""}));
+    EXPECT_EQ(SplitLines(""), TStringList{});
+    EXPECT_EQ(JoinLines({"x", "y"}), "x\r\ny\r\n");
+}
+
+TEST(TextList, ValueOfAndListAt) {
+    const TStringList list{"IP=1.2.3.4", "ip=other", "AUTORUN"};
+    EXPECT_EQ(ValueOf(list, "ip"), "1.2.3.4");
+    EXPECT_EQ(ValueOf(list, "AUTORUN"), "");
+    EXPECT_EQ(ListAt(list, 2), "AUTORUN");
+    EXPECT_THROW(ListAt(list, 3), EListError);
+}
+
+TEST(ProcessInfo, CommandLineKeepsSlashParametersWhole) {
+    EXPECT_EQ(BuildCommandLine({"/opt/my app/prog", "/UDL=/home/me/x.udl", "/AUTORUN", "plain", "two words"}),
+              "\"/opt/my app/prog\" /\"UDL=/home/me/x.udl\" /AUTORUN plain \"two words\"");
+    EXPECT_FALSE(ExecutablePath().empty());
+}
