@@ -1,0 +1,58 @@
+#pragma once
+// What a discovery run produces and the window shows: one TInterfaceEntry per interface.
+#include "platform/TextList.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A neighbour device's port, as reported by CDP or LLDP.
+class TRemotePortEntry {
+public:
+    std::string DeviceName;
+    std::string PortName;
+    std::string IpAddress;
+    std::string MacAddress;
+    bool IsCDP = false;
+    bool IsLLDP = false;
+};
+
+// One interface of the switch. Owns its Devices list and its RemotePort.
+class TInterfaceEntry {
+public:
+    int32_t IfIndex = 0;
+    std::string IfDescr;
+    int32_t BridgePort = -1;
+    int32_t VlanId = -1;
+    std::string VlanName;
+    std::string MacAddress;
+    int32_t IfType = 0;
+    int64_t IfSpeed = 0; // bit/s; unsigned 32-bit ifSpeed widened, or ifHighSpeed x 1e6
+    int32_t AdminStatus = 0;
+    int32_t OperStatus = 0;
+    vt::TStringList Devices;
+    std::unique_ptr<TRemotePortEntry> RemotePort;
+    int32_t Duplex = 0;
+
+    // Appends mac unless an equal text (case-sensitive) is already there.
+    void AddDevice(const std::string& mac);
+};
+
+// One inventory row.
+class TDeviceEntry {
+public:
+    std::string MacAddress;
+    std::string DeviceName;
+};
+
+using TInterfaceEntries = std::vector<std::unique_ptr<TInterfaceEntry>>;
+
+// The result list shared by the run (the only writer) and the window. The worker holds Lock
+// around every change to the list or an entry; a reader holds it for its whole read.
+class TInterfaceList {
+public:
+    mutable std::mutex Lock;
+    TInterfaceEntries Items;
+};

@@ -1,0 +1,19 @@
+#include "shared/vtDirs.h"
+
+#include "platform/ProcessInfo.h"
+
+std::string EnsureTrailingBackslash(const std::string& path) {
+    if (!path.empty() && path.back() == PathDelim)
+        return path;
+    return path + PathDelim;
+}
+
+std::string ProgramDirectory() {
+    const std::string exe = vt::ExecutablePath();
+#ifdef _WIN32
+    const auto cut = exe.find_last_of("\\:");
+#else
+    const auto cut = exe.find_last_of('/');
+#endif
+    return EnsureTrailingBackslash(cut == std::string::npos ? std::string() : exe.substr(0, cut + 1));
+}
