@@ -1,0 +1,156 @@
+#pragma once
+// SNMP v1 test agent: serves .snmprec records on 127.0.0.N:port, answers GetRequest and
+// GetNextRequest in numeric OID order (noSuchName past the end) and can misbehave on purpose
+// so that the client's handling of lost, late, foreign and broken answers can be tested.
+//
+// .snmprec lines are OID|TAG|VALUE. TAG is the decimal BER tag (2 INTEGER, 4 OCTET STRING,
+// 5 NULL, 6 OID, 64 IpAddress, 65 Counter32, 66 Gauge32, 67 TimeTicks, 68 Opaque,
+// 70 Counter64); a trailing "x" means VALUE is hex. IpAddress VALUE is dotted text.
+// "#" starts a comment line; blank lines are skipped; a repeated OID keeps its first line.
+#include "platform/Exceptions.h"
+#include "platform/TextList.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// One served object. Content is the BER content of the value (what goes after tag and length).
+struct TAgentRecord {
+    std::string Oid;                 // dotted text, no leading dot
+    std::vector<std::uint64_t> Arcs; // the same OID as numbers, for ordering
+    std::uint8_t Tag = 0x04;
+    std::string Content;
+};
+
+// Records in numeric OID order, each OID once.
+using TAgentRecords = std::vector<TAgentRecord>;
+
+// A .snmprec text that cannot be read. The message names the source and the line number.
+class ESnmpRecError : public vt::Exception {
+public:
+    using vt::Exception::Exception;
+};
+
+// Parses .snmprec text; sourceName appears in error messages ("file.snmprec:12: ...").
+TAgentRecords ParseSnmpRec(std::string_view text, const std::string& sourceName = "snmprec");
+// Reads and parses a .snmprec file; raises ESnmpRecError when it cannot be read or parsed.
+TAgentRecords LoadSnmpRecFile(const std::string& path);
+// Builds records from lines "OID|TAG|VALUE" (same rules as the file form).
+TAgentRecords RecordsFromLines(const vt::TStringList& lines);
+
+// The value as the SNMP client gives it from a walk: decimal for integers and counters,
+// dotted for OIDs and IpAddress, raw octets for OCTET STRING and Opaque, "" for NULL and
+// Counter64.
+std::string RecordText(const TAgentRecord& record);
+
+// Numeric arc order of two OIDs: <0, 0, >0. A prefix is the smaller.
+int CompareArcs(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b);
+
+// The ways the agent can misbehave.
+enum class TAgentFault {
+    None,           // answer normally
+    Silent,         // receive the request and never answer
+    Late,           // answer after DelayMs (later requests are still served meanwhile)
+    WrongRequestId, // answer with request-id + 1
+    OtherSender,    // answer from a second socket bound on OtherAddress (same port number
+                    // when free, else any port)
+    Truncated,      // send only the first TruncateTo bytes of the answer
+    Malformed,      // send Payload (default: a broken BER message) instead of the answer
+    RepeatOid,      // GetNext: answer with the OID that was asked for (value of the next record)
+    EarlierOid,     // GetNext: answer with the record before the one asked for (not increasing)
+    ErrorStatus,    // answer with ErrorStatus and error-index 1, varbinds echoed
+};
+
+// A fault that applies to a range of requests. Requests are numbered from 1 in the order the
+// agent receives them (every datagram counts, see RequestCount).
+struct TFaultRule {
+    TAgentFault Fault = TAgentFault::None;
+    std::uint64_t FirstRequest = 1; // first request number the rule applies to
+    std::int64_t Count = -1;        // number of requests it applies to; -1: all from FirstRequest
+    int DelayMs = 0;                // Late: delay of the answer
+    int ErrorStatus = 5;            // ErrorStatus: 1 tooBig, 2 noSuchName, 3 badValue, 4 readOnly, 5 genErr
+    std::string OtherAddress = "127.0.0.250"; // OtherSender: loopback address of the second socket
+    std::size_t TruncateTo = 10;              // Truncated: bytes kept
+    std::string Payload;                      // Malformed: bytes sent; empty gives a built-in one
+    bool ThenAnswer = false; // WrongRequestId, OtherSender, Truncated, Malformed: send the
+                             // correct answer right after the faulty datagram
+};
+
+// Error-status values of SNMP v1.
+namespace snmperr {
+constexpr int tooBig = 1;
+constexpr int noSuchName = 2;
+constexpr int badValue = 3;
+constexpr int readOnly = 4;
+constexpr int genErr = 5;
+} // namespace snmperr
+
+// The agent. Start binds and starts the serving thread; Stop (or the destructor) ends it.
+// Records and faults can be changed while it runs.
+class TTestAgent {
+public:
+    // address must be a dotted 127.x.x.x address; port 0 picks a free port (see Port()).
+    TTestAgent(std::string address, int port, std::string community, TAgentRecords records);
+    ~TTestAgent();
+    TTestAgent(const TTestAgent&) = delete;
+    TTestAgent& operator=(const TTestAgent&) = delete;
+
+    // Binds the socket (raises vt::Exception on a non-loopback address or a failed bind) and
+    // starts serving. Once it returns, requests are answered.
+    void Start();
+    // Stops serving and closes the sockets. Answers still waiting (Late) are dropped.
+    void Stop();
+    bool Running() const { return FThread.joinable(); }
+
+    const std::string& Address() const { return FAddress; }
+    int Port() const { return FPort; } // the bound port after Start
+    const std::string& Community() const { return FCommunity; }
+
+    void SetRecords(TAgentRecords records);
+    TAgentRecords Records() const;
+
+    // Replaces all fault rules by one rule / adds a rule / removes all rules. When several
+    // rules match a request, the first one added wins.
+    void SetFault(const TFaultRule& rule);
+    void AddFault(const TFaultRule& rule);
+    void ClearFaults();
+    // Shorthand: the fault for every request from now on (FirstRequest = next request).
+    void SetFault(TAgentFault fault);
+
+    // Datagrams received since Start (or since ResetRequestCount), wrong community and
+    // undecodable ones included.
+    std::uint64_t RequestCount() const { return FRequestCount.load(); }
+    // Answers sent (faulty ones included).
+    std::uint64_t AnswerCount() const { return FAnswerCount.load(); }
+    void ResetRequestCount() { FRequestCount = 0; }
+
+private:
+    struct TPending;
+    void Run();
+    void HandleDatagram(const std::string& data, const void* peer, unsigned peerLen);
+    void Send(int sock, const std::string& data, const void* peer, unsigned peerLen);
+    void FlushDue();
+    int NextDueMs() const;
+    int OtherSocket(const std::string& address);
+    void CloseSockets();
+
+    std::string FAddress;
+    int FPort;
+    std::string FCommunity;
+    mutable std::mutex FLock; // guards FRecords and FRules
+    TAgentRecords FRecords;
+    std::vector<TFaultRule> FRules;
+    int FSocket = -1;
+    int FWakePipe[2] = {-1, -1};
+    std::vector<std::pair<std::string, int>> FOtherSockets; // address -> socket
+    std::vector<std::unique_ptr<TPending>> FPending;        // Late answers, serving thread only
+    std::thread FThread;
+    std::atomic<bool> FStopping{false};
+    std::atomic<std::uint64_t> FRequestCount{0};
+    std::atomic<std::uint64_t> FAnswerCount{0};
+};
