@@ -1,0 +1,135 @@
+#pragma once
+// The result tree's rows, built from the result list without any toolkit. The Qt tree and
+// portledger-cli only display what BuildTreeRows produces.
+#include "discovery/DataModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The 16 columns, in their order in the tree.
+enum class TTreeColumn : int {
+    SwitchPort,
+    SwitchIfName,
+    SwitchVLAN,
+    SwitchIfIndex,
+    SwitchMACAddress,
+    SwitchType,
+    SwitchSpeed,
+    SwitchDuplex,
+    SwitchAdminStatus,
+    SwitchOperStatus,
+    DeviceName,
+    DeviceMACAddress,
+    DeviceIP,
+    DevicePort,
+    DeviceCDP,
+    DeviceLLDP,
+};
+constexpr int TreeColumnCount = 16;
+
+enum class TCellKind { Text, StatusImage, CheckBox };
+enum class TCellAlign { Left, Right, Center, Default };
+
+// Fixed description of one column. DesignWidth 0 means the toolkit's default width.
+struct TTreeColumnInfo {
+    TTreeColumn Column;
+    const char* Name;    // "ctlDataSwitchPort", ...
+    const char* Action;  // "actShowSwitchPort", ...
+    int Band;            // 0 "Switch information", 1 "Device information"
+    const char* Caption; // "Port", "Interface name", ...
+    TCellKind Kind;
+    TCellAlign CellAlign;
+    TCellAlign CaptionAlign;
+    bool VisibleAtFirstStart;
+    int DesignWidth;
+};
+
+// The 16 column descriptions in tree order (index = static_cast<int>(TTreeColumn)).
+const std::vector<TTreeColumnInfo>& TreeColumns();
+// Band captions: "Switch information", "Device information".
+const char* TreeBandCaption(int band);
+
+// A child row of a port with several devices and no neighbour. CDP and LLDP are unchecked and
+// every other cell is empty.
+struct TTreeChildRow {
+    std::string DeviceName;
+    std::string DeviceMacAddress;
+};
+
+// One top-level row: a port row or (IsVirtual) a virtual-port row. Every text is the cell text
+// as the tree shows it in the collapsed state; byte strings are kept as they came from SNMP.
+struct TTreeRow {
+    bool IsVirtual = false;
+
+    // Switch band.
+    std::string Port;             // BridgePort, decimal; "" on a virtual-port row
+    std::string InterfaceName;    // IfDescr
+    std::string Vlan;             // VlanName
+    std::string InterfaceIndex;   // IfIndex, decimal
+    std::string SwitchMacAddress; // the interface's own MacAddress
+    std::string Type;             // InterfaceTypeText(IfType)
+    std::string Speed;            // SpeedText(IfSpeed); "" on a virtual-port row
+    std::string Duplex;           // DuplexText(Duplex); "" on a virtual-port row
+    std::string AdminStatus;      // StatusText(AdminStatus); "" on a virtual-port row
+    std::string OperStatus;       // StatusText(OperStatus); "" on a virtual-port row
+
+    // Device band.
+    std::string DeviceName; // collapsed text: "Several devices (n)" when there are children
+    std::string DeviceMacAddress;
+    std::string Ip;
+    std::string DevicePort;
+    bool Cdp = false;
+    bool Lldp = false;
+
+    // One per learnt MAC, in Devices order, only for a port with several MACs and no neighbour.
+    std::vector<TTreeChildRow> Children;
+
+    // Device name while the row is expanded: "" for a row with children, else DeviceName.
+    std::string ExpandedDeviceName() const;
+    // Device name while collapsed: "Several devices (n)" for a row with children.
+    std::string CollapsedDeviceName() const;
+    // Rows with a neighbour address are drawn bold and start a query on double-click.
+    bool Bold() const { return !Ip.empty(); }
+
+    // Cell text of a column in the collapsed state; check-box columns give "true"/"false".
+    std::string CellText(TTreeColumn column) const;
+};
+
+// Cell text of a column on a child row: only the device name and MAC are filled; check-box
+// columns give "false".
+std::string ChildCellText(const TTreeChildRow& child, TTreeColumn column);
+
+// Inventory name of a MAC text, or "" when the inventory does not know it.
+using TLookupDeviceName = std::function<std::string(const std::string& mac)>;
+
+// Builds the rows from entries: port rows in list order, then (showVirtualPorts) the rows of
+// the interfaces without a bridge port. The caller holds the result list's Lock while this
+// runs. An empty lookup function counts as one that always gives "".
+std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,
+                                    const TLookupDeviceName& lookupDeviceName);
+// The same, taking list.Lock for the whole read.
+std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtualPorts,
+                                    const TLookupDeviceName& lookupDeviceName);
+
+// "Several devices (n)".
+std::string SeveralDevicesText(std::size_t count);
+
+// Value-text tables.
+std::string DuplexText(int32_t duplex);       // 1 "unknown", 2 "half duplex", 3 "full duplex", else ""
+std::string StatusText(int32_t status);       // 1 up .. 7 lowerLayerDown; 4 and the rest "unknown"
+std::string InterfaceTypeText(int32_t ifType); // IANA ifType names; unlisted numbers "other"
+// Speed cell: bit/s div 1,000,000 in decimal (a negative value counts as 0).
+std::string SpeedText(int64_t ifSpeed);
+
+// True when a row is given and its IP cell is not empty.
+bool HasNeighbourIP(const TTreeRow* row);
+
+// Image of a status cell text in ilLocalStatus (0 green .. 6 red), or -1 for no image.
+// The "Admin. status" column knows only "up", "down", "testing" and "unknown".
+int StatusImageIndex(const std::string& statusText, bool operStatusColumn);
+
+// A byte string as UTF-8 for display: unchanged when it is valid UTF-8, else read as Latin-1.
+std::string DisplayText(const std::string& bytes);
