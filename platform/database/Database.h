@@ -1,0 +1,91 @@
+#pragma once
+// The database layer that both programs use in place of ADO: a connection opened from an
+// OLE DB connection string (usually "FILE NAME=" plus a UDL path), one command text run as one
+// command, and a forward-only query read row by row with fields by name as text.
+// Every failure raises vt::Exception with the database's own text; no text ever shows a password.
+// All texts are UTF-8.
+#include <memory>
+#include <string>
+
+namespace vt {
+
+// How the backend joins texts in SQL: "+" (SQL Server, Access) or "||" (SQLite, PostgreSQL).
+enum class TSqlDialect { Plus, Pipes };
+
+// The concatenation operator of a dialect: "+" or "||".
+const char* ConcatOperator(TSqlDialect dialect);
+
+class TDbBackend;
+class TDbCursor;
+
+class TDbConnection {
+public:
+    TDbConnection();
+    ~TDbConnection();
+    TDbConnection(const TDbConnection&) = delete;
+    TDbConnection& operator=(const TDbConnection&) = delete;
+
+    // The text that describes the connection. "FILE NAME=<path>" takes every setting from the
+    // UDL file at that path (the rest of the text is the path, unchanged). Any other text is an
+    // OLE DB connection string. Takes effect at the next Open.
+    void SetConnectionString(const std::string& text);
+    const std::string& ConnectionString() const { return FConnectionString; }
+
+    // Provider preset, used only when a connection string (not a UDL file) names none.
+    // A UDL file without a provider means MSDASQL.
+    void SetProvider(const std::string& provider) { FProvider = provider; }
+    const std::string& Provider() const { return FProvider; }
+
+    // Opens as described; never prompts. Raises on failure (and stays closed).
+    void Open();
+    bool Connected() const;
+    // Closes an open connection; does nothing when closed.
+    void Close();
+
+    // Runs one command text as one command: it is never split into statements. Any result
+    // set is dropped unread. Raises when the database rejects or fails it.
+    void Execute(const std::string& commandText);
+
+    // Concatenation dialect of the open backend (raises when closed).
+    TSqlDialect Dialect() const;
+    // Name of the database product of the open backend, e.g. "SQLite", "PostgreSQL".
+    std::string DbmsName() const;
+
+private:
+    friend class TDbQuery;
+    TDbBackend& Backend() const; // raises when closed
+    std::string FConnectionString;
+    std::string FProvider;
+    std::unique_ptr<TDbBackend> FBackend;
+};
+
+// A query bound to a connection, without parameters, read forward row by row.
+class TDbQuery {
+public:
+    explicit TDbQuery(TDbConnection& connection);
+    ~TDbQuery();
+    TDbQuery(const TDbQuery&) = delete;
+    TDbQuery& operator=(const TDbQuery&) = delete;
+
+    void SetSQL(const std::string& text) { FSQL = text; }
+    const std::string& SQL() const { return FSQL; }
+
+    // Runs the SQL text and moves to the first row. Raises on failure.
+    void Open();
+    bool Active() const;
+    // True when there is no current row (no rows at all, or past the last one).
+    bool Eof() const;
+    // Moves to the next row. Raises on a read error.
+    void Next();
+    // The field of the current row as text; NULL gives "". Names ignore case.
+    // Raises when the field does not exist or there is no current row.
+    std::string FieldByName(const std::string& name) const;
+    void Close();
+
+private:
+    TDbConnection& FConnection;
+    std::string FSQL;
+    std::unique_ptr<TDbCursor> FCursor;
+};
+
+} // namespace vt
