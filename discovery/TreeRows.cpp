@@ -1,0 +1,263 @@
+#include "discovery/TreeRows.h"
+
+#include <mutex>
+
+namespace {
+
+using C = TTreeColumn;
+using K = TCellKind;
+using A = TCellAlign;
+
+const std::vector<TTreeColumnInfo> kColumns = {
+    {C::SwitchPort, "ctlDataSwitchPort", "actShowSwitchPort", 0, "Port", K::Text, A::Right, A::Left, true, 53},
+    {C::SwitchIfName, "ctlDataSwitchIfName", "actShowSwitchIfName", 0, "Interface name", K::Text, A::Left, A::Left, true, 0},
+    {C::SwitchVLAN, "ctlDataSwitchVLAN", "actShowSwitchVLAN", 0, "VLAN", K::Text, A::Left, A::Left, true, 0},
+    {C::SwitchIfIndex, "ctlDataSwitchIfIndex", "actShowSwitchIfIndex", 0, "Interface index", K::Text, A::Right, A::Left, false, 87},
+    {C::SwitchMACAddress, "ctlDataSwitchMACAddress", "actShowSwitchMACAddress", 0, "MAC address", K::Text, A::Center, A::Center, false, 130},
+    {C::SwitchType, "ctlDataSwitchType", "actShowSwitchType", 0, "Type", K::Text, A::Left, A::Left, false, 78},
+    {C::SwitchSpeed, "ctlDataSwitchSpeed", "actShowSwitchSpeed", 0, "Speed (mbit/s)", K::Text, A::Right, A::Center, true, 104},
+    {C::SwitchDuplex, "ctlDataSwitchDuplex", "actShowSwitchDuplex", 0, "Duplex", K::Text, A::Left, A::Left, false, 0},
+    {C::SwitchAdminStatus, "ctlDataSwitchAdminStatus", "actShowSwitchAdminStatus", 0, "Admin. status", K::StatusImage, A::Center, A::Center, false, 79},
+    {C::SwitchOperStatus, "ctlDataSwitchOperStatus", "actShowSwitchOperStatus", 0, "Oper. status", K::StatusImage, A::Center, A::Center, true, 80},
+    {C::DeviceName, "ctlDataDeviceName", "actShowDeviceName", 1, "Device name", K::Text, A::Left, A::Left, true, 106},
+    {C::DeviceMACAddress, "ctlDataDeviceMACAddress", "actShowDeviceMACAddress", 1, "MAC address", K::Text, A::Center, A::Center, false, 123},
+    {C::DeviceIP, "ctlDataDeviceIP", "actShowDeviceIP", 1, "IP", K::Text, A::Left, A::Left, true, 104},
+    {C::DevicePort, "ctlDataDevicePort", "actShowDevicePort", 1, "Port", K::Text, A::Right, A::Left, true, 52},
+    {C::DeviceCDP, "ctlDataDeviceCDP", "actShowDeviceCDP", 1, "CDP", K::CheckBox, A::Default, A::Left, false, 28},
+    {C::DeviceLLDP, "ctlDataDeviceLLDP", "actShowDeviceLLDP", 1, "LLDP", K::CheckBox, A::Default, A::Left, false, 32},
+};
+
+std::string Lookup(const TLookupDeviceName& lookup, const std::string& mac) {
+    return lookup ? lookup(mac) : std::string();
+}
+
+const char* BoolText(bool value) { return value ? "true" : "false"; }
+
+TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup) {
+    TTreeRow row;
+    row.Port = std::to_string(e.BridgePort);
+    row.InterfaceIndex = std::to_string(e.IfIndex);
+    row.Vlan = e.VlanName;
+    row.SwitchMacAddress = e.MacAddress;
+    row.Type = InterfaceTypeText(e.IfType);
+    row.Duplex = DuplexText(e.Duplex);
+    row.InterfaceName = e.IfDescr;
+    row.Speed = SpeedText(e.IfSpeed);
+    row.AdminStatus = StatusText(e.AdminStatus);
+    row.OperStatus = StatusText(e.OperStatus);
+
+    const std::size_t n = e.Devices.size();
+    if (e.RemotePort) {
+        // A neighbour hides the learnt MACs of its port.
+        const TRemotePortEntry& r = *e.RemotePort;
+        row.DeviceName = Lookup(lookup, r.MacAddress);
+        if (row.DeviceName.empty())
+            row.DeviceName = r.DeviceName;
+        row.DeviceMacAddress = r.MacAddress;
+        row.Ip = r.IpAddress;
+        row.DevicePort = r.PortName;
+        row.Cdp = r.IsCDP;
+        row.Lldp = r.IsLLDP;
+    } else if (n == 1) {
+        row.DeviceName = Lookup(lookup, e.Devices.front());
+        row.DeviceMacAddress = e.Devices.front();
+    } else if (n > 1) {
+        row.DeviceName = SeveralDevicesText(n);
+        row.Children.reserve(n);
+        for (const std::string& mac : e.Devices)
+            row.Children.push_back({Lookup(lookup, mac), mac});
+    }
+    return row;
+}
+
+TTreeRow VirtualRow(const TInterfaceEntry& e) {
+    TTreeRow row;
+    row.IsVirtual = true;
+    row.InterfaceIndex = std::to_string(e.IfIndex);
+    row.SwitchMacAddress = e.MacAddress;
+    row.Type = InterfaceTypeText(e.IfType);
+    row.InterfaceName = e.IfDescr;
+    row.Vlan = e.VlanName;
+    return row;
+}
+
+} // namespace
+
+const std::vector<TTreeColumnInfo>& TreeColumns() { return kColumns; }
+
+const char* TreeBandCaption(int band) {
+    return band == 0 ? "Switch information" : band == 1 ? "Device information" : "";
+}
+
+std::string TTreeRow::ExpandedDeviceName() const { return Children.empty() ? DeviceName : std::string(); }
+
+std::string TTreeRow::CollapsedDeviceName() const {
+    return Children.empty() ? DeviceName : SeveralDevicesText(Children.size());
+}
+
+std::string TTreeRow::CellText(TTreeColumn column) const {
+    switch (column) {
+    case C::SwitchPort: return Port;
+    case C::SwitchIfName: return InterfaceName;
+    case C::SwitchVLAN: return Vlan;
+    case C::SwitchIfIndex: return InterfaceIndex;
+    case C::SwitchMACAddress: return SwitchMacAddress;
+    case C::SwitchType: return Type;
+    case C::SwitchSpeed: return Speed;
+    case C::SwitchDuplex: return Duplex;
+    case C::SwitchAdminStatus: return AdminStatus;
+    case C::SwitchOperStatus: return OperStatus;
+    case C::DeviceName: return CollapsedDeviceName();
+    case C::DeviceMACAddress: return DeviceMacAddress;
+    case C::DeviceIP: return Ip;
+    case C::DevicePort: return DevicePort;
+    case C::DeviceCDP: return BoolText(Cdp);
+    case C::DeviceLLDP: return BoolText(Lldp);
+    }
+    return {};
+}
+
+std::string ChildCellText(const TTreeChildRow& child, TTreeColumn column) {
+    switch (column) {
+    case C::DeviceName: return child.DeviceName;
+    case C::DeviceMACAddress: return child.DeviceMacAddress;
+    case C::DeviceCDP:
+    case C::DeviceLLDP: return BoolText(false);
+    default: return {};
+    }
+}
+
+std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,
+                                    const TLookupDeviceName& lookupDeviceName) {
+    std::vector<TTreeRow> rows;
+    rows.reserve(entries.size());
+    for (const auto& e : entries)
+        if (e && e->BridgePort != -1)
+            rows.push_back(PortRow(*e, lookupDeviceName));
+    if (showVirtualPorts)
+        for (const auto& e : entries)
+            if (e && e->BridgePort == -1)
+                rows.push_back(VirtualRow(*e));
+    return rows;
+}
+
+std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtualPorts,
+                                    const TLookupDeviceName& lookupDeviceName) {
+    std::lock_guard lock(list.Lock);
+    return BuildTreeRows(list.Items, showVirtualPorts, lookupDeviceName);
+}
+
+std::string SeveralDevicesText(std::size_t count) { return "Several devices (" + std::to_string(count) + ")"; }
+
+std::string DuplexText(int32_t duplex) {
+    switch (duplex) {
+    case 1: return "unknown";
+    case 2: return "half duplex";
+    case 3: return "full duplex";
+    default: return {};
+    }
+}
+
+std::string StatusText(int32_t status) {
+    switch (static_cast<uint32_t>(status)) {
+    case 1: return "up";
+    case 2: return "down";
+    case 3: return "testing";
+    case 5: return "dormant";
+    case 6: return "notPresent";
+    case 7: return "lowerLayerDown";
+    default: return "unknown";
+    }
+}
+
+std::string InterfaceTypeText(int32_t ifType) {
+    switch (ifType) {
+    case 1: return "other";
+    case 2: return "regular1822";
+    case 3: return "hdh1822";
+    case 4: return "ddnX25";
+    case 5: return "rfc877x25";
+    case 6: return "csmacd";
+    case 7: return "iso88023Csmacd";
+    case 32: return "frameRelay";
+    case 37: return "atm";
+    case 53: return "propVirtual";
+    case 62: return "fastEther";
+    case 94: return "adsl";
+    case 142: return "ipForward";
+    case 149: return "atmVirtual";
+    default: return "other";
+    }
+}
+
+std::string SpeedText(int64_t ifSpeed) { return std::to_string(ifSpeed > 0 ? ifSpeed / 1000000 : 0); }
+
+bool HasNeighbourIP(const TTreeRow* row) { return row != nullptr && !row->Ip.empty(); }
+
+int StatusImageIndex(const std::string& statusText, bool operStatusColumn) {
+    static const char* const kItems[] = {"up", "down", "testing", "unknown", "dormant", "notPresent",
+                                         "lowerLayerDown"};
+    const int count = operStatusColumn ? 7 : 4;
+    for (int i = 0; i < count; ++i)
+        if (statusText == kItems[i])
+            return i;
+    return -1;
+}
+
+std::string DisplayText(const std::string& bytes) {
+    // Strict UTF-8 check: no overlong forms, no surrogates, nothing above U+10FFFF.
+    bool valid = true;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n && valid;) {
+        const unsigned char c = s[i];
+        std::size_t len = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1Fu;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0Fu;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07u;
+        } else {
+            valid = false;
+            break;
+        }
+        if (i + len > n) {
+            valid = false;
+            break;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0u) != 0x80u) {
+                valid = false;
+                break;
+            }
+            cp = (cp << 6) | (s[i + k] & 0x3Fu);
+        }
+        if (!valid)
+            break;
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            valid = false;
+        i += len;
+    }
+    if (valid)
+        return bytes;
+    std::string out;
+    out.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
