@@ -1,0 +1,436 @@
+// The serving side of the test agent: sockets, request decoding, answers and faults.
+#include "tools/TestAgent.h"
+
+#include "snmp/vtASN1util.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// A broken message: the outer SEQUENCE promises far more bytes than follow.
+const std::string DefaultMalformed("\x30\x82\x7F\xFF\x02\x01\x00\x04\x06public\xA2", 15);
+
+struct TVarBind {
+    std::string NameContent; // OID content as received
+    std::vector<std::uint64_t> Arcs;
+    std::uint8_t Tag = 0x05;
+    std::string Content;
+};
+
+struct TRequest {
+    std::string Community;
+    std::uint8_t PDUType = 0;
+    std::string RequestIdContent; // echoed as received
+    std::vector<TVarBind> VarBinds;
+};
+
+// Reads a tag and a length at pos; false when the item does not fit before end.
+bool ReadHeader(const std::string& d, std::size_t& pos, std::size_t end, std::uint8_t& tag, std::size_t& len) {
+    if (pos + 2 > end)
+        return false;
+    tag = static_cast<std::uint8_t>(d[pos++]);
+    const std::int32_t l = DecodeLength(d, pos);
+    if (l < 0 || pos > end || static_cast<std::size_t>(l) > end - pos)
+        return false;
+    len = static_cast<std::size_t>(l);
+    return true;
+}
+
+bool ReadItem(const std::string& d, std::size_t& pos, std::size_t end, std::uint8_t wantTag, std::string& content) {
+    std::uint8_t tag = 0;
+    std::size_t len = 0;
+    if (!ReadHeader(d, pos, end, tag, len) || tag != wantTag)
+        return false;
+    content = d.substr(pos, len);
+    pos += len;
+    return true;
+}
+
+std::vector<std::uint64_t> ArcsOf(const std::string& oidContent) {
+    std::vector<std::uint64_t> arcs;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < oidContent.size(); ++i) {
+        const auto b = static_cast<unsigned char>(oidContent[i]);
+        v = v << 7 | (b & 0x7F);
+        if ((b & 0x80) && i + 1 < oidContent.size())
+            continue;
+        if (arcs.empty()) {
+            const std::uint64_t x = v < 40 ? 0 : v < 80 ? 1 : 2;
+            arcs.push_back(x);
+            arcs.push_back(v - 40 * x);
+        } else {
+            arcs.push_back(v);
+        }
+        v = 0;
+    }
+    return arcs;
+}
+
+bool DecodeRequest(const std::string& d, TRequest& req) {
+    std::size_t pos = 0;
+    std::uint8_t tag = 0;
+    std::size_t len = 0;
+    if (!ReadHeader(d, pos, d.size(), tag, len) || tag != 0x30)
+        return false;
+    const std::size_t msgEnd = pos + len;
+    std::string version;
+    if (!ReadItem(d, pos, msgEnd, 0x02, version) || version != std::string(1, '\0'))
+        return false; // SNMP v1 only
+    if (!ReadItem(d, pos, msgEnd, 0x04, req.Community))
+        return false;
+    if (!ReadHeader(d, pos, msgEnd, tag, len) || tag < 0xA0 || tag > 0xA4)
+        return false;
+    req.PDUType = tag;
+    const std::size_t pduEnd = pos + len;
+    std::string ignored;
+    if (!ReadItem(d, pos, pduEnd, 0x02, req.RequestIdContent) || req.RequestIdContent.empty() ||
+        req.RequestIdContent.size() > 4 || !ReadItem(d, pos, pduEnd, 0x02, ignored) ||
+        !ReadItem(d, pos, pduEnd, 0x02, ignored))
+        return false;
+    if (!ReadHeader(d, pos, pduEnd, tag, len) || tag != 0x30)
+        return false;
+    const std::size_t listEnd = pos + len;
+    while (pos < listEnd) {
+        if (!ReadHeader(d, pos, listEnd, tag, len) || tag != 0x30)
+            return false;
+        const std::size_t vbEnd = pos + len;
+        TVarBind vb;
+        if (!ReadItem(d, pos, vbEnd, 0x06, vb.NameContent) || vb.NameContent.empty())
+            return false;
+        vb.Arcs = ArcsOf(vb.NameContent);
+        if (!ReadHeader(d, pos, vbEnd, vb.Tag, len))
+            return false;
+        vb.Content = d.substr(pos, len);
+        pos = vbEnd;
+        req.VarBinds.push_back(std::move(vb));
+    }
+    return true;
+}
+
+std::string EncodeVarBind(const std::string& nameContent, std::uint8_t tag, const std::string& content) {
+    return EncodeTLV(EncodeTLV(nameContent, 0x06) + EncodeTLV(content, tag), 0x30);
+}
+
+std::string EncodeResponse(const std::string& community, const std::string& requestIdContent, int errorStatus,
+                           int errorIndex, const std::string& varBinds) {
+    const std::string pdu = EncodeTLV(requestIdContent, 0x02) + EncodeTLV(EncodeInteger(errorStatus), 0x02) +
+                            EncodeTLV(EncodeInteger(errorIndex), 0x02) + EncodeTLV(varBinds, 0x30);
+    return EncodeTLV(EncodeTLV(EncodeInteger(0), 0x02) + EncodeTLV(community, 0x04) + EncodeTLV(pdu, 0xA2), 0x30);
+}
+
+std::string EchoVarBinds(const TRequest& req) {
+    std::string out;
+    for (const auto& vb : req.VarBinds)
+        out += EncodeVarBind(vb.NameContent, vb.Tag, vb.Content);
+    return out;
+}
+
+bool IsLoopback(const std::string& address, in_addr& addr) {
+    return inet_pton(AF_INET, address.c_str(), &addr) == 1 && (ntohl(addr.s_addr) >> 24) == 127;
+}
+
+int BindUdp(const std::string& address, int port, std::string& error) {
+    in_addr addr{};
+    if (!IsLoopback(address, addr)) {
+        error = "Test agent binds only to 127.x.x.x, not '" + address + "'";
+        return -1;
+    }
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr = addr;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        error = "Cannot bind " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+} // namespace
+
+struct TTestAgent::TPending {
+    TClock::time_point Due;
+    int Socket;
+    std::string Data;
+    sockaddr_in Peer;
+};
+
+TTestAgent::TTestAgent(std::string address, int port, std::string community, TAgentRecords records)
+    : FAddress(std::move(address)), FPort(port), FCommunity(std::move(community)), FRecords(std::move(records)) {}
+
+TTestAgent::~TTestAgent() { Stop(); }
+
+void TTestAgent::Start() {
+    if (Running())
+        return;
+    std::string error;
+    FSocket = BindUdp(FAddress, FPort, error);
+    if (FSocket < 0)
+        throw vt::Exception(error);
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    getsockname(FSocket, reinterpret_cast<sockaddr*>(&sa), &len);
+    FPort = ntohs(sa.sin_port);
+    if (pipe2(FWakePipe, O_CLOEXEC) != 0) {
+        CloseSockets();
+        throw vt::Exception(std::string("pipe: ") + std::strerror(errno));
+    }
+    FStopping = false;
+    FRequestCount = 0;
+    FAnswerCount = 0;
+    FThread = std::thread([this] { Run(); });
+}
+
+void TTestAgent::Stop() {
+    if (FThread.joinable()) {
+        FStopping = true;
+        const char byte = 0;
+        [[maybe_unused]] auto n = write(FWakePipe[1], &byte, 1);
+        FThread.join();
+    }
+    FPending.clear();
+    CloseSockets();
+}
+
+void TTestAgent::CloseSockets() {
+    for (int* fd : {&FSocket, &FWakePipe[0], &FWakePipe[1]}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+    for (auto& other : FOtherSockets)
+        close(other.second);
+    FOtherSockets.clear();
+}
+
+void TTestAgent::SetRecords(TAgentRecords records) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FRecords = std::move(records);
+}
+
+TAgentRecords TTestAgent::Records() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FRecords;
+}
+
+void TTestAgent::SetFault(const TFaultRule& rule) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FRules.assign(1, rule);
+}
+
+void TTestAgent::AddFault(const TFaultRule& rule) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FRules.push_back(rule);
+}
+
+void TTestAgent::ClearFaults() {
+    std::lock_guard<std::mutex> lock(FLock);
+    FRules.clear();
+}
+
+void TTestAgent::SetFault(TAgentFault fault) {
+    TFaultRule rule;
+    rule.Fault = fault;
+    rule.FirstRequest = FRequestCount.load() + 1;
+    SetFault(rule);
+}
+
+void TTestAgent::Run() {
+    std::string buffer(65536, '\0');
+    while (!FStopping) {
+        pollfd fds[2] = {{FSocket, POLLIN, 0}, {FWakePipe[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, NextDueMs());
+        if (FStopping)
+            break;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            sockaddr_in peer{};
+            socklen_t peerLen = sizeof peer;
+            const ssize_t n = recvfrom(FSocket, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&peer),
+                                       &peerLen);
+            if (n >= 0) {
+                ++FRequestCount;
+                HandleDatagram(buffer.substr(0, static_cast<std::size_t>(n)), &peer, peerLen);
+            }
+        }
+        FlushDue();
+    }
+}
+
+int TTestAgent::NextDueMs() const {
+    if (FPending.empty())
+        return -1;
+    auto due = FPending.front()->Due;
+    for (const auto& p : FPending)
+        due = std::min(due, p->Due);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - TClock::now()).count();
+    return ms <= 0 ? 0 : static_cast<int>(ms) + 1;
+}
+
+void TTestAgent::FlushDue() {
+    const auto now = TClock::now();
+    for (std::size_t i = 0; i < FPending.size();) {
+        if (FPending[i]->Due <= now) {
+            const TPending& p = *FPending[i];
+            Send(p.Socket, p.Data, &p.Peer, sizeof p.Peer);
+            FPending.erase(FPending.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void TTestAgent::Send(int sock, const std::string& data, const void* peer, unsigned peerLen) {
+    sendto(sock, data.data(), data.size(), 0, static_cast<const sockaddr*>(peer), peerLen);
+    ++FAnswerCount;
+}
+
+int TTestAgent::OtherSocket(const std::string& address) {
+    for (const auto& other : FOtherSockets)
+        if (other.first == address)
+            return other.second;
+    std::string error;
+    int s = BindUdp(address, FPort, error);
+    if (s < 0)
+        s = BindUdp(address, 0, error);
+    if (s < 0) {
+        std::cerr << "test agent: " << error << "\n";
+        return -1;
+    }
+    FOtherSockets.emplace_back(address, s);
+    return s;
+}
+
+void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsigned peerLen) {
+    const std::uint64_t number = FRequestCount.load();
+    TRequest req;
+    if (!DecodeRequest(data, req) || req.Community != FCommunity)
+        return; // a v1 agent drops what it cannot read and wrong communities
+    if (req.PDUType != 0xA0 && req.PDUType != 0xA1 && req.PDUType != 0xA3)
+        return;
+
+    TFaultRule rule;
+    std::string answer;
+    int errorStatus = 0;
+    int errorIndex = 0;
+    std::string varBinds;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        for (const auto& r : FRules) {
+            if (number >= r.FirstRequest &&
+                (r.Count < 0 || number < r.FirstRequest + static_cast<std::uint64_t>(r.Count))) {
+                rule = r;
+                break;
+            }
+        }
+        if (rule.Fault == TAgentFault::Silent)
+            return;
+
+        for (std::size_t i = 0; i < req.VarBinds.size() && errorStatus == 0; ++i) {
+            const TVarBind& vb = req.VarBinds[i];
+            const auto less = [](const TAgentRecord& r, const std::vector<std::uint64_t>& arcs) {
+                return CompareArcs(r.Arcs, arcs) < 0;
+            };
+            // First record >= the name asked for.
+            auto it = std::lower_bound(FRecords.begin(), FRecords.end(), vb.Arcs, less);
+            const TAgentRecord* found = nullptr;
+            std::string nameContent;
+            if (req.PDUType == 0xA0) {
+                if (it != FRecords.end() && CompareArcs(it->Arcs, vb.Arcs) == 0 && it->Tag != 0x46)
+                    found = &*it;
+            } else if (req.PDUType == 0xA1) {
+                if (it != FRecords.end() && CompareArcs(it->Arcs, vb.Arcs) == 0)
+                    ++it;
+                // A v1 agent cannot carry Counter64 and skips it.
+                while (it != FRecords.end() && it->Tag == 0x46)
+                    ++it;
+                if (rule.Fault == TAgentFault::EarlierOid) {
+                    auto before = std::lower_bound(FRecords.begin(), FRecords.end(), vb.Arcs, less);
+                    if (before != FRecords.begin()) {
+                        found = &*(before - 1);
+                    } else {
+                        found = it != FRecords.end() ? &*it : nullptr;
+                        nameContent = vb.NameContent; // nothing earlier: at least not increasing
+                    }
+                } else if (it != FRecords.end()) {
+                    found = &*it;
+                    if (rule.Fault == TAgentFault::RepeatOid)
+                        nameContent = vb.NameContent;
+                }
+            }
+            if (found == nullptr) {
+                errorStatus = snmperr::noSuchName;
+                errorIndex = static_cast<int>(i + 1);
+                break;
+            }
+            if (nameContent.empty())
+                nameContent = EncodeOID(found->Oid);
+            varBinds += EncodeVarBind(nameContent, found->Tag, found->Content);
+        }
+        if (rule.Fault == TAgentFault::ErrorStatus) {
+            errorStatus = rule.ErrorStatus;
+            errorIndex = 1;
+        }
+        if (errorStatus != 0)
+            varBinds = EchoVarBinds(req);
+        answer = EncodeResponse(req.Community, req.RequestIdContent, errorStatus, errorIndex, varBinds);
+    }
+
+    std::string faulty;
+    switch (rule.Fault) {
+    case TAgentFault::Late: {
+        auto p = std::make_unique<TPending>();
+        p->Due = TClock::now() + std::chrono::milliseconds(rule.DelayMs);
+        p->Socket = FSocket;
+        p->Data = answer;
+        std::memcpy(&p->Peer, peer, std::min<std::size_t>(peerLen, sizeof p->Peer));
+        FPending.push_back(std::move(p));
+        return;
+    }
+    case TAgentFault::WrongRequestId: {
+        std::int32_t id = static_cast<signed char>(req.RequestIdContent[0]) < 0 ? -1 : 0;
+        for (unsigned char b : req.RequestIdContent)
+            id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) << 8 | b);
+        id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + 1);
+        faulty = EncodeResponse(req.Community, EncodeInteger(id), errorStatus, errorIndex, varBinds);
+        break;
+    }
+    case TAgentFault::Truncated:
+        faulty = answer.substr(0, std::min(rule.TruncateTo, answer.size() ? answer.size() - 1 : 0));
+        break;
+    case TAgentFault::Malformed:
+        faulty = rule.Payload.empty() ? DefaultMalformed : rule.Payload;
+        break;
+    case TAgentFault::OtherSender: {
+        const int other = OtherSocket(rule.OtherAddress);
+        if (other >= 0)
+            Send(other, answer, peer, peerLen);
+        if (rule.ThenAnswer)
+            Send(FSocket, answer, peer, peerLen);
+        return;
+    }
+    default:
+        Send(FSocket, answer, peer, peerLen);
+        return;
+    }
+    Send(FSocket, faulty, peer, peerLen);
+    if (rule.ThenAnswer)
+        Send(FSocket, answer, peer, peerLen);
+}

@@ -1,0 +1,91 @@
+// snmp-test-agent: serves .snmprec files as SNMP v1 agents on loopback addresses until
+// SIGTERM or SIGINT. Prints one "agent ..." line per agent and then "ready".
+#include "tools/TestAgent.h"
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <pthread.h>
+
+namespace {
+
+int Usage(const std::string& error) {
+    if (!error.empty())
+        std::cerr << "snmp-test-agent: " << error << "\n";
+    std::cerr << "usage: snmp-test-agent [--community TEXT] ADDRESS[:PORT]=FILE.snmprec ...\n"
+                 "  ADDRESS is a 127.x.x.x address, PORT defaults to 161.\n"
+                 "  The community is the file's base name unless --community is given; a\n"
+                 "  --community applies to the agents named after it.\n";
+    return 2;
+}
+
+std::string BaseName(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::size_t dot = name.rfind(".snmprec");
+    if (dot != std::string::npos && dot + 8 == name.size())
+        name.erase(dot);
+    return name;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Block the stop signals in every thread, then wait for them here.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::string community;
+    std::vector<std::unique_ptr<TTestAgent>> agents;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--community") {
+                if (++i >= argc)
+                    return Usage("--community needs a value");
+                community = argv[i];
+                continue;
+            }
+            if (arg == "-h" || arg == "--help")
+                return Usage("");
+            const std::size_t eq = arg.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == arg.size())
+                return Usage("expected ADDRESS[:PORT]=FILE, got '" + arg + "'");
+            std::string address = arg.substr(0, eq);
+            const std::string file = arg.substr(eq + 1);
+            int port = 161;
+            const std::size_t colon = address.find(':');
+            if (colon != std::string::npos) {
+                try {
+                    port = std::stoi(address.substr(colon + 1));
+                } catch (const std::exception&) {
+                    port = -1;
+                }
+                if (port < 0 || port > 65535)
+                    return Usage("bad port in '" + arg + "'");
+                address.erase(colon);
+            }
+            auto agent = std::make_unique<TTestAgent>(address, port, community.empty() ? BaseName(file) : community,
+                                                      LoadSnmpRecFile(file));
+            agent->Start();
+            std::cout << "agent " << agent->Address() << ":" << agent->Port() << " community=" << agent->Community()
+                      << " records=" << agent->Records().size() << " file=" << file << "\n";
+            agents.push_back(std::move(agent));
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "snmp-test-agent: " << e.what() << "\n";
+        return 1;
+    }
+    if (agents.empty())
+        return Usage("no agent given");
+    std::cout << "ready" << std::endl;
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    for (auto& agent : agents)
+        agent->Stop();
+    return 0;
+}
