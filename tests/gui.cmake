@@ -1,0 +1,20 @@
+# Qt Test suites of Portledger's window, run offscreen. Whole queries bind agents on
+# 127.0.0.N:161 and so run inside a private network namespace (scripts/netns-run).
+if(NOT PL_GUI)
+  return()
+endif()
+
+function(pl_gui_test name)
+  cmake_parse_arguments(ARG "NETNS" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+  if(ARG_NETNS)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()
+
+pl_gui_test(test_vtDialogs SOURCES test_vtDialogs.cpp LIBS shared_gui)
