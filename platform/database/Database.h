@@ -6,6 +6,7 @@
 // All texts are UTF-8.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -56,7 +57,8 @@ private:
     TDbBackend& Backend() const; // raises when closed
     std::string FConnectionString;
     std::string FProvider;
-    std::unique_ptr<TDbBackend> FBackend;
+    std::shared_ptr<TDbBackend> FBackend; // shared with open queries, which keep it alive
+    std::vector<std::string> FSecrets;    // passwords of the open connection, kept out of texts
 };
 
 // A query bound to a connection, without parameters, read forward row by row.

@@ -1,0 +1,36 @@
+#pragma once
+// Inside the database layer: what a backend (SQLite, ODBC) provides to TDbConnection/TDbQuery.
+#include "platform/database/Database.h"
+
+#include <memory>
+#include <string>
+
+namespace vt {
+
+class TDbCursor {
+public:
+    virtual ~TDbCursor() = default;
+    virtual bool Eof() const = 0;
+    virtual void Next() = 0;
+    virtual std::string Field(const std::string& name) const = 0;
+};
+
+class TDbBackend : public std::enable_shared_from_this<TDbBackend> {
+public:
+    virtual ~TDbBackend() = default;
+    virtual void Execute(const std::string& commandText) = 0;
+    virtual std::unique_ptr<TDbCursor> Query(const std::string& sql) = 0;
+    virtual std::string DbmsName() const = 0;
+    virtual TSqlDialect Dialect() const = 0;
+};
+
+std::shared_ptr<TDbBackend> OpenSqliteBackend(const std::string& path, bool readOnly);
+std::shared_ptr<TDbBackend> OpenOdbcBackend(const std::string& connectionString);
+
+// "||" for the products that join texts that way, "+" for the rest (SQL Server, Access).
+TSqlDialect DialectOfDbms(const std::string& dbmsName);
+
+// Raised when a field name is not in the result.
+[[noreturn]] void FieldNotFound(const std::string& name);
+
+} // namespace vt

@@ -1,0 +1,149 @@
+#include "platform/database/Database.h"
+
+#include "platform/Exceptions.h"
+#include "platform/TextList.h"
+#include "platform/database/Backend.h"
+#include "platform/database/ConnectionString.h"
+#include "platform/database/Providers.h"
+
+#include <filesystem>
+
+namespace vt {
+
+namespace {
+
+const char* const NotOpen = "Operation is not allowed when the object is closed.";
+
+// Runs f; an error leaves with every secret taken out of its text.
+template <class F>
+auto Guarded(const std::vector<std::string>& secrets, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const Exception& e) {
+        throw Exception(ScrubSecrets(e.Message(), secrets));
+    } catch (const std::exception& e) {
+        throw Exception(ScrubSecrets(e.what(), secrets));
+    }
+}
+
+// "FILE NAME=<path>": the path when text has that form (the rest of the text, unchanged
+// except for enclosing quotes); false when text has another form.
+bool FileNameOf(const std::string& text, std::string& path) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    static const std::string key = "file name";
+    if (text.size() - i < key.size() || !SameText(std::string_view(text).substr(i, key.size()), key))
+        return false;
+    i += key.size();
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    if (i >= text.size() || text[i] != '=')
+        return false;
+    path = text.substr(i + 1);
+    if (path.size() >= 2 && (path.front() == '"' || path.front() == '\'') && path.back() == path.front())
+        path = path.substr(1, path.size() - 2);
+    return true;
+}
+
+} // namespace
+
+const char* ConcatOperator(TSqlDialect dialect) { return dialect == TSqlDialect::Pipes ? "||" : "+"; }
+
+TSqlDialect DialectOfDbms(const std::string& dbmsName) {
+    std::string lower;
+    for (char c : dbmsName)
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (const char* name : {"sqlite", "postgres", "oracle", "db2", "firebird", "informix"})
+        if (lower.find(name) != std::string::npos)
+            return TSqlDialect::Pipes;
+    return TSqlDialect::Plus;
+}
+
+void FieldNotFound(const std::string& name) {
+    throw Exception("Item cannot be found in the collection corresponding to the requested name or ordinal. (" +
+                    name + ")");
+}
+
+TDbConnection::TDbConnection() = default;
+TDbConnection::~TDbConnection() = default;
+
+void TDbConnection::SetConnectionString(const std::string& text) { FConnectionString = text; }
+
+void TDbConnection::Open() {
+    Close();
+    std::vector<std::string> secrets;
+    // Secrets are gathered as early as possible so that even a failed parse shows none.
+    FBackend = Guarded(secrets, [&] {
+        std::string udlPath;
+        std::string baseDir;
+        TConnectionProperties props;
+        if (FileNameOf(FConnectionString, udlPath)) {
+            props = ParseConnectionString(ReadUdlFile(udlPath));
+            baseDir = std::filesystem::absolute(std::filesystem::path(udlPath)).parent_path().string();
+        } else {
+            props = ParseConnectionString(FConnectionString);
+            if (!props.Has("Provider") && !FProvider.empty())
+                props.Set("Provider", FProvider);
+        }
+        secrets = SecretsOf(props);
+        const TBackendSpec spec = ResolveProvider(props, baseDir);
+        if (spec.Kind == TBackendSpec::SQLite)
+            return OpenSqliteBackend(spec.SqlitePath, spec.ReadOnly);
+        return OpenOdbcBackend(spec.OdbcConnectionString);
+    });
+    FSecrets = std::move(secrets);
+}
+
+bool TDbConnection::Connected() const { return FBackend != nullptr; }
+
+void TDbConnection::Close() {
+    FBackend.reset();
+    FSecrets.clear();
+}
+
+TDbBackend& TDbConnection::Backend() const {
+    if (!FBackend)
+        throw Exception(NotOpen);
+    return *FBackend;
+}
+
+void TDbConnection::Execute(const std::string& commandText) {
+    Guarded(FSecrets, [&] { Backend().Execute(commandText); });
+}
+
+TSqlDialect TDbConnection::Dialect() const { return Backend().Dialect(); }
+
+std::string TDbConnection::DbmsName() const { return Backend().DbmsName(); }
+
+TDbQuery::TDbQuery(TDbConnection& connection) : FConnection(connection) {}
+TDbQuery::~TDbQuery() = default;
+
+void TDbQuery::Open() {
+    Close();
+    FCursor = Guarded(FConnection.FSecrets, [&] { return FConnection.Backend().Query(FSQL); });
+}
+
+bool TDbQuery::Active() const { return FCursor != nullptr; }
+
+bool TDbQuery::Eof() const {
+    if (!FCursor)
+        throw Exception(NotOpen);
+    return FCursor->Eof();
+}
+
+void TDbQuery::Next() {
+    if (!FCursor)
+        throw Exception(NotOpen);
+    Guarded(FConnection.FSecrets, [&] { FCursor->Next(); });
+}
+
+std::string TDbQuery::FieldByName(const std::string& name) const {
+    if (!FCursor)
+        throw Exception(NotOpen);
+    return Guarded(FConnection.FSecrets, [&] { return FCursor->Field(name); });
+}
+
+void TDbQuery::Close() { FCursor.reset(); }
+
+} // namespace vt

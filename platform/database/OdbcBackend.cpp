@@ -1,0 +1,206 @@
+// The server backend: ODBC through the unixODBC driver manager (the OLE DB counterpart).
+#include "platform/database/Backend.h"
+#include "platform/database/ConnectionString.h"
+
+#include "platform/Exceptions.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <vector>
+
+namespace vt {
+
+namespace {
+
+// Every diagnostic record of a handle, one per line, or fallback when there is none.
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
+    std::string text;
+    for (SQLSMALLINT rec = 1;; ++rec) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[2048] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc =
+            SQLGetDiagRec(type, handle, rec, state, &native, message, sizeof(message), &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        if (!text.empty())
+            text += "\r\n";
+        text += reinterpret_cast<const char*>(message);
+    }
+    return text.empty() ? std::string(fallback) : text;
+}
+
+[[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
+    throw Exception(Diagnostics(type, handle, fallback));
+}
+
+class TOdbcCursor : public TDbCursor {
+public:
+    TOdbcCursor(std::shared_ptr<TDbBackend> owner, SQLHDBC dbc, const std::string& sql) : FOwner(std::move(owner)) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &FStmt)))
+            Fail(SQL_HANDLE_DBC, dbc, "Could not create an ODBC statement.");
+        try {
+            std::string text = sql;
+            const SQLRETURN rc = SQLExecDirect(FStmt, reinterpret_cast<SQLCHAR*>(text.data()),
+                                               static_cast<SQLINTEGER>(text.size()));
+            if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+                Fail(SQL_HANDLE_STMT, FStmt, "The query failed.");
+            SQLSMALLINT columns = 0;
+            if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(SQLNumResultCols(FStmt, &columns)))
+                Fail(SQL_HANDLE_STMT, FStmt, "The query result cannot be read.");
+            for (SQLSMALLINT c = 1; c <= columns; ++c) {
+                SQLCHAR name[512] = {};
+                SQLSMALLINT nameLength = 0, dataType = 0, digits = 0, nullable = 0;
+                SQLULEN size = 0;
+                if (!SQL_SUCCEEDED(SQLDescribeCol(FStmt, c, name, sizeof(name), &nameLength, &dataType, &size,
+                                                  &digits, &nullable)))
+                    Fail(SQL_HANDLE_STMT, FStmt, "The query result cannot be read.");
+                FNames.emplace_back(reinterpret_cast<const char*>(name));
+            }
+            FValues.resize(FNames.size());
+            if (FNames.empty())
+                FEof = true;
+            else
+                Fetch();
+        } catch (...) {
+            SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
+            throw;
+        }
+    }
+    ~TOdbcCursor() override {
+        SQLCloseCursor(FStmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
+    }
+
+    bool Eof() const override { return FEof; }
+    void Next() override {
+        if (!FEof)
+            Fetch();
+    }
+    std::string Field(const std::string& name) const override {
+        for (std::size_t i = 0; i < FNames.size(); ++i) {
+            if (!SameText(FNames[i], name))
+                continue;
+            if (FEof)
+                throw Exception("Either BOF or EOF is True, or the current record has been deleted.");
+            return FValues[i];
+        }
+        FieldNotFound(name);
+    }
+
+private:
+    // Reads every column of the next row, in column order as some drivers require.
+    void Fetch() {
+        const SQLRETURN rc = SQLFetch(FStmt);
+        if (rc == SQL_NO_DATA) {
+            FEof = true;
+            return;
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            FEof = true;
+            Fail(SQL_HANDLE_STMT, FStmt, "Reading a row failed.");
+        }
+        for (std::size_t i = 0; i < FValues.size(); ++i)
+            FValues[i] = ReadColumn(static_cast<SQLUSMALLINT>(i + 1));
+    }
+
+    std::string ReadColumn(SQLUSMALLINT column) {
+        std::string value;
+        char buffer[4096];
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc = SQLGetData(FStmt, column, SQL_C_CHAR, buffer, sizeof(buffer), &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(rc)) {
+                FEof = true;
+                Fail(SQL_HANDLE_STMT, FStmt, "Reading a field failed.");
+            }
+            if (indicator == SQL_NULL_DATA)
+                return {};
+            const bool whole = indicator != SQL_NO_TOTAL && indicator < static_cast<SQLLEN>(sizeof(buffer));
+            value.append(buffer, whole ? static_cast<std::size_t>(indicator) : sizeof(buffer) - 1);
+            if (rc == SQL_SUCCESS || whole)
+                break;
+        }
+        return value;
+    }
+
+    std::shared_ptr<TDbBackend> FOwner; // keeps the connection open while the cursor lives
+    SQLHSTMT FStmt = SQL_NULL_HSTMT;
+    std::vector<std::string> FNames;
+    std::vector<std::string> FValues;
+    bool FEof = false;
+};
+
+class TOdbcBackend : public TDbBackend {
+public:
+    explicit TOdbcBackend(const std::string& connectionString) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &FEnv)))
+            throw Exception("The ODBC driver manager cannot be started.");
+        SQLSetEnvAttr(FEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &FDbc))) {
+            const std::string message = Diagnostics(SQL_HANDLE_ENV, FEnv, "Could not create an ODBC connection.");
+            SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+            throw Exception(message);
+        }
+        SQLSetConnectAttr(FDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+        std::string text = connectionString;
+        SQLCHAR out[1024];
+        SQLSMALLINT outLength = 0;
+        const SQLRETURN rc = SQLDriverConnect(FDbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
+                                              out, sizeof(out), &outLength, SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(rc)) {
+            const std::string message = Diagnostics(SQL_HANDLE_DBC, FDbc, "The ODBC connection cannot be opened.");
+            SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+            SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+            throw Exception(message);
+        }
+        SQLCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0;
+        if (SQL_SUCCEEDED(SQLGetInfo(FDbc, SQL_DBMS_NAME, name, sizeof(name), &nameLength)))
+            FDbmsName = reinterpret_cast<const char*>(name);
+    }
+    ~TOdbcBackend() override {
+        SQLDisconnect(FDbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+    }
+
+    // One SQLExecDirect for the whole text; every result it yields is drained and checked.
+    void Execute(const std::string& commandText) override {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
+            Fail(SQL_HANDLE_DBC, FDbc, "Could not create an ODBC statement.");
+        std::string text = commandText;
+        SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+        while (SQL_SUCCEEDED(rc))
+            rc = SQLMoreResults(stmt);
+        if (rc != SQL_NO_DATA) {
+            const std::string message = Diagnostics(SQL_HANDLE_STMT, stmt, "The command failed.");
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            throw Exception(message);
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    }
+    std::unique_ptr<TDbCursor> Query(const std::string& sql) override {
+        return std::make_unique<TOdbcCursor>(shared_from_this(), FDbc, sql);
+    }
+    std::string DbmsName() const override { return FDbmsName; }
+    TSqlDialect Dialect() const override { return DialectOfDbms(FDbmsName); }
+
+private:
+    SQLHENV FEnv = SQL_NULL_HENV;
+    SQLHDBC FDbc = SQL_NULL_HDBC;
+    std::string FDbmsName;
+};
+
+} // namespace
+
+std::shared_ptr<TDbBackend> OpenOdbcBackend(const std::string& connectionString) {
+    return std::make_shared<TOdbcBackend>(connectionString);
+}
+
+} // namespace vt

@@ -1,0 +1,127 @@
+// The embedded backend: libsqlite3 directly.
+#include "platform/database/Backend.h"
+#include "platform/database/ConnectionString.h"
+
+#include "platform/Exceptions.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace vt {
+
+namespace {
+
+class TSqliteBackend;
+
+class TSqliteCursor : public TDbCursor {
+public:
+    TSqliteCursor(std::shared_ptr<TDbBackend> owner, sqlite3* db, const std::string& sql) : FOwner(std::move(owner)), FDb(db) {
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &FStmt, &tail) != SQLITE_OK) {
+            const std::string message = sqlite3_errmsg(FDb);
+            sqlite3_finalize(FStmt);
+            FStmt = nullptr;
+            throw Exception(message);
+        }
+        if (!FStmt) { // only blanks or comments: no rows
+            FEof = true;
+            return;
+        }
+        const int n = sqlite3_column_count(FStmt);
+        for (int i = 0; i < n; ++i) {
+            const char* name = sqlite3_column_name(FStmt, i);
+            FNames.emplace_back(name ? name : "");
+        }
+        Step();
+    }
+    ~TSqliteCursor() override { sqlite3_finalize(FStmt); }
+
+    bool Eof() const override { return FEof; }
+    void Next() override {
+        if (!FEof)
+            Step();
+    }
+    std::string Field(const std::string& name) const override {
+        for (std::size_t i = 0; i < FNames.size(); ++i) {
+            if (!SameText(FNames[i], name))
+                continue;
+            if (FEof)
+                throw Exception("Either BOF or EOF is True, or the current record has been deleted.");
+            const int col = static_cast<int>(i);
+            const auto* text = sqlite3_column_text(FStmt, col);
+            if (!text)
+                return {};
+            return std::string(reinterpret_cast<const char*>(text),
+                               static_cast<std::size_t>(sqlite3_column_bytes(FStmt, col)));
+        }
+        FieldNotFound(name);
+    }
+
+private:
+    void Step() {
+        const int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW)
+            return;
+        FEof = true;
+        if (rc != SQLITE_DONE)
+            throw Exception(sqlite3_errmsg(FDb));
+    }
+
+    std::shared_ptr<TDbBackend> FOwner; // keeps the database open while the cursor lives
+    sqlite3* FDb;
+    sqlite3_stmt* FStmt = nullptr;
+    std::vector<std::string> FNames;
+    bool FEof = false;
+};
+
+class TSqliteBackend : public TDbBackend {
+public:
+    TSqliteBackend(const std::string& path, bool readOnly) {
+        // Never creates a file: a mistyped path must not yield an empty database.
+        const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+        const int rc = sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
+            sqlite3_close_v2(FDb);
+            FDb = nullptr;
+            throw Exception(message + " (\"" + path + "\")");
+        }
+        sqlite3_busy_timeout(FDb, 5000);
+        // SQLite reads the file lazily; a file that is no database should fail the open.
+        char* error = nullptr;
+        if (sqlite3_exec(FDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : sqlite3_errmsg(FDb);
+            sqlite3_free(error);
+            sqlite3_close_v2(FDb);
+            FDb = nullptr;
+            throw Exception(message + " (\"" + path + "\")");
+        }
+    }
+    ~TSqliteBackend() override { sqlite3_close_v2(FDb); }
+
+    void Execute(const std::string& commandText) override {
+        char* error = nullptr;
+        if (sqlite3_exec(FDb, commandText.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : sqlite3_errmsg(FDb);
+            sqlite3_free(error);
+            throw Exception(message);
+        }
+    }
+    std::unique_ptr<TDbCursor> Query(const std::string& sql) override {
+        return std::make_unique<TSqliteCursor>(shared_from_this(), FDb, sql);
+    }
+    std::string DbmsName() const override { return "SQLite"; }
+    TSqlDialect Dialect() const override { return TSqlDialect::Pipes; }
+
+private:
+    sqlite3* FDb = nullptr;
+};
+
+} // namespace
+
+std::shared_ptr<TDbBackend> OpenSqliteBackend(const std::string& path, bool readOnly) {
+    return std::make_shared<TSqliteBackend>(path, readOnly);
+}
+
+} // namespace vt
