@@ -16,6 +16,7 @@ std::mutex gArgsMutex;
 std::vector<std::string> gArgs;
 
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+bool NeedsQuotes(const std::string& text) { return text.find_first_of(" \t/") != std::string::npos; }
 } // namespace
 
 std::string BuildCommandLine(const std::vector<std::string>& argv) {
@@ -26,11 +27,14 @@ std::string BuildCommandLine(const std::vector<std::string>& argv) {
             line += ' ';
         if (i == 0) {
             line += Quote(arg);
+        } else if (arg.find('"') != std::string::npos) {
+            // Quoted by the caller, Windows style: the quotes are the parser's already.
+            line += arg;
         } else if (!arg.empty() && arg[0] == '/') {
             const std::string rest = arg.substr(1);
-            const bool needsQuotes = rest.find_first_of(" /") != std::string::npos;
-            line += "/" + (needsQuotes ? Quote(rest) : rest);
-        } else if (arg.empty() || arg.find(' ') != std::string::npos) {
+            line += "/" + (NeedsQuotes(rest) ? Quote(rest) : rest);
+        } else if (arg.empty() || NeedsQuotes(arg)) {
+            // A slash in a plain argument (a POSIX path) must not start a parameter.
             line += Quote(arg);
         } else {
             line += arg;

@@ -7,7 +7,8 @@ namespace vt {
 
 // Rebuilds a Windows-style command line from argv. The program path is always quoted. An
 // argument that starts with "/" keeps that slash unquoted and has the rest quoted when it holds
-// a blank or a slash; any other argument is quoted when it holds a blank.
+// a blank or a slash; any other argument is quoted when it holds a blank or a slash. An
+// argument that already holds a double quote is taken as it stands.
 std::string BuildCommandLine(const std::vector<std::string>& argv);
 
 // Records argv at program start; GetCommandLine gives the rebuilt line (empty before).

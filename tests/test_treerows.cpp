@@ -1,0 +1,315 @@
+// The row builder: device-band cases, virtual ports, speeds and the value-text tables.
+#include "discovery/TreeRows.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+namespace {
+
+std::unique_ptr<TInterfaceEntry> Port(int ifIndex, int bridgePort, std::vector<std::string> macs = {},
+                                      std::unique_ptr<TRemotePortEntry> remote = nullptr) {
+    auto e = std::make_unique<TInterfaceEntry>();
+    e->IfIndex = ifIndex;
+    e->IfDescr = "Gi1/0/" + std::to_string(ifIndex);
+    e->BridgePort = bridgePort;
+    e->VlanId = 10;
+    e->VlanName = "users";
+    e->MacAddress = "00-11-22-33-44-" + std::to_string(10 + ifIndex);
+    e->IfType = 6;
+    e->IfSpeed = 1000000000;
+    e->AdminStatus = 1;
+    e->OperStatus = 1;
+    e->Duplex = 3;
+    for (auto& m : macs)
+        e->AddDevice(m);
+    e->RemotePort = std::move(remote);
+    return e;
+}
+
+std::unique_ptr<TRemotePortEntry> Neighbour(std::string mac, bool cdp, bool lldp) {
+    auto r = std::make_unique<TRemotePortEntry>();
+    r->DeviceName = "core-sw";
+    r->PortName = "Te1/1";
+    r->IpAddress = "127.0.0.21";
+    r->MacAddress = std::move(mac);
+    r->IsCDP = cdp;
+    r->IsLLDP = lldp;
+    return r;
+}
+
+const std::map<std::string, std::string> kInventory = {
+    {"AA-AA-AA-00-00-01", "pc-01"}, {"AA-AA-AA-00-00-02", "pc-02"}, {"CC-CC-CC-00-00-01", "Core switch"}};
+
+std::string Lookup(const std::string& mac) {
+    const auto it = kInventory.find(mac);
+    return it == kInventory.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> Macs(int n) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i)
+        out.push_back("AA-AA-AA-00-00-" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    return out;
+}
+
+// One device-band case: the entry's neighbour and MACs, and the cells the row must show.
+struct BandCase {
+    const char* Name;
+    std::function<std::unique_ptr<TInterfaceEntry>()> Make;
+    const char* DeviceName;
+    const char* DeviceMac;
+    const char* Ip;
+    const char* DevicePort;
+    bool Cdp;
+    bool Lldp;
+    std::vector<TTreeChildRow> Children;
+};
+
+class DeviceBandTest : public testing::TestWithParam<BandCase> {};
+
+TEST_P(DeviceBandTest, FillsTheDeviceBand) {
+    const BandCase& c = GetParam();
+    TInterfaceEntries entries;
+    entries.push_back(c.Make());
+    const auto rows = BuildTreeRows(entries, false, Lookup);
+    ASSERT_EQ(rows.size(), 1u);
+    const TTreeRow& row = rows[0];
+    EXPECT_EQ(row.DeviceName, c.DeviceName);
+    EXPECT_EQ(row.CellText(TTreeColumn::DeviceName), c.DeviceName);
+    EXPECT_EQ(row.DeviceMacAddress, c.DeviceMac);
+    EXPECT_EQ(row.Ip, c.Ip);
+    EXPECT_EQ(row.DevicePort, c.DevicePort);
+    EXPECT_EQ(row.Cdp, c.Cdp);
+    EXPECT_EQ(row.Lldp, c.Lldp);
+    EXPECT_EQ(row.Bold(), std::string(c.Ip) != "");
+    EXPECT_EQ(HasNeighbourIP(&row), std::string(c.Ip) != "");
+    ASSERT_EQ(row.Children.size(), c.Children.size());
+    for (std::size_t i = 0; i < c.Children.size(); ++i) {
+        EXPECT_EQ(row.Children[i].DeviceName, c.Children[i].DeviceName) << i;
+        EXPECT_EQ(row.Children[i].DeviceMacAddress, c.Children[i].DeviceMacAddress) << i;
+    }
+    // Expanded, a row with children shows its devices only in the children.
+    EXPECT_EQ(row.ExpandedDeviceName(), c.Children.empty() ? c.DeviceName : "");
+    EXPECT_EQ(row.CollapsedDeviceName(), c.DeviceName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceBandTest,
+    testing::Values(
+        BandCase{"NeighbourHidesTwelveMacs", [] { return Port(1, 1, Macs(12), Neighbour("CC-CC-CC-00-00-09", true, false)); },
+                 "core-sw", "CC-CC-CC-00-00-09", "127.0.0.21", "Te1/1", true, false, {}},
+        BandCase{"NeighbourInInventory", [] { return Port(1, 1, {}, Neighbour("CC-CC-CC-00-00-01", false, true)); },
+                 "Core switch", "CC-CC-CC-00-00-01", "127.0.0.21", "Te1/1", false, true, {}},
+        BandCase{"NeighbourWithoutMacOrIp",
+                 [] {
+                     auto r = Neighbour("", true, true);
+                     r->IpAddress.clear();
+                     return Port(1, 1, Macs(2), std::move(r));
+                 },
+                 "core-sw", "", "", "Te1/1", true, true, {}},
+        BandCase{"OneKnownMac", [] { return Port(1, 1, Macs(1)); }, "pc-01", "AA-AA-AA-00-00-01", "", "", false, false, {}},
+        BandCase{"OneUnknownMac", [] { return Port(1, 1, {"BB-00-00-00-00-01"}); }, "", "BB-00-00-00-00-01", "", "", false,
+                 false, {}},
+        BandCase{"ThreeMacs", [] { return Port(1, 1, Macs(3)); }, "Several devices (3)", "", "", "", false, false,
+                 {{"pc-01", "AA-AA-AA-00-00-01"}, {"pc-02", "AA-AA-AA-00-00-02"}, {"", "AA-AA-AA-00-00-03"}}},
+        BandCase{"NoMacNoNeighbour", [] { return Port(1, 1); }, "", "", "", "", false, false, {}}),
+    [](const testing::TestParamInfo<BandCase>& p) { return std::string(p.param.Name); });
+
+TEST(TreeRows, PortRowSwitchCells) {
+    TInterfaceEntries entries;
+    entries.push_back(Port(10105, 5));
+    entries[0]->IfSpeed = 100000000;
+    entries[0]->Duplex = 2;
+    entries[0]->AdminStatus = 2;
+    entries[0]->OperStatus = 7;
+    entries[0]->IfType = 117;
+    const auto rows = BuildTreeRows(entries, false, {});
+    ASSERT_EQ(rows.size(), 1u);
+    const std::vector<std::string> expected = {"5",    "Gi1/0/10105",   "users",          "10105", "00-11-22-33-44-10115", "other",
+                                               "100",  "half duplex",   "down",           "lowerLayerDown",
+                                               "",     "",              "",               "",      "false",                "false"};
+    for (int c = 0; c < TreeColumnCount; ++c)
+        EXPECT_EQ(rows[0].CellText(static_cast<TTreeColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
+    EXPECT_FALSE(rows[0].IsVirtual);
+}
+
+TEST(TreeRows, ChildRowCells) {
+    const TTreeChildRow child{"pc-01", "AA-AA-AA-00-00-01"};
+    for (int c = 0; c < TreeColumnCount; ++c) {
+        const auto col = static_cast<TTreeColumn>(c);
+        const std::string want = col == TTreeColumn::DeviceName         ? "pc-01"
+                                 : col == TTreeColumn::DeviceMACAddress ? "AA-AA-AA-00-00-01"
+                                 : (col == TTreeColumn::DeviceCDP || col == TTreeColumn::DeviceLLDP) ? "false"
+                                                                                                        : "";
+        EXPECT_EQ(ChildCellText(child, col), want) << c;
+    }
+}
+
+TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
+    TInterfaceEntries entries;
+    entries.push_back(Port(1, 1));
+    entries.push_back(Port(2, -1, Macs(3), Neighbour("CC-CC-CC-00-00-01", true, true)));
+    entries.push_back(Port(3, 2));
+    entries.push_back(Port(4, -1));
+    entries[1]->IfType = 53;
+    entries[1]->IfDescr = "Vlan10";
+
+    const auto without = BuildTreeRows(entries, false, Lookup);
+    ASSERT_EQ(without.size(), 2u);
+    EXPECT_EQ(without[0].Port, "1");
+    EXPECT_EQ(without[1].Port, "2");
+
+    const auto with = BuildTreeRows(entries, true, Lookup);
+    ASSERT_EQ(with.size(), 4u);
+    EXPECT_EQ(with[0].InterfaceIndex, "1");
+    EXPECT_EQ(with[1].InterfaceIndex, "3");
+    EXPECT_EQ(with[2].InterfaceIndex, "2");
+    EXPECT_EQ(with[3].InterfaceIndex, "4");
+    const TTreeRow& v = with[2];
+    EXPECT_TRUE(v.IsVirtual);
+    // A virtual port shows index, MAC, type, name and VLAN; its neighbour and MACs are not shown.
+    const std::vector<std::string> expected = {"", "Vlan10", "users", "2", "00-11-22-33-44-12", "propVirtual", "", "", "", "",
+                                               "", "",       "",      "",  "false",             "false"};
+    for (int c = 0; c < TreeColumnCount; ++c)
+        EXPECT_EQ(v.CellText(static_cast<TTreeColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
+    EXPECT_TRUE(v.Children.empty());
+    EXPECT_FALSE(v.Bold());
+}
+
+TEST(TreeRows, EmptyListGivesNoRowsAndNullRowHasNoIp) {
+    EXPECT_TRUE(BuildTreeRows(TInterfaceEntries{}, true, Lookup).empty());
+    EXPECT_FALSE(HasNeighbourIP(nullptr));
+}
+
+TEST(TreeRows, ReadsUnderTheListLockWhileTheWorkerWrites) {
+    // The worker adds a MAC to two ports under one lock; a reader holding the lock for its whole
+    // read must always see both ports with the same number of devices.
+    TInterfaceList list;
+    list.Items.push_back(Port(1, 1));
+    list.Items.push_back(Port(2, 2));
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i) {
+            std::lock_guard lock(list.Lock);
+            const std::string mac = "AA-00-00-00-" + std::to_string(i / 100) + "-" + std::to_string(i % 100);
+            list.Items[0]->AddDevice(mac);
+            list.Items[1]->AddDevice(mac);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        const auto rows = BuildTreeRows(list, false, {});
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_EQ(rows[0].Children.size(), rows[1].Children.size());
+        ASSERT_EQ(rows[0].DeviceMacAddress, rows[1].DeviceMacAddress);
+    }
+    worker.join();
+    const auto rows = BuildTreeRows(list, false, {});
+    EXPECT_EQ(rows[0].Children.size(), 2000u);
+    EXPECT_EQ(rows[0].DeviceName, "Several devices (2000)");
+}
+
+struct SpeedCase {
+    int64_t BitsPerSecond;
+    const char* Text;
+};
+
+class SpeedTest : public testing::TestWithParam<SpeedCase> {};
+
+TEST_P(SpeedTest, MbitPerSecondRemainderDropped) {
+    EXPECT_EQ(SpeedText(GetParam().BitsPerSecond), GetParam().Text);
+    TInterfaceEntries entries;
+    entries.push_back(Port(1, 1));
+    entries[0]->IfSpeed = GetParam().BitsPerSecond;
+    EXPECT_EQ(BuildTreeRows(entries, false, {})[0].Speed, GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SpeedTest,
+                         testing::Values(SpeedCase{100000000, "100"}, SpeedCase{2147483647, "2147"}, SpeedCase{1500000, "1"},
+                                         SpeedCase{999999, "0"}, SpeedCase{0, "0"}, SpeedCase{10000000, "10"},
+                                         SpeedCase{1000000000, "1000"}, SpeedCase{2500000000LL, "2500"},
+                                         SpeedCase{4294967295LL, "4294"}, SpeedCase{10000000000LL, "10000"},
+                                         SpeedCase{100000000000LL, "100000"}, SpeedCase{-5, "0"}));
+
+struct CodeCase {
+    int32_t Code;
+    const char* Text;
+};
+
+class DuplexTextTest : public testing::TestWithParam<CodeCase> {};
+TEST_P(DuplexTextTest, Maps) { EXPECT_EQ(DuplexText(GetParam().Code), GetParam().Text); }
+INSTANTIATE_TEST_SUITE_P(Codes, DuplexTextTest,
+                         testing::Values(CodeCase{0, ""}, CodeCase{1, "unknown"}, CodeCase{2, "half duplex"},
+                                         CodeCase{3, "full duplex"}, CodeCase{4, ""}, CodeCase{-1, ""}));
+
+class StatusTextTest : public testing::TestWithParam<CodeCase> {};
+TEST_P(StatusTextTest, Maps) { EXPECT_EQ(StatusText(GetParam().Code), GetParam().Text); }
+INSTANTIATE_TEST_SUITE_P(Codes, StatusTextTest,
+                         testing::Values(CodeCase{0, "unknown"}, CodeCase{1, "up"}, CodeCase{2, "down"},
+                                         CodeCase{3, "testing"}, CodeCase{4, "unknown"}, CodeCase{5, "dormant"},
+                                         CodeCase{6, "notPresent"}, CodeCase{7, "lowerLayerDown"},
+                                         CodeCase{8, "unknown"}, CodeCase{9, "unknown"}, CodeCase{-1, "unknown"},
+                                         CodeCase{-2147483647 - 1, "unknown"}));
+
+class InterfaceTypeTextTest : public testing::TestWithParam<CodeCase> {};
+TEST_P(InterfaceTypeTextTest, Maps) { EXPECT_EQ(InterfaceTypeText(GetParam().Code), GetParam().Text); }
+INSTANTIATE_TEST_SUITE_P(
+    Codes, InterfaceTypeTextTest,
+    testing::Values(CodeCase{1, "other"}, CodeCase{2, "regular1822"}, CodeCase{3, "hdh1822"}, CodeCase{4, "ddnX25"},
+                    CodeCase{5, "rfc877x25"}, CodeCase{6, "csmacd"}, CodeCase{7, "iso88023Csmacd"},
+                    CodeCase{32, "frameRelay"}, CodeCase{37, "atm"}, CodeCase{53, "propVirtual"},
+                    CodeCase{62, "fastEther"}, CodeCase{94, "adsl"}, CodeCase{142, "ipForward"},
+                    CodeCase{149, "atmVirtual"}, CodeCase{0, "other"}, CodeCase{8, "other"}, CodeCase{117, "other"},
+                    CodeCase{161, "other"}, CodeCase{-6, "other"}));
+
+struct ImageCase {
+    const char* Text;
+    int Oper;
+    int Admin;
+};
+
+class StatusImageTest : public testing::TestWithParam<ImageCase> {};
+TEST_P(StatusImageTest, PicksTheItemImage) {
+    EXPECT_EQ(StatusImageIndex(GetParam().Text, true), GetParam().Oper);
+    EXPECT_EQ(StatusImageIndex(GetParam().Text, false), GetParam().Admin);
+}
+INSTANTIATE_TEST_SUITE_P(Texts, StatusImageTest,
+                         testing::Values(ImageCase{"", -1, -1}, ImageCase{"up", 0, 0}, ImageCase{"down", 1, 1},
+                                         ImageCase{"testing", 2, 2}, ImageCase{"unknown", 3, 3},
+                                         ImageCase{"dormant", 4, -1}, ImageCase{"notPresent", 5, -1},
+                                         ImageCase{"lowerLayerDown", 6, -1}, ImageCase{"UP", -1, -1},
+                                         ImageCase{"not present", -1, -1}));
+
+struct TextCase {
+    std::string Bytes;
+    std::string Utf8;
+};
+
+class DisplayTextTest : public testing::TestWithParam<TextCase> {};
+TEST_P(DisplayTextTest, Utf8ElseLatin1) { EXPECT_EQ(DisplayText(GetParam().Bytes), GetParam().Utf8); }
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, DisplayTextTest,
+    testing::Values(TextCase{"plain", "plain"}, TextCase{"", ""}, TextCase{"Str\xC3\xB6m", "Str\xC3\xB6m"},
+                    TextCase{"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"}, TextCase{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+                    // Latin-1: a lone high byte, an overlong NUL, a surrogate, a cut sequence.
+                    TextCase{"Str\xF6m", "Str\xC3\xB6m"}, TextCase{"\xC0\x80", "\xC3\x80\xC2\x80"},
+                    TextCase{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"}, TextCase{"a\xC3", "a\xC3\x83"},
+                    TextCase{"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
+                    TextCase{std::string("a\0b", 3), std::string("a\0b", 3)}));
+
+TEST(TreeColumns, SixteenInTreeOrderWithTheirCaptions) {
+    const auto& cols = TreeColumns();
+    ASSERT_EQ(static_cast<int>(cols.size()), TreeColumnCount);
+    const char* captions[] = {"Port",        "Interface name", "VLAN", "Interface index", "MAC address", "Type",
+                              "Speed (mbit/s)", "Duplex",      "Admin. status", "Oper. status", "Device name",
+                              "MAC address", "IP",             "Port", "CDP",             "LLDP"};
+    for (int i = 0; i < TreeColumnCount; ++i) {
+        EXPECT_EQ(static_cast<int>(cols[static_cast<std::size_t>(i)].Column), i);
+        EXPECT_STREQ(cols[static_cast<std::size_t>(i)].Caption, captions[i]);
+        EXPECT_EQ(cols[static_cast<std::size_t>(i)].Band, i < 10 ? 0 : 1);
+    }
+    EXPECT_STREQ(TreeBandCaption(0), "Switch information");
+    EXPECT_STREQ(TreeBandCaption(1), "Device information");
+}
+
+} // namespace
