@@ -1,0 +1,395 @@
+#include "snmp/vtSNMPLib.h"
+
+#include "platform/Convert.h"
+#include "snmp/vtASN1util.h"
+
+#include <chrono>
+#include <cstring>
+#include <random>
+
+namespace {
+
+const char* const RetriesText = "Error, setting for number of retries reached.";
+
+// True when a whole item (tag, length, content) lies at pos.
+bool ItemFits(const std::string& message, std::size_t pos) {
+    if (pos >= message.size() || message.size() - pos < 2)
+        return false;
+    ++pos;
+    const std::int32_t length = DecodeLength(message, pos);
+    return length >= 0 && static_cast<std::size_t>(length) <= message.size() - pos;
+}
+
+std::string LowByteInteger(std::int32_t value) {
+    return EncodeTLV(std::string(1, static_cast<char>(value & 0xFF)), asn1::Integer);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Value encoders
+
+std::string EncodeIpAddress(const std::string& text) {
+    std::string rest = text;
+    std::string bytes;
+    for (int i = 0; i < 3; ++i) {
+        const auto dot = rest.find('.');
+        std::string part;
+        if (dot == std::string::npos) {
+            part = rest;
+            rest.clear();
+        } else {
+            part = rest.substr(0, dot);
+            rest.erase(0, dot + 1);
+        }
+        bytes += static_cast<char>(vt::StrToIntDef(part, 0) & 0xFF);
+    }
+    bytes += static_cast<char>(vt::StrToIntDef(rest, 0) & 0xFF);
+    return bytes;
+}
+
+std::string EncodeValue(const std::string& text, int tag) {
+    switch (tag) {
+    case asn1::Integer:
+        return EncodeInteger(vt::StrToIntDef(text, 0));
+    case asn1::Null:
+        return {};
+    case asn1::ObjectId:
+        return EncodeOID(text);
+    case asn1::IpAddress:
+        return EncodeIpAddress(text);
+    case asn1::Counter32:
+    case asn1::Gauge32:
+    case asn1::TimeTicks:
+        return EncodeUnsigned(static_cast<std::uint32_t>(vt::StrToIntDef(text, 0)));
+    default:
+        return text;
+    }
+}
+
+std::string ErrorStatusText(int status) {
+    switch (status) {
+    case 0: return "noError";
+    case 1: return "tooBig";
+    case 2: return "noSuchName";
+    case 3: return "badValue";
+    case 4: return "readOnly";
+    case 5: return "genErr";
+    default: return std::to_string(status);
+    }
+}
+
+EvtSNMPErrorStatus::EvtSNMPErrorStatus(int status, int index, const std::string& host)
+    : vt::Exception("The agent " + host + " answered with error-status " + ErrorStatusText(status) + " (" +
+                    std::to_string(status) + "), error-index " + std::to_string(index) + "."),
+      ErrorStatus(status), ErrorIndex(index) {}
+
+// ---------------------------------------------------------------------------------------
+// TvtSNMPInfo
+
+TvtSNMPInfo::TvtSNMPInfo(TvtSNMP* owner) : Owner(owner) {
+    if (Owner) {
+        Community = Owner->Community();
+        Port = Owner->Port();
+    }
+}
+
+void TvtSNMPInfo::Reset() {
+    Version = 0;
+    if (Owner) {
+        Community = Owner->Community();
+        Port = this == &Owner->TrapInfo() ? Owner->TrapPort() : Owner->DestinationPort();
+        Host = Owner->DestinationIP();
+    } else {
+        Port = 0;
+        Host.clear();
+    }
+    PDUType = 0;
+    RequestID = 0;
+    ErrorStatus = 0;
+    ErrorIndex = 0;
+    Names.clear();
+    Values.clear();
+}
+
+void TvtSNMPInfo::ChangeCommunity(const std::string& community) {
+    if (community == Community)
+        return;
+    Reset();
+    Community = community;
+}
+
+void TvtSNMPInfo::PadValues() {
+    while (Values.size() < Names.size())
+        Values.push_back({});
+}
+
+void TvtSNMPInfo::AddVarBind(const std::string& name, const std::string& value, int tag) {
+    PadValues();
+    Names.push_back(name);
+    const std::size_t index = Names.size() - 1;
+    if (Values.size() > Names.size())
+        Values[index] = {value, tag};
+    else
+        Values.push_back({value, tag});
+}
+
+std::string TvtSNMPInfo::Encode() {
+    PadValues();
+    std::string list;
+    for (std::size_t i = 0; i < Names.size(); ++i) {
+        const int tag = Values[i].Tag == 0 ? asn1::OctetString : Values[i].Tag;
+        list += EncodeTLV(EncodeTLV(EncodeOID(Names[i]), asn1::ObjectId) +
+                              EncodeTLV(EncodeValue(Values[i].Text, tag), static_cast<std::uint8_t>(tag)),
+                          asn1::Sequence);
+    }
+    // The request-id is an ordinary INTEGER so that answers can be matched to requests.
+    const std::string pdu = EncodeTLV(EncodeInteger(RequestID), asn1::Integer) + LowByteInteger(ErrorStatus) +
+                            LowByteInteger(ErrorIndex) + EncodeTLV(list, asn1::Sequence);
+    return EncodeTLV(LowByteInteger(Version) + EncodeTLV(Community, asn1::OctetString) +
+                         EncodeTLV(pdu, static_cast<std::uint8_t>(PDUType & 0xFF)),
+                     asn1::Sequence);
+}
+
+bool TvtSNMPInfo::Decode(const std::string& bytes) {
+    std::size_t pos = 1;
+    const std::int32_t outer = DecodeLength(bytes, pos);
+    if (outer < 0)
+        return false;
+    bool complete = pos <= bytes.size() && static_cast<std::size_t>(outer) <= bytes.size() - pos;
+    const std::size_t end = complete ? pos + static_cast<std::size_t>(outer) : bytes.size();
+    std::uint8_t tag = 0;
+    auto next = [&](std::string& text) {
+        if (!ItemFits(bytes, pos))
+            complete = false;
+        text = DecodeItem(bytes, pos, tag);
+    };
+    std::string text;
+    next(text);
+    Version = vt::StrToIntDef(text, 0);
+    next(text);
+    ChangeCommunity(text);
+    next(text);
+    PDUType = tag;
+    next(text);
+    RequestID = vt::StrToIntDef(text, 0);
+    next(text);
+    ErrorStatus = vt::StrToIntDef(text, 0);
+    next(text);
+    ErrorIndex = vt::StrToIntDef(text, 0);
+    next(text);
+    while (complete && pos < end) {
+        std::string name, value;
+        next(text);
+        next(name);
+        next(value);
+        if (!complete)
+            break;
+        AddVarBind(name, value, tag);
+    }
+    return complete;
+}
+
+// ---------------------------------------------------------------------------------------
+// TvtSNMP
+
+TvtSNMP::TvtSNMP(void* /*owner*/) : TvtUDPSocket(161), FNextRequestID(std::random_device{}()) {
+    SetBlocking(false);
+    TvtUDPSocket::SetPort(161);
+    FTrapPort = 162;
+    FCommunity = "lantor";
+    FRequestInfo = std::make_unique<TvtSNMPInfo>(this);
+    FResponseInfo = std::make_unique<TvtSNMPInfo>(this);
+    FTrapInfo = std::make_unique<TvtSNMPInfo>(this);
+    FRequestInfo->Reset();
+    FResponseInfo->Reset();
+    FTrapInfo->Reset();
+    SetOnReadyToRead([this](TvtUDPSocket* sender) { ReadyToRead(sender); });
+    FPauseInterval = 30;
+    FPauseTime = 300;
+    FRetries = 2;
+    FTimeout = 3000; // stored only: the socket keeps its 5000 ms until Timeout is assigned
+    FDelayEachSend = 1;
+}
+
+TvtSNMP::~TvtSNMP() {
+    SetOnReadyToRead(nullptr);
+    FResponseInfo.reset();
+    FRequestInfo.reset();
+    FTrapInfo.reset();
+}
+
+void TvtSNMP::SetTimeout(int ms) {
+    FTimeout = ms;
+    SetReceiveTimeout(ms);
+    SetSendTimeout(ms);
+}
+
+void TvtSNMP::SetCommunity(const std::string& value) {
+    if (value == FCommunity)
+        return;
+    FCommunity = value;
+    FRequestInfo->ChangeCommunity(value);
+    FResponseInfo->ChangeCommunity(value);
+    FTrapInfo->ChangeCommunity(value);
+}
+
+bool TvtSNMP::SendAndReceive() {
+    using Clock = std::chrono::steady_clock;
+    TvtSNMPInfo& request = *FRequestInfo;
+    TvtSNMPInfo& response = *FResponseInfo;
+    response.Reset();
+    request.Packet = request.Encode();
+    const std::string host = request.Host;
+    const int port = Port();
+    sockaddr_in expected;
+    MakeAddress(host, port, expected);
+    try {
+        SendString(host, port, request.Packet);
+        // Only a GetResponse with this request's id from the host and port asked counts;
+        // anything else is dropped and the wait goes on to the same deadline.
+        const int wait = ReceiveTimeout();
+        const auto deadline = Clock::now() + std::chrono::milliseconds(wait < 0 ? 0 : wait);
+        for (;;) {
+            std::optional<int> remaining;
+            if (wait >= 0) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                remaining = left > 0 ? static_cast<int>(left) : 0;
+            }
+            std::string from;
+            int fromPort = 0;
+            ReceiveString(from, fromPort, response.Packet, remaining);
+            sockaddr_in sender;
+            MakeAddress(from, fromPort, sender);
+            if (std::memcmp(&sender.sin_addr, &expected.sin_addr, sizeof sender.sin_addr) == 0 &&
+                sender.sin_port == expected.sin_port) {
+                response.Reset();
+                if (response.Decode(response.Packet) && response.PDUType == asn1::GetResponse &&
+                    response.RequestID == request.RequestID) {
+                    request.Host = from;
+                    request.Port = fromPort;
+                    break;
+                }
+            }
+            response.Reset();
+            response.Packet.clear();
+        }
+    } catch (const EvtTimeOutException&) {
+        response.Packet.clear();
+        throw;
+    } catch (const EvtSocketError& e) {
+        if (e.ErrCode != WSAECONNRESET_CODE)
+            throw;
+        response.Packet.clear();
+    }
+    return !response.Packet.empty() && response.ErrorStatus == 0;
+}
+
+void TvtSNMP::GetNext(const std::string& oid, const std::string& host, const std::string& community,
+                      std::string& value, std::string& nextOID) {
+    TvtSNMPInfo& request = *FRequestInfo;
+    TvtSNMPInfo& response = *FResponseInfo;
+    response.Values.clear();
+    value.clear();
+    request.Reset();
+    request.ChangeCommunity(community);
+    request.Host = host;
+    request.Port = 161;
+    request.PDUType = asn1::GetNextRequest;
+    request.Names.clear();
+    request.Values.clear();
+    request.RequestID = static_cast<std::int32_t>(FNextRequestID++);
+    request.AddVarBind(oid, "", asn1::OctetString);
+    response.Reset();
+    for (int attempt = 1;; ++attempt) {
+        bool answered = false;
+        try {
+            answered = SendAndReceive();
+        } catch (const EvtTimeOutException& e) {
+            DrainInput();
+            if (attempt > FRetries)
+                throw vt::Exception(std::string(RetriesText) + "\r\nDue to previous exception: " + e.Message());
+            continue;
+        }
+        if (answered)
+            break;
+        // An answer that carries an error-status is final; only a port-unreachable is retried.
+        if (!response.Packet.empty())
+            throw EvtSNMPErrorStatus(response.ErrorStatus, response.ErrorIndex, host);
+        if (attempt > FRetries)
+            throw vt::Exception(RetriesText);
+    }
+    if (response.Values.empty())
+        throw vt::EListError("List index out of bounds (0)");
+    value = response.Values[0].Text;
+    nextOID = vt::ListAt(response.Names, 0);
+    request.Reset();
+}
+
+int TvtSNMP::Walk(const std::string& baseOID, const std::string& host, const std::string& community,
+                  vt::TStringList& oids, vt::TStringList& values) {
+    int count = 0;
+    std::string previous, value, oid;
+    // noSuchName is how a v1 agent says the walk has passed the end of its view.
+    auto next = [&](const std::string& from) {
+        try {
+            GetNext(from, host, community, value, oid);
+            return true;
+        } catch (const EvtSNMPErrorStatus& e) {
+            if (e.ErrorStatus != 2)
+                throw;
+            return false;
+        }
+    };
+    if (!next(baseOID))
+        return count;
+    // A row must lie under the base (plain text prefix) and come after the previous row, so
+    // that an agent that repeats or cycles cannot keep the walk going.
+    while (oid.compare(0, baseOID.size(), baseOID) == 0 && oid != previous &&
+           (previous.empty() || CompareOID(oid, previous) > 0)) {
+        oids.push_back(oid);
+        values.push_back(value);
+        ++count;
+        previous = oid;
+        if (!next(oid))
+            break;
+    }
+    return count;
+}
+
+void TvtSNMP::ReadyToRead(TvtUDPSocket* Sender) {
+    TvtSNMPInfo& request = *FRequestInfo;
+    TvtSNMPInfo& response = *FResponseInfo;
+    try {
+        std::string from;
+        int fromPort = 0;
+        ReceiveString(from, fromPort, response.Packet);
+        request.Host = from;
+        request.Port = fromPort;
+    } catch (const EvtSocketError& e) {
+        if (e.ErrCode != WSAECONNRESET_CODE)
+            throw;
+        response.Packet.clear();
+    }
+    if (!response.Packet.empty()) {
+        response.Decode(response.Packet);
+        const TvtOnReceivedEvent* event = &OnReceivedError;
+        switch (response.PDUType) {
+        case asn1::GetRequest: event = &OnReceivedGetRequest; break;
+        case asn1::GetNextRequest: event = &OnReceivedGetNextRequest; break;
+        case asn1::GetResponse: event = &OnReceivedGetResponse; break;
+        case asn1::SetRequest: event = &OnReceivedSetRequest; break;
+        case asn1::Trap: event = &OnReceivedTrap; break;
+        default: break;
+        }
+        if (*event)
+            (*event)(Sender, request.Host);
+        else
+            DrainInput();
+    } else if (OnReceivedError) {
+        OnReceivedError(Sender, request.Host);
+    }
+    response.Reset();
+    request.Reset();
+}

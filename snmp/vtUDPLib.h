@@ -1,0 +1,139 @@
+#pragma once
+// A UDP datagram socket as a component: send a byte string to a dotted IPv4 address, wait
+// for one datagram with a time-out. BSD sockets with Winsock error numbering (Winsock itself
+// under _WIN32), so that callers and messages see the same codes on every platform.
+#include "platform/Exceptions.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+using TvtSocketHandle = SOCKET;
+#else
+#include <netinet/in.h>
+using TvtSocketHandle = int;
+#endif
+
+// Notifications of the socket library that the component handles itself.
+constexpr unsigned WM_SOCKET_READ = 1024;
+constexpr unsigned WM_SOCKET_CLOSE = 1025;
+
+// Winsock codes that the client tells apart.
+constexpr int WSAEMSGSIZE_CODE = 10040;
+constexpr int WSAECONNRESET_CODE = 10054;
+
+// No datagram arrived within the receive time-out.
+class EvtTimeOutException : public vt::Exception {
+public:
+    using vt::Exception::Exception;
+};
+
+// A socket call failed; ErrCode is the Winsock error code.
+class EvtSocketError : public vt::Exception {
+public:
+    EvtSocketError(int code, std::string message) : vt::Exception(std::move(message)), ErrCode(code) {}
+    int ErrCode;
+};
+
+class TvtUDPSocket;
+using TOnReadyToReadEvent = std::function<void(TvtUDPSocket* Sender)>;
+
+// Shows the debug messages of the property setters. Replaceable: the GUI programs install
+// one that shows a message box; the default writes the text to stderr.
+using TvtDebugMessageProc = std::function<void(const std::string& text)>;
+extern TvtDebugMessageProc vtShowDebugMessage;
+
+// The text for a Winsock error code.
+std::string WinsockErrorText(int code);
+
+// The last socket error as a Winsock code (errno mapped on POSIX).
+int vtLastSocketError();
+
+class TvtUDPSocket {
+public:
+    explicit TvtUDPSocket(int port = 0);
+    virtual ~TvtUDPSocket();
+    TvtUDPSocket(const TvtUDPSocket&) = delete;
+    TvtUDPSocket& operator=(const TvtUDPSocket&) = delete;
+
+    // Properties.
+    std::string IP() const;
+    void SetIP(const std::string& value);
+    int Port() const;
+    void SetPort(int value);
+    std::string DestinationIP() const { return FDestinationIP; }
+    void SetDestinationIP(const std::string& value) { FDestinationIP = value; }
+    int DestinationPort() const { return FDestinationPort; }
+    void SetDestinationPort(int value) { FDestinationPort = value; }
+    bool AllowTransmitBroadcast() const;
+    void SetAllowTransmitBroadcast(bool value);
+    bool AllowReuseAddress() const;
+    void SetAllowReuseAddress(bool value);
+    int RecvBufSize() const;
+    void SetRecvBufSize(int value);
+    int SendBufSize() const;
+    void SetSendBufSize(int value);
+    void SetBlocking(bool value);
+    int ReceiveTimeout() const { return FRecvWait ? *FRecvWait : -1; }
+    void SetReceiveTimeout(int value);
+    int SendTimeout() const { return FSendWait ? *FSendWait : -1; }
+    void SetSendTimeout(int value);
+    bool ShowDebugOutput() const { return FShowDebugOutput; }
+    void SetShowDebugOutput(bool value) { FShowDebugOutput = value; }
+    const TOnReadyToReadEvent& OnReadyToRead() const { return FOnReadyToRead; }
+    void SetOnReadyToRead(TOnReadyToReadEvent handler) { FOnReadyToRead = std::move(handler); }
+
+    TvtSocketHandle SocketHandle() const { return FSocketHandle; }
+
+    // Operations. The setup calls return true on success.
+    bool Startup();
+    bool CreateSocket();
+    bool StartEvents();
+    bool Stop();
+    void GetLocalHost(std::string& hostName, std::string& address);
+    // Dotted IPv4 text (four decimal parts, low eight bits each) and port; no name
+    // resolution, a non-numeric part raises vt::EConvertError.
+    static void MakeAddress(const std::string& text, int port, sockaddr_in& address);
+
+    void SendBuf(const std::string& host, int port, const void* bytes, int length);
+    void SendString(const std::string& host, int port, const std::string& bytes);
+    // Waits for one datagram up to the receive time-out (or waitMs when given: absent means
+    // the receive time-out, negative means no limit).
+    int ReceiveBuf(void* buffer, int size, std::string& address, int& port);
+    int ReceiveBuf(void* buffer, int size, std::string& address, int& port, std::optional<int> waitMs);
+    void ReceiveString(std::string& address, int& port, std::string& bytes);
+    void ReceiveString(std::string& address, int& port, std::string& bytes, std::optional<int> waitMs);
+    // Discards waiting datagrams; first waits up to the receive time-out for one.
+    void DrainInput();
+
+    // The notification handler: WM_SOCKET_READ raises OnReadyToRead, WM_SOCKET_CLOSE drains
+    // and closes the socket. Returns the message's result.
+    std::intptr_t WndProc(unsigned message);
+    // Stands in for the notification window: waits up to waitMs for data and, when some
+    // is there, dispatches WM_SOCKET_READ. For a thread that processes notifications.
+    bool ProcessNotifications(int waitMs);
+
+private:
+    void Debug(const std::string& text) const;
+    int GetIntOption(int option) const;
+    void SetIntOption(int option, int value);
+    // poll/select for one socket: 1 ready, 0 time-out, -1 error.
+    int WaitFor(bool forWrite, std::optional<int> waitMs) const;
+    void CloseSocket();
+
+    bool FShowDebugOutput = false;
+    std::string FDestinationIP;
+    int FDestinationPort = 0;
+    TvtSocketHandle FSocketHandle;
+    sockaddr_in FLocalAddress{};
+    TOnReadyToReadEvent FOnReadyToRead;
+    std::optional<int> FRecvWait;
+    std::optional<int> FSendWait;
+    bool FStarted = false;
+    bool FPendingReset = false;    // a port-unreachable seen by a send, reported by the next receive
+    std::vector<char> FRecvBuffer; // reused receive buffer of RecvBufSize bytes
+};
