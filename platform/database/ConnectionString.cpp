@@ -10,11 +10,6 @@
 
 namespace vt {
 
-namespace {
-
-const char* const FormatError =
-    "Format of the initialization string does not conform to the OLE DB specification.";
-
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -32,6 +27,11 @@ void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+namespace {
+
+const char* const FormatError =
+    "Format of the initialization string does not conform to the OLE DB specification.";
 
 std::string Utf16LeToUtf8(std::string_view bytes) {
     std::string out;

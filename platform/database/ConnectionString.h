@@ -25,6 +25,9 @@ private:
 
 bool SameText(std::string_view a, std::string_view b);
 
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t c);
+
 // Parses "key=value;key=value". Values may be quoted with " or ', with the enclosing quote
 // doubled inside; unquoted keys and values are trimmed. Raises vt::Exception on a syntax error
 // (an unterminated quote, a pair without "="); the message never quotes a value.

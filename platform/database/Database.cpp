@@ -112,6 +112,21 @@ void TDbConnection::Execute(const std::string& commandText) {
     Guarded(FSecrets, [&] { Backend().Execute(commandText); });
 }
 
+void TDbConnection::Execute(std::u16string_view commandText) {
+    std::string text;
+    for (std::size_t i = 0; i < commandText.size(); ++i) {
+        char32_t c = commandText[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < commandText.size() && commandText[i + 1] >= 0xDC00 &&
+            commandText[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (commandText[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(text, c);
+    }
+    Execute(text);
+}
+
 TSqlDialect TDbConnection::Dialect() const { return Backend().Dialect(); }
 
 std::string TDbConnection::DbmsName() const { return Backend().DbmsName(); }

@@ -6,6 +6,7 @@
 // All texts are UTF-8.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vt {
@@ -46,6 +47,8 @@ public:
     // Runs one command text as one command: it is never split into statements. Any result
     // set is dropped unread. Raises when the database rejects or fails it.
     void Execute(const std::string& commandText);
+    // The same for a wide (UTF-16) command text.
+    void Execute(std::u16string_view commandText);
 
     // Concatenation dialect of the open backend (raises when closed).
     TSqlDialect Dialect() const;
