@@ -17,6 +17,7 @@ class QSettings;
 class QTreeView;
 class TBandHeader;
 class TDataHeader;
+class TResultTreeDelegate;
 class TResultTreeModel;
 
 class TResultTree : public QWidget {
@@ -70,7 +71,10 @@ public:
     QString CellText(int row, TTreeColumn column) const;
     QString ChildCellText(int row, int child, TTreeColumn column) const;
     bool IsChecked(int row, TTreeColumn column) const;
+    // Every cell of the row drawn bold.
     bool IsRowBold(int row) const;
+    // One cell's font; child is -1 for the top-level row itself.
+    bool IsCellBold(int row, TTreeColumn column, int child = -1) const;
     bool IsExpanded(int row) const;
     void SetExpanded(int row, bool expanded);
     QModelIndex RowIndex(int row, TTreeColumn column = TTreeColumn::SwitchPort) const;
@@ -91,17 +95,22 @@ signals:
 
 private:
     void CreateColumnMenu();
-    void KeepBandsTogether(int logicalIndex);
+    void KeepBandsTogether();
+    void UpdateTreePosition();
+    void RefreshActions();
     void ApplyBestFit();
     void ShowColumnMenu(const QPoint& globalPos);
+    int Section(TTreeColumn column) const { return static_cast<int>(column); }
 
     TResultTreeModel* model = nullptr;
+    TResultTreeDelegate* delegate = nullptr;
     QTreeView* ctlData = nullptr;
     TDataHeader* header = nullptr;
     TBandHeader* bandHeader = nullptr;
     QMenu* popupData = nullptr;
     std::array<QAction*, TreeColumnCount> actions{};
     std::array<int, TreeColumnCount> bandOfColumn{};
+    std::array<int, TreeColumnCount> hiddenWidths{};
     std::array<int, 2> bandOrder{{0, 1}};
     std::function<bool()> queryRunning;
     bool movingColumns = false;

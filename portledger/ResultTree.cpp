@@ -1,0 +1,409 @@
+#include "portledger/ResultTree.h"
+
+#include "portledger/BandHeader.h"
+#include "portledger/ResultTreeDelegate.h"
+#include "portledger/ResultTreeModel.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+// Column header that can tell the width its caption needs.
+class TDataHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+    int CaptionWidth(int logicalIndex) const { return sectionSizeFromContents(logicalIndex).width(); }
+};
+
+namespace {
+
+const TTreeColumnInfo& Info(TTreeColumn column) { return TreeColumns()[static_cast<std::size_t>(column)]; }
+
+// Menu order differs from column order: "Interface index" comes before "VLAN".
+constexpr std::array<TTreeColumn, TreeColumnCount> kMenuOrder = {
+    TTreeColumn::SwitchPort,        TTreeColumn::SwitchIfName,      TTreeColumn::SwitchIfIndex,
+    TTreeColumn::SwitchVLAN,        TTreeColumn::SwitchMACAddress,  TTreeColumn::SwitchType,
+    TTreeColumn::SwitchSpeed,       TTreeColumn::SwitchDuplex,      TTreeColumn::SwitchAdminStatus,
+    TTreeColumn::SwitchOperStatus,  TTreeColumn::DeviceName,        TTreeColumn::DeviceMACAddress,
+    TTreeColumn::DeviceIP,          TTreeColumn::DevicePort,        TTreeColumn::DeviceCDP,
+    TTreeColumn::DeviceLLDP,
+};
+
+} // namespace
+
+TResultTree::TResultTree(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ctlData"));
+
+    // One frame around the band header and the tree, so the two read as one control.
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+
+    model = new TResultTreeModel(this);
+    ctlData = new QTreeView(frame);
+    ctlData->setObjectName(QStringLiteral("ctlDataView"));
+    ctlData->setFrameShape(QFrame::NoFrame);
+    header = new TDataHeader(Qt::Horizontal, ctlData);
+    ctlData->setHeader(header);
+    ctlData->setModel(model);
+    delegate = new TResultTreeDelegate(ctlData);
+    ctlData->setItemDelegate(delegate);
+
+    ctlData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ctlData->setSortingEnabled(false);
+    ctlData->setRootIsDecorated(true);
+    ctlData->setItemsExpandable(true);
+    ctlData->setUniformRowHeights(true);
+    ctlData->setAlternatingRowColors(true);
+    ctlData->setTextElideMode(Qt::ElideRight);
+    ctlData->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ctlData->setSelectionMode(QAbstractItemView::SingleSelection);
+    ctlData->setAllColumnsShowFocus(true);
+    ctlData->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QPalette pal = ctlData->palette();
+    pal.setColor(QPalette::AlternateBase, pal.color(QPalette::Button));
+    ctlData->setPalette(pal);
+
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(false);
+    header->setSortIndicatorShown(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    for (int c = 0; c < TreeColumnCount; ++c) {
+        const TTreeColumnInfo& info = TreeColumns()[static_cast<std::size_t>(c)];
+        bandOfColumn[static_cast<std::size_t>(c)] = info.Band;
+        const int width = info.DesignWidth > 0 ? info.DesignWidth : header->defaultSectionSize();
+        header->resizeSection(c, width);
+        if (!info.VisibleAtFirstStart) {
+            hiddenWidths[static_cast<std::size_t>(c)] = width;
+            header->hideSection(c);
+        }
+    }
+
+    bandHeader = new TBandHeader(header, frame);
+    bandHeader->setObjectName(QStringLiteral("ctlDataBands"));
+    bandHeader->SetBands({QString::fromLatin1(TreeBandCaption(0)), QString::fromLatin1(TreeBandCaption(1))});
+    bandHeader->SetBandOfColumn([this](int logical) {
+        return logical >= 0 && logical < TreeColumnCount ? bandOfColumn[static_cast<std::size_t>(logical)] : -1;
+    });
+    auto* inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(frame->frameWidth(), frame->frameWidth(), frame->frameWidth(), frame->frameWidth());
+    inner->setSpacing(0);
+    inner->addWidget(bandHeader);
+    inner->addWidget(ctlData);
+
+    CreateColumnMenu();
+
+    connect(header, &QHeaderView::sectionMoved, this, [this] {
+        if (!movingColumns)
+            KeepBandsTogether();
+        UpdateTreePosition();
+    });
+    connect(ctlData, &QTreeView::expanded, this, &TResultTree::ctlDataExpanded);
+    connect(ctlData, &QTreeView::collapsed, this, &TResultTree::ctlDataCollapsed);
+    connect(ctlData, &QTreeView::doubleClicked, this, [this] { ctlDataDblClick(); });
+    ctlData->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ctlData, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowColumnMenu(ctlData->viewport()->mapToGlobal(pos)); });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowColumnMenu(header->mapToGlobal(pos)); });
+    connect(bandHeader, &TBandHeader::contextMenuRequestedAt, this, &TResultTree::ShowColumnMenu);
+
+    UpdateTreePosition();
+}
+
+TResultTree::~TResultTree() = default;
+
+void TResultTree::CreateColumnMenu() {
+    popupData = new QMenu(this);
+    popupData->setObjectName(QStringLiteral("popupData"));
+    for (TTreeColumn column : kMenuOrder) {
+        const TTreeColumnInfo& info = Info(column);
+        if (column == TTreeColumn::DeviceName)
+            popupData->addSeparator();
+        auto* action = new QAction(QString::fromLatin1(info.Caption), this);
+        action->setObjectName(QString::fromLatin1(info.Action));
+        action->setCheckable(true); // auto-check: the mark flips before ShowColumn runs
+        connect(action, &QAction::triggered, this, [this, action] { ShowColumn(action); });
+        popupData->addAction(action);
+        actions[static_cast<std::size_t>(column)] = action;
+    }
+    connect(popupData, &QMenu::aboutToShow, this, &TResultTree::RefreshActions);
+    RefreshActions();
+}
+
+void TResultTree::ShowColumnMenu(const QPoint& globalPos) { popupData->popup(globalPos); }
+
+QAction* TResultTree::ColumnAction(TTreeColumn column) const {
+    const auto i = static_cast<std::size_t>(column);
+    return i < actions.size() ? actions[i] : nullptr;
+}
+
+void TResultTree::ShowColumn(QAction* action) {
+    for (int c = 0; c < TreeColumnCount; ++c)
+        if (action && actions[static_cast<std::size_t>(c)] == action) {
+            SetColumnVisible(static_cast<TTreeColumn>(c), action->isChecked());
+            return;
+        }
+}
+
+void TResultTree::ShowColumnUpdate(QAction* action) {
+    for (int c = 0; c < TreeColumnCount; ++c)
+        if (action && actions[static_cast<std::size_t>(c)] == action) {
+            action->setChecked(IsColumnVisible(static_cast<TTreeColumn>(c)));
+            return;
+        }
+}
+
+void TResultTree::RefreshActions() {
+    for (QAction* action : actions)
+        ShowColumnUpdate(action);
+}
+
+bool TResultTree::IsColumnVisible(TTreeColumn column) const { return !header->isSectionHidden(Section(column)); }
+
+void TResultTree::SetColumnVisible(TTreeColumn column, bool visible) {
+    const int section = Section(column);
+    if (visible == IsColumnVisible(column))
+        return;
+    // Only visibility changes: no rebuild, no width change.
+    if (visible) {
+        header->showSection(section);
+        header->resizeSection(section, hiddenWidths[static_cast<std::size_t>(section)]);
+    } else {
+        hiddenWidths[static_cast<std::size_t>(section)] = header->sectionSize(section);
+        header->hideSection(section);
+    }
+    UpdateTreePosition();
+    RefreshActions();
+    bandHeader->update();
+}
+
+int TResultTree::ColumnWidth(TTreeColumn column) const {
+    const int section = Section(column);
+    return header->isSectionHidden(section) ? hiddenWidths[static_cast<std::size_t>(section)]
+                                            : header->sectionSize(section);
+}
+
+void TResultTree::SetColumnWidth(TTreeColumn column, int width) {
+    const int section = Section(column);
+    if (header->isSectionHidden(section))
+        hiddenWidths[static_cast<std::size_t>(section)] = width;
+    header->resizeSection(section, width);
+}
+
+int TResultTree::ColumnPosition(TTreeColumn column) const { return header->visualIndex(Section(column)); }
+
+void TResultTree::MoveColumn(TTreeColumn column, int position) {
+    position = std::clamp(position, 0, TreeColumnCount - 1);
+    header->moveSection(header->visualIndex(Section(column)), position);
+}
+
+int TResultTree::ColumnBand(TTreeColumn column) const { return bandOfColumn[static_cast<std::size_t>(column)]; }
+
+void TResultTree::KeepBandsTogether() {
+    // A band's columns stay side by side: a column dragged into another band goes back to
+    // the nearest end of its own band, the others keep their order.
+    std::vector<int> order;
+    for (int v = 0; v < TreeColumnCount; ++v)
+        order.push_back(header->logicalIndex(v));
+    std::vector<int> wanted;
+    for (int band : bandOrder)
+        for (int logical : order)
+            if (bandOfColumn[static_cast<std::size_t>(logical)] == band)
+                wanted.push_back(logical);
+    for (int logical : order)
+        if (std::find(wanted.begin(), wanted.end(), logical) == wanted.end())
+            wanted.push_back(logical);
+    if (wanted == order)
+        return;
+    movingColumns = true;
+    for (int v = 0; v < TreeColumnCount; ++v)
+        if (header->logicalIndex(v) != wanted[static_cast<std::size_t>(v)])
+            header->moveSection(header->visualIndex(wanted[static_cast<std::size_t>(v)]), v);
+    movingColumns = false;
+    bandHeader->update();
+}
+
+void TResultTree::UpdateTreePosition() {
+    // The expand marks go into the leftmost visible column, so hiding "Port" keeps them.
+    for (int v = 0; v < TreeColumnCount; ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical)) {
+            ctlData->setTreePosition(logical);
+            return;
+        }
+    }
+}
+
+void TResultTree::SetQueryRunning(std::function<bool()> running) { queryRunning = std::move(running); }
+
+void TResultTree::BuildTree(const TInterfaceList& interfaces, bool showVirtualPorts,
+                            const TLookupDeviceName& lookupDeviceName) {
+    std::vector<TTreeRow> rows;
+    {
+        std::lock_guard lock(interfaces.Lock);
+        if (interfaces.Items.empty())
+            return;
+        rows = BuildTreeRows(interfaces.Items, showVirtualPorts, lookupDeviceName);
+    }
+    ShowRows(std::move(rows));
+}
+
+void TResultTree::ShowRows(std::vector<TTreeRow> rows) {
+    ctlData->setUpdatesEnabled(false);
+    bandHeader->setUpdatesEnabled(false);
+    model->SetRows(rows);
+    rows.clear();
+
+    // Expanded first, so that the best fit sees the child rows.
+    ctlData->expandAll();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (!model->Rows()[static_cast<std::size_t>(r)].Children.empty())
+            ctlDataExpanded(model->index(r, 0));
+    ApplyBestFit();
+    // collapseAll reports each collapsed row to ctlDataCollapsed.
+    ctlData->collapseAll();
+
+    bandHeader->setUpdatesEnabled(true);
+    ctlData->setUpdatesEnabled(true);
+}
+
+void TResultTree::Clear() { model->Clear(); }
+
+int TResultTree::ScaledWidth(int bestFitWidth) { return static_cast<int>(std::lround(bestFitWidth * 1.2)); }
+
+void TResultTree::ApplyBestFit() {
+    for (int c = 0; c < TreeColumnCount; ++c) {
+        const auto column = static_cast<TTreeColumn>(c);
+        const int best = BestFitWidth(column);
+        SetColumnWidth(column, IsColumnVisible(column) ? ScaledWidth(best) : best);
+    }
+}
+
+int TResultTree::BestFitWidth(TTreeColumn column) const {
+    const int section = Section(column);
+    const TTreeColumnInfo& info = Info(column);
+    const QFont normalFont = ctlData->font();
+    QFont boldFont = normalFont;
+    boldFont.setBold(true);
+    const QFontMetrics normal(normalFont);
+    const QFontMetrics bold(boldFont);
+    const int margins = TResultTreeDelegate::TextMargins(ctlData);
+    const int indent = ctlData->treePosition() == section ? ctlData->indentation() : 0;
+    const auto& rows = model->Rows();
+
+    int best = header->CaptionWidth(section);
+    int content = 0;
+    switch (info.Kind) {
+    case TCellKind::Text:
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const auto& row = rows[r];
+            const QString& text = row.Cells[static_cast<std::size_t>(section)];
+            const bool isBold = !row.Cells[static_cast<std::size_t>(TTreeColumn::DeviceIP)].isEmpty();
+            if (!text.isEmpty())
+                content = std::max(content, (isBold ? bold : normal).horizontalAdvance(text) + margins);
+            content = std::max(content, indent);
+            if (row.Children.empty() || !ctlData->isExpanded(model->index(static_cast<int>(r), 0)))
+                continue;
+            for (const auto& child : row.Children) {
+                const QString& childText = column == TTreeColumn::DeviceName         ? child.DeviceName
+                                           : column == TTreeColumn::DeviceMACAddress ? child.DeviceMacAddress
+                                                                                     : QString();
+                content = std::max(content, 2 * indent + (childText.isEmpty() ? 0 : normal.horizontalAdvance(childText) + margins));
+            }
+        }
+        break;
+    case TCellKind::StatusImage:
+        for (const auto& row : rows)
+            if (!row.Cells[static_cast<std::size_t>(section)].isEmpty()) {
+                content = std::max(content, indent + 16 + margins);
+                break;
+            }
+        break;
+    case TCellKind::CheckBox:
+        if (!rows.empty())
+            content = indent + ctlData->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ctlData) + margins;
+        break;
+    }
+    return std::max(best, content);
+}
+
+void TResultTree::ctlDataCollapsed(const QModelIndex& index) {
+    if (!index.isValid() || index.parent().isValid())
+        return;
+    const int row = index.row();
+    model->SetDeviceName(row, QString::fromStdString(SeveralDevicesText(
+                                  static_cast<std::size_t>(model->rowCount(model->index(row, 0))))));
+}
+
+void TResultTree::ctlDataExpanded(const QModelIndex& index) {
+    if (!index.isValid() || index.parent().isValid())
+        return;
+    model->SetDeviceName(index.row(), QString());
+}
+
+bool TResultTree::HasNeighbourIP(const QModelIndex& index) {
+    if (!index.isValid())
+        return false;
+    const QModelIndex ip = index.sibling(index.row(), static_cast<int>(TTreeColumn::DeviceIP));
+    return !ip.data(TResultTreeModel::CellTextRole).toString().isEmpty();
+}
+
+void TResultTree::ctlDataDblClick() {
+    const QModelIndex current = ctlData->currentIndex();
+    if (!HasNeighbourIP(current))
+        return;
+    if (queryRunning && queryRunning())
+        return;
+    const QModelIndex ip = current.sibling(current.row(), static_cast<int>(TTreeColumn::DeviceIP));
+    emit NeighbourQueryRequested(ip.data(TResultTreeModel::CellTextRole).toString());
+}
+
+int TResultTree::TopLevelRowCount() const { return model->rowCount(); }
+
+int TResultTree::ChildRowCount(int row) const { return model->rowCount(model->index(row, 0)); }
+
+QString TResultTree::CellText(int row, TTreeColumn column) const { return model->CellText(-1, row, column); }
+
+QString TResultTree::ChildCellText(int row, int child, TTreeColumn column) const {
+    return model->CellText(row, child, column);
+}
+
+bool TResultTree::IsChecked(int row, TTreeColumn column) const {
+    return model->index(row, Section(column)).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+bool TResultTree::IsRowBold(int row) const {
+    // True only when every cell of the row is drawn bold.
+    for (int c = 0; c < TreeColumnCount; ++c) {
+        const QModelIndex i = model->index(row, c);
+        if (!i.isValid() || !delegate->CellOption(i, ctlData).font.bold())
+            return false;
+    }
+    return true;
+}
+
+bool TResultTree::IsCellBold(int row, TTreeColumn column, int child) const {
+    const QModelIndex i = child < 0 ? model->index(row, Section(column))
+                                    : model->index(child, Section(column), model->index(row, 0));
+    return i.isValid() && delegate->CellOption(i, ctlData).font.bold();
+}
+
+bool TResultTree::IsExpanded(int row) const { return ctlData->isExpanded(model->index(row, 0)); }
+
+void TResultTree::SetExpanded(int row, bool expanded) { ctlData->setExpanded(model->index(row, 0), expanded); }
+
+QModelIndex TResultTree::RowIndex(int row, TTreeColumn column) const { return model->index(row, Section(column)); }
