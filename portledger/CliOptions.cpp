@@ -1,0 +1,67 @@
+#include "portledger/CliOptions.h"
+
+#include "platform/Convert.h"
+#include "platform/TextList.h"
+
+std::string CliUsage() {
+    return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] ADDRESS\n"
+           "  --community TEXT   SNMP community (default \"lantor\")\n"
+           "  --format FORMAT    text (aligned table, default), csv or json\n"
+           "  --virtual          add the rows of interfaces without a bridge port\n"
+           "  --log              write the trace log Portledger.log beside the program\n"
+           "  --timeout MS, --retries N   SNMP time-out and retries (for tests)\n"
+           "Exit status: 0 interfaces found, 1 none found (the reason on stderr), 2 usage error.\n";
+}
+
+TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
+    TCliOptions options;
+    bool haveAddress = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw ECliUsage(arg + " needs a value");
+            return args[++i];
+        };
+        auto number = [&](int minimum) {
+            const std::string& text = value();
+            const int32_t n = vt::StrToIntDef(text, minimum - 1);
+            if (n < minimum)
+                throw ECliUsage(arg + " needs a number, not '" + text + "'");
+            return n;
+        };
+        if (arg == "--community") {
+            options.Community = vt::Trim(value());
+        } else if (arg == "--format") {
+            const std::string& f = value();
+            if (f == "text")
+                options.Format = TCliFormat::Text;
+            else if (f == "csv")
+                options.Format = TCliFormat::Csv;
+            else if (f == "json")
+                options.Format = TCliFormat::Json;
+            else
+                throw ECliUsage("unknown format '" + f + "' (text, csv or json)");
+        } else if (arg == "--virtual") {
+            options.ShowVirtualPorts = true;
+        } else if (arg == "--log") {
+            options.Logging = true;
+        } else if (arg == "--timeout") {
+            options.TimeoutMs = number(1);
+        } else if (arg == "--retries") {
+            options.Retries = number(0);
+        } else if (arg == "-h" || arg == "--help") {
+            options.Help = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw ECliUsage("unknown option '" + arg + "'");
+        } else {
+            if (haveAddress)
+                throw ECliUsage("more than one address: '" + options.Address + "' and '" + arg + "'");
+            options.Address = vt::Trim(arg);
+            haveAddress = true;
+        }
+    }
+    if (!options.Help && (!haveAddress || options.Address.empty()))
+        throw ECliUsage("no address given");
+    return options;
+}

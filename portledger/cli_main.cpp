@@ -1,0 +1,95 @@
+// portledger-cli: one discovery run of a switch, printed as the result tree's rows.
+// Runs the same TSNMPThread and the same row builder as the window.
+#include "discovery/SNMPThread.h"
+#include "discovery/TreeRows.h"
+#include "platform/MessageTarget.h"
+#include "platform/ProcessInfo.h"
+#include "portledger/CliFormat.h"
+#include "portledger/CliOptions.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Device names for the rows. Gives "" while no inventory is attached.
+TLookupDeviceName InventoryLookup(const TCliOptions&) { return {}; }
+
+struct TRunResult {
+    std::string ErrorMessage;
+    bool Empty = true;
+    std::vector<TTreeRow> Rows;
+};
+
+TRunResult Discover(const TCliOptions& options, const TLookupDeviceName& lookup) {
+    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    TInterfaceList interfaces;
+    vt::TMessageQueue queue;
+    auto thread = std::make_unique<TSNMPThread>(queue);
+    thread->Interfaces = &interfaces;
+    thread->HostAddress = options.Address;
+    thread->Community = options.Community;
+    thread->LoggingEnabled = options.Logging;
+    thread->ClientTimeout = options.TimeoutMs;
+    thread->ClientRetries = options.Retries;
+    thread->Resume();
+
+    for (;;) {
+        const auto message = queue.Take(std::chrono::milliseconds(500));
+        if (!message)
+            continue;
+        if (message->Msg == vt::WM_DISCOVERY_PROGRESS && showProgress)
+            std::fprintf(stderr, "\r%s: %3d%%", options.Address.c_str(), static_cast<int>(message->WParam));
+        if (message->Msg == vt::WM_DISCOVERY_DONE)
+            break;
+    }
+    thread->WaitFor();
+    if (showProgress)
+        std::fprintf(stderr, "\r\033[K");
+
+    TRunResult result;
+    result.ErrorMessage = thread->ErrorMessage;
+    {
+        std::lock_guard lock(interfaces.Lock);
+        result.Empty = interfaces.Items.empty();
+        result.Rows = BuildTreeRows(interfaces.Items, options.ShowVirtualPorts, lookup);
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    vt::SetProcessArguments(argc, argv);
+    TCliOptions options;
+    try {
+        options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const ECliUsage& e) {
+        std::cerr << "portledger-cli: " << e.Message() << "\n" << CliUsage();
+        return 2;
+    }
+    if (options.Help) {
+        std::cout << CliUsage();
+        return 0;
+    }
+
+    try {
+        const TLookupDeviceName lookup = InventoryLookup(options);
+        const TRunResult result = Discover(options, lookup);
+        std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);
+        std::cout.flush();
+        if (result.Empty) {
+            const std::string message =
+                result.ErrorMessage.empty() ? "no interfaces found at " + options.Address : result.ErrorMessage;
+            std::cerr << "portledger-cli: " << DisplayText(message) << "\n";
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "portledger-cli: " << e.what() << "\n";
+        return 1;
+    }
+}

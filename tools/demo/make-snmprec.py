@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Writes the demo switch and its two neighbours as .snmprec files (OID|TAG|VALUE, sorted).
+
+acc-sw-2f-01   127.0.0.10  Cisco Catalyst 2960-X, 24 x 1G + 2 x 10G SFP+, VLANs by the vendor
+                           tables, learnt MACs, a CDP core switch, an IP phone without an
+                           address in CDP, an LLDP server (IPv4 and IPv6 management addresses)
+core-sw01      127.0.0.11  CDP (and LLDP) neighbour on Te1/0/1
+backup-srv01   127.0.0.12  LLDP neighbour on Gi1/0/24
+
+Every address is on loopback. Run:  tools/demo/make-snmprec.py tools/demo
+"""
+import os
+import sys
+
+INT, STR, OID, IP, COUNTER, GAUGE, TICKS = 2, 4, 6, 64, 65, 66, 67
+
+
+class Rec:
+    def __init__(self):
+        self.rows = {}
+
+    def add(self, oid, tag, value):
+        self.rows.setdefault(oid, (tag, value))
+
+    def hexstr(self, oid, octets):
+        self.rows.setdefault(oid, ("4x", bytes(octets).hex()))
+
+    def write(self, path, header):
+        def key(o):
+            return [int(x) for x in o.split(".")]
+        with open(path, "w", encoding="ascii") as f:
+            for line in header:
+                f.write("# " + line + "\n")
+            for oid in sorted(self.rows, key=key):
+                tag, value = self.rows[oid]
+                f.write(f"{oid}|{tag}|{value}\n")
+
+
+def mac(text):
+    return [int(x, 16) for x in text.split("-")]
+
+
+def system(r, descr, object_id, name, location):
+    r.add("1.3.6.1.2.1.1.1.0", STR, descr)
+    r.add("1.3.6.1.2.1.1.2.0", OID, object_id)
+    r.add("1.3.6.1.2.1.1.3.0", TICKS, 1234567890)
+    r.add("1.3.6.1.2.1.1.4.0", STR, "noc@example.net")
+    r.add("1.3.6.1.2.1.1.5.0", STR, name)
+    r.add("1.3.6.1.2.1.1.6.0", STR, location)
+    r.add("1.3.6.1.2.1.1.7.0", INT, 6)
+
+
+def interfaces(r, ifs):
+    """ifs: list of (ifIndex, descr, type, speed bit/s, mac text or '', admin, oper)."""
+    r.add("1.3.6.1.2.1.2.1.0", INT, len(ifs))
+    for (i, descr, iftype, speed, m, admin, oper) in ifs:
+        r.add(f"1.3.6.1.2.1.2.2.1.1.{i}", INT, i)
+        r.add(f"1.3.6.1.2.1.2.2.1.2.{i}", STR, descr)
+        r.add(f"1.3.6.1.2.1.2.2.1.3.{i}", INT, iftype)
+        r.add(f"1.3.6.1.2.1.2.2.1.4.{i}", INT, 1500)
+        r.add(f"1.3.6.1.2.1.2.2.1.5.{i}", GAUGE, min(speed, 4294967295))
+        r.hexstr(f"1.3.6.1.2.1.2.2.1.6.{i}", mac(m) if m else [])
+        r.add(f"1.3.6.1.2.1.2.2.1.7.{i}", INT, admin)
+        r.add(f"1.3.6.1.2.1.2.2.1.8.{i}", INT, oper)
+        r.add(f"1.3.6.1.2.1.31.1.1.1.1.{i}", STR, short_name(descr))
+        r.add(f"1.3.6.1.2.1.31.1.1.1.15.{i}", GAUGE, speed // 1000000)
+
+
+def short_name(descr):
+    for long, short in (("TenGigabitEthernet", "Te"), ("GigabitEthernet", "Gi"), ("FastEthernet", "Fa")):
+        if descr.startswith(long):
+            return short + descr[len(long):]
+    return descr
+
+
+def switch():
+    r = Rec()
+    system(r, "Cisco IOS Software, C2960X Software (C2960X-UNIVERSALK9-M), Version 15.2(7)E8, RELEASE SOFTWARE (fc2)",
+           "1.3.6.1.4.1.9.1.1208", "acc-sw-2f-01", "Building A, floor 2, rack 2F-01")
+    base = "70-1F-53-A2-3C-"
+    vlan_ifs = [(1, "Vlan1", 53, 1000000000, base + "C0", 2, 2), (51, "Vlan10", 53, 1000000000, base + "C1", 1, 1),
+                (52, "Vlan30", 53, 1000000000, base + "C2", 1, 1), (53, "Vlan99", 53, 1000000000, base + "C3", 1, 1)]
+    # Gi1/0/n: (speed, admin, oper, duplex, access VLAN)
+    G, M, T = 1000000000, 100000000, 10000000
+    ports = {1: (G, 1, 1, 3, 10), 2: (G, 1, 1, 3, 10), 3: (G, 1, 1, 3, 10), 4: (G, 1, 1, 3, 10),
+             5: (G, 1, 1, 3, 10), 6: (G, 1, 1, 3, 10), 7: (M, 1, 1, 2, 30), 8: (G, 1, 1, 3, 10),
+             9: (G, 1, 1, 3, 10), 10: (T, 2, 2, 1, 10), 11: (M, 1, 1, 3, 30), 12: (G, 1, 1, 3, 10),
+             13: (G, 1, 1, 3, 10), 14: (T, 1, 2, 1, 10), 15: (T, 1, 2, 1, 10), 16: (G, 1, 1, 3, 10),
+             17: (G, 1, 1, 3, 10), 18: (T, 1, 2, 1, 10), 19: (G, 1, 1, 3, 40), 20: (G, 1, 1, 3, 40),
+             21: (G, 1, 1, 3, 40), 22: (M, 1, 1, 3, 30), 23: (T, 1, 7, 1, 99), 24: (G, 1, 1, 3, 99)}
+    phys = [(10100 + n, f"GigabitEthernet1/0/{n}", 6, s, base + f"{0x80 + n:02X}", a, o)
+            for n, (s, a, o, d, v) in ports.items()]
+    phys += [(10125, "TenGigabitEthernet1/0/1", 6, 10000000000, base + "99", 1, 1),
+             (10126, "TenGigabitEthernet1/0/2", 6, 10000000000, base + "9A", 1, 6)]
+    other = [(14001, "FastEthernet0", 6, 100000000, base + "B0", 1, 2), (14501, "Null0", 1, 10000000000, "", 1, 1)]
+    interfaces(r, vlan_ifs + phys + other)
+
+    # Bridge ports 1..26 are Gi1/0/1..24, Te1/0/1..2.
+    r.add("1.3.6.1.2.1.17.1.1.0", "4x", bytes(mac(base + "80")).hex())
+    r.add("1.3.6.1.2.1.17.1.2.0", INT, 26)
+    for bp in range(1, 27):
+        r.add(f"1.3.6.1.2.1.17.1.4.1.1.{bp}", INT, bp)
+        r.add(f"1.3.6.1.2.1.17.1.4.1.2.{bp}", INT, 10100 + bp)
+    # Duplex of the Ethernet ports.
+    for n, (s, a, o, d, v) in ports.items():
+        r.add(f"1.3.6.1.2.1.10.7.2.1.19.{10100 + n}", INT, d)
+    r.add("1.3.6.1.2.1.10.7.2.1.19.10125", INT, 3)
+    r.add("1.3.6.1.2.1.10.7.2.1.19.10126", INT, 1)
+    r.add("1.3.6.1.2.1.10.7.2.1.19.14001", INT, 1)
+
+    # VTP VLAN table (domain 1): name (column 4) and the VLAN's own ifIndex (column 18, 0 when it
+    # has no interface); the membership table gives each access port its VLAN number.
+    vlans = [(1, "default", 1), (10, "OFFICE", 51), (30, "PRINTERS", 52), (40, "WLAN-AP", 0), (99, "MGMT", 53),
+             (1002, "fddi-default", 0), (1003, "token-ring-default", 0), (1004, "fddinet-default", 0),
+             (1005, "trnet-default", 0)]
+    for vid, name, ifindex in vlans:
+        r.add(f"1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.{vid}", INT, 1)
+        r.add(f"1.3.6.1.4.1.9.9.46.1.3.1.1.4.1.{vid}", STR, name)
+        r.add(f"1.3.6.1.4.1.9.9.46.1.3.1.1.18.1.{vid}", INT, ifindex)
+    for n, (s, a, o, d, v) in ports.items():
+        r.add(f"1.3.6.1.4.1.9.9.68.1.2.2.1.1.{10100 + n}", INT, 1)
+        r.add(f"1.3.6.1.4.1.9.9.68.1.2.2.1.2.{10100 + n}", INT, v)
+
+    # Learnt MAC addresses per bridge port.
+    learnt = {
+        1: ["F8-BC-12-4A-01-11"], 2: ["F8-BC-12-4A-02-22"], 3: ["54-E1-AD-7C-03-33"], 4: ["54-E1-AD-7C-04-44"],
+        5: ["00-1B-54-C2-05-01", "F8-BC-12-4A-05-55"],          # IP phone and the PC behind it
+        6: ["3C-52-82-10-06-01", "3C-52-82-10-06-02", "3C-52-82-10-06-03"],  # meeting-room desk switch
+        7: ["00-80-77-9E-07-70"],                                # printer
+        8: ["F8-BC-12-4A-08-88"], 9: ["A4-83-E7-21-09-99"], 11: ["00-80-77-9E-11-70"],
+        12: ["54-E1-AD-7C-12-12"], 13: ["A4-83-E7-21-13-01", "A4-83-E7-21-13-02"],
+        16: ["F8-BC-12-4A-16-16"], 17: ["54-E1-AD-7C-17-17"],
+        19: ["24-DE-C6-51-19-00"], 20: ["24-DE-C6-51-20-00"],
+        21: ["24-DE-C6-51-21-00", "DA-A1-19-00-21-01", "DA-A1-19-00-21-02", "6C-4A-85-33-21-03",
+             "B0-BE-83-11-21-04", "F0-18-98-7A-21-05"],          # access point and its clients
+        22: ["00-80-77-9E-22-70"],
+        24: ["00-25-90-AB-24-01"],                               # backup-srv01 eth0
+    }
+    # The uplink sees the rest of the network.
+    learnt[25] = ["00-08-E3-FF-FC-04"] + [f"00-50-56-{0x80 + i // 16:02X}-{i:02X}-{(i * 37) % 256:02X}" for i in range(40)]
+    for bp, macs in learnt.items():
+        for m in macs:
+            r.add("1.3.6.1.2.1.17.4.3.1.1." + ".".join(str(o) for o in mac(m)), "4x", bytes(mac(m)).hex())
+            r.add("1.3.6.1.2.1.17.4.3.1.2." + ".".join(str(o) for o in mac(m)), INT, bp)
+            r.add("1.3.6.1.2.1.17.4.3.1.3." + ".".join(str(o) for o in mac(m)), INT, 3)
+    # The switch's own addresses sit on port 0.
+    for m in (base + "C1", base + "C2", base + "C3"):
+        r.add("1.3.6.1.2.1.17.4.3.1.1." + ".".join(str(o) for o in mac(m)), "4x", bytes(mac(m)).hex())
+        r.add("1.3.6.1.2.1.17.4.3.1.2." + ".".join(str(o) for o in mac(m)), INT, 0)
+        r.add("1.3.6.1.2.1.17.4.3.1.3." + ".".join(str(o) for o in mac(m)), INT, 4)
+
+    # CDP cache: the phone on Gi1/0/5 reports no address; the core switch on Te1/0/1.
+    cdp = [(10105, 1, b"", "SEP001B54C20501", "Port 1", "Cisco IP Phone 7841"),
+           (10125, 2, bytes([127, 0, 0, 11]), "core-sw01.example.net", "TenGigabitEthernet1/0/17",
+            "cisco C9500-24Y4C")]
+    for ifindex, dev, addr, devid, port, platform in cdp:
+        idx = f"{ifindex}.{dev}"
+        r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.3.{idx}", INT, 1)
+        r.hexstr(f"1.3.6.1.4.1.9.9.23.1.2.1.1.4.{idx}", addr)
+        r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.6.{idx}", STR, devid)
+        r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.7.{idx}", STR, port)
+        r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.8.{idx}", STR, platform)
+
+    # LLDP remote systems (time mark 0, local port = bridge port): the server on Gi1/0/24 and
+    # the core switch on Te1/0/1, which speaks both protocols.
+    lldp = [(24, 2, 3, bytes(mac("00-25-90-AB-24-01")), "eth0", "backup-srv01.example.net",
+             [(1, bytes([127, 0, 0, 12])), (2, bytes.fromhex("fe80000000000000022590fffeab2401"))]),
+            (25, 1, 5, b"Te1/0/17", "TenGigabitEthernet1/0/17", "core-sw01.example.net",
+             [(1, bytes([127, 0, 0, 11]))])]
+    for port, rem, subtype, portid, desc, name, addrs in lldp:
+        idx = f"0.{port}.{rem}"
+        r.add(f"1.0.8802.1.1.2.1.4.1.1.6.{idx}", INT, subtype)
+        r.hexstr(f"1.0.8802.1.1.2.1.4.1.1.7.{idx}", portid)
+        r.add(f"1.0.8802.1.1.2.1.4.1.1.8.{idx}", STR, desc)
+        r.add(f"1.0.8802.1.1.2.1.4.1.1.9.{idx}", STR, name)
+        for asub, octets in addrs:
+            aidx = f"{idx}.{asub}.{len(octets)}." + ".".join(str(o) for o in octets)
+            r.add(f"1.0.8802.1.1.2.1.4.2.1.3.{aidx}", INT, 2)
+            r.add(f"1.0.8802.1.1.2.1.4.2.1.4.{aidx}", INT, 1)
+    return r
+
+
+def core():
+    r = Rec()
+    system(r, "Cisco IOS Software [Cupertino], Catalyst L3 Switch Software (CAT9K_IOSXE), Version 17.9.4a",
+           "1.3.6.1.4.1.9.1.2494", "core-sw01.example.net", "Building A, ground floor, MDF")
+    base = "00-08-E3-FF-FC-"
+    ifs = [(1, "Vlan1", 53, 1000000000, base + "00", 1, 1)]
+    ifs += [(8 + n, f"TenGigabitEthernet1/0/{n}", 6, 10000000000, base + f"{n:02X}", 1, 1 if n in (17, 18) else 2)
+            for n in range(13, 21)]
+    interfaces(r, ifs)
+    return r
+
+
+def server():
+    r = Rec()
+    system(r, "Linux backup-srv01 6.1.0-18-amd64 #1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 x86_64",
+           "1.3.6.1.4.1.8072.3.2.10", "backup-srv01.example.net", "Building A, floor 2, rack 2F-01")
+    interfaces(r, [(1, "lo", 24, 10000000, "", 1, 1), (2, "eth0", 6, 1000000000, "00-25-90-AB-24-01", 1, 1),
+                   (3, "eth1", 6, 0, "00-25-90-AB-24-02", 1, 2)])
+    return r
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    note = ["Generated by tools/demo/make-snmprec.py; edit that script, not this file."]
+    switch().write(os.path.join(out, "acc-sw-2f-01.snmprec"), ["Demo access switch, served on 127.0.0.10"] + note)
+    core().write(os.path.join(out, "core-sw01.snmprec"), ["Demo CDP/LLDP neighbour, served on 127.0.0.11"] + note)
+    server().write(os.path.join(out, "backup-srv01.snmprec"), ["Demo LLDP neighbour, served on 127.0.0.12"] + note)
+
+
+if __name__ == "__main__":
+    main()
