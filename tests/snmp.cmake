@@ -7,3 +7,7 @@ gtest_discover_tests(test_asn1)
 add_executable(test_udp test_udp.cpp)
 target_link_libraries(test_udp PRIVATE snmp GTest::gtest_main)
 gtest_discover_tests(test_udp)
+
+add_executable(test_snmp_client test_snmp_client.cpp)
+target_link_libraries(test_snmp_client PRIVATE testagent snmp GTest::gtest_main)
+gtest_discover_tests(test_snmp_client)
