@@ -342,7 +342,8 @@ int TResultTree::BestFitWidth(TTreeColumn column) const {
 }
 
 void TResultTree::ctlDataCollapsed(const QModelIndex& index) {
-    if (!index.isValid() || index.parent().isValid())
+    // Only rows with children collapse.
+    if (!index.isValid() || index.parent().isValid() || model->rowCount(index.siblingAtColumn(0)) == 0)
         return;
     const int row = index.row();
     model->SetDeviceName(row, QString::fromStdString(SeveralDevicesText(
@@ -350,7 +351,7 @@ void TResultTree::ctlDataCollapsed(const QModelIndex& index) {
 }
 
 void TResultTree::ctlDataExpanded(const QModelIndex& index) {
-    if (!index.isValid() || index.parent().isValid())
+    if (!index.isValid() || index.parent().isValid() || model->rowCount(index.siblingAtColumn(0)) == 0)
         return;
     model->SetDeviceName(index.row(), QString());
 }

@@ -163,7 +163,7 @@ Qt::ItemFlags TResultTreeModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     // Read-only; check boxes are display only.
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.internalId() != kTopLevel)
+    if (index.internalId() != kTopLevel || rows[static_cast<std::size_t>(index.row())].Children.empty())
         f |= Qt::ItemNeverHasChildren;
     return f;
 }
