@@ -71,7 +71,8 @@ bool ParseOidArcs(std::string_view oid, std::vector<std::uint64_t>& arcs) {
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = oid.find('.', start);
-        const std::string_view arc = oid.substr(start, dot == std::string_view::npos ? oid.npos : dot - start);
+        const std::string_view arc =
+            oid.substr(start, dot == std::string_view::npos ? oid.npos : dot - start);
         std::uint64_t v = 0;
         if (!ParseUnsigned(arc, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), v))
             return false;
@@ -141,8 +142,8 @@ bool ValueContent(int tag, bool hex, std::string_view value, std::string& conten
     case 0x42:
     case 0x43:
     case 0x46: {
-        const std::uint64_t max =
-            tag == 0x46 ? std::numeric_limits<std::uint64_t>::max() : std::numeric_limits<std::uint32_t>::max();
+        const std::uint64_t max = tag == 0x46 ? std::numeric_limits<std::uint64_t>::max()
+                                              : std::numeric_limits<std::uint32_t>::max();
         std::uint64_t v = 0;
         if (!ParseUnsigned(value, max, v)) {
             reason = tag == 0x46 ? "Counter64 value is not an unsigned 64-bit decimal number"
@@ -217,8 +218,9 @@ TAgentRecords ParseSnmpRec(std::string_view text, const std::string& sourceName)
         records.push_back(std::move(record));
     }
     // Stable, so that of equal OIDs the first line stays first and survives unique.
-    std::stable_sort(records.begin(), records.end(),
-                     [](const TAgentRecord& a, const TAgentRecord& b) { return CompareArcs(a.Arcs, b.Arcs) < 0; });
+    std::stable_sort(records.begin(), records.end(), [](const TAgentRecord& a, const TAgentRecord& b) {
+        return CompareArcs(a.Arcs, b.Arcs) < 0;
+    });
     records.erase(std::unique(records.begin(), records.end(),
                               [](const TAgentRecord& a, const TAgentRecord& b) {
                                   return CompareArcs(a.Arcs, b.Arcs) == 0;

@@ -37,7 +37,8 @@ struct TRequest {
 };
 
 // Reads a tag and a length at pos; false when the item does not fit before end.
-bool ReadHeader(const std::string& d, std::size_t& pos, std::size_t end, std::uint8_t& tag, std::size_t& len) {
+bool ReadHeader(const std::string& d, std::size_t& pos, std::size_t end, std::uint8_t& tag,
+                std::size_t& len) {
     if (pos + 2 > end)
         return false;
     tag = static_cast<std::uint8_t>(d[pos++]);
@@ -48,7 +49,8 @@ bool ReadHeader(const std::string& d, std::size_t& pos, std::size_t end, std::ui
     return true;
 }
 
-bool ReadItem(const std::string& d, std::size_t& pos, std::size_t end, std::uint8_t wantTag, std::string& content) {
+bool ReadItem(const std::string& d, std::size_t& pos, std::size_t end, std::uint8_t wantTag,
+              std::string& content) {
     std::uint8_t tag = 0;
     std::size_t len = 0;
     if (!ReadHeader(d, pos, end, tag, len) || tag != wantTag)
@@ -127,7 +129,8 @@ std::string EncodeResponse(const std::string& community, const std::string& requ
                            int errorIndex, const std::string& varBinds) {
     const std::string pdu = EncodeTLV(requestIdContent, 0x02) + EncodeTLV(EncodeInteger(errorStatus), 0x02) +
                             EncodeTLV(EncodeInteger(errorIndex), 0x02) + EncodeTLV(varBinds, 0x30);
-    return EncodeTLV(EncodeTLV(EncodeInteger(0), 0x02) + EncodeTLV(community, 0x04) + EncodeTLV(pdu, 0xA2), 0x30);
+    return EncodeTLV(EncodeTLV(EncodeInteger(0), 0x02) + EncodeTLV(community, 0x04) + EncodeTLV(pdu, 0xA2),
+                     0x30);
 }
 
 std::string EchoVarBinds(const TRequest& req) {
@@ -174,9 +177,12 @@ struct TTestAgent::TPending {
 };
 
 TTestAgent::TTestAgent(std::string address, int port, std::string community, TAgentRecords records)
-    : FAddress(std::move(address)), FPort(port), FCommunity(std::move(community)), FRecords(std::move(records)) {}
+    : FAddress(std::move(address)), FPort(port), FCommunity(std::move(community)),
+      FRecords(std::move(records)) {}
 
-TTestAgent::~TTestAgent() { Stop(); }
+TTestAgent::~TTestAgent() {
+    Stop();
+}
 
 void TTestAgent::Start() {
     if (Running())
@@ -263,8 +269,8 @@ void TTestAgent::Run() {
         if (ready > 0 && (fds[0].revents & POLLIN)) {
             sockaddr_in peer{};
             socklen_t peerLen = sizeof peer;
-            const ssize_t n = recvfrom(FSocket, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&peer),
-                                       &peerLen);
+            const ssize_t n = recvfrom(FSocket, buffer.data(), buffer.size(), 0,
+                                       reinterpret_cast<sockaddr*>(&peer), &peerLen);
             if (n >= 0) {
                 ++FRequestCount;
                 HandleDatagram(buffer.substr(0, static_cast<std::size_t>(n)), &peer, peerLen);
@@ -298,8 +304,8 @@ void TTestAgent::FlushDue() {
 }
 
 void TTestAgent::Send(int sock, const std::string& data, const void* peer, unsigned peerLen) {
+    ++FAnswerCount; // before sending, so that a client that has the answer sees it counted
     sendto(sock, data.data(), data.size(), 0, static_cast<const sockaddr*>(peer), peerLen);
-    ++FAnswerCount;
 }
 
 int TTestAgent::OtherSocket(const std::string& address) {

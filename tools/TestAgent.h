@@ -77,8 +77,8 @@ struct TFaultRule {
     std::string OtherAddress = "127.0.0.250"; // OtherSender: loopback address of the second socket
     std::size_t TruncateTo = 10;              // Truncated: bytes kept
     std::string Payload;                      // Malformed: bytes sent; empty gives a built-in one
-    bool ThenAnswer = false; // WrongRequestId, OtherSender, Truncated, Malformed: send the
-                             // correct answer right after the faulty datagram
+    bool ThenAnswer = false;                  // WrongRequestId, OtherSender, Truncated, Malformed: send the
+                                              // correct answer right after the faulty datagram
 };
 
 // Error-status values of SNMP v1.

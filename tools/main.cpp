@@ -68,11 +68,12 @@ int main(int argc, char** argv) {
                     return Usage("bad port in '" + arg + "'");
                 address.erase(colon);
             }
-            auto agent = std::make_unique<TTestAgent>(address, port, community.empty() ? BaseName(file) : community,
-                                                      LoadSnmpRecFile(file));
+            auto agent = std::make_unique<TTestAgent>(
+                address, port, community.empty() ? BaseName(file) : community, LoadSnmpRecFile(file));
             agent->Start();
-            std::cout << "agent " << agent->Address() << ":" << agent->Port() << " community=" << agent->Community()
-                      << " records=" << agent->Records().size() << " file=" << file << "\n";
+            std::cout << "agent " << agent->Address() << ":" << agent->Port()
+                      << " community=" << agent->Community() << " records=" << agent->Records().size()
+                      << " file=" << file << "\n";
             agents.push_back(std::move(agent));
         }
     } catch (const std::exception& e) {

@@ -1,0 +1,169 @@
+#include "tests/NetSnmpTool.h"
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+std::string ShellQuote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+TNetSnmpResult Run(const std::string& tool, const std::string& flags, const std::string& endpoint,
+                   const std::string& community, const std::string& oid) {
+    TNetSnmpResult result;
+    // -m "": no MIBs, so values print by their wire type; -Ox: octet strings as hex.
+    const std::string command = tool + " -m '' -v1 -On -Oe -Ox -t 1 -r 2 " + flags + " -c " +
+                                ShellQuote(community) + " " + ShellQuote(endpoint) + " " + ShellQuote(oid) +
+                                " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        result.Error = "cannot run " + command;
+        return result;
+    }
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.Output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ParseNetSnmpOutput(result.Output, result);
+    if (result.Error.empty() && result.ExitCode != 0 && !result.EndOfMib)
+        result.Error = tool + " exited with " + std::to_string(result.ExitCode);
+    return result;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// "00 1A 2B " (possibly over several lines) to bytes.
+bool HexBytes(const std::string& text, std::string& bytes) {
+    std::istringstream in(text);
+    std::string pair;
+    while (in >> pair) {
+        if (pair.size() != 2 || HexValue(pair[0]) < 0 || HexValue(pair[1]) < 0)
+            return false;
+        bytes.push_back(static_cast<char>(HexValue(pair[0]) * 16 + HexValue(pair[1])));
+    }
+    return true;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// One printed value ("Gauge32: 5", "Hex-STRING: 00 01", ...) to the client's text form.
+bool ConvertValue(const std::string& printed, std::string& value) {
+    struct TPrefix {
+        const char* Text;
+        bool Hex;
+    };
+    static const TPrefix prefixes[] = {{"INTEGER: ", false},   {"Counter32: ", false}, {"Gauge32: ", false},
+                                       {"IpAddress: ", false}, {"Hex-STRING: ", true}, {"OPAQUE: ", true},
+                                       {"Opaque: ", true}};
+    if (printed == "\"\"" || printed == "NULL") {
+        value.clear();
+        return true;
+    }
+    if (StartsWith(printed, "OID: .")) {
+        value = printed.substr(6);
+        return true;
+    }
+    if (StartsWith(printed, "Timeticks: (")) {
+        const std::size_t close = printed.find(')');
+        if (close == std::string::npos)
+            return false;
+        value = printed.substr(12, close - 12);
+        return true;
+    }
+    if (StartsWith(printed, "Counter64: ")) {
+        value.clear(); // the client has no text for Counter64
+        return true;
+    }
+    for (const auto& prefix : prefixes) {
+        if (StartsWith(printed, prefix.Text)) {
+            std::string rest = printed.substr(std::string(prefix.Text).size());
+            if (!prefix.Hex) {
+                while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\n'))
+                    rest.pop_back();
+                value = rest;
+                return true;
+            }
+            value.clear();
+            return HexBytes(rest, value);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void ParseNetSnmpOutput(const std::string& output, TNetSnmpResult& result) {
+    std::vector<std::pair<std::string, std::string>> printed; // OID, printed value
+    std::istringstream in(output);
+    std::string line;
+    bool inError = false;
+    while (std::getline(in, line)) {
+        if (line == "End of MIB") {
+            result.EndOfMib = true;
+            continue;
+        }
+        if (StartsWith(line, "Error in packet")) {
+            inError = true;
+            continue;
+        }
+        if (inError) {
+            if (line.empty())
+                continue;
+            if (line.find("(noSuchName)") != std::string::npos)
+                result.EndOfMib = true;
+            else if (!StartsWith(line, "Failed object: ") && !StartsWith(line, "Reason: "))
+                result.Error = "unexpected line: " + line;
+            continue;
+        }
+        const std::size_t eq = line.find(" = ");
+        if (StartsWith(line, ".") && eq != std::string::npos) {
+            printed.emplace_back(line.substr(1, eq - 1), line.substr(eq + 3));
+        } else if (!printed.empty() && !line.empty() && HexValue(line[0]) >= 0) {
+            printed.back().second += "\n" + line; // hex strings wrap after 16 bytes
+        } else if (!line.empty()) {
+            result.Error = "unexpected line: " + line;
+        }
+    }
+    for (const auto& [oid, text] : printed) {
+        TNetSnmpRow row{oid, ""};
+        if (!ConvertValue(text, row.Value))
+            result.Error = "cannot read value of " + oid + ": " + text;
+        result.Rows.push_back(std::move(row));
+    }
+}
+
+TNetSnmpResult NetSnmpWalk(const std::string& endpoint, const std::string& community,
+                           const std::string& oid) {
+    return Run("snmpwalk", "-CI", endpoint, community, oid);
+}
+
+TNetSnmpResult NetSnmpGetNext(const std::string& endpoint, const std::string& community,
+                              const std::string& oid) {
+    return Run("snmpgetnext", "", endpoint, community, oid);
+}
+
+TNetSnmpResult NetSnmpGet(const std::string& endpoint, const std::string& community, const std::string& oid) {
+    return Run("snmpget", "", endpoint, community, oid);
+}
