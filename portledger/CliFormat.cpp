@@ -1,5 +1,6 @@
 #include "portledger/CliFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -131,9 +132,15 @@ std::string FormatText(const std::vector<TTreeRow>& rows) {
         header.emplace_back(col.Caption);
     lines.push_back(header);
     for (auto& cells : Lines(rows)) {
-        for (int c = 0; c < TreeColumnCount; ++c)
+        for (int c = 0; c < TreeColumnCount; ++c) {
+            std::string& cell = cells[static_cast<std::size_t>(c)];
             if (IsCheckColumn(c))
-                cells[static_cast<std::size_t>(c)] = cells[static_cast<std::size_t>(c)] == "true" ? "x" : "";
+                cell = cell == "true" ? "x" : "";
+            // Control characters would break the alignment.
+            for (char& ch : cell)
+                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+                    ch = ' ';
+        }
         lines.push_back(std::move(cells));
     }
     std::vector<std::size_t> widths(TreeColumnCount, 0);

@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""portledger-cli end to end, inside a private network namespace (scripts/netns-run).
+
+usage: cli_e2e.py PORTLEDGER_CLI SNMP_TEST_AGENT DEMO_DIR FIXTURE_DIR
+
+Serves the demo switch and its neighbours (community "lantor") and a small Q-BRIDGE fixture
+(community "s3cret") with snmp-test-agent on 127.0.0.10-12 and 127.0.0.30, runs whole queries
+and checks the json, csv and text output, the exit status and stderr.
+"""
+import csv
+import io
+import json
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+CLI, AGENT, DEMO, FIXTURES = sys.argv[1:5]
+del sys.argv[1:5]
+
+FIELDS = ["port", "interfaceName", "vlan", "interfaceIndex", "switchMacAddress", "type", "speed", "duplex",
+          "adminStatus", "operStatus", "deviceName", "deviceMacAddress", "ip", "devicePort", "cdp", "lldp",
+          "children"]
+CAPTIONS = ["Port", "Interface name", "VLAN", "Interface index", "MAC address", "Type", "Speed (mbit/s)", "Duplex",
+            "Admin. status", "Oper. status", "Device name", "MAC address", "IP", "Port", "CDP", "LLDP"]
+# Short time-outs for the queries that are meant to fail.
+FAST = ["--timeout", "200", "--retries", "0"]
+
+agent = None
+
+
+def setUpModule():
+    global agent
+    if os.environ.get("PL_IN_NETNS") != "1":
+        raise unittest.SkipTest("must run inside scripts/netns-run")
+    agent = subprocess.Popen(
+        [AGENT, "--community", "lantor", f"127.0.0.10={DEMO}/acc-sw-2f-01.snmprec",
+         f"127.0.0.11={DEMO}/core-sw01.snmprec", f"127.0.0.12={DEMO}/backup-srv01.snmprec",
+         "--community", "s3cret", f"127.0.0.30={FIXTURES}/qbridge-text.snmprec"],
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    lines = []
+    for line in agent.stdout:
+        lines.append(line)
+        if line.startswith("ready"):
+            return
+    raise RuntimeError("snmp-test-agent did not start:\n" + "".join(lines))
+
+
+def tearDownModule():
+    if agent:
+        agent.terminate()
+        agent.wait(5)
+
+
+def run(*args, cli=CLI):
+    p = subprocess.run([cli, *args], capture_output=True, timeout=60)
+    return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
+
+
+def by_port(rows):
+    return {r["port"]: r for r in rows if r["port"]}
+
+
+class DemoSwitchJson(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.rc, cls.out, cls.err = run("--format", "json", "127.0.0.10")
+        cls.doc = json.loads(cls.out)
+        cls.ports = by_port(cls.doc["rows"])
+
+    def test_exit_status_and_quiet_stderr(self):
+        # stderr is no terminal here, so no progress either.
+        self.assertEqual((self.rc, self.err), (0, ""))
+        self.assertEqual(self.doc["host"], "127.0.0.10")
+        self.assertEqual(self.doc["error"], "")
+        self.assertEqual(list(self.doc), ["host", "error", "rows"])
+
+    def test_every_row_has_the_contract_fields(self):
+        self.assertEqual(len(self.doc["rows"]), 26)
+        for row in self.doc["rows"]:
+            self.assertEqual(list(row), FIELDS)
+            for f in FIELDS[:14]:
+                self.assertIsInstance(row[f], str, f)
+            self.assertIsInstance(row["cdp"], bool)
+            self.assertIsInstance(row["lldp"], bool)
+            for child in row["children"]:
+                self.assertEqual(list(child), ["deviceName", "deviceMacAddress"])
+        self.assertEqual([r["port"] for r in self.doc["rows"]], [str(n) for n in range(1, 27)])
+
+    def test_switch_cells(self):
+        # port: interfaceName, vlan, interfaceIndex, switchMacAddress, type, speed, duplex, admin, oper
+        cases = {
+            "1": ("GigabitEthernet1/0/1", "OFFICE", "10101", "70-1F-53-A2-3C-81", "csmacd", "1000", "full duplex", "up", "up"),
+            "7": ("GigabitEthernet1/0/7", "PRINTERS", "10107", "70-1F-53-A2-3C-87", "csmacd", "100", "half duplex", "up", "up"),
+            "10": ("GigabitEthernet1/0/10", "OFFICE", "10110", "70-1F-53-A2-3C-8A", "csmacd", "10", "unknown", "down", "down"),
+            "19": ("GigabitEthernet1/0/19", "WLAN-AP", "10119", "70-1F-53-A2-3C-93", "csmacd", "1000", "full duplex", "up", "up"),
+            "23": ("GigabitEthernet1/0/23", "MGMT", "10123", "70-1F-53-A2-3C-97", "csmacd", "10", "unknown", "up", "lowerLayerDown"),
+            # 10G: ifSpeed saturated, ifHighSpeed 10000; a trunk port has no VLAN membership.
+            "25": ("TenGigabitEthernet1/0/1", "", "10125", "70-1F-53-A2-3C-99", "csmacd", "10000", "full duplex", "up", "up"),
+            "26": ("TenGigabitEthernet1/0/2", "", "10126", "70-1F-53-A2-3C-9A", "csmacd", "10000", "unknown", "up", "notPresent"),
+        }
+        keys = FIELDS[1:10]
+        for port, want in cases.items():
+            with self.subTest(port=port):
+                self.assertEqual(tuple(self.ports[port][k] for k in keys), want)
+
+    def test_device_band(self):
+        # port: deviceName, deviceMacAddress, ip, devicePort, cdp, lldp, number of children
+        cases = {
+            "1": ("", "F8-BC-12-4A-01-11", "", "", False, False, 0),
+            # CDP neighbour without an address: shown, not queried, its port's MACs hidden.
+            "5": ("SEP001B54C20501", "", "", "Port 1", True, False, 0),
+            "6": ("Several devices (3)", "", "", "", False, False, 3),
+            "10": ("", "", "", "", False, False, 0),
+            "13": ("Several devices (2)", "", "", "", False, False, 2),
+            "21": ("Several devices (6)", "", "", "", False, False, 6),
+            # LLDP neighbour: the IPv4 management address, not the IPv6 one; MAC from its ifTable.
+            "24": ("backup-srv01.example.net", "00-25-90-AB-24-01", "127.0.0.12", "eth0", False, True, 0),
+            # CDP neighbour that LLDP reports as well; 41 learnt MACs hidden behind it.
+            "25": ("core-sw01.example.net", "00-08-E3-FF-FC-11", "127.0.0.11", "TenGigabitEthernet1/0/17", True, True, 0),
+        }
+        for port, want in cases.items():
+            with self.subTest(port=port):
+                r = self.ports[port]
+                got = (r["deviceName"], r["deviceMacAddress"], r["ip"], r["devicePort"], r["cdp"], r["lldp"],
+                       len(r["children"]))
+                self.assertEqual(got, want)
+
+    def test_children_in_walk_order(self):
+        self.assertEqual(self.ports["6"]["children"],
+                         [{"deviceName": "", "deviceMacAddress": m}
+                          for m in ("3C-52-82-10-06-01", "3C-52-82-10-06-02", "3C-52-82-10-06-03")])
+        self.assertEqual([c["deviceMacAddress"] for c in self.ports["21"]["children"]],
+                         ["24-DE-C6-51-21-00", "6C-4A-85-33-21-03", "B0-BE-83-11-21-04", "DA-A1-19-00-21-01",
+                          "DA-A1-19-00-21-02", "F0-18-98-7A-21-05"])
+
+
+class DemoSwitchOtherFormats(unittest.TestCase):
+    def test_virtual_rows_follow_the_port_rows(self):
+        rc, out, _ = run("--format", "json", "--virtual", "127.0.0.10")
+        self.assertEqual(rc, 0)
+        rows = json.loads(out)["rows"]
+        self.assertEqual(len(rows), 32)
+        self.assertTrue(all(r["port"] for r in rows[:26]))
+        virtual = rows[26:]
+        self.assertEqual([(r["interfaceIndex"], r["interfaceName"], r["type"], r["vlan"]) for r in virtual],
+                         [("1", "Vlan1", "propVirtual", ""), ("51", "Vlan10", "propVirtual", ""),
+                          ("52", "Vlan30", "propVirtual", ""), ("53", "Vlan99", "propVirtual", ""),
+                          ("14001", "FastEthernet0", "csmacd", ""), ("14501", "Null0", "other", "")])
+        for r in virtual:
+            self.assertEqual([r[k] for k in ("port", "speed", "duplex", "adminStatus", "operStatus", "deviceName",
+                                             "deviceMacAddress", "ip", "devicePort")], [""] * 9)
+            self.assertEqual((r["cdp"], r["lldp"], r["children"]), (False, False, []))
+        self.assertEqual(virtual[1]["switchMacAddress"], "70-1F-53-A2-3C-C1")
+        self.assertEqual(virtual[5]["switchMacAddress"], "")
+
+    def test_csv_children_after_their_port(self):
+        rc, out, err = run("--format", "csv", "127.0.0.10")
+        self.assertEqual((rc, err), (0, ""))
+        lines = list(csv.reader(io.StringIO(out)))
+        self.assertEqual(lines[0], CAPTIONS)
+        self.assertEqual(len(lines), 1 + 26 + 3 + 2 + 6)
+        self.assertTrue(all(len(line) == 16 for line in lines))
+        i = next(n for n, line in enumerate(lines) if line[0] == "6")
+        self.assertEqual(lines[i][10], "Several devices (3)")
+        for k, mac in enumerate(("3C-52-82-10-06-01", "3C-52-82-10-06-02", "3C-52-82-10-06-03")):
+            self.assertEqual(lines[i + 1 + k], [""] * 10 + ["", mac, "", "", "false", "false"])
+        self.assertEqual(lines[i + 4][0], "7")
+        core = next(line for line in lines if line[0] == "25")
+        self.assertEqual(core[10:], ["core-sw01.example.net", "00-08-E3-FF-FC-11", "127.0.0.11",
+                                     "TenGigabitEthernet1/0/17", "true", "true"])
+
+    def test_text_is_an_aligned_table(self):
+        rc, out, err = run("127.0.0.10")
+        self.assertEqual((rc, err), (0, ""))
+        lines = out.splitlines()
+        self.assertEqual(len(lines), 1 + 26 + 11)
+        header = lines[0]
+        self.assertTrue(header.startswith("Port  Interface name"))
+        # Speed is right-aligned under its caption; the device name starts where its caption does.
+        speed_end = header.index("Speed (mbit/s)") + len("Speed (mbit/s)")
+        name_col = header.index("Device name")
+        core = next(line for line in lines if "TenGigabitEthernet1/0/1 " in line)
+        self.assertEqual(core[speed_end - 5:speed_end], "10000")
+        self.assertTrue(core[name_col:].startswith("core-sw01.example.net"))
+        child = lines[lines.index(next(line for line in lines if "Several devices (3)" in line)) + 1]
+        self.assertEqual(child[:name_col].strip(), "")
+        self.assertTrue(child[name_col:].strip().startswith("3C-52-82-10-06-01"))
+
+
+class OddTexts(unittest.TestCase):
+    def test_json_decodes_utf8_else_latin1_and_escapes(self):
+        rc, out, err = run("--format", "json", "--community", "s3cret", "127.0.0.30")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertIn('Port 1, \\"uplink\\"', out)
+        self.assertIn("tab\\there", out)
+        ports = by_port(json.loads(out)["rows"])
+        self.assertEqual(ports["1"]["interfaceName"], 'Port 1, "uplink"')
+        self.assertEqual(ports["2"]["interfaceName"], "B\u00fcro")
+        self.assertEqual(ports["3"]["interfaceName"], "tab\there")
+        # Q-BRIDGE VLANs: a name in Latin-1, a VLAN without a name.
+        self.assertEqual([ports[p]["vlan"] for p in "123"], ["default", "F\u00f6rs\u00e4ljning", ""])
+        # 25G from ifHighSpeed, 2.5G from the unsigned 32-bit ifSpeed.
+        self.assertEqual([ports[p]["speed"] for p in "123"], ["25000", "1000", "2500"])
+        # One MAC reported by both forwarding tables and two filtering databases is listed once.
+        self.assertEqual(ports["2"]["deviceMacAddress"], "5C-26-0A-00-00-01")
+        self.assertEqual([c["deviceMacAddress"] for c in ports["3"]["children"]],
+                         ["5C-26-0A-00-00-02", "5C-26-0A-00-00-03"])
+
+    def test_csv_quotes_and_text_stays_aligned(self):
+        rc, out, _ = run("--format", "csv", "--community", "s3cret", "127.0.0.30")
+        self.assertEqual(rc, 0)
+        self.assertIn('"Port 1, ""uplink"""', out)
+        lines = list(csv.reader(io.StringIO(out)))
+        self.assertEqual([line[1] for line in lines[1:4]], ['Port 1, "uplink"', "B\u00fcro", "tab\there"])
+        rc, out, _ = run("--community", "s3cret", "127.0.0.30")
+        self.assertEqual(rc, 0)
+        lines = out.splitlines()
+        self.assertNotIn("\t", out)
+        speed_end = lines[0].index("Speed (mbit/s)") + len("Speed (mbit/s)")
+        self.assertEqual([line[speed_end - 5:speed_end] for line in lines[1:4]], ["25000", " 1000", " 2500"])
+
+
+class Failures(unittest.TestCase):
+    def test_dead_host_exits_1_with_the_message(self):
+        start = time.monotonic()
+        rc, out, err = run("--format", "json", *FAST, "127.0.0.99")
+        self.assertLess(time.monotonic() - start, 5)
+        self.assertEqual(rc, 1)
+        doc = json.loads(out)
+        self.assertEqual(doc["rows"], [])
+        self.assertNotEqual(doc["error"], "")
+        self.assertEqual(err, "portledger-cli: " + doc["error"] + "\n")
+
+    def test_wrong_community_gets_no_answer(self):
+        rc, _, err = run(*FAST, "127.0.0.30")
+        self.assertEqual(rc, 1)
+        self.assertTrue(err.startswith("portledger-cli: "), err)
+        rc, _, err = run(*FAST, "--community", " s3cret ", "127.0.0.30")
+        self.assertEqual((rc, err), (0, ""))
+
+    def test_usage_errors_exit_2(self):
+        cases = [[], ["--format"], ["--format", "xml", "127.0.0.10"], ["--bogus", "127.0.0.10"],
+                 ["127.0.0.10", "127.0.0.11"], ["--community"], ["--timeout", "abc", "127.0.0.10"],
+                 ["--retries", "-1", "127.0.0.10"], ["  "], ["--udl"]]
+        for args in cases:
+            with self.subTest(args=args):
+                rc, out, err = run(*args)
+                self.assertEqual((rc, out), (2, ""))
+                self.assertTrue(err.startswith("portledger-cli: "), err)
+                self.assertIn("usage: portledger-cli", err)
+
+    def test_help(self):
+        rc, out, err = run("--help")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertTrue(out.startswith("usage: portledger-cli"))
+
+
+class ProgressAndLog(unittest.TestCase):
+    def test_progress_only_on_a_terminal(self):
+        master, slave = pty.openpty()
+        try:
+            p = subprocess.run([CLI, "--format", "json", "127.0.0.10"], stdout=subprocess.PIPE, stderr=slave,
+                               timeout=60)
+            os.close(slave)
+            slave = -1
+            seen = b""
+            while True:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+        finally:
+            if slave >= 0:
+                os.close(slave)
+            os.close(master)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(len(json.loads(p.stdout)["rows"]), 26)
+        text = seen.decode()
+        for percent in ("  5%", " 48%", " 52%", "100%"):
+            self.assertIn("127.0.0.10: " + percent, text)
+
+    def test_log_beside_the_program_only_when_asked(self):
+        with tempfile.TemporaryDirectory() as d:
+            for sub, args in (("on", ["--log"]), ("off", [])):
+                os.mkdir(os.path.join(d, sub))
+                shutil.copy(CLI, os.path.join(d, sub, "portledger-cli"))
+                rc, _, _ = run(*args, "127.0.0.10", cli=os.path.join(d, sub, "portledger-cli"))
+                self.assertEqual(rc, 0)
+            self.assertFalse(os.path.exists(os.path.join(d, "off", "Portledger.log")))
+            with open(os.path.join(d, "on", "Portledger.log"), "rb") as f:
+                log = f.read()
+            self.assertTrue(log.startswith(b"Property: ifIndex  OID: 1.3.6.1.2.1.2.2.1.1\r\nReplies: 32\r\n"), log[:80])
+            self.assertIn(b"Property: lldpRemIndex  OID: 1.0.8802.1.1.2.1.4.2.1.3\r\n", log)
+            self.assertNotIn(b"\n", log.replace(b"\r\n", b""))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

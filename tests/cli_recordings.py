@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""portledger-cli against real switch recordings served by snmpsim (scripts/snmpsim-run).
+
+usage: snmpsim-run --endpoint 127.0.0.N:161 RECORDINGS_DIR -- cli_recordings.py PORTLEDGER_CLI RECORDINGS_DIR
+
+For every served recording (community = file base name) one whole run must complete, and its
+rows must show what the recording implies: the bridge ports with their interfaces, VLANs,
+speeds (ifHighSpeed for saturated ports), duplex, status, learnt MACs, and the ports that have
+CDP or LLDP neighbours with those neighbours. The neighbours' own addresses are loopback
+addresses where nothing answers, so their MAC addresses stay empty.
+Exits 77 (skipped) when no recording is served.
+"""
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+CLI, RECORDINGS = sys.argv[1:3]
+del sys.argv[1:3]
+ENDPOINT = os.environ.get("PL_SNMPSIM_ENDPOINT", "")
+COMMUNITIES = os.environ.get("PL_SNMPSIM_COMMUNITIES", "").split()
+
+IFTYPES = {1: "other", 2: "regular1822", 3: "hdh1822", 4: "ddnX25", 5: "rfc877x25", 6: "csmacd",
+           7: "iso88023Csmacd", 32: "frameRelay", 37: "atm", 53: "propVirtual", 62: "fastEther", 94: "adsl",
+           142: "ipForward", 149: "atmVirtual"}
+STATUS = {1: "up", 2: "down", 3: "testing", 5: "dormant", 6: "notPresent", 7: "lowerLayerDown"}
+DUPLEX = {1: "unknown", 2: "half duplex", 3: "full duplex"}
+
+
+def text(raw):
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw.decode("latin-1")
+
+
+def to_int(raw, default):
+    try:
+        v = int(raw.decode("ascii") if isinstance(raw, bytes) else raw)
+    except (ValueError, UnicodeDecodeError):
+        return default
+    return v if -2**31 <= v < 2**31 else default
+
+
+def mac_text(octets):
+    return "-".join(f"{b:02X}" for b in octets[:6])
+
+
+class Recording:
+    """The recording as the agent serves it: value bytes by OID, walked in numeric order."""
+
+    def __init__(self, path):
+        self.values = {}
+        with open(path, "rb") as f:
+            for line in f:
+                line = line.rstrip(b"\r\n")
+                if not line or line.startswith(b"#"):
+                    continue
+                oid, tag, value = line.split(b"|", 2)
+                oid = tuple(int(x) for x in oid.decode().split("."))
+                if oid in self.values:
+                    continue
+                self.values[oid] = bytes.fromhex(value.decode()) if tag.endswith(b"x") else value
+        self.order = sorted(self.values)
+
+    def walk(self, prefix):
+        p = tuple(int(x) for x in prefix.split("."))
+        return [(o, self.values[o]) for o in self.order if o[:len(p)] == p and len(o) > len(p)]
+
+    def numbers(self, prefix):
+        return [to_int(v, 0) for _, v in self.walk(prefix)]
+
+
+def expected_rows(rec):
+    """The port rows that a run of this recording gives, keyed by bridge port."""
+    ifindex = [to_int(v, 0) for _, v in rec.walk("1.3.6.1.2.1.2.2.1.1")]
+    n = len(ifindex)
+    e = [{"ifIndex": i, "descr": "", "mac": "", "type": 0, "speed": 0, "admin": 0, "oper": 0, "bridge": -1,
+          "vlanId": -1, "vlan": "", "duplex": 0, "devices": [], "remote": None} for i in ifindex]
+
+    def column(prefix, key, conv):
+        for k, (_, v) in enumerate(rec.walk(prefix)[:n]):
+            e[k][key] = conv(v)
+
+    column("1.3.6.1.2.1.2.2.1.2", "descr", text)
+    column("1.3.6.1.2.1.2.2.1.6", "mac", mac_text)
+    column("1.3.6.1.2.1.2.2.1.3", "type", lambda v: to_int(v, 0))
+    column("1.3.6.1.2.1.2.2.1.5", "speed", lambda v: int(v) if 0 <= int(v) < 2**32 else 0)
+    column("1.3.6.1.2.1.2.2.1.7", "admin", lambda v: to_int(v, 0))
+    column("1.3.6.1.2.1.2.2.1.8", "oper", lambda v: to_int(v, 0))
+    high = {o[-1]: int(v) for o, v in rec.walk("1.3.6.1.2.1.31.1.1.1.15")}
+    for x in e:
+        if x["speed"] == 4294967295 and x["ifIndex"] in high:
+            x["speed"] = high[x["ifIndex"]] * 1000000
+
+    def by_ifindex(i):
+        return next((x for x in e if x["ifIndex"] == i), None)
+
+    def by_bridge(p):
+        return next((x for x in e if x["bridge"] == p), None)
+
+    ports = rec.numbers("1.3.6.1.2.1.17.1.4.1.1")
+    for p, i in zip(ports, rec.numbers("1.3.6.1.2.1.17.1.4.1.2")):
+        x = by_ifindex(i)
+        if x:
+            x["bridge"] = p
+    for o, v in rec.walk("1.3.6.1.2.1.10.7.2.1.19"):
+        x = by_ifindex(o[-1])
+        if x:
+            x["duplex"] = to_int(v, 1)
+
+    vendor9 = rec.values.get((1, 3, 6, 1, 2, 1, 1, 2, 0), b"").split(b".")[6:7] == [b"9"]
+    if vendor9:
+        names = {o[-1]: text(v) for o, v in rec.walk("1.3.6.1.4.1.9.9.46.1.3.1.1.4")}
+        for o, v in rec.walk("1.3.6.1.4.1.9.9.68.1.2.2.1.2"):
+            x = by_ifindex(o[-1])
+            if x:
+                x["vlanId"] = to_int(v, -1)
+                x["vlan"] = names.get(x["vlanId"], "")
+    else:
+        for o, v in rec.walk("1.3.6.1.2.1.17.7.1.4.5.1.1"):
+            x = by_bridge(o[-1])
+            if x:
+                x["vlanId"] = to_int(v, -1)
+        for o, v in rec.walk("1.3.6.1.2.1.17.7.1.4.3.1.1"):
+            for x in e:
+                if x["vlanId"] != -1 and x["vlanId"] == o[-1]:
+                    x["vlan"] = text(v)
+
+    for prefix, first in (("1.3.6.1.2.1.17.4.3.1.2", 11), ("1.3.6.1.2.1.17.7.1.2.2.1.2", 14)):
+        for o, v in rec.walk(prefix):
+            x = by_bridge(to_int(v, 0))
+            if x:
+                m = "-".join(f"{c:02X}" for c in o[first:])
+                if m not in x["devices"]:
+                    x["devices"].append(m)
+
+    cdp = rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.4")
+    ids = [text(v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.6")]
+    cports = [text(v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.7")]
+    for k, (o, v) in enumerate(cdp):
+        x = by_ifindex(o[-2])
+        if x:
+            x["remote"] = {"name": ids[k], "port": cports[k], "ip": ".".join(str(b) for b in v) if len(v) <= 4 else "",
+                           "cdp": True, "lldp": False}
+    lldp = rec.walk("1.0.8802.1.1.2.1.4.1.1.7")
+    descs = [text(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.8")]
+    sysnames = [text(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.9")]
+    for k, (o, _) in enumerate(lldp):
+        x = by_bridge(o[12])
+        if x and not x["remote"]:
+            x["remote"] = {"name": sysnames[k], "port": descs[k], "ip": "", "cdp": False, "lldp": True}
+    for o, _ in rec.walk("1.0.8802.1.1.2.1.4.2.1.3"):
+        x = by_bridge(o[12])
+        if x and x["remote"] and o[14] == 1 and o[15] == 4:
+            x["remote"]["ip"] = ".".join(str(c) for c in o[16:20])
+            x["remote"]["lldp"] = True
+
+    rows = {}
+    for x in e:
+        if x["bridge"] == -1:
+            continue
+        row = {"port": str(x["bridge"]), "interfaceName": x["descr"], "vlan": x["vlan"],
+               "interfaceIndex": str(x["ifIndex"]), "switchMacAddress": x["mac"],
+               "type": IFTYPES.get(x["type"], "other"), "speed": str(x["speed"] // 1000000),
+               "duplex": DUPLEX.get(x["duplex"], ""), "adminStatus": STATUS.get(x["admin"], "unknown"),
+               "operStatus": STATUS.get(x["oper"], "unknown"), "deviceName": "", "deviceMacAddress": "", "ip": "",
+               "devicePort": "", "cdp": False, "lldp": False, "children": []}
+        r, d = x["remote"], x["devices"]
+        if r:
+            row.update(deviceName=r["name"], ip=r["ip"], devicePort=r["port"], cdp=r["cdp"], lldp=r["lldp"])
+        elif len(d) == 1:
+            row["deviceMacAddress"] = d[0]
+        elif len(d) > 1:
+            row["deviceName"] = f"Several devices ({len(d)})"
+            row["children"] = [{"deviceName": "", "deviceMacAddress": m} for m in d]
+        rows[row["port"]] = row
+    return rows
+
+
+class Recordings(unittest.TestCase):
+    def check(self, community):
+        host = ENDPOINT.rsplit(":", 1)[0]
+        p = subprocess.run([CLI, "--format", "json", "--community", community, "--timeout", "1000", "--retries", "1",
+                            host], capture_output=True, timeout=240)
+        self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
+        doc = json.loads(p.stdout)
+        self.assertEqual(doc["error"], "")
+        got = {r["port"]: r for r in doc["rows"]}
+        want = expected_rows(Recording(os.path.join(RECORDINGS, community + ".snmprec")))
+        self.assertGreater(len(want), 0)
+        self.assertEqual(sorted(got, key=int), sorted(want, key=int))
+        for port in want:
+            with self.subTest(community=community, port=port):
+                self.assertEqual(got[port], want[port])
+        return want
+
+    def test_cisco_c3750(self):
+        if "cisco-ios-c3750" not in COMMUNITIES:
+            self.skipTest("cisco-ios-c3750.snmprec is not served")
+        rows = self.check("cisco-ios-c3750")
+        # The CDP cache names neighbours on several ports; the recording has no LLDP neighbours.
+        self.assertGreaterEqual(sum(r["cdp"] for r in rows.values()), 2)
+        self.assertFalse(any(r["lldp"] for r in rows.values()))
+
+    def test_arista_7150s(self):
+        if "arista-7150s" not in COMMUNITIES:
+            self.skipTest("arista-7150s.snmprec is not served")
+        rows = self.check("arista-7150s")
+        self.assertIn("10000", {r["speed"] for r in rows.values()})
+        self.assertTrue(any(r["lldp"] and r["ip"] for r in rows.values()))
+
+
+if __name__ == "__main__":
+    if not ENDPOINT or not COMMUNITIES:
+        print(f"SKIP: no recordings served (looked in {RECORDINGS})")
+        sys.exit(77)
+    unittest.main(verbosity=2)
