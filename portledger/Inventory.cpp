@@ -46,7 +46,10 @@ void TInventory::Append(std::string mac, std::string name) {
     auto entry = std::make_unique<TDeviceEntry>();
     entry->MacAddress = std::move(mac);
     entry->DeviceName = std::move(name);
-    FIndex.try_emplace(entry->MacAddress, FInventoryDevices.size()); // the first row stays
+    // The first row of a MAC stays. A row without a MAC is never found: an empty text is what a
+    // neighbour that did not tell its MAC has, and it must not take an inventory computer's name.
+    if (!entry->MacAddress.empty())
+        FIndex.try_emplace(entry->MacAddress, FInventoryDevices.size());
     FInventoryDevices.push_back(std::move(entry));
 }
 

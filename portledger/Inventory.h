@@ -40,6 +40,7 @@ public:
     void LoadInventory();
 
     // The name of the first inventory row whose MAC text equals mac byte for byte, or "".
+    // An empty mac gives "" even when rows without a MAC exist.
     std::string LookupDeviceName(const std::string& mac) const;
 
     const TDeviceEntries& InventoryDevices() const { return FInventoryDevices; }
@@ -63,5 +64,6 @@ extern const char* const InventoryUdlName;
 // The sentence added below every connection failure.
 extern const char* const InventoryHint;
 
-// The plain first-match walk over the list, the reference for LookupDeviceName.
+// The plain first-match walk over the list, the reference for LookupDeviceName (which differs
+// only in never matching an empty text).
 std::string LinearLookupDeviceName(const TDeviceEntries& devices, const std::string& mac);

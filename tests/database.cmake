@@ -1,0 +1,12 @@
+# Database layer and the inventory lookup. The PostgreSQL cases use the server that
+# scripts/run-ctest starts (scripts/servers.d/postgresql), found through PL_SERVERS_ENV.
+add_library(db_test_support STATIC DbTestSupport.cpp)
+target_link_libraries(db_test_support PUBLIC platform_db SQLite::SQLite3 GTest::gtest)
+
+add_executable(test_database test_database.cpp)
+target_link_libraries(test_database PRIVATE db_test_support platform_db GTest::gtest_main)
+gtest_discover_tests(test_database)
+
+add_executable(test_inventory test_inventory.cpp)
+target_link_libraries(test_inventory PRIVATE db_test_support portledger_core GTest::gtest_main)
+gtest_discover_tests(test_inventory)

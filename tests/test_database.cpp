@@ -1,0 +1,442 @@
+// The database layer: UDL files, connection strings, providers, and the SQLite and ODBC backends.
+#include "platform/Exceptions.h"
+#include "platform/TextList.h"
+#include "platform/database/Backend.h"
+#include "platform/database/ConnectionString.h"
+#include "platform/database/Database.h"
+#include "platform/database/Providers.h"
+#include "tests/DbTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace vt;
+using dbtest::TTempDir;
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(no error)";
+}
+
+// ---- connection strings -------------------------------------------------------------------
+
+struct ParseCase {
+    const char* name;
+    const char* text;
+    std::vector<std::pair<std::string, std::string>> pairs; // expected, in order; empty = error
+};
+
+class ParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTest, Pairs) {
+    const auto& c = GetParam();
+    if (c.pairs.empty()) {
+        const std::string message = ErrorOf([&] { ParseConnectionString(c.text); });
+        EXPECT_EQ(message, "Format of the initialization string does not conform to the OLE DB specification.");
+        return;
+    }
+    const auto props = ParseConnectionString(c.text);
+    EXPECT_EQ(props.Items(), c.pairs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConnectionString, ParseTest,
+    ::testing::Values(
+        ParseCase{"Plain", "Provider=SQLite;Data Source=inv.db", {{"Provider", "SQLite"}, {"Data Source", "inv.db"}}},
+        ParseCase{"Trimmed", "  Provider = SQLite ;\tData Source =  my inv.db  ; ",
+                  {{"Provider", "SQLite"}, {"Data Source", "my inv.db"}}},
+        ParseCase{"DoubleQuoted", "Password=\"a;b\"\"c = d\" ;User ID=x",
+                  {{"Password", "a;b\"c = d"}, {"User ID", "x"}}},
+        ParseCase{"SingleQuoted", "Password='it''s \"x\"'", {{"Password", "it's \"x\""}}},
+        ParseCase{"QuotedKeepsBlanks", "Data Source=\"  a  \"", {{"Data Source", "  a  "}}},
+        ParseCase{"LastWins", "Data Source=a;DATA SOURCE=b;data source=c", {{"Data Source", "c"}}},
+        ParseCase{"ProviderFirstWins", "Provider=SQLite;PROVIDER=MSDASQL;provider=x", {{"Provider", "SQLite"}}},
+        ParseCase{"EmptyPairs", ";;Provider=SQLite;;", {{"Provider", "SQLite"}}},
+        ParseCase{"EmptyValue", "Password=;User ID=u", {{"Password", ""}, {"User ID", "u"}}},
+        ParseCase{"EqualsInKey", "a==b=c", {{"a=b", "c"}}},
+        ParseCase{"UnterminatedQuote", "Password=\"abc", {}},
+        ParseCase{"TextAfterQuote", "Password=\"abc\"def", {}},
+        ParseCase{"NoEquals", "Provider", {}},
+        ParseCase{"EmptyKey", "=x", {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- UDL text ---------------------------------------------------------------------------
+
+std::string Utf16Le(const std::u16string& text, bool bom) {
+    std::string bytes = bom ? "\xFF\xFE" : "";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+struct UdlCase {
+    const char* name;
+    std::string bytes;
+    const char* connectionString; // nullptr: an error
+};
+
+class UdlTest : public ::testing::TestWithParam<UdlCase> {};
+
+TEST_P(UdlTest, ConnectionString) {
+    const auto& c = GetParam();
+    TTempDir dir;
+    dbtest::WriteFile(dir / "x.udl", c.bytes);
+    if (!c.connectionString) {
+        EXPECT_EQ(ErrorOf([&] { ReadUdlFile(dir / "x.udl"); }), "The data link file holds no connection string.");
+        return;
+    }
+    EXPECT_EQ(ReadUdlFile(dir / "x.udl"), c.connectionString);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Udl, UdlTest,
+    ::testing::Values(
+        UdlCase{"Utf16Bom",
+                Utf16Le(u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                        u"Provider=SQLite;Data Source=K\u00F6k \u20AC.db\r\n",
+                        true),
+                "Provider=SQLite;Data Source=K\xC3\xB6k \xE2\x82\xAC.db"},
+        UdlCase{"Utf16Surrogates", Utf16Le(u"[oledb]\r\nData Source=\U0001F600\r\n", true),
+                "Data Source=\xF0\x9F\x98\x80"},
+        UdlCase{"Utf16NoBom", Utf16Le(u"[oledb]\r\nProvider=SQLite\r\n", false), "Provider=SQLite"},
+        UdlCase{"Utf8Bom", "\xEF\xBB\xBF[oledb]\n;c\nData Source=K\xC3\xB6k\n", "Data Source=K\xC3\xB6k"},
+        UdlCase{"Utf8", "[OLEDB]\r\n\r\n  ; indented comment\r\n  Provider=SQLite  \r\n", "Provider=SQLite"},
+        UdlCase{"Ansi", "[oledb]\r\nData Source=K\xF6k \x80.db\r\n", "Data Source=K\xC3\xB6k \xE2\x82\xAC.db"},
+        UdlCase{"NoHeader", "Provider=SQLite", "Provider=SQLite"},
+        UdlCase{"FirstStringOnly", "[oledb]\nProvider=A\nProvider=B\n", "Provider=A"},
+        UdlCase{"OnlyComments", Utf16Le(u"[oledb]\r\n; nothing\r\n", true), nullptr},
+        UdlCase{"Empty", "", nullptr}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Udl, MissingFileNamesPathAndReason) {
+    EXPECT_EQ(ErrorOf([] { ReadUdlFile("/nonexistent-dir/x.udl"); }),
+              "Cannot open file \"/nonexistent-dir/x.udl\". No such file or directory");
+}
+
+// ---- provider table ------------------------------------------------------------------------
+
+struct ProviderCase {
+    const char* name;
+    const char* text;
+    TBackendSpec::TKind kind;
+    const char* target;    // SQLite path or ODBC connection string
+    const char* errorPart; // set: an error containing this
+};
+
+class ProviderTest : public ::testing::TestWithParam<ProviderCase> {};
+
+TEST_P(ProviderTest, Resolves) {
+    const auto& c = GetParam();
+    const auto props = ParseConnectionString(c.text);
+    if (c.errorPart) {
+        EXPECT_NE(ErrorOf([&] { ResolveProvider(props, "/base"); }).find(c.errorPart), std::string::npos);
+        return;
+    }
+    const TBackendSpec spec = ResolveProvider(props, "/base");
+    EXPECT_EQ(spec.Kind, c.kind);
+    EXPECT_EQ(c.kind == TBackendSpec::SQLite ? spec.SqlitePath : spec.OdbcConnectionString, c.target);
+}
+
+constexpr auto SQLite = TBackendSpec::SQLite;
+constexpr auto ODBC = TBackendSpec::ODBC;
+
+INSTANTIATE_TEST_SUITE_P(
+    Providers, ProviderTest,
+    ::testing::Values(
+        ProviderCase{"SqliteRelative", "Provider=SQLite;Data Source=inv.sqlite", SQLite, "/base/inv.sqlite", nullptr},
+        ProviderCase{"SqliteAbsolute", "Provider=SQLite.1;Data Source=/d/inv.sqlite", SQLite, "/d/inv.sqlite", nullptr},
+        ProviderCase{"SqliteNoFile", "Provider=SQLite", SQLite, "", "names no Data Source"},
+        ProviderCase{"NoProviderIsMsdasql", "Data Source=Inventory;User ID=u;Password=p", ODBC,
+                     "DSN=Inventory;UID=u;PWD=p;", nullptr},
+        ProviderCase{"MsdasqlExtended",
+                     "Provider=MSDASQL.1;Persist Security Info=False;"
+                     "Extended Properties=\"DRIVER=SQLite3;Database=/d/x.db\"",
+                     ODBC, "DRIVER=SQLite3;Database=/d/x.db", nullptr},
+        ProviderCase{"MsdasqlPassThroughAndBraces", "Provider=MSDASQL;Driver=SQLite3;PWD=\"a;b}\"", ODBC,
+                     "Driver=SQLite3;PWD={a;b}}};", nullptr},
+        ProviderCase{"SqlServer",
+                     "Provider=SQLOLEDB.1;Data Source=127.0.0.5,1444;Initial Catalog=Meridex;User ID=sa;"
+                     "Password=pw",
+                     ODBC, "DRIVER=FreeTDS;SERVER=127.0.0.5;PORT=1444;DATABASE=Meridex;UID=sa;PWD=pw;", nullptr},
+        ProviderCase{"NativeClientInstance", "Provider=SQLNCLI11;Data Source=127.0.0.5\\SQLEXPRESS;User ID=sa",
+                     ODBC, "DRIVER=FreeTDS;SERVER=127.0.0.5\\SQLEXPRESS;UID=sa;", nullptr},
+        ProviderCase{"IntegratedSecurity", "Provider=SQLNCLI11;Integrated Security=SSPI;Data Source=127.0.0.5",
+                     ODBC, "", "not supported on this platform"},
+        ProviderCase{"TrustedConnection", "Provider=MSOLEDBSQL19;Trusted_Connection=yes", ODBC, "",
+                     "not supported on this platform"},
+        ProviderCase{"PostgreSQL",
+                     "Provider=PostgreSQL OLE DB Provider;Data Source=127.0.0.1:5433;Location=inv;User ID=u;"
+                     "Password=p",
+                     ODBC, "DRIVER=PostgreSQL Unicode;SERVER=127.0.0.1;PORT=5433;DATABASE=inv;UID=u;PWD=p;",
+                     nullptr},
+        ProviderCase{"Jet", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=inv.mdb", ODBC,
+                     "DRIVER=MDBTools;Database=/base/inv.mdb;", nullptr},
+        ProviderCase{"Ace", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/d/inv.accdb", ODBC,
+                     "DRIVER=MDBTools;Database=/d/inv.accdb;", nullptr},
+        ProviderCase{"Unknown", "Provider=Foo.Bar;Data Source=x", ODBC, "", "Provider cannot be found"},
+        ProviderCase{"VersionMustBeNumeric", "Provider=SQLiteX;Data Source=x", ODBC, "", "Provider cannot be found"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct DialectCase {
+    const char* dbms;
+    TSqlDialect dialect;
+};
+
+TEST(Dialect, FromDbmsName) {
+    const DialectCase cases[] = {{"SQLite", TSqlDialect::Pipes},
+                                 {"PostgreSQL", TSqlDialect::Pipes},
+                                 {"Microsoft SQL Server", TSqlDialect::Plus},
+                                 {"ACCESS", TSqlDialect::Plus},
+                                 {"MDBTools", TSqlDialect::Plus}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DialectOfDbms(c.dbms), c.dialect) << c.dbms;
+    EXPECT_STREQ(ConcatOperator(TSqlDialect::Plus), "+");
+    EXPECT_STREQ(ConcatOperator(TSqlDialect::Pipes), "||");
+}
+
+// ---- a real backend, the same checks for each ---------------------------------------------------
+
+enum class Backend { SqliteNative, SqliteOdbc, PostgreSQL };
+
+class BackendTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Backend::PostgreSQL) {
+            REQUIRE_PG(pg);
+            FPg.emplace(pg);
+            dbtest::WriteUdl(FDir / "db.udl", FPg->ConnectionString());
+        } else {
+            dbtest::SqliteScript(FDir / "db.sqlite", "PRAGMA user_version = 1;");
+            dbtest::WriteUdl(FDir / "db.udl",
+                             GetParam() == Backend::SqliteNative
+                                 ? "Provider=SQLite;Data Source=db.sqlite"
+                                 : "Provider=MSDASQL.1;Extended Properties=\"DRIVER=SQLite3;Database=" +
+                                       (FDir / "db.sqlite") + "\"");
+        }
+        FConn.SetConnectionString("FILE NAME=" + (FDir / "db.udl"));
+        FConn.Open();
+    }
+
+    std::vector<std::vector<std::string>> Rows(const std::string& sql, const std::vector<std::string>& fields) {
+        TDbQuery q(FConn);
+        q.SetSQL(sql);
+        q.Open();
+        std::vector<std::vector<std::string>> rows;
+        for (; !q.Eof(); q.Next()) {
+            rows.emplace_back();
+            for (const auto& f : fields)
+                rows.back().push_back(q.FieldByName(f));
+        }
+        q.Close();
+        return rows;
+    }
+
+    TTempDir FDir;
+    std::optional<dbtest::TPgDatabase> FPg;
+    TDbConnection FConn;
+};
+
+TEST_P(BackendTest, ExecutesOneCommandAndReadsRowsByName) {
+    ASSERT_TRUE(FConn.Connected());
+    EXPECT_EQ(FConn.Dialect(), TSqlDialect::Pipes);
+    EXPECT_EQ(FConn.DbmsName(), GetParam() == Backend::PostgreSQL ? "PostgreSQL" : "SQLite");
+    const std::vector<std::string> script = {"CREATE TABLE t (id INTEGER, name VARCHAR(40));",
+                                             "INSERT INTO t VALUES (1, 'one');", "INSERT INTO t VALUES (2, NULL);",
+                                             "INSERT INTO t VALUES (3, 'K\xC3\xB6k');"};
+    const std::string command = JoinLines(script); // one command text, CR LF line ends
+    if (GetParam() == Backend::SqliteOdbc) {
+        // That driver takes one statement per command; the layer never splits a command.
+        for (const auto& statement : script)
+            FConn.Execute(statement);
+    } else {
+        FConn.Execute(command);
+    }
+    const auto rows = Rows("SELECT id, name, name || '-' || id AS Joined FROM t ORDER BY id", {"ID", "Name", "joined"});
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", "one", "one-1"}, {"2", "", ""}, {"3", "K\xC3\xB6k", "K\xC3\xB6k-3"}};
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_P(BackendTest, EmptyResultIsEofAtOnce) {
+    FConn.Execute("CREATE TABLE e (x INTEGER)");
+    TDbQuery q(FConn);
+    q.SetSQL("SELECT x FROM e");
+    q.Open();
+    EXPECT_TRUE(q.Active());
+    EXPECT_TRUE(q.Eof());
+    EXPECT_NE(ErrorOf([&] { q.FieldByName("x"); }).find("EOF"), std::string::npos);
+}
+
+TEST_P(BackendTest, FailuresCarryTheDatabaseText) {
+    const char* missing = GetParam() == Backend::PostgreSQL ? "does not exist" : "no such table";
+    EXPECT_NE(ErrorOf([&] { FConn.Execute("INSERT INTO nowhere VALUES (1)"); }).find(missing), std::string::npos);
+    TDbQuery q(FConn);
+    q.SetSQL("SELECT * FROM nowhere");
+    EXPECT_NE(ErrorOf([&] { q.Open(); }).find(missing), std::string::npos);
+    EXPECT_FALSE(q.Active());
+    q.SetSQL("SELECT 1 AS one");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("ONE"), "1");
+    EXPECT_NE(ErrorOf([&] { q.FieldByName("two"); }).find("Item cannot be found"), std::string::npos);
+}
+
+TEST_P(BackendTest, QueryOutlivesClosedConnection) {
+    TDbQuery q(FConn);
+    q.SetSQL("SELECT 'a' AS v UNION ALL SELECT 'b'");
+    q.Open();
+    FConn.Close();
+    EXPECT_FALSE(FConn.Connected());
+    EXPECT_EQ(q.FieldByName("v"), "a");
+    q.Next();
+    EXPECT_EQ(q.FieldByName("v"), "b");
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(ErrorOf([&] { FConn.Execute("SELECT 1"); }), "Operation is not allowed when the object is closed.");
+    FConn.Open(); // reopens from the same UDL
+    EXPECT_TRUE(FConn.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
+                         ::testing::Values(Backend::SqliteNative, Backend::SqliteOdbc, Backend::PostgreSQL),
+                         [](const auto& p) {
+                             switch (p.param) {
+                             case Backend::SqliteNative:
+                                 return std::string("SqliteNative");
+                             case Backend::SqliteOdbc:
+                                 return std::string("SqliteOdbc");
+                             default:
+                                 return std::string("PostgreSQL");
+                             }
+                         });
+
+// ---- SQLite specifics ------------------------------------------------------------------------
+
+TEST(Sqlite, DataSourceIsRelativeToTheUdlFolder) {
+    TTempDir dir;
+    std::filesystem::create_directory(dir.Path() / "sub");
+    dbtest::SqliteScript(dir / "sub/inv.sqlite", "CREATE TABLE here (x); INSERT INTO here VALUES ('sub');");
+    dbtest::WriteUdl(dir / "sub/db.udl", "Provider=SQLite;Data Source=inv.sqlite");
+    TDbConnection conn;
+    conn.SetConnectionString("FILE NAME=" + (dir / "sub/db.udl"));
+    conn.Open();
+    TDbQuery q(conn);
+    q.SetSQL("SELECT x FROM here");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("x"), "sub");
+}
+
+TEST(Sqlite, MissingOrBrokenFileFailsAndCreatesNothing) {
+    TTempDir dir;
+    dbtest::WriteFile(dir / "broken.sqlite", std::string(4096, 'x'));
+    struct {
+        const char* file;
+        const char* errorPart;
+    } cases[] = {{"absent.sqlite", "unable to open database file"}, {"broken.sqlite", "file is not a database"}};
+    for (const auto& c : cases) {
+        dbtest::WriteUdl(dir / "db.udl", std::string("Provider=SQLite;Data Source=") + c.file);
+        TDbConnection conn;
+        conn.SetConnectionString("FILE NAME=" + (dir / "db.udl"));
+        EXPECT_NE(ErrorOf([&] { conn.Open(); }).find(c.errorPart), std::string::npos) << c.file;
+        EXPECT_FALSE(conn.Connected());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "absent.sqlite"));
+}
+
+TEST(Connection, FileNameTakesTheRestOfTheText) {
+    TTempDir dir;
+    std::filesystem::create_directory(dir.Path() / "a;b=c");
+    dbtest::SqliteScript(dir / "a;b=c/inv.sqlite", "CREATE TABLE t (x);");
+    dbtest::WriteUdl(dir / "a;b=c/x y.udl", "Provider=SQLite;Data Source=inv.sqlite");
+    TDbConnection conn;
+    conn.SetProvider("Microsoft.Jet.OLEDB.4.0"); // the UDL decides
+    conn.SetConnectionString("file name = " + (dir / "a;b=c/x y.udl"));
+    conn.Open();
+    EXPECT_EQ(conn.DbmsName(), "SQLite");
+    EXPECT_EQ(ErrorOf([&] { conn.SetConnectionString("FILE NAME="), conn.Open(); }), "No data link file was named.");
+    EXPECT_FALSE(conn.Connected());
+}
+
+// ---- failure texts and passwords -------------------------------------------------------------
+
+const std::string Secret = "Zq7Secret";
+
+struct SecretCase {
+    const char* name;
+    std::string udl;       // connection string written to the UDL file ({P}: a closed port)
+    const char* errorPart; // the database's text the error must carry
+};
+
+class SecretTest : public ::testing::TestWithParam<SecretCase> {};
+
+TEST_P(SecretTest, ErrorKeepsDatabaseTextButNoPassword) {
+    const auto& c = GetParam();
+    TTempDir dir;
+    std::string text = c.udl;
+    for (auto pos = text.find("{P}"); pos != std::string::npos; pos = text.find("{P}"))
+        text.replace(pos, 3, std::to_string(dbtest::ClosedPort()));
+    dbtest::WriteUdl(dir / "x.udl", text);
+    TDbConnection conn;
+    conn.SetConnectionString("FILE NAME=" + (dir / "x.udl"));
+    const std::string message = ErrorOf([&] { conn.Open(); });
+    EXPECT_NE(message.find(c.errorPart), std::string::npos) << message;
+    EXPECT_EQ(message.find(Secret), std::string::npos) << message;
+    EXPECT_FALSE(conn.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SecretTest,
+    ::testing::Values(
+        SecretCase{"BadProvider", "Provider=Nonesuch.1;User ID=u;Password=" + Secret, "Provider cannot be found"},
+        SecretCase{"BrokenQuote", "Provider=SQLite;Password=\"" + Secret, "does not conform"},
+        SecretCase{"SqlitePathHoldsPassword", "Provider=SQLite;Data Source=" + Secret + ".db;Password=" + Secret,
+                   "unable to open database file"},
+        SecretCase{"UnreachablePostgreSQL",
+                   "Provider=PostgreSQL;Data Source=127.0.0.1;Port={P};Initial Catalog=x;User ID=" + Secret +
+                       ";Password=" + Secret,
+                   "Connection refused"},
+        SecretCase{"UnreachableSqlServer",
+                   "Provider=SQLOLEDB.1;Data Source=127.0.0.1,{P};User ID=" + Secret + ";Password=" + Secret,
+                   "Unable to connect"},
+        SecretCase{"IntegratedSecurity", "Provider=SQLNCLI11;Integrated Security=SSPI;Password=" + Secret,
+                   "not supported on this platform"},
+        SecretCase{"OdbcUnknownDsn", "Data Source=NoSuchDsn;User ID=u;Password=" + Secret, "Data source name not found"},
+        SecretCase{"OdbcPasswordInExtended",
+                   "Provider=MSDASQL;Extended Properties=\"DRIVER={No " + Secret + "};PWD={" + Secret + "}\"",
+                   "not found"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Secrets, StatementErrorsAreScrubbedToo) {
+    TTempDir dir;
+    dbtest::SqliteScript(dir / "db.sqlite", "PRAGMA user_version = 1;");
+    dbtest::WriteUdl(dir / "db.udl", "Provider=SQLite;Data Source=db.sqlite;Password=" + Secret);
+    TDbConnection conn;
+    conn.SetConnectionString("FILE NAME=" + (dir / "db.udl"));
+    conn.Open();
+    const std::string message = ErrorOf([&] { conn.Execute("SELECT * FROM " + Secret); });
+    EXPECT_EQ(message, "no such table: ****");
+}
+
+TEST(Secrets, WrongPostgreSQLPasswordIsRefusedWithoutShowingIt) {
+    REQUIRE_PG(pg);
+    TTempDir dir;
+    dbtest::WriteUdl(dir / "x.udl", "Provider=PostgreSQL;Data Source=" + pg.Host + ";Port=" + pg.Port +
+                                        ";Initial Catalog=" + pg.Database + ";User ID=" + pg.User +
+                                        ";Password=" + Secret);
+    TDbConnection conn;
+    conn.SetConnectionString("FILE NAME=" + (dir / "x.udl"));
+    const std::string message = ErrorOf([&] { conn.Open(); });
+    EXPECT_NE(message.find("password authentication failed"), std::string::npos) << message;
+    EXPECT_EQ(message.find(Secret), std::string::npos);
+}
+
+} // namespace
