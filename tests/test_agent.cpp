@@ -41,6 +41,9 @@ struct TParseCase {
     std::string Text;
     std::vector<std::tuple<std::string, int, std::string>> Expected; // OID, tag, content hex
 };
+void PrintTo(const TParseCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class ParseSnmpRecTest : public testing::TestWithParam<TParseCase> {};
 
@@ -115,6 +118,9 @@ struct TBadLineCase {
     std::string Text;
     std::string Message; // expected part of the error text, line number included
 };
+void PrintTo(const TBadLineCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class ParseSnmpRecErrorTest : public testing::TestWithParam<TBadLineCase> {};
 
@@ -431,6 +437,9 @@ struct TFaultCase {
     // (next record 1.3.6.1.2.1.2.2.1.1.10) with request-id 4711.
     std::function<void(const std::vector<TDatagram>&, const TTestAgent&)> Check;
 };
+void PrintTo(const TFaultCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 TFaultRule Rule(TAgentFault fault) {
     TFaultRule rule;
