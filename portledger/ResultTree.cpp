@@ -3,6 +3,8 @@
 #include "portledger/BandHeader.h"
 #include "portledger/ResultTreeDelegate.h"
 #include "portledger/ResultTreeModel.h"
+#include "portledger/StatusImages.h"
+#include "portledger/TextWidths.h"
 
 #include <QAction>
 #include <QFrame>
@@ -286,50 +288,60 @@ void TResultTree::Clear() { model->Clear(); }
 int TResultTree::ScaledWidth(int bestFitWidth) { return static_cast<int>(std::lround(bestFitWidth * 1.2)); }
 
 void TResultTree::ApplyBestFit() {
+    QFont boldFont = ctlData->font();
+    boldFont.setBold(true);
+    TTextWidths normal(ctlData->font());
+    TTextWidths bold(boldFont);
     for (int c = 0; c < TreeColumnCount; ++c) {
         const auto column = static_cast<TTreeColumn>(c);
-        const int best = BestFitWidth(column);
+        const int best = BestFit(column, normal, bold);
         SetColumnWidth(column, IsColumnVisible(column) ? ScaledWidth(best) : best);
     }
 }
 
 int TResultTree::BestFitWidth(TTreeColumn column) const {
+    QFont boldFont = ctlData->font();
+    boldFont.setBold(true);
+    TTextWidths normal(ctlData->font());
+    TTextWidths bold(boldFont);
+    return BestFit(column, normal, bold);
+}
+
+int TResultTree::BestFit(TTreeColumn column, TTextWidths& normal, TTextWidths& bold) const {
+    // The widest of the caption and every cell of the rows shown, child rows of expanded
+    // rows included; the tree column adds the indentation of each level.
     const int section = Section(column);
     const TTreeColumnInfo& info = Info(column);
-    const QFont normalFont = ctlData->font();
-    QFont boldFont = normalFont;
-    boldFont.setBold(true);
-    const QFontMetrics normal(normalFont);
-    const QFontMetrics bold(boldFont);
     const int margins = TResultTreeDelegate::TextMargins(ctlData);
     const int indent = ctlData->treePosition() == section ? ctlData->indentation() : 0;
     const auto& rows = model->Rows();
 
-    int best = header->CaptionWidth(section);
     int content = 0;
     switch (info.Kind) {
-    case TCellKind::Text:
+    case TCellKind::Text: {
+        TWidestText widest(normal, bold);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const auto& row = rows[r];
-            const QString& text = row.Cells[static_cast<std::size_t>(section)];
             const bool isBold = !row.Cells[static_cast<std::size_t>(TTreeColumn::DeviceIP)].isEmpty();
-            if (!text.isEmpty())
-                content = std::max(content, (isBold ? bold : normal).horizontalAdvance(text) + margins);
+            widest.Add(row.Cells[static_cast<std::size_t>(section)], isBold, margins + indent);
             content = std::max(content, indent);
             if (row.Children.empty() || !ctlData->isExpanded(model->index(static_cast<int>(r), 0)))
                 continue;
+            content = std::max(content, 2 * indent);
             for (const auto& child : row.Children) {
-                const QString& childText = column == TTreeColumn::DeviceName         ? child.DeviceName
-                                           : column == TTreeColumn::DeviceMACAddress ? child.DeviceMacAddress
-                                                                                     : QString();
-                content = std::max(content, 2 * indent + (childText.isEmpty() ? 0 : normal.horizontalAdvance(childText) + margins));
+                if (column == TTreeColumn::DeviceName)
+                    widest.Add(child.DeviceName, false, margins + 2 * indent);
+                else if (column == TTreeColumn::DeviceMACAddress)
+                    widest.Add(child.DeviceMacAddress, false, margins + 2 * indent);
             }
         }
+        content = std::max(content, widest.Width());
         break;
+    }
     case TCellKind::StatusImage:
         for (const auto& row : rows)
             if (!row.Cells[static_cast<std::size_t>(section)].isEmpty()) {
-                content = std::max(content, indent + 16 + margins);
+                content = std::max(content, indent + StatusImageSize + margins);
                 break;
             }
         break;
@@ -338,7 +350,7 @@ int TResultTree::BestFitWidth(TTreeColumn column) const {
             content = indent + ctlData->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ctlData) + margins;
         break;
     }
-    return std::max(best, content);
+    return std::max(header->CaptionWidth(section), content);
 }
 
 void TResultTree::ctlDataCollapsed(const QModelIndex& index) {

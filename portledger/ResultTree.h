@@ -19,6 +19,7 @@ class TBandHeader;
 class TDataHeader;
 class TResultTreeDelegate;
 class TResultTreeModel;
+class TTextWidths;
 
 class TResultTree : public QWidget {
     Q_OBJECT
@@ -99,6 +100,7 @@ private:
     void UpdateTreePosition();
     void RefreshActions();
     void ApplyBestFit();
+    int BestFit(TTreeColumn column, TTextWidths& normal, TTextWidths& bold) const;
     void ShowColumnMenu(const QPoint& globalPos);
     int Section(TTreeColumn column) const { return static_cast<int>(column); }
 

@@ -3,6 +3,7 @@
 #include "portledger/ResultTree.h"
 #include "portledger/ResultTreeModel.h"
 #include "portledger/StatusImages.h"
+#include "portledger/TextWidths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRandomGenerator>
 #include <QTreeView>
 
 #include <map>
@@ -125,6 +127,7 @@ private slots:
     void doubleClickWithMouse();
     void bandHeaderFollowsColumns();
     void columnsStayInTheirBand();
+    void widestTextIsExact();
 };
 
 void TestTree::init() {}
@@ -724,6 +727,47 @@ void TestTree::columnsStayInTheirBand() {
     tree.MoveColumn(C::DevicePort, 10);
     QCOMPARE(tree.ColumnPosition(C::DevicePort), 10);
     QCOMPARE(tree.ColumnPosition(C::DeviceIP), 11);
+}
+
+void TestTree::widestTextIsExact() {
+    // The shortcut must give what measuring every text gives, kerning pairs and bold included.
+    QFont normalFont = QApplication::font();
+    QFont boldFont = normalFont;
+    boldFont.setBold(true);
+    TTextWidths normal(normalFont);
+    TTextWidths bold(boldFont);
+    const QFontMetrics nm(normalFont);
+    const QFontMetrics bm(boldFont);
+    const QString alphabet = Q("AVWTYLPFojkrvwy.-,0123456789ABCDEFaefilmt ()\u00e5\u00e4\u00f6\u00c5");
+    QRandomGenerator random(4711);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<QString> texts;
+        std::vector<bool> bolds;
+        std::vector<int> extras;
+        const int count = 1 + random.bounded(40);
+        for (int i = 0; i < count; ++i) {
+            QString text;
+            const int length = random.bounded(25);
+            for (int k = 0; k < length; ++k)
+                text += alphabet[random.bounded(alphabet.size())];
+            texts.push_back(text);
+            bolds.push_back(random.bounded(4) == 0);
+            extras.push_back(random.bounded(3) * 20);
+        }
+        texts.push_back(Q("\u0645\u0631\u062d\u0628\u0627")); // shaped script: measured exactly
+        bolds.push_back(false);
+        extras.push_back(0);
+        TWidestText widest(normal, bold);
+        int expected = 0;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            widest.Add(texts[i], bolds[i], extras[i]);
+            if (!texts[i].isEmpty())
+                expected = std::max(expected, (bolds[i] ? bm : nm).horizontalAdvance(texts[i]) + extras[i]);
+        }
+        QCOMPARE(widest.Width(), expected);
+    }
+    TWidestText none(normal, bold);
+    QCOMPARE(none.Width(), 0);
 }
 
 QTEST_MAIN(TestTree)
