@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception&) {
         used = 0;
     }
-    if (translation.size() != 8 || used != 8 || !vt::ParseVersionNumbers(version, res.FileVersion)) {
+    const bool hex = std::all_of(translation.begin(), translation.end(),
+                                 [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (!hex || translation.size() != 8 || used != 8 || !vt::ParseVersionNumbers(version, res.FileVersion)) {
         std::cerr << "mkverinfo: bad version \"" << version << "\" or translation \"" << translation << "\"\n";
         return Usage();
     }

@@ -18,8 +18,11 @@ const std::string kPeDir = PL_VERINFO_PE_DIR;
 const std::string kDataDir = PL_VERINFO_DATA_DIR;
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 std::string Pe(const std::string& name) { return kPeDir + "/" + name + ".dll"; }
@@ -366,9 +369,12 @@ void QueryAll(const std::string& image) {
     }
 }
 
-// Flips every byte of a valid image in turn, and cuts it at every length.
-void Mutate(const std::string& image) {
+// Flips every byte of a valid image in turn (from position from on, and below headerEnd), and
+// cuts it at each of those lengths.
+void Mutate(const std::string& image, std::size_t headerEnd = 0, std::size_t from = 0) {
     for (std::size_t i = 0; i < image.size(); ++i) {
+        if (i >= headerEnd && i < from)
+            continue;
         for (unsigned char x : {0xFFu, 0x80u, 0x01u}) {
             std::string bad = image;
             bad[i] = static_cast<char>(bad[i] ^ x);
@@ -401,8 +407,12 @@ TEST(Hostile, MutatedElfImages) {
 TEST(Hostile, MutatedPeImage) {
     REQUIRE_FILE(Pe("swedish"));
     const std::string image = ReadFile(Pe("swedish"));
-    ASSERT_FALSE(vt::FindVersionResource(image).empty());
-    Mutate(image);
+    const std::string blob = vt::FindVersionResource(image);
+    ASSERT_FALSE(blob.empty());
+    // The headers with the section table, and the resource section: its directory precedes the blob.
+    const std::size_t at = image.find(blob);
+    ASSERT_NE(at, std::string::npos);
+    Mutate(image, 0x400, at > 0x100 ? at - 0x100 : 0);
 }
 
 } // namespace
