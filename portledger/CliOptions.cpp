@@ -4,11 +4,13 @@
 #include "platform/TextList.h"
 
 std::string CliUsage() {
-    return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] ADDRESS\n"
+    return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl PATH] ADDRESS\n"
            "  --community TEXT   SNMP community (default \"lantor\")\n"
            "  --format FORMAT    text (aligned table, default), csv or json\n"
            "  --virtual          add the rows of interfaces without a bridge port\n"
            "  --log              write the trace log Portledger.log beside the program\n"
+           "  --udl PATH         inventory data link for device names (default: Meridex.UDL beside\n"
+           "                     the program, when it exists)\n"
            "  --timeout MS, --retries N   SNMP time-out and retries (for tests)\n"
            "Exit status: 0 interfaces found, 1 none found (the reason on stderr), 2 usage error.\n";
 }
@@ -46,6 +48,8 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
             options.ShowVirtualPorts = true;
         } else if (arg == "--log") {
             options.Logging = true;
+        } else if (arg == "--udl") {
+            options.UdlPath = value();
         } else if (arg == "--timeout") {
             options.TimeoutMs = number(1);
         } else if (arg == "--retries") {

@@ -1,6 +1,6 @@
 #pragma once
 // Command line of portledger-cli:
-//   portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] ADDRESS
+//   portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl PATH] ADDRESS
 #include "platform/Exceptions.h"
 
 #include <string>
@@ -14,6 +14,7 @@ struct TCliOptions {
     TCliFormat Format = TCliFormat::Text;
     bool ShowVirtualPorts = false;
     bool Logging = false;
+    std::string UdlPath; // inventory data link; "" uses Meridex.UDL beside the program when it exists
     bool Help = false;
     // For tests only: the SNMP client's time-out in ms (0 keeps its default) and its retries
     // (-1 keeps its default), so that a dead host fails fast.

@@ -3,4 +3,4 @@ add_library(portledger_cli STATIC ${CMAKE_CURRENT_SOURCE_DIR}/CliOptions.cpp ${C
 target_link_libraries(portledger_cli PUBLIC discovery shared platform)
 
 add_executable(portledger-cli ${CMAKE_CURRENT_SOURCE_DIR}/cli_main.cpp)
-target_link_libraries(portledger-cli PRIVATE portledger_cli Threads::Threads)
+target_link_libraries(portledger-cli PRIVATE portledger_cli portledger_core Threads::Threads)

@@ -6,17 +6,45 @@
 #include "platform/ProcessInfo.h"
 #include "portledger/CliFormat.h"
 #include "portledger/CliOptions.h"
+#include "portledger/Inventory.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
 
 namespace {
 
-// Device names for the rows. Gives "" while no inventory is attached.
-TLookupDeviceName InventoryLookup(const TCliOptions&) { return {}; }
+// Device names from the inventory named by --udl, else from Meridex.UDL beside the program
+// when it exists. A missing or broken inventory is a warning and the run goes on without it
+// (or with the rows read before a read error, as the window does).
+TLookupDeviceName InventoryLookup(const TCliOptions& options, TInventory& inventory) {
+    std::string path = options.UdlPath;
+    if (path.empty()) {
+        path = TInventory::DefaultUdlPath();
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            return {};
+    }
+    auto warn = [](const std::string& text) {
+        std::string line; // CR LF of the dialog text as plain line ends
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+                line += text[i];
+        std::cerr << "portledger-cli: warning: " << line << "\n";
+    };
+    inventory.SetShowError(warn);
+    if (!inventory.ConnectInventory(path))
+        return {};
+    try {
+        inventory.LoadInventory();
+    } catch (const std::exception& e) {
+        warn(std::string("the inventory could not be read: ") + e.what());
+    }
+    return [&inventory](const std::string& mac) { return inventory.LookupDeviceName(mac); };
+}
 
 struct TRunResult {
     std::string ErrorMessage;
@@ -77,7 +105,8 @@ int main(int argc, char** argv) {
     }
 
     try {
-        const TLookupDeviceName lookup = InventoryLookup(options);
+        TInventory inventory;
+        const TLookupDeviceName lookup = InventoryLookup(options, inventory);
         const TRunResult result = Discover(options, lookup);
         std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);
         std::cout.flush();

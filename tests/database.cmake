@@ -10,3 +10,10 @@ gtest_discover_tests(test_database)
 add_executable(test_inventory test_inventory.cpp)
 target_link_libraries(test_inventory PRIVATE db_test_support portledger_core GTest::gtest_main)
 gtest_discover_tests(test_inventory)
+
+# portledger-cli with the demo inventory on the demo switch, inside a private network namespace.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME cli_inventory
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_inventory.py
+                 $<TARGET_FILE:portledger-cli> $<TARGET_FILE:snmp-test-agent> ${CMAKE_SOURCE_DIR}/tools/demo)
+set_tests_properties(cli_inventory PROPERTIES TIMEOUT 120)
