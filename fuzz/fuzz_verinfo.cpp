@@ -10,8 +10,9 @@ namespace {
 void QueryAll(std::string buffer) {
     if (buffer.empty())
         return;
-    static const char* const paths[] = {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\041D04E4\\FileVersion",
-                                        "\\StringFileInfo\\\\CompanyName", "StringFileInfo\\040904E4\\ProductName"};
+    static const char* const paths[] = {
+        "\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\041D04E4\\FileVersion",
+        "\\StringFileInfo\\\\CompanyName", "StringFileInfo\\040904E4\\ProductName"};
     for (const char* path : paths) {
         void* value = nullptr;
         uint32_t len = 0;

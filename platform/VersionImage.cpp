@@ -13,7 +13,9 @@ constexpr uint32_t kVsVersionInfoId = 1;
 // A VS_VERSIONINFO's length is a 16-bit number, so no resource is larger than this.
 constexpr uint64_t kMaxResource = 0xFFFF;
 
-bool Fits(uint64_t off, uint64_t len, uint64_t size) { return off <= size && len <= size - off; }
+bool Fits(uint64_t off, uint64_t len, uint64_t size) {
+    return off <= size && len <= size - off;
+}
 
 // Integer reads in either byte order; a read past the end fails.
 class TReader {
@@ -173,7 +175,10 @@ private:
 
 std::string ElfVersionResource(const TImageSource& src) {
     unsigned char ident[16];
-    if (!src.Read(0, ident, sizeof ident) || std::memcmp(ident, "\x7F" "ELF", 4) != 0)
+    if (!src.Read(0, ident, sizeof ident) || std::memcmp(ident,
+                                                         "\x7F"
+                                                         "ELF",
+                                                         4) != 0)
         return {};
     const bool is64 = ident[4] == 2;
     if ((ident[4] != 1 && !is64) || (ident[5] != 1 && ident[5] != 2))
@@ -258,6 +263,8 @@ std::string FindVersionResource(const TImageSource& image) {
     return ElfVersionResource(image);
 }
 
-std::string FindVersionResource(std::string_view image) { return FindVersionResource(TMemoryImage(image)); }
+std::string FindVersionResource(std::string_view image) {
+    return FindVersionResource(TMemoryImage(image));
+}
 
 } // namespace vt

@@ -15,8 +15,12 @@ namespace {
 constexpr char kMagic[4] = {'V', 'T', 'V', 'I'};
 constexpr std::size_t kHeader = 8;
 
-std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
-uint32_t BufferSize(std::size_t blob) { return static_cast<uint32_t>(kHeader + 2 * Align4(blob) + 4); }
+std::size_t Align4(std::size_t n) {
+    return (n + 3) & ~std::size_t{3};
+}
+uint32_t BufferSize(std::size_t blob) {
+    return static_cast<uint32_t>(kHeader + 2 * Align4(blob) + 4);
+}
 
 class TFileImage : public TImageSource {
 public:
@@ -48,7 +52,9 @@ std::string ReadResource(const std::string& fileName) {
     return FindVersionResource(TFileImage(fileName));
 }
 
-uint32_t U16(const unsigned char* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t U16(const unsigned char* p) {
+    return p[0] | static_cast<uint32_t>(p[1]) << 8;
+}
 
 // One node of the tree: String, StringTable, StringFileInfo, Var, VarFileInfo or the root.
 struct TNode {
@@ -87,7 +93,9 @@ bool ReadNode(const unsigned char* blob, std::size_t off, std::size_t limit, TNo
     return true;
 }
 
-char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t Fold(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
 
 bool KeyIs(const unsigned char* blob, const TNode& node, std::u16string_view key) {
     if (node.KeyChars != key.size())

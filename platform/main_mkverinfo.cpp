@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     const bool hex = std::all_of(translation.begin(), translation.end(),
                                  [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
     if (!hex || translation.size() != 8 || used != 8 || !vt::ParseVersionNumbers(version, res.FileVersion)) {
-        std::cerr << "mkverinfo: bad version \"" << version << "\" or translation \"" << translation << "\"\n";
+        std::cerr << "mkverinfo: bad version \"" << version << "\" or translation \"" << translation
+                  << "\"\n";
         return Usage();
     }
     std::copy(res.FileVersion, res.FileVersion + 4, res.ProductVersion);

@@ -51,7 +51,8 @@ bool TvtVerInfo::ReadTranslation(void* buffer) {
     if (!vt::VerQueryValue(buffer, "\\VarFileInfo\\Translation", &value, &length) || length < 4)
         return false;
     const auto* bytes = static_cast<const unsigned char*>(value);
-    const uint32_t translation = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    const uint32_t translation =
+        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
     if (length == 4) {
         char id[9];
         std::snprintf(id, sizeof id, "%04X%04X", translation & 0xFFFF, translation >> 16);

@@ -25,7 +25,9 @@ std::string ReadFile(const std::string& path) {
     return bytes;
 }
 
-std::string Pe(const std::string& name) { return kPeDir + "/" + name + ".dll"; }
+std::string Pe(const std::string& name) {
+    return kPeDir + "/" + name + ".dll";
+}
 
 #define REQUIRE_FILE(path)                                                                                   \
     if (!std::filesystem::exists(path))                                                                      \
@@ -66,7 +68,9 @@ struct TFileCase {
     TTexts Expected;
 };
 
-void PrintTo(const TFileCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TFileCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class VerInfoFile : public ::testing::TestWithParam<TFileCase> {};
 
@@ -94,22 +98,28 @@ INSTANTIATE_TEST_SUITE_P(
     Files, VerInfoFile,
     ::testing::Values(
         // Version is the FileVersion text (the fixed version is 9.8.7.6); texts come as Windows-1252.
-        TFileCase{"Swedish", Pe("swedish"), true,
-                  {"\xA9 2026 Veltrana", "K\xF6r script \x96 test", "Swedish", "1.0.0.1", "Veltrana", "Batchrun",
-                   "041D04E4"}},
-        TFileCase{"English", Pe("english"), true,
+        TFileCase{"Swedish",
+                  Pe("swedish"),
+                  true,
+                  {"\xA9 2026 Veltrana", "K\xF6r script \x96 test", "Swedish", "1.0.0.1", "Veltrana",
+                   "Batchrun", "041D04E4"}},
+        TFileCase{"English",
+                  Pe("english"),
+                  true,
                   {"Copyright 2024", "Sample library", "English (United States)", "2.5.0.17 (release)",
                    "Example Tools", "Sample Suite", "040904E4"}},
         // Several translations: no id, so no strings, but the first one's language.
         TFileCase{"TwoTranslations", Pe("two_translations"), true, {"", "", "Swedish", "", "", "", ""}},
-        TFileCase{"MissingProductName", Pe("no_product"), true,
-                  {"(c) 2026 Veltrana", "Utan produktnamn", "Swedish", "1.2.0.0", "Veltrana", "", "041D04E4"}},
+        TFileCase{
+            "MissingProductName",
+            Pe("no_product"),
+            true,
+            {"(c) 2026 Veltrana", "Utan produktnamn", "Swedish", "1.2.0.0", "Veltrana", "", "041D04E4"}},
         TFileCase{"NoTranslationTable", Pe("no_translation"), true, kAllOld},
         TFileCase{"PeWithoutVersionResource", Pe("no_version"), true, kEmptied},
         TFileCase{"PlainTextFile", kDataDir + "/plain.txt", false, kEmptied},
         TFileCase{"MissingFile", kDataDir + "/does-not-exist.exe", false, kEmptied},
-        TFileCase{"EmptyName", "", false, kEmptied},
-        TFileCase{"Directory", kDataDir, false, kEmptied}),
+        TFileCase{"EmptyName", "", false, kEmptied}, TFileCase{"Directory", kDataDir, false, kEmptied}),
     [](const auto& tp) { return std::string(tp.param.Name); });
 
 TEST(VerInfo, OwnExecutableCarriesTheProjectVersion) {
@@ -173,7 +183,8 @@ TEST_P(VerInfoOverwrite, WritingVersionThenFilename) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, VerInfoOverwrite,
-                         ::testing::Values(TOverwriteCase{"OwnExecutable", vt::ExecutablePath(), FourPartVersion()},
+                         ::testing::Values(TOverwriteCase{"OwnExecutable", vt::ExecutablePath(),
+                                                          FourPartVersion()},
                                            TOverwriteCase{"SwedishPe", Pe("swedish"), "1.0.0.1"},
                                            TOverwriteCase{"PlainText", kDataDir + "/plain.txt", ""}),
                          [](const auto& tp) { return std::string(tp.param.Name); });
@@ -268,19 +279,19 @@ TEST_P(VerLanguageNameTest, EnglishNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, VerLanguageNameTest,
-    ::testing::Values(TLanguageCase{0x041D, "Swedish"}, TLanguageCase{0x04E4041D, "Swedish"},
-                      TLanguageCase{0x0409, "English (United States)"}, TLanguageCase{0x0809, "English (United Kingdom)"},
-                      TLanguageCase{0x0407, "German (Germany)"}, TLanguageCase{0x040C, "French (France)"},
-                      TLanguageCase{0x0414, "Norwegian (Bokm\xE5l)"}, TLanguageCase{0x0406, "Danish"},
-                      TLanguageCase{0x040B, "Finnish"}, TLanguageCase{0x040A, "Spanish (Traditional Sort)"},
-                      TLanguageCase{0x0C0A, "Spanish (International Sort)"}, TLanguageCase{0x0410, "Italian (Italy)"},
-                      TLanguageCase{0x0413, "Dutch (Netherlands)"}, TLanguageCase{0x0415, "Polish"},
-                      TLanguageCase{0x0411, "Japanese"}, TLanguageCase{0x0804, "Chinese (PRC)"},
-                      TLanguageCase{0x0404, "Chinese (Taiwan)"}, TLanguageCase{0x001D, "Swedish"},
-                      TLanguageCase{0x0009, "English"}, TLanguageCase{0x0000, "Language Neutral"},
-                      TLanguageCase{0x0400, "Process Default Language"},
-                      TLanguageCase{0x0800, "System Default Language"}, TLanguageCase{0x0FFF, "Language Neutral"},
-                      TLanguageCase{0x1C09, "English (South Africa)"}));
+    ::testing::Values(
+        TLanguageCase{0x041D, "Swedish"}, TLanguageCase{0x04E4041D, "Swedish"},
+        TLanguageCase{0x0409, "English (United States)"}, TLanguageCase{0x0809, "English (United Kingdom)"},
+        TLanguageCase{0x0407, "German (Germany)"}, TLanguageCase{0x040C, "French (France)"},
+        TLanguageCase{0x0414, "Norwegian (Bokm\xE5l)"}, TLanguageCase{0x0406, "Danish"},
+        TLanguageCase{0x040B, "Finnish"}, TLanguageCase{0x040A, "Spanish (Traditional Sort)"},
+        TLanguageCase{0x0C0A, "Spanish (International Sort)"}, TLanguageCase{0x0410, "Italian (Italy)"},
+        TLanguageCase{0x0413, "Dutch (Netherlands)"}, TLanguageCase{0x0415, "Polish"},
+        TLanguageCase{0x0411, "Japanese"}, TLanguageCase{0x0804, "Chinese (PRC)"},
+        TLanguageCase{0x0404, "Chinese (Taiwan)"}, TLanguageCase{0x001D, "Swedish"},
+        TLanguageCase{0x0009, "English"}, TLanguageCase{0x0000, "Language Neutral"},
+        TLanguageCase{0x0400, "Process Default Language"}, TLanguageCase{0x0800, "System Default Language"},
+        TLanguageCase{0x0FFF, "Language Neutral"}, TLanguageCase{0x1C09, "English (South Africa)"}));
 
 TEST(VerLanguageName, TruncatesToTheBuffer) {
     char name[5] = {'x', 'x', 'x', 'x', 'x'};
@@ -304,7 +315,8 @@ std::string MakeElf(bool is64, bool bigEndian, const std::string& payload) {
     const uint64_t ehsize = is64 ? 64 : 52, shentsize = is64 ? 64 : 40;
     const uint64_t namesOff = ehsize, payloadOff = namesOff + names.size();
     const uint64_t shoff = (payloadOff + payload.size() + 7) & ~uint64_t{7};
-    out += "\x7F" "ELF";
+    out += "\x7F"
+           "ELF";
     out += static_cast<char>(is64 ? 2 : 1);
     out += static_cast<char>(bigEndian ? 2 : 1);
     out += '\x01';
@@ -348,8 +360,8 @@ TEST_P(ElfLayouts, FindsTheSection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Elf, ElfLayouts,
-                         ::testing::Values(TElfCase{true, false}, TElfCase{false, false}, TElfCase{true, true},
-                                           TElfCase{false, true}));
+                         ::testing::Values(TElfCase{true, false}, TElfCase{false, false},
+                                           TElfCase{true, true}, TElfCase{false, true}));
 
 // Reads everything a caller could ask for; only the absence of crashes (and of sanitizer
 // reports) is checked here.
@@ -358,8 +370,9 @@ void QueryAll(const std::string& image) {
     std::string buffer = vt::VersionInfoBuffer(blob.empty() ? image : blob);
     if (buffer.empty())
         return;
-    for (const char* path : {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\041D04E4\\CompanyName",
-                             "\\StringFileInfo\\041D04E4\\FileVersion", "\\StringFileInfo\\041D04E4\\ProductName"}) {
+    for (const char* path :
+         {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\041D04E4\\CompanyName",
+          "\\StringFileInfo\\041D04E4\\FileVersion", "\\StringFileInfo\\041D04E4\\ProductName"}) {
         void* value = nullptr;
         uint32_t len = 0;
         if (vt::VerQueryValue(buffer.data(), path, &value, &len) && len > 0) {
