@@ -217,10 +217,13 @@ TAgentRecords ParseSnmpRec(std::string_view text, const std::string& sourceName)
             fail(reason);
         records.push_back(std::move(record));
     }
-    // Stable, so that of equal OIDs the first line stays first and survives unique.
-    std::stable_sort(records.begin(), records.end(), [](const TAgentRecord& a, const TAgentRecord& b) {
+    // Stable, so that of equal OIDs the first line stays first and survives unique. Recordings
+    // are usually in order already.
+    const auto less = [](const TAgentRecord& a, const TAgentRecord& b) {
         return CompareArcs(a.Arcs, b.Arcs) < 0;
-    });
+    };
+    if (!std::is_sorted(records.begin(), records.end(), less))
+        std::stable_sort(records.begin(), records.end(), less);
     records.erase(std::unique(records.begin(), records.end(),
                               [](const TAgentRecord& a, const TAgentRecord& b) {
                                   return CompareArcs(a.Arcs, b.Arcs) == 0;
