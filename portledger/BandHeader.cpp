@@ -71,7 +71,7 @@ QSize TBandHeader::sizeHint() const {
     opt.orientation = Qt::Horizontal;
     const QSize textSize = fontMetrics().size(0, opt.text);
     const QSize size = style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, textSize, this);
-    return QSize(header->length(), std::max(size.height(), header->sizeHint().height()));
+    return QSize(size.width(), std::max(size.height(), header->sizeHint().height()));
 }
 
 void TBandHeader::paintEvent(QPaintEvent*) {
@@ -117,7 +117,12 @@ void TBandHeader::paintEvent(QPaintEvent*) {
             opt.position = QStyleOptionHeader::Middle;
         opt.selectedPosition = QStyleOptionHeader::NotAdjacent;
         opt.sortIndicator = QStyleOptionHeader::None;
-        style()->drawControl(QStyle::CE_Header, &opt, &painter, this);
+        // The frame spans the whole band; the caption is centred in its visible part, so it
+        // stays readable while the band is partly scrolled out.
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, &painter, this);
+        QStyleOptionHeader label = opt;
+        label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this).intersected(headerArea);
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, &painter, this);
     }
 }
 

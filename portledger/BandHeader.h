@@ -29,7 +29,8 @@ public:
     int BandWidth(int band) const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Never wider than asked for: the bands scroll with the columns.
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
 signals:
     void contextMenuRequestedAt(const QPoint& globalPos);
