@@ -12,6 +12,9 @@
 
 namespace {
 
+// Texts of the model break lines with CR LF; a label wants LF alone.
+QString BoxText(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+
 const char* const ResultProperty = "vtModalResult";
 
 QPointer<QWidget> GMainWindow;
@@ -140,7 +143,7 @@ std::unique_ptr<QMessageBox> BuildMessageDialog(const QString& msg, int kind, TM
                                               QMessageBox::NoIcon};
     box->setIcon((kind >= 0 && kind <= mtCustom) ? icons[kind] : QMessageBox::NoIcon);
     box->setTextFormat(Qt::PlainText);
-    box->setText(msg);
+    box->setText(BoxText(msg));
     box->setWindowTitle(ApplicationTitle());
     QPushButton* added[MsgDlgBtnCount] = {};
     for (int i = 0; i < MsgDlgBtnCount; ++i) {
@@ -189,7 +192,7 @@ std::uint16_t ShowMessageDialog(const std::string& msg, int kind, TMsgDlgButtons
 }
 
 void ShowErrorBox(QWidget* owner, const QString& msg) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), msg, QMessageBox::NoButton, owner);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), BoxText(msg), QMessageBox::NoButton, owner);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     ok->setProperty(ResultProperty, static_cast<uint>(mrOk));
     box.setDefaultButton(ok);
@@ -198,7 +201,7 @@ void ShowErrorBox(QWidget* owner, const QString& msg) {
 }
 
 void ShowExceptionBox(QWidget* owner, const QString& msg) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), msg, QMessageBox::NoButton, owner);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), BoxText(msg), QMessageBox::NoButton, owner);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     ok->setProperty(ResultProperty, static_cast<uint>(mrOk));
     box.setDefaultButton(ok);

@@ -18,3 +18,7 @@ function(pl_gui_test name)
 endfunction()
 
 pl_gui_test(test_vtDialogs SOURCES test_vtDialogs.cpp LIBS shared_gui)
+
+pl_gui_test(test_mainform NETNS SOURCES test_mainform.cpp MainFormFixture.h
+            LIBS portledger_gui testagent SQLite::SQLite3)
+target_compile_definitions(test_mainform PRIVATE PL_GUI_TEST_DATA="${PL_TEST_DATA_DIR}/gui")

@@ -1,0 +1,413 @@
+#include "portledger/Main.h"
+
+#include "platform/Exceptions.h"
+#include "platform/TextList.h"
+#include "portledger/ResultTree.h"
+#include "portledger/SearchAnimation.h"
+#include "shared/vtDialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+const char* const SettingsOrganization = "Veltrana";
+const char* const SettingsApplication = "Portledger";
+const char* const LayoutKey = "ctlData";
+
+std::string ToModelText(const QString& text) { return text.toStdString(); }
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    CreateControls();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::CreateControls() {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Portledger"));
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Top strip: address, community, Start, "Show virtual ports".
+    auto* strip = new QWidget(central);
+    strip->setFixedHeight(50);
+    auto* grid = new QGridLayout(strip);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    lblAddress = new QLabel(QStringLiteral("Address"), strip);
+    txtHostAddress = new QLineEdit(strip);
+    txtHostAddress->setObjectName(QStringLiteral("txtHostAddress"));
+    txtHostAddress->setFixedWidth(145);
+    lblAddress->setBuddy(txtHostAddress);
+    lblCommunity = new QLabel(QStringLiteral("Community"), strip);
+    txtCommunity = new QLineEdit(QStringLiteral("lantor"), strip);
+    txtCommunity->setObjectName(QStringLiteral("txtCommunity"));
+    txtCommunity->setFixedWidth(121);
+    lblCommunity->setBuddy(txtCommunity);
+    btnStart = new QPushButton(QStringLiteral("Start"), strip);
+    btnStart->setObjectName(QStringLiteral("btnStart"));
+    btnStart->setDefault(true);
+    chkVLANInfo = new QCheckBox(QStringLiteral("Show virtual ports"), strip);
+    chkVLANInfo->setObjectName(QStringLiteral("chkVLANInfo"));
+    grid->addWidget(lblAddress, 0, 0);
+    grid->addWidget(txtHostAddress, 1, 0);
+    grid->addWidget(lblCommunity, 0, 1);
+    grid->addWidget(txtCommunity, 1, 1);
+    grid->addWidget(btnStart, 1, 2);
+    grid->addWidget(chkVLANInfo, 1, 3);
+    grid->setColumnStretch(4, 1);
+    column->addWidget(strip);
+
+    // Body: the tree lies over the search panel; hiding the tree uncovers the panel.
+    auto* body = new QWidget(central);
+    auto* stack = new QStackedLayout(body);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    pnlSearch = new QWidget(body);
+    pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
+    pnlSearch->setAutoFillBackground(true);
+    pnlSearch->setBackgroundRole(QPalette::Window);
+    auto* searchLayout = new QGridLayout(pnlSearch);
+    aviSearch = new TSearchAnimation(pnlSearch);
+    aviSearch->setObjectName(QStringLiteral("aviSearch"));
+    aviSearch->setVisible(false);
+    searchLayout->addWidget(aviSearch, 0, 0, Qt::AlignCenter);
+    ctlData = new TResultTree(body);
+    ctlData->setObjectName(QStringLiteral("ctlData"));
+    stack->addWidget(pnlSearch);
+    stack->addWidget(ctlData);
+    stack->setCurrentWidget(ctlData);
+    column->addWidget(body, 1);
+    setCentralWidget(central);
+
+    // Status bar: an empty panel, the status text and the progress bar.
+    sbMain = new QStatusBar(this);
+    sbMain->setObjectName(QStringLiteral("sbMain"));
+    sbMain->setFixedHeight(20);
+    sbMain->setSizeGripEnabled(true);
+    sbPanel0 = new QLabel(sbMain);
+    sbPanel0->setFixedWidth(175);
+    sbPanel1 = new QLabel(sbMain);
+    sbPanel1->setFixedWidth(200);
+    pbProgress = new QProgressBar(sbMain);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setRange(0, 100);
+    pbProgress->setValue(0);
+    pbProgress->setTextVisible(true);
+    pbProgress->setFormat(QStringLiteral("%p%"));
+    pbProgress->setAlignment(Qt::AlignCenter);
+    pbProgress->setMaximumHeight(16);
+    pbProgress->setVisible(false);
+    sbMain->addWidget(sbPanel0);
+    sbMain->addWidget(sbPanel1);
+    sbMain->addWidget(pbProgress, 1);
+    setStatusBar(sbMain);
+
+    setTabOrder(txtHostAddress, txtCommunity);
+    setTabOrder(txtCommunity, btnStart);
+    setTabOrder(btnStart, chkVLANInfo);
+    setTabOrder(chkVLANInfo, ctlData->View());
+    txtHostAddress->setFocus();
+
+    resize(897, 631);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+
+    connect(btnStart, &QPushButton::clicked, this, [this] { Guarded([this] { btnStartClick(); }); });
+    connect(chkVLANInfo, &QCheckBox::toggled, this, [this] { Guarded([this] { chkVLANInfoClick(); }); });
+    ctlData->SetQueryRunning([this] { return QueryRunning; });
+    connect(ctlData, &TResultTree::NeighbourQueryRequested, this, [this](const QString& ip) {
+        if (QueryRunning)
+            return;
+        txtHostAddress->setText(ip);
+        Guarded([this] { btnStartClick(); });
+    });
+    // Key preview: the window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+    SetDialogMainWindow(this);
+}
+
+void TMainForm::FormCreate() {
+    setWindowIcon(QApplication::windowIcon());
+    QueryRunning = false;
+    {
+        std::lock_guard lock(Interfaces.Lock);
+        Interfaces.Items.clear();
+    }
+    inventory = std::make_unique<TInventory>(
+        [](const std::string& text) { ShowMessageDialog(text, mtError, mbOKOnly); });
+    inventory->OnRepaint = [this] { repaint(); };
+    LoggingEnabled = false;
+    paramsMain.ReadCommandLine();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownOnce) {
+        shownOnce = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow() { PostMessage(vt::WM_STARTUP, 0, 0); }
+
+void TMainForm::PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    QCoreApplication::postEvent(this, new TWindowMessageEvent(msg, wParam, lParam));
+}
+
+bool TMainForm::event(QEvent* event) {
+    switch (static_cast<uint32_t>(event->type())) {
+    case vt::WM_STARTUP:
+        Guarded([this] { WMStartup(); });
+        emit StartupDone();
+        return true;
+    case vt::WM_DISCOVERY_PROGRESS: {
+        const intptr_t percent = static_cast<TWindowMessageEvent*>(event)->WParam;
+        Guarded([this, percent] { WMDiscoveryProgress(percent); });
+        return true;
+    }
+    case vt::WM_INTERFACES_READY:
+        Guarded([this] { WMInterfacesReady(); });
+        return true;
+    case vt::WM_DISCOVERY_DONE:
+        Guarded([this] { WMDiscoveryDone(); });
+        emit DiscoveryDone();
+        return true;
+    default:
+        return QMainWindow::event(event);
+    }
+}
+
+void TMainForm::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ShowExceptionBox(this, AnsiToQString(e.what()));
+    }
+}
+
+void TMainForm::ReadSettings(QString& address, bool& showVLANInfo) {
+    QSettings settings(SettingsOrganization, SettingsApplication);
+    if (settings.contains(QStringLiteral("HostAddress")))
+        address = settings.value(QStringLiteral("HostAddress")).toString();
+    if (settings.contains(QStringLiteral("ShowVLANInfo")))
+        showVLANInfo = settings.value(QStringLiteral("ShowVLANInfo")).toLongLong() != 0;
+}
+
+void TMainForm::WMStartup() {
+    // 1-2. Defaults, then what the last close stored.
+    QString address;
+    bool showVLANInfo = false;
+    ReadSettings(address, showVLANInfo);
+    // 3. The start parameter wins over the stored address, a bare /IP empties it.
+    if (paramsMain.HasParameter("IP"))
+        address = AnsiToQString(paramsMain.GetParameter("IP"));
+    // 4. Column and band layout.
+    {
+        QSettings settings(SettingsOrganization, SettingsApplication);
+        ctlData->RestoreLayout(settings, QString::fromLatin1(LayoutKey));
+    }
+    // 5. Setting the box runs chkVLANInfoClick; the list is empty, so nothing is built.
+    txtHostAddress->setText(address);
+    chkVLANInfo->setChecked(showVLANInfo);
+    // 6. Inventory. A read error escapes to the default error box and skips AUTORUN.
+    if (ConnectInventory())
+        LoadInventory();
+    // 7.
+    if (paramsMain.HasParameter("AUTORUN"))
+        btnStartClick();
+}
+
+bool TMainForm::ConnectInventory() {
+    return InventoryUdlPath.empty() ? inventory->ConnectInventory() : inventory->ConnectInventory(InventoryUdlPath);
+}
+
+void TMainForm::LoadInventory() { inventory->LoadInventory(); }
+
+std::string TMainForm::LookupDeviceName(const std::string& mac) const {
+    return inventory->LookupDeviceName(mac);
+}
+
+void TMainForm::SetTreeVisible(bool visible) {
+    ctlData->setVisible(visible);
+    if (visible)
+        ctlData->raise();
+}
+
+QString TMainForm::StatusText() const { return sbPanel1->text(); }
+
+void TMainForm::btnStartClick() {
+    // 1-2. A new query starts from nothing.
+    ctlData->Clear();
+    {
+        std::lock_guard lock(Interfaces.Lock);
+        Interfaces.Items.clear();
+    }
+    // 3. The previous run posted WM_DISCOVERY_DONE as its last action; wait for its return.
+    if (SNMPThread) {
+        SNMPThread->WaitFor();
+        SNMPThread.reset();
+    }
+    // 4-6.
+    SNMPThread = std::make_unique<TSNMPThread>(*this);
+    SNMPThread->LoggingEnabled = LoggingEnabled;
+    SNMPThread->Interfaces = &Interfaces;
+    const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
+    SNMPThread->HostAddress = address;
+    SNMPThread->Community = vt::Trim(ToModelText(txtCommunity->text()));
+    if (OnConfigureThread)
+        OnConfigureThread(*SNMPThread);
+    // 7-12.
+    btnStart->setEnabled(false);
+    sbPanel1->setText(QStringLiteral("Querying device ") + AnsiToQString(address) + QStringLiteral("..."));
+    QueryRunning = true;
+    SetTreeVisible(false);
+    aviSearch->SetStartFrame(1);
+    aviSearch->SetStopFrame(15);
+    aviSearch->SetActive(true);
+    aviSearch->setVisible(true);
+    pbProgress->setVisible(true);
+    // 13.
+    SNMPThread->Resume();
+}
+
+void TMainForm::WMDiscoveryProgress(intptr_t percent) { pbProgress->setValue(static_cast<int>(percent)); }
+
+void TMainForm::WMInterfacesReady() {
+    SetTreeVisible(true);
+    aviSearch->SetActive(false);
+    aviSearch->setVisible(false);
+    BuildTree();
+}
+
+void TMainForm::WMDiscoveryDone() {
+    SetTreeVisible(true);
+    aviSearch->SetActive(false);
+    aviSearch->setVisible(false);
+    QueryRunning = false;
+    btnStart->setEnabled(true);
+    pbProgress->setVisible(false);
+    pbProgress->setValue(0);
+    sbPanel1->setText(QStringLiteral("Done"));
+    // The run posted this as its very last action; joining it costs nothing and makes its
+    // ErrorMessage and the list plainly complete for the reads below.
+    if (SNMPThread)
+        SNMPThread->WaitFor();
+    bool empty = false;
+    {
+        std::lock_guard lock(Interfaces.Lock);
+        empty = Interfaces.Items.empty();
+    }
+    if (!empty)
+        BuildTree();
+    else if (SNMPThread && !SNMPThread->ErrorMessage.empty())
+        ShowErrorBox(this, AnsiToQString(SNMPThread->ErrorMessage));
+}
+
+void TMainForm::BuildTree() {
+    // The tree holds the list's Lock for its whole read, so a build during a run never meets
+    // the worker's writes; an empty list leaves the tree as it is.
+    ctlData->BuildTree(Interfaces, chkVLANInfo->isChecked(),
+                       [this](const std::string& mac) { return LookupDeviceName(mac); });
+}
+
+void TMainForm::chkVLANInfoClick() { BuildTree(); }
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // A key the focused control leaves alone travels on to its parents as the same event;
+        // the window looks at it once, at the first control it reaches.
+        const bool propagated = event == lastKeyEvent && lastKeyReceiver && widget != lastKeyReceiver &&
+                                widget->isAncestorOf(lastKeyReceiver);
+        if (!propagated && widget->window() == this) {
+            lastKeyEvent = event;
+            lastKeyReceiver = widget;
+            auto* key = static_cast<QKeyEvent*>(event);
+            FormKeyDown(key->key(), key->modifiers());
+            // Enter anywhere presses the default button while it is enabled.
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && btnStart->isEnabled()) {
+                btnStart->click();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
+    if (!(shift & Qt::ControlModifier) || key != Qt::Key_L)
+        return;
+    LoggingEnabled = !LoggingEnabled;
+    ShowMessageDialog(std::string(LoggingEnabled ? "Logging enabled" : "Logging disabled"), mtInformation,
+                      mbOKOnly);
+}
+
+void TMainForm::WriteSettings() {
+    QSettings settings(SettingsOrganization, SettingsApplication);
+    settings.setValue(QStringLiteral("HostAddress"), txtHostAddress->text());
+    settings.setValue(QStringLiteral("ShowVLANInfo"), chkVLANInfo->isChecked() ? 1 : 0);
+    // The layout replaces whatever an earlier close stored.
+    settings.remove(QString::fromLatin1(LayoutKey));
+    ctlData->StoreLayout(settings, QString::fromLatin1(LayoutKey));
+    settings.sync();
+}
+
+bool TMainForm::FormCloseQuery() {
+    WriteSettings();
+    return !QueryRunning;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    bool canClose = false;
+    Guarded([this, &canClose] { canClose = FormCloseQuery(); });
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::FormDestroy() {
+    qApp->removeEventFilter(this);
+    if (DialogMainWindow() == this)
+        SetDialogMainWindow(nullptr);
+    // Wait for the thread before the list goes: a window destroyed without a close (the
+    // session ends) may still have a run writing to it.
+    if (SNMPThread) {
+        SNMPThread->WaitFor();
+        SNMPThread.reset();
+    }
+    {
+        std::lock_guard lock(Interfaces.Lock);
+        Interfaces.Items.clear();
+    }
+    inventory.reset();
+}

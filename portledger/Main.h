@@ -1,0 +1,126 @@
+#pragma once
+// TMainForm: Portledger's one window. It holds the query inputs, runs one discovery at a time on
+// a TSNMPThread, shows progress and the result tree, and keeps its settings between starts.
+#include "discovery/DataModel.h"
+#include "discovery/SNMPThread.h"
+#include "platform/MessageTarget.h"
+#include "portledger/Inventory.h"
+#include "shared/vtParameters.h"
+
+#include <QEvent>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSettings;
+class QStatusBar;
+class TResultTree;
+class TSearchAnimation;
+
+// A window message as a Qt event: the event type is the message number.
+class TWindowMessageEvent : public QEvent {
+public:
+    TWindowMessageEvent(uint32_t msg, intptr_t wParam, intptr_t lParam)
+        : QEvent(static_cast<QEvent::Type>(msg)), WParam(wParam), LParam(lParam) {}
+    const intptr_t WParam;
+    const intptr_t LParam;
+};
+
+class TMainForm : public QMainWindow, public vt::TMessageTarget {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Posts a window message to this window's queue; callable from any thread, never blocks.
+    void PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery(); // true: the window may close
+    void FormDestroy();
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void btnStartClick();
+    void chkVLANInfoClick();
+    void BuildTree();
+    void WMStartup();
+    void WMDiscoveryProgress(intptr_t percent);
+    void WMInterfacesReady();
+    void WMDiscoveryDone();
+
+    // Inventory (the lookup reads the list filled at start-up).
+    bool ConnectInventory();
+    void LoadInventory();
+    std::string LookupDeviceName(const std::string& mac) const;
+    // The inventory list, filled once at start-up; it lives and dies with the window.
+    const TDeviceEntries& InventoryDevices() const { return inventory->InventoryDevices(); }
+    TInventory& Inventory() { return *inventory; }
+
+    // Controls.
+    QLabel* lblAddress = nullptr;
+    QLineEdit* txtHostAddress = nullptr;
+    QLabel* lblCommunity = nullptr;
+    QLineEdit* txtCommunity = nullptr;
+    QPushButton* btnStart = nullptr;
+    QCheckBox* chkVLANInfo = nullptr;
+    TResultTree* ctlData = nullptr;
+    QWidget* pnlSearch = nullptr;
+    TSearchAnimation* aviSearch = nullptr;
+    QStatusBar* sbMain = nullptr;
+    QLabel* sbPanel0 = nullptr;
+    QLabel* sbPanel1 = nullptr;
+    QProgressBar* pbProgress = nullptr;
+    TvtParameters paramsMain;
+
+    // Fields.
+    TInterfaceList Interfaces;
+    std::unique_ptr<TSNMPThread> SNMPThread;
+    bool QueryRunning = false;
+    bool LoggingEnabled = false;
+
+    // For tests and benchmarks: called with each new run's thread object before it starts
+    // (short time-outs, another log folder). The program leaves it empty.
+    std::function<void(TSNMPThread&)> OnConfigureThread;
+    // For tests: the inventory's data link file; empty means Meridex.UDL beside the program.
+    std::string InventoryUdlPath;
+
+    // Status panel 1 text.
+    QString StatusText() const;
+
+signals:
+    // Emitted once the start-up steps are through (also when they ended with an error).
+    void StartupDone();
+    // Emitted at the end of WM_DISCOVERY_DONE handling, after the error box if any.
+    void DiscoveryDone();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void SetTreeVisible(bool visible);
+    void ReadSettings(QString& address, bool& showVLANInfo);
+    void WriteSettings();
+    // Runs a handler the way the toolkit's message loop does: an error that escapes it goes to
+    // the default error box.
+    void Guarded(const std::function<void()>& handler);
+
+    std::unique_ptr<TInventory> inventory;
+    bool shownOnce = false;
+    const QEvent* lastKeyEvent = nullptr;
+    QPointer<QWidget> lastKeyReceiver;
+};

@@ -1,0 +1,17 @@
+# Portledger's window: TMainForm and its search animation as a library that the program, the
+# window tests and the benchmarks share; the program is main.cpp over it. The result tree comes
+# from portledger_tree (tree.cmake).
+add_library(portledger_gui STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/Main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Main.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/SearchAnimation.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SearchAnimation.h)
+set_target_properties(portledger_gui PROPERTIES AUTOMOC ON)
+target_link_libraries(portledger_gui PUBLIC portledger_tree discovery shared_gui shared platform Qt6::Widgets)
+if(TARGET portledger_core)
+  target_link_libraries(portledger_gui PUBLIC portledger_core)
+endif()
+
+add_executable(portledger ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+set_target_properties(portledger PROPERTIES AUTOMOC ON)
+target_link_libraries(portledger PRIVATE portledger_gui)

@@ -1,0 +1,573 @@
+// TMainForm: start-up order, a whole query through the window's states, the error box, Ctrl+L,
+// closing, the double-click rule and the layout kept across starts. Whole queries go to the
+// test agents on 127.0.0.21/22:161, so this runs inside a private network namespace.
+#include "MainFormFixture.h"
+
+#include "discovery/TreeRows.h"
+#include "platform/ProcessInfo.h"
+#include "portledger/ResultTree.h"
+#include "portledger/SearchAnimation.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+
+Q_DECLARE_METATYPE(QList<Qt::KeyboardModifiers>)
+
+namespace {
+
+const std::string DataDir = PL_GUI_TEST_DATA;
+const int RunTimeoutMs = 15000;
+
+QSettings Settings() { return QSettings(QStringLiteral("Veltrana"), QStringLiteral("Portledger")); }
+
+// Every column's text of a top-level row, for readable failure output.
+QString DeviceBand(const TResultTree& tree, int row) {
+    return tree.CellText(row, TTreeColumn::DeviceName) + "|" + tree.CellText(row, TTreeColumn::DeviceMACAddress) +
+           "|" + tree.CellText(row, TTreeColumn::DeviceIP) + "|" + tree.CellText(row, TTreeColumn::DevicePort);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A SQLite inventory: sql runs as one script.
+void MakeInventory(const QString& dbPath, const char* sql) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(dbPath.toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const QString message = error ? QString::fromUtf8(error) : QString();
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
+const char* const InventorySql =
+    "CREATE TABLE SysInfo (SysInfoComputerGroup TEXT, SysInfoComputerName TEXT, SysInfoValue TEXT,"
+    " SysInfoCategory TEXT, SysInfoGroup TEXT, SysInfoProperty TEXT);"
+    "INSERT INTO SysInfo VALUES ('SALES','PC17','00-50-56-01-02-04','Network','Adapters','MACAddress');"
+    "INSERT INTO SysInfo VALUES ('SALES','PRN2','00-50-56-0A-0B-0C','Network','Adapters','MACAddress');"
+    "INSERT INTO SysInfo VALUES ('IT','SRV1','00-0A-0B-00-00-E0','Network','Adapters','MACAddress');";
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir temp;
+    std::unique_ptr<TTestNetwork> network;
+
+    QString MissingUdl() const { return temp.filePath(QStringLiteral("nowhere/Meridex.UDL")); }
+
+    // A window started with these arguments; waits until its start-up steps are through.
+    std::unique_ptr<TTestForm> Start(const QStringList& args, const QString& udl = QString()) {
+        std::vector<std::string> argv{"portledger"};
+        for (const QString& a : args)
+            argv.push_back(a.toStdString());
+        std::vector<char*> raw;
+        for (auto& a : argv)
+            raw.push_back(a.data());
+        vt::SetProcessArguments(static_cast<int>(raw.size()), raw.data());
+        auto form = std::make_unique<TTestForm>();
+        form->InventoryUdlPath = (udl.isEmpty() ? MissingUdl() : udl).toStdString();
+        const std::string logDir = temp.path().toStdString();
+        form->OnConfigureThread = [logDir](TSNMPThread& t) {
+            t.ClientTimeout = 150;
+            t.ClientRetries = 0;
+            t.LogDirectory = logDir;
+        };
+        QSignalSpy started(form.get(), &TMainForm::StartupDone);
+        form->show();
+        if (!started.wait(5000))
+            qWarning("start-up steps did not run");
+        return form;
+    }
+
+    static bool WaitDone(TMainForm& form) {
+        if (!form.QueryRunning)
+            return true;
+        QSignalSpy done(&form, &TMainForm::DiscoveryDone);
+        return done.wait(RunTimeoutMs);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(temp.isValid());
+        QCoreApplication::setApplicationName(QStringLiteral("Portledger"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp.filePath(QStringLiteral("config")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp.filePath(QStringLiteral("config")));
+        network = std::make_unique<TTestNetwork>(DataDir);
+    }
+    void init() {
+        Settings().clear();
+        network->Switch.ClearFaults();
+        QFile::remove(temp.filePath(QStringLiteral("Portledger.log")));
+    }
+    void cleanupTestCase() { network.reset(); }
+
+    void windowLayout() {
+        TBoxRecorder boxes;
+        auto form = Start({});
+        QCOMPARE(form->windowTitle(), QStringLiteral("Portledger"));
+        QCOMPARE(form->size(), QSize(897, 631));
+        QCOMPARE(form->txtCommunity->text(), QStringLiteral("lantor"));
+        QVERIFY(form->btnStart->isDefault());
+        QCOMPARE(form->sbPanel0->width(), 175);
+        QCOMPARE(form->sbPanel1->width(), 200);
+        QVERIFY(form->sbPanel0->text().isEmpty());
+        QVERIFY(!form->pbProgress->isVisible());
+        QCOMPARE(form->pbProgress->maximum(), 100);
+        QVERIFY(form->pbProgress->isTextVisible());
+        QVERIFY(form->ctlData->isVisible());
+        QVERIFY(!form->aviSearch->isVisible());
+        // Tab order: address, community, Start, check box.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->txtHostAddress->setFocus();
+        const QList<QWidget*> order = {form->txtCommunity, form->btnStart, form->chkVLANInfo};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    // The start-up steps: settings, "IP", layout, inventory, "AUTORUN", in that order.
+    void startup_data() {
+        QTest::addColumn<QVariant>("storedHost");
+        QTest::addColumn<QVariant>("storedVlan");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("runs");
+        const QVariant none;
+        QTest::newRow("first start") << none << none << QStringList{} << "" << false << false;
+        QTest::newRow("stored, blanks kept") << QVariant(" 10.0.0.1 ") << QVariant(1) << QStringList{} << " 10.0.0.1 "
+                                             << true << false;
+        QTest::newRow("any non-zero is checked") << none << QVariant(7) << QStringList{} << "" << true << false;
+        QTest::newRow("zero is unchecked") << QVariant("10.0.0.1") << QVariant(0) << QStringList{} << "10.0.0.1"
+                                           << false << false;
+        QTest::newRow("/IP wins") << QVariant("10.0.0.1") << none << QStringList{"/IP=10.9.8.7"} << "10.9.8.7" << false
+                                  << false;
+        QTest::newRow("/ip lower case") << QVariant("10.0.0.1") << none << QStringList{"/ip=10.9.8.7"} << "10.9.8.7"
+                                        << false << false;
+        QTest::newRow("bare /IP empties") << QVariant("10.0.0.1") << none << QStringList{"/IP"} << "" << false
+                                          << false;
+        QTest::newRow("/AUTORUN, empty address") << none << none << QStringList{"/AUTORUN"} << "" << false << true;
+        QTest::newRow("/AUTORUN, stored address")
+            << QVariant("127.0.0.21") << none << QStringList{"/AUTORUN"} << "127.0.0.21" << false << true;
+        QTest::newRow("/IP and /AUTORUN") << QVariant("10.0.0.1") << none << QStringList{"/IP=127.0.0.21", "/AUTORUN"}
+                                          << "127.0.0.21" << false << true;
+    }
+    void startup() {
+        QFETCH(QVariant, storedHost);
+        QFETCH(QVariant, storedVlan);
+        QFETCH(QStringList, args);
+        QFETCH(QString, address);
+        QFETCH(bool, checked);
+        QFETCH(bool, runs);
+        {
+            QSettings s = Settings();
+            if (storedHost.isValid())
+                s.setValue(QStringLiteral("HostAddress"), storedHost);
+            if (storedVlan.isValid())
+                s.setValue(QStringLiteral("ShowVLANInfo"), storedVlan);
+        }
+        TBoxRecorder boxes;
+        // Nothing of the start-up happens before the window is on the screen.
+        auto form = std::make_unique<TTestForm>();
+        QVERIFY(form->txtHostAddress->text().isEmpty());
+        QVERIFY(!form->chkVLANInfo->isChecked());
+        form = Start(args);
+
+        QVERIFY(!boxes.Boxes.empty());
+        QCOMPARE(boxes.Boxes.front().Title, QStringLiteral("Fel"));
+        QCOMPARE(boxes.Boxes.front().Text, QStringLiteral("Could not find \"%1\".\n\nPlease use Meridex\u00AE "
+                                                          "Configuration Manager to configure the database connection.")
+                                               .arg(MissingUdl()));
+        QCOMPARE(form->txtHostAddress->text(), address);
+        QCOMPARE(form->chkVLANInfo->isChecked(), checked);
+        QCOMPARE(form->txtCommunity->text(), QStringLiteral("lantor"));
+        QCOMPARE(form->QueryRunning, runs);
+        for (int c = 0; c < TreeColumnCount; ++c)
+            QCOMPARE(form->ctlData->IsColumnVisible(TTreeColumn(c)), TreeColumns()[std::size_t(c)].VisibleAtFirstStart);
+        if (runs) {
+            QCOMPARE(form->StatusText(), QStringLiteral("Querying device %1...").arg(address.trimmed()));
+            QVERIFY(WaitDone(*form));
+            QCOMPARE(form->StatusText(), QStringLiteral("Done"));
+        } else {
+            QVERIFY(form->StatusText().isEmpty());
+        }
+        QVERIFY(form->close());
+        QCOMPARE(Settings().value(QStringLiteral("HostAddress")).toString(), address);
+        QCOMPARE(Settings().value(QStringLiteral("ShowVLANInfo")).toInt(), checked ? 1 : 0);
+    }
+
+    // Steps 5 and 6: the boxes are filled before the inventory is opened, the run after it.
+    void startupOrder() {
+        {
+            QSettings s = Settings();
+            s.setValue(QStringLiteral("HostAddress"), QStringLiteral("10.0.0.1"));
+            s.setValue(QStringLiteral("ShowVLANInfo"), 1);
+        }
+        TBoxRecorder boxes;
+        QString addressAtInventory;
+        bool checkedAtInventory = false;
+        bool runningAtInventory = true;
+        boxes.OnBox = [&](QMessageBox& box) {
+            auto* form = qobject_cast<TMainForm*>(DialogMainWindow());
+            QVERIFY(form);
+            QCOMPARE(box.windowTitle(), QStringLiteral("Fel"));
+            addressAtInventory = form->txtHostAddress->text();
+            checkedAtInventory = form->chkVLANInfo->isChecked();
+            runningAtInventory = form->QueryRunning;
+        };
+        auto form = Start({"/IP=127.0.0.21", "/AUTORUN"});
+        QCOMPARE(boxes.Boxes.size(), std::size_t(1));
+        QCOMPARE(addressAtInventory, QStringLiteral("127.0.0.21"));
+        QVERIFY(checkedAtInventory);
+        QVERIFY(!runningAtInventory);
+        QVERIFY(form->QueryRunning);
+        QVERIFY(WaitDone(*form));
+    }
+
+    // Inventory at start-up: names in the tree, and a read error that skips AUTORUN.
+    void inventory() {
+        const QString db = temp.filePath(QStringLiteral("inventory.db"));
+        QFile::remove(db);
+        MakeInventory(db, InventorySql);
+        const QString udl = temp.filePath(QStringLiteral("Meridex.UDL"));
+        WriteFile(udl, "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\nProvider=SQLite;Data Source=" +
+                           db.toUtf8() + "\r\n");
+        TBoxRecorder boxes;
+        auto form = Start({"/IP=127.0.0.21", "/AUTORUN"}, udl);
+        QVERIFY(boxes.Boxes.empty());
+        QCOMPARE(form->InventoryDevices().size(), std::size_t(3));
+        QVERIFY(WaitDone(*form));
+        TResultTree& tree = *form->ctlData;
+        QCOMPARE(tree.TopLevelRowCount(), 4);
+        // The neighbour's MAC is in the inventory: its name wins over the neighbour's own.
+        QCOMPARE(tree.CellText(0, TTreeColumn::DeviceName), QStringLiteral("IT\\SRV1"));
+        QCOMPARE(tree.ChildCellText(1, 1, TTreeColumn::DeviceName), QStringLiteral("SALES\\PC17"));
+        QCOMPARE(tree.ChildCellText(1, 0, TTreeColumn::DeviceName), QString());
+        QCOMPARE(tree.CellText(2, TTreeColumn::DeviceName), QStringLiteral("SALES\\PRN2"));
+    }
+
+    void inventoryReadErrorSkipsAutorun() {
+        const QString db = temp.filePath(QStringLiteral("empty.db"));
+        QFile::remove(db);
+        MakeInventory(db, "CREATE TABLE Other (x TEXT);");
+        const QString udl = temp.filePath(QStringLiteral("Empty.UDL"));
+        WriteFile(udl, "[oledb]\r\nProvider=SQLite;Data Source=" + db.toUtf8() + "\r\n");
+        TBoxRecorder boxes;
+        auto form = Start({"/IP=127.0.0.21", "/AUTORUN"}, udl);
+        QCOMPARE(boxes.Boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.Boxes[0].Title, QStringLiteral("Portledger"));
+        QVERIFY2(boxes.Boxes[0].Text.contains(QStringLiteral("SysInfo")), qPrintable(boxes.Boxes[0].Text));
+        QVERIFY(!form->QueryRunning);
+        QVERIFY(form->StatusText().isEmpty());
+        QCOMPARE(form->txtHostAddress->text(), QStringLiteral("127.0.0.21"));
+        // The window stays usable: Start runs a query.
+        form->btnStart->click();
+        QVERIFY(form->QueryRunning);
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(form->ctlData->TopLevelRowCount(), 4);
+    }
+
+    // A whole query through the window's states; Enter presses Start.
+    void wholeQuery() {
+        TBoxRecorder boxes;
+        auto form = Start({});
+        form->GateInterimView = true;
+        std::vector<int> progress;
+        int progressAtInterim = -1;
+        int rowsAtInterim = -1;
+        QStringList interimDevices;
+        bool interimStateOk = false;
+        form->AfterMessage = [&](uint32_t msg, intptr_t wParam) {
+            if (msg == vt::WM_DISCOVERY_PROGRESS)
+                progress.push_back(int(wParam));
+            if (msg != vt::WM_INTERFACES_READY)
+                return;
+            progressAtInterim = form->pbProgress->value();
+            rowsAtInterim = form->ctlData->TopLevelRowCount();
+            for (int r = 0; r < rowsAtInterim; ++r)
+                interimDevices << DeviceBand(*form->ctlData, r) + QString::number(form->ctlData->ChildRowCount(r));
+            interimStateOk = form->ctlData->isVisible() && !form->aviSearch->isVisible() &&
+                             !form->aviSearch->Active() && form->pbProgress->isVisible() &&
+                             !form->btnStart->isEnabled() && form->QueryRunning &&
+                             form->StatusText() == QLatin1String("Querying device 127.0.0.21...");
+        };
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->txtHostAddress->setFocus();
+        QTest::keyClicks(form->txtHostAddress, QStringLiteral(" 127.0.0.21 "));
+        form->txtCommunity->setFocus();
+        QTest::keyClick(form->txtCommunity, Qt::Key_Return);
+
+        // Running, before the interface data is in.
+        QVERIFY(form->QueryRunning);
+        QVERIFY(!form->btnStart->isEnabled());
+        QVERIFY(!form->ctlData->isVisible());
+        QVERIFY(form->pnlSearch->isVisible());
+        QVERIFY(form->aviSearch->isVisible());
+        QVERIFY(form->aviSearch->Active());
+        QCOMPARE(form->aviSearch->StartFrame(), 1);
+        QCOMPARE(form->aviSearch->StopFrame(), 15);
+        QVERIFY(form->pbProgress->isVisible());
+        QCOMPARE(form->StatusText(), QStringLiteral("Querying device 127.0.0.21..."));
+        QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.21"));
+        QCOMPARE(form->SNMPThread->Community, std::string("lantor"));
+        // A close is refused without a word, but the address is stored as typed.
+        form->chkVLANInfo->setChecked(false);
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        QCOMPARE(Settings().value(QStringLiteral("HostAddress")).toString(), QStringLiteral(" 127.0.0.21 "));
+        QCOMPARE(Settings().value(QStringLiteral("ShowVLANInfo")).toInt(), 0);
+        QVERIFY(boxes.Boxes.size() == 1); // only the inventory's box of the start-up
+
+        QVERIFY(WaitDone(*form));
+        QVERIFY(interimStateOk);
+        QCOMPARE(progressAtInterim, 48);
+        QCOMPARE(rowsAtInterim, 4);
+        // The interim rows have the ports and no devices yet.
+        QCOMPARE(interimDevices, QStringList({"|||0", "|||0", "|||0", "|||0"}));
+        const std::vector<int> expected = {5, 10, 14, 19, 24, 29, 33, 38, 43, 48, 52,
+                                           57, 62, 67, 71, 76, 81, 86, 90, 95, 100};
+        QCOMPARE(progress, expected);
+
+        // Idle after the run.
+        QVERIFY(!form->QueryRunning);
+        QVERIFY(form->btnStart->isEnabled());
+        QVERIFY(!form->pbProgress->isVisible());
+        QCOMPARE(form->pbProgress->value(), 0);
+        QCOMPARE(form->StatusText(), QStringLiteral("Done"));
+        QVERIFY(form->ctlData->isVisible());
+        QVERIFY(!form->aviSearch->isVisible());
+        TResultTree& tree = *form->ctlData;
+        QCOMPARE(tree.TopLevelRowCount(), 4);
+        QCOMPARE(tree.CellText(1, TTreeColumn::SwitchPort), QStringLiteral("2"));
+        QCOMPARE(tree.CellText(1, TTreeColumn::SwitchIfName), QStringLiteral("Port 2"));
+        QCOMPARE(tree.CellText(1, TTreeColumn::SwitchVLAN), QStringLiteral("users"));
+        QCOMPARE(tree.CellText(3, TTreeColumn::SwitchOperStatus), QStringLiteral("down"));
+        QCOMPARE(DeviceBand(tree, 0), QStringLiteral("server-1|00-0A-0B-00-00-E0|127.0.0.22|ETH0"));
+        QVERIFY(tree.IsChecked(0, TTreeColumn::DeviceLLDP));
+        QVERIFY(tree.IsRowBold(0));
+        QCOMPARE(tree.ChildRowCount(0), 0);
+        QCOMPARE(DeviceBand(tree, 1), QStringLiteral("Several devices (3)|||"));
+        QCOMPARE(tree.ChildRowCount(1), 3);
+        QVERIFY(!tree.IsRowBold(1));
+        QCOMPARE(DeviceBand(tree, 2), QStringLiteral("|00-50-56-0A-0B-0C||"));
+        QCOMPARE(DeviceBand(tree, 3), QStringLiteral("|||"));
+        QCOMPARE(boxes.Boxes.size(), std::size_t(1));
+        QVERIFY(form->close());
+    }
+
+    // Rebuilds from the check box while the worker still writes (the ThreadSanitizer case),
+    // then the virtual-port toggle without a new query.
+    void virtualPortsDuringRun() {
+        TBoxRecorder boxes;
+        auto form = Start({"/IP=127.0.0.21"});
+        int rebuilds = 0;
+        form->AfterMessage = [&](uint32_t msg, intptr_t) {
+            if (msg == vt::WM_DISCOVERY_PROGRESS && form->QueryRunning) {
+                form->chkVLANInfo->toggle();
+                ++rebuilds;
+            }
+        };
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(rebuilds, 21);
+        QVERIFY(form->chkVLANInfo->isChecked()); // toggled an odd number of times
+        TResultTree& tree = *form->ctlData;
+        QCOMPARE(tree.TopLevelRowCount(), 5);
+        QCOMPARE(tree.CellText(4, TTreeColumn::SwitchIfName), QStringLiteral("VLAN 10"));
+        QCOMPARE(tree.CellText(4, TTreeColumn::SwitchPort), QString());
+        const auto requests = network->Switch.RequestCount();
+        const TSNMPThread* thread = form->SNMPThread.get();
+        form->chkVLANInfo->setChecked(false);
+        QCOMPARE(tree.TopLevelRowCount(), 4);
+        form->chkVLANInfo->setChecked(true);
+        QCOMPARE(tree.TopLevelRowCount(), 5);
+        QCOMPARE(network->Switch.RequestCount(), requests);
+        QCOMPARE(form->SNMPThread.get(), thread);
+    }
+
+    // A switch that does not answer; also: a second query clears the first one's rows.
+    void deadSwitch() {
+        TBoxRecorder boxes;
+        auto form = Start({"/IP=127.0.0.21"});
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(form->ctlData->TopLevelRowCount(), 4);
+        network->Switch.SetFault(TAgentFault::Silent);
+        form->btnStart->click();
+        QCOMPARE(form->ctlData->TopLevelRowCount(), 0);
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(form->StatusText(), QStringLiteral("Done"));
+        QCOMPARE(form->ctlData->TopLevelRowCount(), 0);
+        QVERIFY(form->ctlData->isVisible());
+        QVERIFY(!form->aviSearch->isVisible());
+        QVERIFY(!form->pbProgress->isVisible());
+        QCOMPARE(boxes.Boxes.size(), std::size_t(2));
+        const TShownBox& box = boxes.Boxes.back();
+        QCOMPARE(box.Title, QStringLiteral("Error"));
+        QCOMPARE(box.Icon, int(QMessageBox::Critical));
+        QVERIFY(!form->SNMPThread->ErrorMessage.empty());
+        QCOMPARE(box.Text, AnsiToQString(form->SNMPThread->ErrorMessage).replace("\r\n", "\n"));
+    }
+
+    void ctrlL_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("toggles");
+        QTest::newRow("Ctrl+L") << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Shift+L") << int(Qt::ControlModifier | Qt::ShiftModifier) << true;
+        QTest::newRow("Ctrl+Alt+L") << int(Qt::ControlModifier | Qt::AltModifier) << true;
+        QTest::newRow("L alone") << int(Qt::NoModifier) << false;
+        QTest::newRow("Shift+L") << int(Qt::ShiftModifier) << false;
+    }
+    void ctrlL() {
+        QFETCH(int, modifiers);
+        QFETCH(bool, toggles);
+        TBoxRecorder boxes;
+        auto form = Start({});
+        boxes.Boxes.clear();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->txtHostAddress->setFocus();
+        // Counts the L presses that reach the focused box after the window has seen them.
+        struct TKeyCounter : QObject {
+            int Count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_L)
+                    ++Count;
+                return false;
+            }
+        } counter;
+        form->txtHostAddress->installEventFilter(&counter);
+        for (const char* expected : {"Logging enabled", "Logging disabled"}) {
+            QTest::keyClick(form->txtHostAddress, Qt::Key_L, Qt::KeyboardModifiers(modifiers));
+            if (toggles) {
+                QCOMPARE(boxes.Boxes.size(), std::size_t(expected[8] == 'e' ? 1 : 2));
+                QCOMPARE(boxes.Boxes.back().Title, QStringLiteral("Information"));
+                QCOMPARE(boxes.Boxes.back().Text, QString::fromLatin1(expected));
+                QCOMPARE(form->LoggingEnabled, expected[8] == 'e');
+            }
+        }
+        QCOMPARE(counter.Count, 2);
+        if (!toggles) {
+            QVERIFY(boxes.Boxes.empty());
+            QVERIFY(!form->LoggingEnabled);
+            QCOMPARE(form->txtHostAddress->text().toLower(), QStringLiteral("ll"));
+        }
+        form->txtHostAddress->removeEventFilter(&counter);
+    }
+
+    // The logging state of a run is the one it was started with.
+    void loggingAppliesFromNextRun() {
+        TBoxRecorder boxes;
+        auto form = Start({"/IP=127.0.0.21"});
+        const QString log = temp.filePath(QStringLiteral("Portledger.log"));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); // on
+        form->btnStart->click();
+        QVERIFY(form->SNMPThread->LoggingEnabled);
+        QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); // off, during the run
+        QVERIFY(WaitDone(*form));
+        QVERIFY(QFile::exists(log));
+        QVERIFY(QFile::remove(log));
+        form->btnStart->click();
+        QVERIFY(!form->SNMPThread->LoggingEnabled);
+        QVERIFY(WaitDone(*form));
+        QVERIFY(!QFile::exists(log));
+    }
+
+    // Double-click: a neighbour row queries that neighbour, other rows and running queries do nothing.
+    void doubleClick() {
+        TBoxRecorder boxes;
+        auto form = Start({"/IP=127.0.0.21"});
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QTreeView* view = form->ctlData->View();
+        auto dblClick = [&](int row) {
+            const QRect r = view->visualRect(form->ctlData->RowIndex(row, TTreeColumn::SwitchIfName));
+            QVERIFY(r.isValid());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        dblClick(1); // several devices, no IP
+        QVERIFY(!form->QueryRunning);
+        QCOMPARE(form->txtHostAddress->text(), QStringLiteral("127.0.0.21"));
+        form->QueryRunning = true; // as while a run goes on
+        dblClick(0);
+        QCOMPARE(form->txtHostAddress->text(), QStringLiteral("127.0.0.21"));
+        QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.21"));
+        QCOMPARE(form->StatusText(), QStringLiteral("Done"));
+        form->QueryRunning = false;
+        dblClick(0); // the neighbour row
+        QCOMPARE(form->txtHostAddress->text(), QStringLiteral("127.0.0.22"));
+        QVERIFY(form->QueryRunning);
+        QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.22"));
+        QCOMPARE(form->txtCommunity->text(), QStringLiteral("lantor"));
+        QCOMPARE(form->StatusText(), QStringLiteral("Querying device 127.0.0.22..."));
+        QVERIFY(WaitDone(*form));
+    }
+
+    // The column layout survives a restart and is in place before the inventory is opened.
+    void layoutPersistence() {
+        TBoxRecorder boxes;
+        int widthIfName = 0;
+        int positionIp = 0;
+        {
+            auto form = Start({});
+            TResultTree& tree = *form->ctlData;
+            tree.ColumnAction(TTreeColumn::DevicePort)->trigger();
+            tree.ColumnAction(TTreeColumn::SwitchIfIndex)->trigger();
+            QVERIFY(!tree.IsColumnVisible(TTreeColumn::DevicePort));
+            QVERIFY(tree.IsColumnVisible(TTreeColumn::SwitchIfIndex));
+            tree.SetColumnWidth(TTreeColumn::SwitchIfName, 222);
+            tree.MoveColumn(TTreeColumn::DeviceIP, tree.ColumnPosition(TTreeColumn::DeviceName));
+            widthIfName = tree.ColumnWidth(TTreeColumn::SwitchIfName);
+            positionIp = tree.ColumnPosition(TTreeColumn::DeviceIP);
+            QVERIFY(form->close());
+        }
+        QVERIFY(Settings().childGroups().contains(QStringLiteral("ctlData")));
+        bool hiddenAtInventory = false;
+        boxes.OnBox = [&](QMessageBox&) {
+            auto* form = qobject_cast<TMainForm*>(DialogMainWindow());
+            hiddenAtInventory = form && !form->ctlData->IsColumnVisible(TTreeColumn::DevicePort);
+        };
+        auto form = Start({});
+        QVERIFY(hiddenAtInventory);
+        TResultTree& tree = *form->ctlData;
+        QVERIFY(!tree.IsColumnVisible(TTreeColumn::DevicePort));
+        QVERIFY(tree.IsColumnVisible(TTreeColumn::SwitchIfIndex));
+        QCOMPARE(tree.ColumnWidth(TTreeColumn::SwitchIfName), widthIfName);
+        QCOMPARE(tree.ColumnPosition(TTreeColumn::DeviceIP), positionIp);
+        tree.ColumnMenu()->popup(QPoint(0, 0)); // the menu's check marks follow the layout
+        QVERIFY(!tree.ColumnAction(TTreeColumn::DevicePort)->isChecked());
+        QVERIFY(tree.ColumnAction(TTreeColumn::SwitchIfIndex)->isChecked());
+        tree.ColumnMenu()->close();
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "test_mainform.moc"
