@@ -43,6 +43,7 @@ const char* const Columns[] = {
     "1.0.8802.1.1.2.1.4.1.1.8",      // lldpRemPortDesc
     "1.0.8802.1.1.2.1.4.1.1.9",      // lldpRemSysName
     "1.0.8802.1.1.2.1.4.2.1.3",      // lldpRemManAddrIfSubtype (row index holds the address)
+    "2.999",                         // past every object: noSuchName ends the walk normally
 };
 
 std::string Printable(const std::string& bytes) {
