@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QRandomGenerator>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <map>
@@ -128,6 +129,8 @@ private slots:
     void bandHeaderFollowsColumns();
     void columnsStayInTheirBand();
     void widestTextIsExact();
+    void hintOnlyForCutText();
+    void rightClickOpensColumnMenu();
 };
 
 void TestTree::init() {}
@@ -768,6 +771,50 @@ void TestTree::widestTextIsExact() {
     }
     TWidestText none(normal, bold);
     QCOMPARE(none.Width(), 0);
+}
+
+void TestTree::hintOnlyForCutText() {
+    TResultTree tree;
+    TInterfaceList list;
+    FillCases(list);
+    tree.resize(900, 300);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    tree.BuildTree(list, false, Lookup);
+    QWidget* viewport = tree.View()->viewport();
+    auto hover = [&](TTreeColumn column) {
+        const QRect r = tree.View()->visualRect(tree.RowIndex(2, column));
+        QHelpEvent event(QEvent::ToolTip, r.center(), viewport->mapToGlobal(r.center()));
+        QApplication::sendEvent(viewport, &event);
+    };
+    tree.SetColumnWidth(C::SwitchIfName, 40);
+    QCoreApplication::processEvents();
+    hover(C::SwitchIfName);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), Q("GigabitEthernet0/3"));
+    tree.SetColumnWidth(C::SwitchIfName, 400);
+    QCoreApplication::processEvents();
+    hover(C::SwitchIfName);
+    QTRY_VERIFY(!QToolTip::isVisible());
+    // Status cells have no text to hint at.
+    tree.SetColumnWidth(C::SwitchOperStatus, 10);
+    hover(C::SwitchOperStatus);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestTree::rightClickOpensColumnMenu() {
+    TResultTree tree;
+    tree.resize(600, 300);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    for (QWidget* target : {tree.View()->viewport(), tree.View()->header()->viewport(),
+                            static_cast<QWidget*>(tree.Bands())}) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5), target->mapToGlobal(QPoint(20, 5)));
+        QApplication::sendEvent(target, &event);
+        QTRY_VERIFY2(tree.ColumnMenu()->isVisible(), qPrintable(target->metaObject()->className()));
+        tree.ColumnMenu()->close();
+        QTRY_VERIFY(!tree.ColumnMenu()->isVisible());
+    }
 }
 
 QTEST_MAIN(TestTree)
