@@ -180,9 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
                      ODBC, "DRIVER=PostgreSQL Unicode;SERVER=127.0.0.1;PORT=5433;DATABASE=inv;UID=u;PWD=p;",
                      nullptr},
         ProviderCase{"Jet", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=inv.mdb", ODBC,
-                     "DRIVER=MDBTools;Database=/base/inv.mdb;", nullptr},
+                     "DRIVER=MDBTools;DBQ=/base/inv.mdb;", nullptr},
         ProviderCase{"Ace", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/d/inv.accdb", ODBC,
-                     "DRIVER=MDBTools;Database=/d/inv.accdb;", nullptr},
+                     "DRIVER=MDBTools;DBQ=/d/inv.accdb;", nullptr},
         ProviderCase{"Unknown", "Provider=Foo.Bar;Data Source=x", ODBC, "", "Provider cannot be found"},
         ProviderCase{"VersionMustBeNumeric", "Provider=SQLiteX;Data Source=x", ODBC, "", "Provider cannot be found"}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -407,6 +407,8 @@ INSTANTIATE_TEST_SUITE_P(
         SecretCase{"UnreachableSqlServer",
                    "Provider=SQLOLEDB.1;Data Source=127.0.0.1,{P};User ID=" + Secret + ";Password=" + Secret,
                    "Unable to connect"},
+        SecretCase{"MissingAccessFile", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Secret + ".mdb;"
+                   "Jet OLEDB:Database Password=" + Secret, "Could not find file '"},
         SecretCase{"IntegratedSecurity", "Provider=SQLNCLI11;Integrated Security=SSPI;Password=" + Secret,
                    "not supported on this platform"},
         SecretCase{"OdbcUnknownDsn", "Data Source=NoSuchDsn;User ID=u;Password=" + Secret, "Data source name not found"},

@@ -26,8 +26,8 @@ auto Guarded(const std::vector<std::string>& secrets, F&& f) -> decltype(f()) {
     }
 }
 
-// "FILE NAME=<path>": the path when text has that form (the rest of the text, unchanged
-// except for enclosing quotes); false when text has another form.
+// "FILE NAME=<path>": the path when text has that form (the rest of the text, trimmed and
+// without enclosing quotes, so that ";" and "=" may occur in it); false for any other form.
 bool FileNameOf(const std::string& text, std::string& path) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
@@ -40,7 +40,7 @@ bool FileNameOf(const std::string& text, std::string& path) {
         ++i;
     if (i >= text.size() || text[i] != '=')
         return false;
-    path = text.substr(i + 1);
+    path = Trim(std::string_view(text).substr(i + 1)); // unquoted values are trimmed
     if (path.size() >= 2 && (path.front() == '"' || path.front() == '\'') && path.back() == path.front())
         path = path.substr(1, path.size() - 2);
     return true;
@@ -90,6 +90,9 @@ void TDbConnection::Open() {
         const TBackendSpec spec = ResolveProvider(props, baseDir);
         if (spec.Kind == TBackendSpec::SQLite)
             return OpenSqliteBackend(spec.SqlitePath, spec.ReadOnly);
+        std::error_code ec;
+        if (!spec.RequiredFile.empty() && !std::filesystem::exists(spec.RequiredFile, ec))
+            throw Exception("Could not find file '" + spec.RequiredFile + "'.");
         return OpenOdbcBackend(spec.OdbcConnectionString);
     });
     FSecrets = std::move(secrets);

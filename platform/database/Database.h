@@ -28,7 +28,7 @@ public:
     TDbConnection& operator=(const TDbConnection&) = delete;
 
     // The text that describes the connection. "FILE NAME=<path>" takes every setting from the
-    // UDL file at that path (the rest of the text is the path, unchanged). Any other text is an
+    // UDL file at that path (the rest of the text is the path, trimmed). Any other text is an
     // OLE DB connection string. Takes effect at the next Open.
     void SetConnectionString(const std::string& text);
     const std::string& ConnectionString() const { return FConnectionString; }

@@ -184,8 +184,11 @@ TBackendSpec ResolveProvider(const TConnectionProperties& props, const std::stri
             throw Exception("The Access connection names no Data Source file.");
         TOdbcBuilder odbc(extended);
         odbc.Add("DRIVER", "MDBTools");
-        odbc.Add("Database", ResolvePath(dataSource, baseDir));
-        return Odbc(odbc.Text());
+        const std::string file = ResolvePath(dataSource, baseDir);
+        odbc.Add("DBQ", file);
+        TBackendSpec spec = Odbc(odbc.Text());
+        spec.RequiredFile = file; // the MDBTools driver reports a missing file on stdout only
+        return spec;
     }
 
     throw Exception("Provider cannot be found. It may not be properly installed. (Provider=" + provider + ")");

@@ -12,6 +12,7 @@ struct TBackendSpec {
     std::string SqlitePath;          // SQLite: the database file
     bool ReadOnly = false;           // SQLite: Mode=Read
     std::string OdbcConnectionString; // ODBC: handed to SQLDriverConnect, never shown
+    std::string RequiredFile;         // ODBC: a database file that must exist (Access)
 };
 
 // Resolves the provider named in props ("" means MSDASQL). baseDir, when not empty, is the
