@@ -533,3 +533,32 @@ TEST(ClientRaw, RequestPduIsNotAnAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClientRaw, NotificationRaisesTheEventOfThePduType) {
+    RawResponder responder(RawAddress,
+                           [](const std::string& request, int) { return std::vector<std::string>{AnswerTo(request, 0)}; });
+    TvtSNMP client;
+    client.SetTimeout(500);
+    std::vector<std::string> seen;
+    client.OnReceivedGetResponse = [&](TvtUDPSocket* sender, const std::string& fromIP) {
+        EXPECT_EQ(sender, &client);
+        seen.push_back("response from " + fromIP + " id " + std::to_string(client.ResponseInfo().RequestID));
+    };
+    client.OnReceivedError = [&](TvtUDPSocket*, const std::string& fromIP) { seen.push_back("error from " + fromIP); };
+    TvtSNMPInfo request;
+    request.Community = "public";
+    request.PDUType = asn1::GetNextRequest;
+    request.RequestID = 77;
+    request.AddVarBind("1.3.6.1.2.1.1.2", "", asn1::OctetString);
+    client.SendString(RawAddress, responder.Port(), request.Encode());
+    ASSERT_TRUE(client.ProcessNotifications(2000));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "response from 127.0.0.22 id 77");
+    // Both records are reset afterwards.
+    EXPECT_TRUE(client.ResponseInfo().Names.empty());
+    EXPECT_EQ(client.RequestInfo().Host, "");
+}
+
+} // namespace
