@@ -11,7 +11,7 @@
 using socklen_t = int;
 namespace {
 constexpr TvtSocketHandle NoSocket = INVALID_SOCKET;
-int CloseHandle(TvtSocketHandle s) { return closesocket(s); }
+int CloseSocketHandle(TvtSocketHandle s) { return closesocket(s); }
 } // namespace
 #else
 #include <arpa/inet.h>
@@ -26,7 +26,7 @@ int CloseHandle(TvtSocketHandle s) { return closesocket(s); }
 #include <unistd.h>
 namespace {
 constexpr TvtSocketHandle NoSocket = -1;
-int CloseHandle(TvtSocketHandle s) { return ::close(s); }
+int CloseSocketHandle(TvtSocketHandle s) { return ::close(s); }
 } // namespace
 #endif
 
@@ -285,7 +285,7 @@ bool TvtUDPSocket::Stop() {
 
 void TvtUDPSocket::CloseSocket() {
     if (FSocketHandle != NoSocket) {
-        CloseHandle(FSocketHandle);
+        CloseSocketHandle(FSocketHandle);
         FSocketHandle = NoSocket;
     }
 }
