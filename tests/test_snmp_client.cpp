@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     Client, WalkTest,
     testing::Values(
         WalkCase{"EmptyColumn", "1.3.6.1.2.1.2.2.1.4", {}, {}},
+        WalkCase{"PastTheEndOfTheView", "1.3.6.1.9", {}, {}},
         WalkCase{"OneRow", "1.3.6.1.2.1.1.2", {"1.3.6.1.2.1.1.2.0"}, {"1.3.6.1.4.1.9.1.516"}},
         WalkCase{"NumericOrder",
                  "1.3.6.1.2.1.2.2.1.2",
