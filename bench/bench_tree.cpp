@@ -13,7 +13,8 @@ namespace {
 
 std::string Mac(int a, int b) {
     char text[18];
-    std::snprintf(text, sizeof text, "02-00-%02X-%02X-%02X-%02X", (a >> 8) & 0xFF, a & 0xFF, (b >> 8) & 0xFF, b & 0xFF);
+    std::snprintf(text, sizeof text, "02-00-%02X-%02X-%02X-%02X", (a >> 8) & 0xFF, a & 0xFF, (b >> 8) & 0xFF,
+                  b & 0xFF);
     return text;
 }
 
@@ -24,7 +25,8 @@ void FillLargeSwitch(TInterfaceList& list) {
         auto e = std::make_unique<TInterfaceEntry>();
         e->BridgePort = port;
         e->IfIndex = 10100 + port;
-        e->IfDescr = "GigabitEthernet" + std::to_string(port / 48 + 1) + "/0/" + std::to_string(port % 48 + 1);
+        e->IfDescr =
+            "GigabitEthernet" + std::to_string(port / 48 + 1) + "/0/" + std::to_string(port % 48 + 1);
         e->VlanName = "VLAN" + std::to_string(100 + port % 8);
         e->MacAddress = Mac(0xFFFF, port);
         e->IfType = 6;

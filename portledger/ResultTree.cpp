@@ -26,15 +26,17 @@ public:
 
 namespace {
 
-const TTreeColumnInfo& Info(TTreeColumn column) { return TreeColumns()[static_cast<std::size_t>(column)]; }
+const TTreeColumnInfo& Info(TTreeColumn column) {
+    return TreeColumns()[static_cast<std::size_t>(column)];
+}
 
 // Menu order differs from column order: "Interface index" comes before "VLAN".
 constexpr std::array<TTreeColumn, TreeColumnCount> kMenuOrder = {
-    TTreeColumn::SwitchPort,        TTreeColumn::SwitchIfName,      TTreeColumn::SwitchIfIndex,
-    TTreeColumn::SwitchVLAN,        TTreeColumn::SwitchMACAddress,  TTreeColumn::SwitchType,
-    TTreeColumn::SwitchSpeed,       TTreeColumn::SwitchDuplex,      TTreeColumn::SwitchAdminStatus,
-    TTreeColumn::SwitchOperStatus,  TTreeColumn::DeviceName,        TTreeColumn::DeviceMACAddress,
-    TTreeColumn::DeviceIP,          TTreeColumn::DevicePort,        TTreeColumn::DeviceCDP,
+    TTreeColumn::SwitchPort,       TTreeColumn::SwitchIfName,     TTreeColumn::SwitchIfIndex,
+    TTreeColumn::SwitchVLAN,       TTreeColumn::SwitchMACAddress, TTreeColumn::SwitchType,
+    TTreeColumn::SwitchSpeed,      TTreeColumn::SwitchDuplex,     TTreeColumn::SwitchAdminStatus,
+    TTreeColumn::SwitchOperStatus, TTreeColumn::DeviceName,       TTreeColumn::DeviceMACAddress,
+    TTreeColumn::DeviceIP,         TTreeColumn::DevicePort,       TTreeColumn::DeviceCDP,
     TTreeColumn::DeviceLLDP,
 };
 
@@ -97,10 +99,12 @@ TResultTree::TResultTree(QWidget* parent) : QWidget(parent) {
     bandHeader->setObjectName(QStringLiteral("ctlDataBands"));
     bandHeader->SetBands({QString::fromLatin1(TreeBandCaption(0)), QString::fromLatin1(TreeBandCaption(1))});
     bandHeader->SetBandOfColumn([this](int logical) {
-        return logical >= 0 && logical < TreeColumnCount ? bandOfColumn[static_cast<std::size_t>(logical)] : -1;
+        return logical >= 0 && logical < TreeColumnCount ? bandOfColumn[static_cast<std::size_t>(logical)]
+                                                         : -1;
     });
     auto* inner = new QVBoxLayout(frame);
-    inner->setContentsMargins(frame->frameWidth(), frame->frameWidth(), frame->frameWidth(), frame->frameWidth());
+    inner->setContentsMargins(frame->frameWidth(), frame->frameWidth(), frame->frameWidth(),
+                              frame->frameWidth());
     inner->setSpacing(0);
     inner->addWidget(bandHeader);
     inner->addWidget(ctlData);
@@ -146,7 +150,9 @@ void TResultTree::CreateColumnMenu() {
     RefreshActions();
 }
 
-void TResultTree::ShowColumnMenu(const QPoint& globalPos) { popupData->popup(globalPos); }
+void TResultTree::ShowColumnMenu(const QPoint& globalPos) {
+    popupData->popup(globalPos);
+}
 
 QAction* TResultTree::ColumnAction(TTreeColumn column) const {
     const auto i = static_cast<std::size_t>(column);
@@ -174,7 +180,9 @@ void TResultTree::RefreshActions() {
         ShowColumnUpdate(action);
 }
 
-bool TResultTree::IsColumnVisible(TTreeColumn column) const { return !header->isSectionHidden(Section(column)); }
+bool TResultTree::IsColumnVisible(TTreeColumn column) const {
+    return !header->isSectionHidden(Section(column));
+}
 
 void TResultTree::SetColumnVisible(TTreeColumn column, bool visible) {
     const int section = Section(column);
@@ -206,14 +214,18 @@ void TResultTree::SetColumnWidth(TTreeColumn column, int width) {
     header->resizeSection(section, width);
 }
 
-int TResultTree::ColumnPosition(TTreeColumn column) const { return header->visualIndex(Section(column)); }
+int TResultTree::ColumnPosition(TTreeColumn column) const {
+    return header->visualIndex(Section(column));
+}
 
 void TResultTree::MoveColumn(TTreeColumn column, int position) {
     position = std::clamp(position, 0, TreeColumnCount - 1);
     header->moveSection(header->visualIndex(Section(column)), position);
 }
 
-int TResultTree::ColumnBand(TTreeColumn column) const { return bandOfColumn[static_cast<std::size_t>(column)]; }
+int TResultTree::ColumnBand(TTreeColumn column) const {
+    return bandOfColumn[static_cast<std::size_t>(column)];
+}
 
 void TResultTree::KeepBandsTogether() {
     // A band's columns stay side by side: a column dragged into another band goes back to
@@ -250,7 +262,9 @@ void TResultTree::UpdateTreePosition() {
     }
 }
 
-void TResultTree::SetQueryRunning(std::function<bool()> running) { queryRunning = std::move(running); }
+void TResultTree::SetQueryRunning(std::function<bool()> running) {
+    queryRunning = std::move(running);
+}
 
 void TResultTree::BuildTree(const TInterfaceList& interfaces, bool showVirtualPorts,
                             const TLookupDeviceName& lookupDeviceName) {
@@ -283,9 +297,13 @@ void TResultTree::ShowRows(std::vector<TTreeRow> rows) {
     ctlData->setUpdatesEnabled(true);
 }
 
-void TResultTree::Clear() { model->Clear(); }
+void TResultTree::Clear() {
+    model->Clear();
+}
 
-int TResultTree::ScaledWidth(int bestFitWidth) { return static_cast<int>(std::lround(bestFitWidth * 1.2)); }
+int TResultTree::ScaledWidth(int bestFitWidth) {
+    return static_cast<int>(std::lround(bestFitWidth * 1.2));
+}
 
 void TResultTree::ApplyBestFit() {
     QFont boldFont = ctlData->font();
@@ -347,7 +365,8 @@ int TResultTree::BestFit(TTreeColumn column, TTextWidths& normal, TTextWidths& b
         break;
     case TCellKind::CheckBox:
         if (!rows.empty())
-            content = indent + ctlData->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ctlData) + margins;
+            content =
+                indent + ctlData->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ctlData) + margins;
         break;
     }
     return std::max(header->CaptionWidth(section), content);
@@ -385,11 +404,17 @@ void TResultTree::ctlDataDblClick() {
     emit NeighbourQueryRequested(ip.data(TResultTreeModel::CellTextRole).toString());
 }
 
-int TResultTree::TopLevelRowCount() const { return model->rowCount(); }
+int TResultTree::TopLevelRowCount() const {
+    return model->rowCount();
+}
 
-int TResultTree::ChildRowCount(int row) const { return model->rowCount(model->index(row, 0)); }
+int TResultTree::ChildRowCount(int row) const {
+    return model->rowCount(model->index(row, 0));
+}
 
-QString TResultTree::CellText(int row, TTreeColumn column) const { return model->CellText(-1, row, column); }
+QString TResultTree::CellText(int row, TTreeColumn column) const {
+    return model->CellText(-1, row, column);
+}
 
 QString TResultTree::ChildCellText(int row, int child, TTreeColumn column) const {
     return model->CellText(row, child, column);
@@ -415,8 +440,14 @@ bool TResultTree::IsCellBold(int row, TTreeColumn column, int child) const {
     return i.isValid() && delegate->CellOption(i, ctlData).font.bold();
 }
 
-bool TResultTree::IsExpanded(int row) const { return ctlData->isExpanded(model->index(row, 0)); }
+bool TResultTree::IsExpanded(int row) const {
+    return ctlData->isExpanded(model->index(row, 0));
+}
 
-void TResultTree::SetExpanded(int row, bool expanded) { ctlData->setExpanded(model->index(row, 0), expanded); }
+void TResultTree::SetExpanded(int row, bool expanded) {
+    ctlData->setExpanded(model->index(row, 0), expanded);
+}
 
-QModelIndex TResultTree::RowIndex(int row, TTreeColumn column) const { return model->index(row, Section(column)); }
+QModelIndex TResultTree::RowIndex(int row, TTreeColumn column) const {
+    return model->index(row, Section(column));
+}

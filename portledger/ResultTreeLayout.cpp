@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kMaxWidth = 10000;
 
-QString BandGroup(int band) { return QStringLiteral("Band%1").arg(band); }
+QString BandGroup(int band) {
+    return QStringLiteral("Band%1").arg(band);
+}
 
 // Settings files hold text; a value that is not a whole number is ignored.
 std::optional<int> IntValue(const QSettings& settings, const QString& name) {
@@ -71,8 +73,9 @@ void TResultTree::StoreLayout(QSettings& settings, const QString& key) const {
         settings.setValue(QStringLiteral("RealMinWidth"), columns->minimumSectionSize());
         settings.setValue(QStringLiteral("RealWidth"), bandHeader->BandWidth(band));
         settings.setValue(QStringLiteral("Visible"), bandHeader->IsBandVisible(band));
-        settings.setValue(QStringLiteral("Index"),
-                          static_cast<int>(std::find(bandOrder.begin(), bandOrder.end(), band) - bandOrder.begin()));
+        settings.setValue(
+            QStringLiteral("Index"),
+            static_cast<int>(std::find(bandOrder.begin(), bandOrder.end(), band) - bandOrder.begin()));
         settings.endGroup();
     }
     settings.endGroup();
@@ -109,13 +112,15 @@ void TResultTree::RestoreLayout(QSettings& settings, const QString& key) {
         int position = ColumnPosition(column);
         if (groups.contains(name)) {
             settings.beginGroup(name);
-            if (const auto band = IntValue(settings, QStringLiteral("BandIndex")); band && *band >= 0 && *band < bandCount)
+            if (const auto band = IntValue(settings, QStringLiteral("BandIndex"));
+                band && *band >= 0 && *band < bandCount)
                 bandOfColumn[static_cast<std::size_t>(c)] = *band;
             if (const auto width = IntValue(settings, QStringLiteral("RealWidth")); width && *width > 0)
                 SetColumnWidth(column, std::min(*width, kMaxWidth));
             if (const auto visible = BoolValue(settings, QStringLiteral("Visible")))
                 SetColumnVisible(column, *visible);
-            if (const auto index = IntValue(settings, QStringLiteral("Index")); index && *index >= 0 && *index < TreeColumnCount)
+            if (const auto index = IntValue(settings, QStringLiteral("Index"));
+                index && *index >= 0 && *index < TreeColumnCount)
                 position = *index;
             settings.endGroup();
         }

@@ -9,19 +9,26 @@ constexpr quintptr kTopLevel = 0;
 
 Qt::Alignment Alignment(TCellAlign align) {
     switch (align) {
-    case TCellAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case TCellAlign::Center: return Qt::AlignCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case TCellAlign::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case TCellAlign::Center:
+        return Qt::AlignCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 
-const TTreeColumnInfo& Info(int section) { return TreeColumns()[static_cast<std::size_t>(section)]; }
+const TTreeColumnInfo& Info(int section) {
+    return TreeColumns()[static_cast<std::size_t>(section)];
+}
 
 } // namespace
 
 TResultTreeModel::TResultTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-QString TResultTreeModel::Text(const std::string& bytes) { return QString::fromStdString(DisplayText(bytes)); }
+QString TResultTreeModel::Text(const std::string& bytes) {
+    return QString::fromStdString(DisplayText(bytes));
+}
 
 void TResultTreeModel::SetRows(const std::vector<TTreeRow>& source) {
     beginResetModel();
@@ -51,7 +58,8 @@ void TResultTreeModel::Clear() {
 void TResultTreeModel::SetDeviceName(int row, const QString& text) {
     if (row < 0 || row >= static_cast<int>(rows.size()))
         return;
-    QString& cell = rows[static_cast<std::size_t>(row)].Cells[static_cast<std::size_t>(TTreeColumn::DeviceName)];
+    QString& cell =
+        rows[static_cast<std::size_t>(row)].Cells[static_cast<std::size_t>(TTreeColumn::DeviceName)];
     if (cell == text)
         return;
     cell = text;
@@ -86,9 +94,13 @@ int TResultTreeModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(rows[static_cast<std::size_t>(parent.row())].Children.size());
 }
 
-int TResultTreeModel::columnCount(const QModelIndex&) const { return TreeColumnCount; }
+int TResultTreeModel::columnCount(const QModelIndex&) const {
+    return TreeColumnCount;
+}
 
-bool TResultTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool TResultTreeModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
 
 QString TResultTreeModel::CellText(int parentRow, int row, TTreeColumn column) const {
     if (parentRow < 0) {
@@ -108,11 +120,15 @@ QString TResultTreeModel::CellText(int parentRow, int row, TTreeColumn column) c
         return {};
     const TChild& c = children[static_cast<std::size_t>(row)];
     switch (column) {
-    case TTreeColumn::DeviceName: return c.DeviceName;
-    case TTreeColumn::DeviceMACAddress: return c.DeviceMacAddress;
+    case TTreeColumn::DeviceName:
+        return c.DeviceName;
+    case TTreeColumn::DeviceMACAddress:
+        return c.DeviceMacAddress;
     case TTreeColumn::DeviceCDP:
-    case TTreeColumn::DeviceLLDP: return QStringLiteral("false");
-    default: return {};
+    case TTreeColumn::DeviceLLDP:
+        return QStringLiteral("false");
+    default:
+        return {};
     }
 }
 
@@ -129,13 +145,15 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
         if (info.Kind != TCellKind::Text)
             return {};
         return CellText(parentRow, index.row(), Column(section));
-    case CellTextRole: return CellText(parentRow, index.row(), Column(section));
-    case Qt::TextAlignmentRole: return Alignment(info.CellAlign).toInt();
+    case CellTextRole:
+        return CellText(parentRow, index.row(), Column(section));
+    case Qt::TextAlignmentRole:
+        return Alignment(info.CellAlign).toInt();
     case Qt::CheckStateRole:
         if (info.Kind != TCellKind::CheckBox)
             return {};
         return CellText(parentRow, index.row(), Column(section)) == QLatin1String("true") ? Qt::Checked
-                                                                                         : Qt::Unchecked;
+                                                                                          : Qt::Unchecked;
     case Qt::DecorationRole: {
         if (info.Kind != TCellKind::StatusImage)
             return {};
@@ -144,7 +162,8 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
             StatusImageIndex(text.toStdString(), Column(section) == TTreeColumn::SwitchOperStatus);
         return image < 0 ? QVariant() : QVariant(StatusImage(image));
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 

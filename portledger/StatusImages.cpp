@@ -45,13 +45,13 @@ QPixmap QuestionMark() {
 
 QPixmap StatusImage(int index) {
     static const std::array<QPixmap, StatusImageCount> images = {
-        Dot(QColor(30, 170, 40)),  // up
+        Dot(QColor(30, 170, 40)),   // up
         Dot(QColor(150, 150, 150)), // down
-        Dot(QColor(240, 200, 0)),  // testing
-        QuestionMark(),            // unknown
-        Dot(QColor(240, 200, 0)),  // dormant
-        Dot(QColor(220, 30, 30)),  // notPresent
-        Dot(QColor(220, 30, 30)),  // lowerLayerDown
+        Dot(QColor(240, 200, 0)),   // testing
+        QuestionMark(),             // unknown
+        Dot(QColor(240, 200, 0)),   // dormant
+        Dot(QColor(220, 30, 30)),   // notPresent
+        Dot(QColor(220, 30, 30)),   // lowerLayerDown
     };
     if (index < 0 || index >= StatusImageCount)
         return {};

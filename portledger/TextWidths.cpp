@@ -34,7 +34,8 @@ qreal TTextWidths::Estimate(const QString& text) {
             auto k = kerning.constFind(pair);
             if (k == kerning.cend()) {
                 const QChar both[2] = {QChar(previous), ch};
-                const qreal adjust = metricsF.horizontalAdvance(QString(both, 2)) - advances.value(previous) - *a;
+                const qreal adjust =
+                    metricsF.horizontalAdvance(QString(both, 2)) - advances.value(previous) - *a;
                 k = kerning.insert(pair, adjust);
             }
             width += *k;
