@@ -78,6 +78,8 @@ QLabel* StatusPanel(QStatusBar* bar, const char* name, int width, Qt::Alignment 
     auto* panel = new QLabel(bar);
     panel->setObjectName(QLatin1String(name));
     panel->setAlignment(alignment | Qt::AlignVCenter);
+    // Each panel in its own sunken bevel, as status panels are drawn on Windows.
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setMinimumWidth(width);
     return panel;
 }

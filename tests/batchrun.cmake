@@ -12,11 +12,12 @@ pl_add_version_resource(test_batchrun FILE_DESCRIPTION "Batchrun tests" ORIGINAL
                         PRODUCT_NAME "Batchrun")
 target_compile_definitions(test_batchrun PRIVATE
   PL_TEST_VERSION="${PROJECT_VERSION}"
-  PL_TEST_COPYRIGHT="${PROJECT_COPYRIGHT}")
+  PL_TEST_COPYRIGHT="${PROJECT_COPYRIGHT}"
+  PL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # Two entries, so that ctest runs the window checks beside the database runs.
 add_test(NAME test_batchrun_window COMMAND test_batchrun windowAsDesigned anchors tabOrderStartsAtUdl statusPanels
                                            dialogsFilterAndExtension parametersFillFields browse)
 add_test(NAME test_batchrun_runs COMMAND test_batchrun lineEndsBecomeCrLf scriptCodePage emptyScript unreadableScript
                                          twoPressesTwoConnections scriptErrorShowsDatabaseText connectionString
-                                         udlFailures enterRuns)
+                                         udlFailures demoInventoryExample enterRuns)
 set_tests_properties(test_batchrun_window test_batchrun_runs PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

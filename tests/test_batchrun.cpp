@@ -543,6 +543,35 @@ private slots:
         QVERIFY(!form->connDB.Connected());
     }
 
+    // The README's example: batchrun/example.sql on the demo inventory and its data link.
+    void demoInventoryExample() {
+        TTempDir dir;
+        const std::string source = PL_SOURCE_DIR;
+        QFile sql(QString::fromStdString(source + "/tools/demo/inventory.sql"));
+        QVERIFY(sql.open(QIODevice::ReadOnly));
+        const std::string inventory = dir / "inventory.sqlite";
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(inventory.c_str(), &db), SQLITE_OK);
+        const int rc = sqlite3_exec(db, sql.readAll().constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(rc, SQLITE_OK);
+        QVERIFY(QFile::copy(QString::fromStdString(source + "/tools/demo/Meridex.UDL"),
+                            QString::fromStdString(dir / "Meridex.UDL")));
+        TForm form({"/UDL=" + (dir / "Meridex.UDL"), "/SCRIPT=" + source + "/batchrun/example.sql"});
+        VerifyInformation(form.Run());
+        vt::TDbConnection conn;
+        conn.SetConnectionString("FILE NAME=" + (dir / "Meridex.UDL"));
+        conn.Open();
+        vt::TDbQuery query(conn);
+        query.SetSQL("SELECT SysInfoComputerName || '=' || SysInfoValue AS v FROM SysInfo "
+                     "WHERE SysInfoComputerName IN ('PC23', 'PRN-2F-NORTH') ORDER BY 1");
+        query.Open();
+        QStringList rows;
+        for (; !query.Eof(); query.Next())
+            rows << QString::fromStdString(query.FieldByName("v"));
+        QCOMPARE(rows, (QStringList{"PC23=54-E1-AD-7C-12-12", "PRN-2F-NORTH=00-80-77-9E-12-70"}));
+    }
+
     // Enter in either field presses the default button.
     void enterRuns_data() {
         QTest::addColumn<QString>("edit");
