@@ -26,6 +26,7 @@ private slots:
     void columnMenuToggles();
     void layoutAcrossRestart();
     void restoreIgnoresUnknownAndBadValues();
+    void restoreBands();
     void bandHeaderFollowsColumns();
     void columnsStayInTheirBand();
     void hintOnlyForCutText();
@@ -389,6 +390,46 @@ void TestTreeColumns::rightClickOpensColumnMenu() {
         tree.ColumnMenu()->close();
         QTRY_VERIFY(!tree.ColumnMenu()->isVisible());
     }
+}
+
+void TestTreeColumns::restoreBands() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bands.conf"));
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("ctlData/Band0/Index"), 1);
+        s.setValue(QStringLiteral("ctlData/Band1/Index"), 0);
+    }
+    TResultTree tree;
+    {
+        QSettings s(file, QSettings::IniFormat);
+        tree.RestoreLayout(s);
+    }
+    // Device information now comes first, each band's columns in their own order.
+    QCOMPARE(tree.ColumnPosition(C::DeviceName), 0);
+    QCOMPARE(tree.ColumnPosition(C::DeviceLLDP), 5);
+    QCOMPARE(tree.ColumnPosition(C::SwitchPort), 6);
+    QVERIFY(tree.Bands()->BandRect(1).right() < tree.Bands()->BandRect(0).left());
+    // Stored again, the order survives another restart.
+    {
+        QSettings s(file, QSettings::IniFormat);
+        tree.StoreLayout(s);
+        QCOMPARE(s.value(QStringLiteral("ctlData/Band1/Index")).toInt(), 0);
+    }
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("ctlData/Band1/Visible"), false);
+    }
+    TResultTree again;
+    QSettings s(file, QSettings::IniFormat);
+    again.RestoreLayout(s);
+    QCOMPARE(again.ColumnPosition(C::SwitchPort), 6);
+    for (int c = 0; c < TreeColumnCount; ++c)
+        if (again.ColumnBand(static_cast<C>(c)) == 1)
+            QVERIFY(!again.IsColumnVisible(static_cast<C>(c)));
+    QVERIFY(again.IsColumnVisible(C::SwitchPort));
+    QVERIFY(!again.Bands()->IsBandVisible(1));
+    QVERIFY(!again.ColumnAction(C::DeviceName)->isChecked());
 }
 
 QTEST_MAIN(TestTreeColumns)
