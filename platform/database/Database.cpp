@@ -139,7 +139,8 @@ TDbQuery::~TDbQuery() = default;
 
 void TDbQuery::Open() {
     Close();
-    FCursor = Guarded(FConnection.FSecrets, [&] { return FConnection.Backend().Query(FSQL); });
+    FSecrets = FConnection.FSecrets;
+    FCursor = Guarded(FSecrets, [&] { return FConnection.Backend().Query(FSQL); });
 }
 
 bool TDbQuery::Active() const { return FCursor != nullptr; }
@@ -153,13 +154,13 @@ bool TDbQuery::Eof() const {
 void TDbQuery::Next() {
     if (!FCursor)
         throw Exception(NotOpen);
-    Guarded(FConnection.FSecrets, [&] { FCursor->Next(); });
+    Guarded(FSecrets, [&] { FCursor->Next(); });
 }
 
 std::string TDbQuery::FieldByName(const std::string& name) const {
     if (!FCursor)
         throw Exception(NotOpen);
-    return Guarded(FConnection.FSecrets, [&] { return FCursor->Field(name); });
+    return Guarded(FSecrets, [&] { return FCursor->Field(name); });
 }
 
 void TDbQuery::Close() { FCursor.reset(); }

@@ -91,6 +91,7 @@ private:
     TDbConnection& FConnection;
     std::string FSQL;
     std::unique_ptr<TDbCursor> FCursor;
+    std::vector<std::string> FSecrets; // of the connection it was opened on
 };
 
 } // namespace vt
