@@ -85,7 +85,9 @@ QLabel* StatusPanel(QStatusBar* bar, const char* name, int width, Qt::Alignment 
 }
 
 // The version texts are 8-bit ANSI.
-QString AnsiText(const std::string& text) { return QString::fromStdU16String(vt::AnsiToUtf16(text)); }
+QString AnsiText(const std::string& text) {
+    return QString::fromStdU16String(vt::AnsiToUtf16(text));
+}
 
 } // namespace
 
@@ -182,12 +184,17 @@ void TfrmMain::btnRunClick() {
         ShowStandardBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromUtf8(e.what()));
         return;
     }
-    ShowStandardBox(QMessageBox::Information, QStringLiteral("Information"), QStringLiteral("Scriptet har utförts!"));
+    ShowStandardBox(QMessageBox::Information, QStringLiteral("Information"),
+                    QStringLiteral("Scriptet har utförts!"));
 }
 
-void TfrmMain::txtUDLDblClick() { BrowseForFile(txtUDL, dlgOpenUDL); }
+void TfrmMain::txtUDLDblClick() {
+    BrowseForFile(txtUDL, dlgOpenUDL);
+}
 
-void TfrmMain::txtScriptDblClick() { BrowseForFile(txtScript, dlgOpenScript); }
+void TfrmMain::txtScriptDblClick() {
+    BrowseForFile(txtScript, dlgOpenScript);
+}
 
 void TfrmMain::BrowseForFile(QLineEdit* edit, QFileDialog* dialog) {
     dialog->selectFile(edit->text());

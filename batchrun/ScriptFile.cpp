@@ -4,8 +4,8 @@
 #include "platform/Exceptions.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -95,7 +95,9 @@ vt::TStringList LoadScriptLines(const std::string& path) {
     return vt::SplitLines(text);
 }
 
-std::string ScriptCommandText(const vt::TStringList& lines) { return vt::JoinLines(lines, "\r\n"); }
+std::string ScriptCommandText(const vt::TStringList& lines) {
+    return vt::JoinLines(lines, "\r\n");
+}
 
 std::u16string ScriptTextToWide(const std::string& text) {
 #ifdef _WIN32
@@ -103,7 +105,8 @@ std::u16string ScriptTextToWide(const std::string& text) {
         return {};
     const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::u16string wide(static_cast<std::size_t>(n), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), reinterpret_cast<wchar_t*>(wide.data()), n);
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                        reinterpret_cast<wchar_t*>(wide.data()), n);
     return wide;
 #else
     return IsValidUtf8(text) ? vt::Utf8ToUtf16(text) : vt::AnsiToUtf16(text);

@@ -58,7 +58,8 @@ public:
         const std::size_t before = Boxes.size();
         QTest::mouseClick(Form->btnRun, Qt::LeftButton);
         if (Boxes.size() != before + 1)
-            return {QMessageBox::NoIcon, QString(), QStringLiteral("<%1 boxes>").arg(Boxes.size() - before), {}};
+            return {
+                QMessageBox::NoIcon, QString(), QStringLiteral("<%1 boxes>").arg(Boxes.size() - before), {}};
         return Boxes.back();
     }
 
@@ -214,9 +215,9 @@ private slots:
         QFETCH(int, width);
         const int dw = width - 397;
         const std::pair<const char*, QRect> expected[] = {
-            {"lblUDL", QRect(15, 15, 50, 21)},           {"lblScript", QRect(15, 45, 50, 21)},
-            {"txtUDL", QRect(65, 15, 322 + dw, 21)},     {"txtScript", QRect(65, 45, 322 + dw, 21)},
-            {"btnRun", QRect(287 + dw, 75, 100, 25)},    {"sbMain", QRect(0, 110, width, 19)},
+            {"lblUDL", QRect(15, 15, 50, 21)},        {"lblScript", QRect(15, 45, 50, 21)},
+            {"txtUDL", QRect(65, 15, 322 + dw, 21)},  {"txtScript", QRect(65, 45, 322 + dw, 21)},
+            {"btnRun", QRect(287 + dw, 75, 100, 25)}, {"sbMain", QRect(0, 110, width, 19)},
         };
         TForm form;
         form->show();
@@ -265,9 +266,10 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QStringList>("filters");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("udl") << "dlgOpenUDL"
-                             << QStringList{"Universal Data Link (*.udl)", "Alla filer (*)"} << "UDL";
-        QTest::newRow("script") << "dlgOpenScript" << QStringList{"SQL script (*.sql)", "Alla filer (*)"} << "sql";
+        QTest::newRow("udl") << "dlgOpenUDL" << QStringList{"Universal Data Link (*.udl)", "Alla filer (*)"}
+                             << "UDL";
+        QTest::newRow("script") << "dlgOpenScript" << QStringList{"SQL script (*.sql)", "Alla filer (*)"}
+                                << "sql";
     }
     void dialogsFilterAndExtension() {
         QFETCH(QString, dialog);
@@ -291,9 +293,12 @@ private slots:
                               << "/data/y.sql";
         QTest::newRow("lower case") << QStringList{"/udl=/data/x.udl", "/script=/data/y.sql"} << "/data/x.udl"
                                     << "/data/y.sql";
-        QTest::newRow("blank in path") << QStringList{"/UDL=/data/Stock db.udl"} << "/data/Stock db.udl" << "";
-        QTest::newRow("none") << QStringList{} << "" << "";
-        QTest::newRow("script only") << QStringList{"/SCRIPT=C:\\y.sql"} << "" << "C:\\y.sql";
+        QTest::newRow("blank in path") << QStringList{"/UDL=/data/Stock db.udl"} << "/data/Stock db.udl"
+                                       << "";
+        QTest::newRow("none") << QStringList{} << ""
+                              << "";
+        QTest::newRow("script only") << QStringList{"/SCRIPT=C:\\y.sql"} << ""
+                                     << "C:\\y.sql";
     }
     void parametersFillFields() {
         QFETCH(QStringList, args);
@@ -316,14 +321,26 @@ private slots:
     // with the full path, and a typed name without extension gets the dialog's default one.
     void browse_data() {
         QTest::addColumn<QString>("edit");
-        QTest::addColumn<QString>("action"); // cancel, pick, type
+        QTest::addColumn<QString>("action");   // cancel, pick, type
         QTest::addColumn<QString>("expected"); // file name in the temp folder; "" = unchanged
-        QTest::newRow("udl cancel") << "txtUDL" << "cancel" << "";
-        QTest::newRow("udl pick") << "txtUDL" << "pick" << "picked.udl";
-        QTest::newRow("udl typed") << "txtUDL" << "type" << "typed.UDL";
-        QTest::newRow("script cancel") << "txtScript" << "cancel" << "";
-        QTest::newRow("script pick") << "txtScript" << "pick" << "picked.udl";
-        QTest::newRow("script typed") << "txtScript" << "type" << "typed.sql";
+        QTest::newRow("udl cancel") << "txtUDL"
+                                    << "cancel"
+                                    << "";
+        QTest::newRow("udl pick") << "txtUDL"
+                                  << "pick"
+                                  << "picked.udl";
+        QTest::newRow("udl typed") << "txtUDL"
+                                   << "type"
+                                   << "typed.UDL";
+        QTest::newRow("script cancel") << "txtScript"
+                                       << "cancel"
+                                       << "";
+        QTest::newRow("script pick") << "txtScript"
+                                     << "pick"
+                                     << "picked.udl";
+        QTest::newRow("script typed") << "txtScript"
+                                      << "type"
+                                      << "typed.sql";
     }
     void browse() {
         QFETCH(QString, edit);
@@ -358,7 +375,8 @@ private slots:
         QTest::mouseDClick(field, Qt::LeftButton);
         QCOMPARE(shown, 1);
         QCOMPARE(offered, QStringList{proposed});
-        QCOMPARE(field->text(), expected.isEmpty() ? proposed : QString::fromStdString(dir / expected.toStdString()));
+        QCOMPARE(field->text(),
+                 expected.isEmpty() ? proposed : QString::fromStdString(dir / expected.toStdString()));
         QVERIFY(form.Boxes.empty());
     }
 
@@ -380,11 +398,13 @@ private slots:
         if (db.IsPostgres()) {
             // The server's own record of the one query it received.
             form->txtScript->setText(QString::fromStdString(db.Path("echo.sql")));
-            const QByteArray echo = "DROP TABLE seen;\nCREATE TABLE seen AS SELECT current_query() AS v;\nSELECT 1;";
+            const QByteArray echo =
+                "DROP TABLE seen;\nCREATE TABLE seen AS SELECT current_query() AS v;\nSELECT 1;";
             WriteFile(db.Path("echo.sql"), echo);
             VerifyInformation(form.Run());
             QCOMPARE(db.Column("SELECT v FROM seen"),
-                     QStringList{"DROP TABLE seen;\r\nCREATE TABLE seen AS SELECT current_query() AS v;\r\nSELECT 1;\r\n"});
+                     QStringList{"DROP TABLE seen;\r\nCREATE TABLE seen AS SELECT current_query() AS "
+                                 "v;\r\nSELECT 1;\r\n"});
         }
     }
 
@@ -411,7 +431,8 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("text");
         QTest::newRow("sqlite") << "sqlite" << Done;
-        QTest::newRow("postgresql") << "postgresql" << "Invalid string or buffer length";
+        QTest::newRow("postgresql") << "postgresql"
+                                    << "Invalid string or buffer length";
     }
     void emptyScript() {
         QFETCH(QString, backend);
@@ -435,10 +456,18 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("script"); // relative to the database's folder
         QTest::addColumn<QString>("reason");
-        QTest::newRow("sqlite missing") << "sqlite" << "missing.sql" << "No such file or directory";
-        QTest::newRow("sqlite folder") << "sqlite" << "sub/." << "Is a directory";
-        QTest::newRow("sqlite missing folder") << "sqlite" << "nowhere/../nowhere/x.sql" << "No such file or directory";
-        QTest::newRow("postgresql missing") << "postgresql" << "missing.sql" << "No such file or directory";
+        QTest::newRow("sqlite missing") << "sqlite"
+                                        << "missing.sql"
+                                        << "No such file or directory";
+        QTest::newRow("sqlite folder") << "sqlite"
+                                       << "sub/."
+                                       << "Is a directory";
+        QTest::newRow("sqlite missing folder") << "sqlite"
+                                               << "nowhere/../nowhere/x.sql"
+                                               << "No such file or directory";
+        QTest::newRow("postgresql missing") << "postgresql"
+                                            << "missing.sql"
+                                            << "No such file or directory";
     }
     void unreadableScript() {
         QFETCH(QString, backend);
@@ -453,7 +482,8 @@ private slots:
         const TBox box = form.Run();
         QDir::setCurrent(oldCwd);
         VerifyError(box);
-        const QString absolute = QDir::cleanPath(QString::fromStdString(db.Path("")) + QLatin1Char('/') + script);
+        const QString absolute =
+            QDir::cleanPath(QString::fromStdString(db.Path("")) + QLatin1Char('/') + script);
         QCOMPARE(box.Text, QStringLiteral("Cannot open file \"%1\". %2").arg(absolute, reason));
         QVERIFY(form->connDB.Connected());
     }
@@ -482,7 +512,8 @@ private slots:
 
         // Another database named at the next press.
         TTestDb other(QStringLiteral("sqlite"), "other");
-        WriteFile(other.Path("mark.sql"), "CREATE TABLE mark (v VARCHAR(5));\nINSERT INTO mark VALUES ('here');");
+        WriteFile(other.Path("mark.sql"),
+                  "CREATE TABLE mark (v VARCHAR(5));\nINSERT INTO mark VALUES ('here');");
         form->txtUDL->setText(QString::fromStdString(other.Udl()));
         form->txtScript->setText(QString::fromStdString(other.Path("mark.sql")));
         VerifyInformation(form.Run());
@@ -493,8 +524,10 @@ private slots:
     void scriptErrorShowsDatabaseText_data() {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("text");
-        QTest::newRow("sqlite") << "sqlite" << "no such table: nosuch";
-        QTest::newRow("postgresql") << "postgresql" << "relation \"nosuch\" does not exist";
+        QTest::newRow("sqlite") << "sqlite"
+                                << "no such table: nosuch";
+        QTest::newRow("postgresql") << "postgresql"
+                                    << "relation \"nosuch\" does not exist";
     }
     void scriptErrorShowsDatabaseText() {
         QFETCH(QString, backend);
@@ -519,14 +552,17 @@ private slots:
         form->txtUDL->setText(padded);
         form->txtScript->setText(QString::fromStdString(db.Path("ok.sql")));
         VerifyInformation(form.Run());
-        QCOMPARE(QString::fromStdString(form->connDB.ConnectionString()), QStringLiteral("FILE NAME=") + padded);
+        QCOMPARE(QString::fromStdString(form->connDB.ConnectionString()),
+                 QStringLiteral("FILE NAME=") + padded);
     }
 
     void udlFailures_data() {
         QTest::addColumn<QString>("udl");
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << "" << "No data link file was named.";
-        QTest::newRow("missing") << "/nonexistent/x.udl" << "Cannot open file \"/nonexistent/x.udl\". No such file or directory";
+        QTest::newRow("empty") << ""
+                               << "No data link file was named.";
+        QTest::newRow("missing") << "/nonexistent/x.udl"
+                                 << "Cannot open file \"/nonexistent/x.udl\". No such file or directory";
     }
     void udlFailures() {
         QFETCH(QString, udl);
