@@ -116,7 +116,7 @@ void BM_Lookup10k_LinearWalk(benchmark::State& state) {
     const auto macs = Probes();
     using Clock = std::chrono::steady_clock;
     auto indexed = Clock::duration::max();
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 50; ++round) {
         const auto start = Clock::now();
         for (const auto& mac : macs)
             benchmark::DoNotOptimize(inv.LookupDeviceName(mac));
