@@ -87,7 +87,12 @@ class Inventory(unittest.TestCase):
         self.check_named(doc)
 
     def test_no_inventory_means_no_names_and_no_warning(self):
-        rc, doc, err = run()
+        # A copy in a folder of its own: scripts/demo puts a Meridex.UDL beside the built program.
+        alone = os.path.join(work, "alone")
+        os.makedirs(alone, exist_ok=True)
+        prog = os.path.join(alone, "portledger-cli")
+        shutil.copy2(CLI, prog)
+        rc, doc, err = run(cli=prog)
         self.assertEqual((rc, err), (0, ""))
         ports, _ = names(doc)
         self.assertEqual(ports["1"], "")
