@@ -61,8 +61,7 @@ std::string OidToMacText(const std::string& oid, int first) {
     std::string text;
     for (std::size_t i = static_cast<std::size_t>(first); i < parts.size(); ++i) {
         char hex[16];
-        std::snprintf(hex, sizeof hex, "%02X",
-                      static_cast<unsigned>(vt::StrToInt(parts[i])));
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(vt::StrToInt(parts[i])));
         if (!text.empty())
             text += '-';
         text += hex;
@@ -70,8 +69,7 @@ std::string OidToMacText(const std::string& oid, int first) {
     return text;
 }
 
-void TSNMPThread::GetInterfaces(const std::string& host, const std::string& community,
-                                TvtSNMP& snmp) {
+void TSNMPThread::GetInterfaces(const std::string& host, const std::string& community, TvtSNMP& snmp) {
     vt::TStringList oids, values;
     // Walks one column and hands each row's position and value to set, under the lock.
     auto column = [&](const char* property, const char* oid, auto set, bool step) {
@@ -102,33 +100,31 @@ void TSNMPThread::GetInterfaces(const std::string& host, const std::string& comm
         oids.clear();
         values.clear();
 
-        column("ifDescr", "1.3.6.1.2.1.2.2.1.2",
-               [](TInterfaceEntry& e, const std::string& v) { e.IfDescr = v; }, true);
-        column("ifPhysAddress", "1.3.6.1.2.1.2.2.1.6",
-               [](TInterfaceEntry& e, const std::string& v) { e.MacAddress = MacBytesToText(v); },
-               true);
-        column("ifType", "1.3.6.1.2.1.2.2.1.3",
-               [](TInterfaceEntry& e, const std::string& v) { e.IfType = vt::StrToIntDef(v, 0); },
-               true);
+        column(
+            "ifDescr", "1.3.6.1.2.1.2.2.1.2", [](TInterfaceEntry& e, const std::string& v) { e.IfDescr = v; },
+            true);
+        column(
+            "ifPhysAddress", "1.3.6.1.2.1.2.2.1.6",
+            [](TInterfaceEntry& e, const std::string& v) { e.MacAddress = MacBytesToText(v); }, true);
+        column(
+            "ifType", "1.3.6.1.2.1.2.2.1.3",
+            [](TInterfaceEntry& e, const std::string& v) { e.IfType = vt::StrToIntDef(v, 0); }, true);
         bool saturated = false;
-        column("ifSpeed", OidIfSpeed,
-               [&saturated](TInterfaceEntry& e, const std::string& v) {
-                   e.IfSpeed = Gauge32(v);
-                   saturated = saturated || e.IfSpeed == SaturatedSpeed;
-               },
-               true);
+        column(
+            "ifSpeed", OidIfSpeed,
+            [&saturated](TInterfaceEntry& e, const std::string& v) {
+                e.IfSpeed = Gauge32(v);
+                saturated = saturated || e.IfSpeed == SaturatedSpeed;
+            },
+            true);
         if (saturated)
             ReadHighSpeeds(host, community, snmp);
-        column("ifAdminStatus", "1.3.6.1.2.1.2.2.1.7",
-               [](TInterfaceEntry& e, const std::string& v) {
-                   e.AdminStatus = vt::StrToIntDef(v, 0);
-               },
-               true);
-        column("ifOperStatus", "1.3.6.1.2.1.2.2.1.8",
-               [](TInterfaceEntry& e, const std::string& v) {
-                   e.OperStatus = vt::StrToIntDef(v, 0);
-               },
-               false);
+        column(
+            "ifAdminStatus", "1.3.6.1.2.1.2.2.1.7",
+            [](TInterfaceEntry& e, const std::string& v) { e.AdminStatus = vt::StrToIntDef(v, 0); }, true);
+        column(
+            "ifOperStatus", "1.3.6.1.2.1.2.2.1.8",
+            [](TInterfaceEntry& e, const std::string& v) { e.OperStatus = vt::StrToIntDef(v, 0); }, false);
     } catch (...) {
         StepProgress();
         throw;
@@ -138,8 +134,7 @@ void TSNMPThread::GetInterfaces(const std::string& host, const std::string& comm
 
 // Ports faster than ifSpeed can express: ifHighSpeed (Mbit/s), matched by ifIndex. A failure
 // leaves the speeds as they were and does not end the run.
-void TSNMPThread::ReadHighSpeeds(const std::string& host, const std::string& community,
-                                 TvtSNMP& snmp) {
+void TSNMPThread::ReadHighSpeeds(const std::string& host, const std::string& community, TvtSNMP& snmp) {
     try {
         vt::TStringList oids, values;
         snmp.Walk(OidIfHighSpeed, host, community, oids, values);
@@ -149,8 +144,7 @@ void TSNMPThread::ReadHighSpeeds(const std::string& host, const std::string& com
                 TInterfaceEntry* entry = FindInterfaceByIfIndex(LastComponentAsInt(oids[i], -1));
                 int64_t mbits = 0;
                 if (entry && entry->IfSpeed == SaturatedSpeed &&
-                    vt::TryStrToInt64(vt::ListAt(values, i), mbits) && mbits >= 0 &&
-                    mbits <= SaturatedSpeed)
+                    vt::TryStrToInt64(vt::ListAt(values, i), mbits) && mbits >= 0 && mbits <= SaturatedSpeed)
                     entry->IfSpeed = mbits * 1000000;
             }
         }
@@ -160,8 +154,7 @@ void TSNMPThread::ReadHighSpeeds(const std::string& host, const std::string& com
     }
 }
 
-void TSNMPThread::GetBridgePorts(const std::string& host, const std::string& community,
-                                 TvtSNMP& snmp) {
+void TSNMPThread::GetBridgePorts(const std::string& host, const std::string& community, TvtSNMP& snmp) {
     try {
         vt::TStringList ids, ports, ifIndexes;
         snmp.Walk("1.3.6.1.2.1.17.1.4.1.1", host, community, ids, ports);
@@ -172,8 +165,7 @@ void TSNMPThread::GetBridgePorts(const std::string& host, const std::string& com
         {
             std::lock_guard lock(Interfaces->Lock);
             for (std::size_t i = 0; i < ports.size(); ++i) {
-                TInterfaceEntry* entry =
-                    FindInterfaceByIfIndex(vt::StrToIntDef(vt::ListAt(ifIndexes, i), 0));
+                TInterfaceEntry* entry = FindInterfaceByIfIndex(vt::StrToIntDef(vt::ListAt(ifIndexes, i), 0));
                 if (entry)
                     entry->BridgePort = vt::StrToIntDef(ports[i], -1);
             }
@@ -186,8 +178,7 @@ void TSNMPThread::GetBridgePorts(const std::string& host, const std::string& com
     StepProgress();
 }
 
-void TSNMPThread::GetInterfaceDuplex(const std::string& host, const std::string& community,
-                                     TvtSNMP& snmp) {
+void TSNMPThread::GetInterfaceDuplex(const std::string& host, const std::string& community, TvtSNMP& snmp) {
     const char* const oid = "1.3.6.1.2.1.10.7.2.1.19";
     try {
         vt::TStringList oids, values;
@@ -207,17 +198,16 @@ void TSNMPThread::GetInterfaceDuplex(const std::string& host, const std::string&
     StepProgress();
 }
 
-void TSNMPThread::ReadForwardingTable(const std::string& host, const std::string& community,
-                                      TvtSNMP& snmp, const char* function, const char* property,
-                                      const char* oid, int macFirst) {
+void TSNMPThread::ReadForwardingTable(const std::string& host, const std::string& community, TvtSNMP& snmp,
+                                      const char* function, const char* property, const char* oid,
+                                      int macFirst) {
     try {
         vt::TStringList oids, values;
         snmp.Walk(oid, host, community, oids, values);
         {
             std::lock_guard lock(Interfaces->Lock);
             for (std::size_t i = 0; i < oids.size(); ++i) {
-                TInterfaceEntry* entry =
-                    FindInterfaceByBridgePort(vt::StrToIntDef(vt::ListAt(values, i), 0));
+                TInterfaceEntry* entry = FindInterfaceByBridgePort(vt::StrToIntDef(vt::ListAt(values, i), 0));
                 if (entry)
                     entry->AddDevice(OidToMacText(oids[i], macFirst));
             }
@@ -235,8 +225,8 @@ void TSNMPThread::GetDeviceBridgeEntries(const std::string& host, const std::str
                         "1.3.6.1.2.1.17.4.3.1.2", 11);
 }
 
-void TSNMPThread::GetDeviceVLANBridgeEntries(const std::string& host,
-                                             const std::string& community, TvtSNMP& snmp) {
+void TSNMPThread::GetDeviceVLANBridgeEntries(const std::string& host, const std::string& community,
+                                             TvtSNMP& snmp) {
     ReadForwardingTable(host, community, snmp, "GetDeviceVLANBridgeEntries", "dot1qTpFdbPort",
                         "1.3.6.1.2.1.17.7.1.2.2.1.2", 14);
 }

@@ -42,9 +42,10 @@ private:
 };
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -72,8 +73,7 @@ std::string IpBytesToText(const std::string& octets) {
 }
 
 // Asks the neighbour at entry's IpAddress for the MAC address of the port named PortName.
-void TSNMPThread::QueryNeighbourMac(TRemotePortEntry& entry, const std::string& community,
-                                    TvtSNMP& snmp) {
+void TSNMPThread::QueryNeighbourMac(TRemotePortEntry& entry, const std::string& community, TvtSNMP& snmp) {
     vt::TStringList oids, values;
     snmp.Walk("1.3.6.1.2.1.2.2.1.2", entry.IpAddress, community, oids, values);
     LogWalk("ifDescr", "1.3.6.1.2.1.2.2.1.2", oids, values);
@@ -95,8 +95,7 @@ void TSNMPThread::QueryNeighbourMac(TRemotePortEntry& entry, const std::string& 
     LogWalk("ifPhysAddress", "1.3.6.1.2.1.2.2.1.6", oids, values);
 }
 
-void TSNMPThread::GetCDPCachedInfo(const std::string& host, const std::string& community,
-                                   TvtSNMP& snmp) {
+void TSNMPThread::GetCDPCachedInfo(const std::string& host, const std::string& community, TvtSNMP& snmp) {
     TNeighbourWork work;
     try {
         vt::TStringList oids, values, parts;
@@ -108,8 +107,7 @@ void TSNMPThread::GetCDPCachedInfo(const std::string& host, const std::string& c
                 entry.IpAddress = IpBytesToText(vt::ListAt(values, i));
                 entry.IsCDP = true;
                 SplitAtChar(oids[i], '.', parts);
-                const int32_t ifIndex =
-                    parts.size() >= 2 ? vt::StrToIntDef(parts[parts.size() - 2], -1) : -1;
+                const int32_t ifIndex = parts.size() >= 2 ? vt::StrToIntDef(parts[parts.size() - 2], -1) : -1;
                 if (TInterfaceEntry* iface = FindInterfaceByIfIndex(ifIndex))
                     work.Attach(*iface, &entry);
             }
@@ -119,8 +117,7 @@ void TSNMPThread::GetCDPCachedInfo(const std::string& host, const std::string& c
         oids.clear();
         values.clear();
 
-        auto column = [&](const char* property, const char* oid,
-                          std::string TRemotePortEntry::*field) {
+        auto column = [&](const char* property, const char* oid, std::string TRemotePortEntry::*field) {
             snmp.Walk(oid, host, community, oids, values);
             {
                 std::lock_guard lock(Interfaces->Lock);
@@ -167,8 +164,7 @@ void TSNMPThread::GetLLDPCachedInfo(const std::string& host, TvtSNMP& snmp) {
         oids.clear();
         values.clear();
 
-        auto column = [&](const char* property, const char* oid,
-                          std::string TRemotePortEntry::*field) {
+        auto column = [&](const char* property, const char* oid, std::string TRemotePortEntry::*field) {
             snmp.Walk(oid, host, community, oids, values);
             {
                 std::lock_guard lock(Interfaces->Lock);
@@ -195,9 +191,8 @@ void TSNMPThread::GetLLDPCachedInfo(const std::string& host, TvtSNMP& snmp) {
                     continue;
                 if (ComponentAsInt(parts, 14, -1) != 1 || ComponentAsInt(parts, 15, -1) != 4)
                     continue;
-                iface->RemotePort->IpAddress = vt::ListAt(parts, 16) + "." + vt::ListAt(parts, 17) +
-                                               "." + vt::ListAt(parts, 18) + "." +
-                                               vt::ListAt(parts, 19);
+                iface->RemotePort->IpAddress = vt::ListAt(parts, 16) + "." + vt::ListAt(parts, 17) + "." +
+                                               vt::ListAt(parts, 18) + "." + vt::ListAt(parts, 19);
                 iface->RemotePort->IsLLDP = true;
             }
         }
@@ -212,8 +207,7 @@ void TSNMPThread::GetLLDPCachedInfo(const std::string& host, TvtSNMP& snmp) {
 }
 
 void TSNMPThread::CollectRemoteMacAddresses(const std::string& community,
-                                            const std::vector<TRemotePortEntry*>& entries,
-                                            TvtSNMP& snmp) {
+                                            const std::vector<TRemotePortEntry*>& entries, TvtSNMP& snmp) {
     try {
         for (TRemotePortEntry* entry : entries)
             if (!entry->IpAddress.empty())

@@ -16,9 +16,13 @@ constexpr int RunSteps = 21;
 
 TSNMPThread::TSNMPThread(vt::TMessageTarget& target) : FTarget(target) {}
 
-TSNMPThread::~TSNMPThread() { WaitFor(); }
+TSNMPThread::~TSNMPThread() {
+    WaitFor();
+}
 
-void TSNMPThread::Post(uint32_t msg, intptr_t wParam) { FTarget.PostMessage(msg, wParam, 0); }
+void TSNMPThread::Post(uint32_t msg, intptr_t wParam) {
+    FTarget.PostMessage(msg, wParam, 0);
+}
 
 void TSNMPThread::Execute() {
     std::unique_ptr<TvtSNMP> snmp;
@@ -86,8 +90,7 @@ int TSNMPThread::GetEnterpriseNumber(const std::string& oid) {
     return vt::StrToIntDef(vt::ListAt(parts, 6), -1);
 }
 
-int TSNMPThread::GetDeviceVendor(const std::string& host, const std::string& community,
-                                 TvtSNMP& snmp) {
+int TSNMPThread::GetDeviceVendor(const std::string& host, const std::string& community, TvtSNMP& snmp) {
     vt::TStringList oids, values;
     snmp.Walk("1.3.6.1.2.1.1.2", host, community, oids, values);
     if (oids.size() != 1)
@@ -110,8 +113,8 @@ void TSNMPThread::StepProgress() {
     Post(vt::WM_DISCOVERY_PROGRESS, static_cast<intptr_t>(percent));
 }
 
-void TSNMPThread::LogWalk(const std::string& property, const std::string& oid,
-                          const vt::TStringList& oids, const vt::TStringList& values) {
+void TSNMPThread::LogWalk(const std::string& property, const std::string& oid, const vt::TStringList& oids,
+                          const vt::TStringList& values) {
     if (!LoggingEnabled)
         return;
     LogLines.push_back("Property: " + property + "  OID: " + oid);

@@ -52,10 +52,8 @@ public:
     void GetInterfaceDuplex(const std::string& host, const std::string& community, TvtSNMP& snmp);
     void GetVendorPortVLAN(const std::string& host, const std::string& community, TvtSNMP& snmp);
     void GetPortVLAN(const std::string& host, const std::string& community, TvtSNMP& snmp);
-    void GetDeviceBridgeEntries(const std::string& host, const std::string& community,
-                                TvtSNMP& snmp);
-    void GetDeviceVLANBridgeEntries(const std::string& host, const std::string& community,
-                                    TvtSNMP& snmp);
+    void GetDeviceBridgeEntries(const std::string& host, const std::string& community, TvtSNMP& snmp);
+    void GetDeviceVLANBridgeEntries(const std::string& host, const std::string& community, TvtSNMP& snmp);
     void GetCDPCachedInfo(const std::string& host, const std::string& community, TvtSNMP& snmp);
     void GetLLDPCachedInfo(const std::string& host, TvtSNMP& snmp);
     void CollectRemoteMacAddresses(const std::string& community,
@@ -64,8 +62,7 @@ public:
     void StepProgress();
     void LogWalk(const std::string& property, const std::string& oid, const vt::TStringList& oids,
                  const vt::TStringList& values);
-    void LogError(const std::string& function, const std::string& message,
-                  const std::string& lastOid);
+    void LogError(const std::string& function, const std::string& message, const std::string& lastOid);
     void SaveLog();
 
 protected:
@@ -75,9 +72,8 @@ private:
     TInterfaceEntry& EntryAt(std::size_t index) const;
     void QueryNeighbourMac(TRemotePortEntry& entry, const std::string& community, TvtSNMP& snmp);
     void ReadHighSpeeds(const std::string& host, const std::string& community, TvtSNMP& snmp);
-    void ReadForwardingTable(const std::string& host, const std::string& community,
-                             TvtSNMP& snmp, const char* function, const char* property,
-                             const char* oid, int macFirst);
+    void ReadForwardingTable(const std::string& host, const std::string& community, TvtSNMP& snmp,
+                             const char* function, const char* property, const char* oid, int macFirst);
     void Post(uint32_t msg, intptr_t wParam);
 
     vt::TMessageTarget& FTarget;

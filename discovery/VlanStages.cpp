@@ -15,8 +15,7 @@ std::string LastComponent(const std::string& oid) {
 
 } // namespace
 
-void TSNMPThread::GetPortVLAN(const std::string& host, const std::string& community,
-                              TvtSNMP& snmp) {
+void TSNMPThread::GetPortVLAN(const std::string& host, const std::string& community, TvtSNMP& snmp) {
     try {
         vt::TStringList oids, values;
         snmp.Walk("1.3.6.1.2.1.17.7.1.4.5.1.1", host, community, oids, values);
@@ -52,8 +51,7 @@ void TSNMPThread::GetPortVLAN(const std::string& host, const std::string& commun
 
 // The VLAN table's rows are indexed <domain>.<vlan>: the VLAN number is the last component of
 // a name row's OID. (Its column 18 holds the VLAN's ifIndex, which is no VLAN number.)
-void TSNMPThread::GetVendorPortVLAN(const std::string& host, const std::string& community,
-                                    TvtSNMP& snmp) {
+void TSNMPThread::GetVendorPortVLAN(const std::string& host, const std::string& community, TvtSNMP& snmp) {
     vt::TStringList nameOids, names;
     snmp.Walk("1.3.6.1.4.1.9.9.46.1.3.1.1.4", host, community, nameOids, names);
     vt::TStringList numbers;
@@ -67,8 +65,7 @@ void TSNMPThread::GetVendorPortVLAN(const std::string& host, const std::string& 
     std::lock_guard lock(Interfaces->Lock);
     for (std::size_t i = 0; i < portOids.size(); ++i) {
         const std::string& value = vt::ListAt(portVlans, i);
-        TInterfaceEntry* entry =
-            FindInterfaceByIfIndex(vt::StrToIntDef(LastComponent(portOids[i]), -1));
+        TInterfaceEntry* entry = FindInterfaceByIfIndex(vt::StrToIntDef(LastComponent(portOids[i]), -1));
         if (!entry)
             continue;
         const int k = IndexOfValue(numbers, value);

@@ -56,14 +56,16 @@ struct TMacCase {
     std::string Text;
 };
 class MacBytesToTextTest : public testing::TestWithParam<TMacCase> {};
-TEST_P(MacBytesToTextTest, Converts) { EXPECT_EQ(MacBytesToText(GetParam().Octets), GetParam().Text); }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MacBytesToTextTest,
-    testing::Values(TMacCase{"", ""}, TMacCase{Bytes({0x07}), "07"},
-                    TMacCase{Bytes({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}), "00-1A-2B-3C-4D-5E"},
-                    TMacCase{Bytes({0xff, 0xfe, 0x00}), "FF-FE-00"},
-                    // Longer than six octets: the first six, nothing beyond the buffer.
-                    TMacCase{Bytes({1, 2, 3, 4, 5, 6, 7, 8}), "01-02-03-04-05-06"}));
+TEST_P(MacBytesToTextTest, Converts) {
+    EXPECT_EQ(MacBytesToText(GetParam().Octets), GetParam().Text);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, MacBytesToTextTest,
+                         testing::Values(TMacCase{"", ""}, TMacCase{Bytes({0x07}), "07"},
+                                         TMacCase{Bytes({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}),
+                                                  "00-1A-2B-3C-4D-5E"},
+                                         TMacCase{Bytes({0xff, 0xfe, 0x00}), "FF-FE-00"},
+                                         // Longer than six octets: the first six, nothing beyond the buffer.
+                                         TMacCase{Bytes({1, 2, 3, 4, 5, 6, 7, 8}), "01-02-03-04-05-06"}));
 
 struct TOidMacCase {
     std::string Oid;
@@ -77,8 +79,7 @@ TEST_P(OidToMacTextTest, Converts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OidToMacTextTest,
     testing::Values(TOidMacCase{"1.3.6.1.2.1.17.4.3.1.2.0.26.43.60.77.94", 11, "00-1A-2B-3C-4D-5E"},
-                    TOidMacCase{"1.3.6.1.2.1.17.7.1.2.2.1.2.100.0.26.43.60.77.94", 14,
-                                "00-1A-2B-3C-4D-5E"},
+                    TOidMacCase{"1.3.6.1.2.1.17.7.1.2.2.1.2.100.0.26.43.60.77.94", 14, "00-1A-2B-3C-4D-5E"},
                     TOidMacCase{"1.3.6.1.2.1.17.4.3.1.2.0.26.43.60.77.300", 11, "00-1A-2B-3C-4D-12C"}));
 
 TEST(OidToMacText, NonNumericComponentRaises) {
@@ -91,14 +92,16 @@ struct TIpCase {
     std::string Text;
 };
 class IpBytesToTextTest : public testing::TestWithParam<TIpCase> {};
-TEST_P(IpBytesToTextTest, Converts) { EXPECT_EQ(IpBytesToText(GetParam().Octets), GetParam().Text); }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IpBytesToTextTest,
-    testing::Values(TIpCase{"", ""}, TIpCase{Bytes({0xC0, 0xA8, 0x01, 0x14}), "192.168.1.20"},
-                    TIpCase{Bytes({0x0A, 0x00, 0x00, 0x01}), "10.0.0.1"},
-                    TIpCase{Bytes({0x7F, 0x00}), "127.0"},
-                    // An IPv6 cache address is no IPv4 address to ask.
-                    TIpCase{std::string(15, '\0') + Bytes({1}), ""}));
+TEST_P(IpBytesToTextTest, Converts) {
+    EXPECT_EQ(IpBytesToText(GetParam().Octets), GetParam().Text);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, IpBytesToTextTest,
+                         testing::Values(TIpCase{"", ""},
+                                         TIpCase{Bytes({0xC0, 0xA8, 0x01, 0x14}), "192.168.1.20"},
+                                         TIpCase{Bytes({0x0A, 0x00, 0x00, 0x01}), "10.0.0.1"},
+                                         TIpCase{Bytes({0x7F, 0x00}), "127.0"},
+                                         // An IPv6 cache address is no IPv4 address to ask.
+                                         TIpCase{std::string(15, '\0') + Bytes({1}), ""}));
 
 struct TEnterpriseCase {
     std::string Oid;
@@ -147,8 +150,7 @@ TEST(InterfaceEntry, AddDeviceKeepsOneCopyAndIsCaseSensitive) {
     e.AddDevice("00-50-56-01-02-03");
     e.AddDevice("00-1A-2B-3C-4D-5E");
     e.AddDevice("00-1a-2b-3c-4d-5e");
-    EXPECT_EQ(e.Devices,
-              (vt::TStringList{"00-1A-2B-3C-4D-5E", "00-50-56-01-02-03", "00-1a-2b-3c-4d-5e"}));
+    EXPECT_EQ(e.Devices, (vt::TStringList{"00-1A-2B-3C-4D-5E", "00-50-56-01-02-03", "00-1a-2b-3c-4d-5e"}));
 }
 
 class FindInterfaceTest : public testing::Test {
@@ -192,8 +194,8 @@ TEST(StepProgress, TwentyOneStepsGiveTheRunsPercentages) {
         EXPECT_EQ(m->LParam, 0);
         percents.push_back(m->WParam);
     }
-    EXPECT_EQ(percents, (std::vector<intptr_t>{5, 10, 14, 19, 24, 29, 33, 38, 43, 48, 52, 57, 62,
-                                               67, 71, 76, 81, 86, 90, 95, 100}));
+    EXPECT_EQ(percents, (std::vector<intptr_t>{5,  10, 14, 19, 24, 29, 33, 38, 43, 48, 52,
+                                               57, 62, 67, 71, 76, 81, 86, 90, 95, 100}));
     EXPECT_EQ(thread.ProgressCount, 21);
 }
 
@@ -209,12 +211,11 @@ TEST(LogWalk, WritesHeaderRowsAndEmptyLineOnlyWhenEnabled) {
     thread.LoggingEnabled = true;
     thread.LogWalk("ifOperStatus", "1.3.6.1.2.1.2.2.1.8", oids, values);
     thread.LogError("GetPortVLAN", "boom", "1.3.6.1.2.1.17.7.1.4.3.1.1");
-    EXPECT_EQ(thread.LogLines, (vt::TStringList{"Property: ifOperStatus  OID: 1.3.6.1.2.1.2.2.1.8",
-                                                "Replies: 2", "1.3.6.1.2.1.2.2.1.8.1 : 1",
-                                                "1.3.6.1.2.1.2.2.1.8.2 : 2", "",
-                                                "Error in function:  GetPortVLAN",
-                                                "Error message:  boom",
-                                                "Last OID:  1.3.6.1.2.1.17.7.1.4.3.1.1"}));
+    EXPECT_EQ(thread.LogLines,
+              (vt::TStringList{"Property: ifOperStatus  OID: 1.3.6.1.2.1.2.2.1.8", "Replies: 2",
+                               "1.3.6.1.2.1.2.2.1.8.1 : 1", "1.3.6.1.2.1.2.2.1.8.2 : 2", "",
+                               "Error in function:  GetPortVLAN", "Error message:  boom",
+                               "Last OID:  1.3.6.1.2.1.17.7.1.4.3.1.1"}));
 }
 
 TEST(SaveLog, WritesEveryLineWithCrLfAsRawBytes) {

@@ -230,11 +230,30 @@ TEST_F(DiscoveryRun, QBridgeSwitchFillsTheWholeModel) {
     ExpectInterfaces(
         run,
         {{1100, "Vlan100", -1, -1, "", "00-1A-2B-00-00-64", 53, 4294967295, 1, 1, 0, {}},
-         {10101, "Port 1", 1, 10, "users", "00-1A-2B-00-00-01", 6, 100000000, 1, 1, 3,
-          {"00-1A-2B-3C-4D-5E"}},
-         {10102, "Port 2", 2, 10, "users", "00-1A-2B-00-00-02", 6, 1000000000, 1, 1, 2,
+         {10101, "Port 1", 1, 10, "users", "00-1A-2B-00-00-01", 6, 100000000, 1, 1, 3, {"00-1A-2B-3C-4D-5E"}},
+         {10102,
+          "Port 2",
+          2,
+          10,
+          "users",
+          "00-1A-2B-00-00-02",
+          6,
+          1000000000,
+          1,
+          1,
+          2,
           {"00-50-56-01-02-03", "00-50-56-01-02-04", "00-50-56-01-02-06"}},
-         {10103, "Port 3", 3, 20, "servers", "00-1A-2B-00-00-03", 6, 10000000000, 1, 2, 3,
+         {10103,
+          "Port 3",
+          3,
+          20,
+          "servers",
+          "00-1A-2B-00-00-03",
+          6,
+          10000000000,
+          1,
+          2,
+          3,
           {"00-50-56-01-02-03", "00-50-56-01-02-07"}},
          {10104, "Port 4", 4, 30, "", "00-1A-2B-00-00-04", 6, 2500000000, 2, 2, 1, {}},
          {10105, "Port 5", 5, 1, "default", "", 6, 3000000000, 1, 6, 0, {}}});
@@ -326,8 +345,7 @@ TEST_F(DiscoveryRun, LogFileHoldsEveryWalkOfTheRunWithCrLf) {
                                      "1.3.6.1.2.1.2.2.1.8.10104 : 2",
                                      "1.3.6.1.2.1.2.2.1.8.10105 : 6",
                                      ""};
-    EXPECT_NE(std::search(run.LogLines.begin(), run.LogLines.end(), operStatus.begin(),
-                          operStatus.end()),
+    EXPECT_NE(std::search(run.LogLines.begin(), run.LogLines.end(), operStatus.begin(), operStatus.end()),
               run.LogLines.end());
 }
 
@@ -369,11 +387,11 @@ TEST_P(DeadHost, EndsWithTheRetryMessageNoProgressAndOneDone) {
                   "\r\nLast OID:  unknown\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DeadHost,
-    testing::Values(TDeadCase{"Silent", true, Retries + "\r\nDue to previous exception: "},
-                    TDeadCase{"NothingListening", false, Retries}),
-    [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DeadHost,
+                         testing::Values(TDeadCase{"Silent", true,
+                                                   Retries + "\r\nDue to previous exception: "},
+                                         TDeadCase{"NothingListening", false, Retries}),
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 struct TProbeCase {
     const char* Name;
@@ -400,16 +418,15 @@ TEST_P(VendorProbe, ClassFromTheEnterpriseNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VendorProbe,
-    testing::Values(TProbeCase{"Enterprise9", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516"}, 1},
-                    TProbeCase{"Enterprise11", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.11.2.3.7.11.50"}, 2},
-                    TProbeCase{"OtherEnterprise", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.4526.100.2.2"}, 3},
-                    TProbeCase{"NonNumeric", {"1.3.6.1.2.1.1.2.0|4|1.3.6.1.4.1.x.1"}, 0},
-                    TProbeCase{"NoRow", {}, 0},
-                    TProbeCase{"TwoRows",
-                               {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516",
-                                "1.3.6.1.2.1.1.2.1|6|1.3.6.1.4.1.9.1.516"},
-                               0},
-                    TProbeCase{"TooShort", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4"}, -1}),
+    testing::Values(
+        TProbeCase{"Enterprise9", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516"}, 1},
+        TProbeCase{"Enterprise11", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.11.2.3.7.11.50"}, 2},
+        TProbeCase{"OtherEnterprise", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.4526.100.2.2"}, 3},
+        TProbeCase{"NonNumeric", {"1.3.6.1.2.1.1.2.0|4|1.3.6.1.4.1.x.1"}, 0}, TProbeCase{"NoRow", {}, 0},
+        TProbeCase{"TwoRows",
+                   {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516", "1.3.6.1.2.1.1.2.1|6|1.3.6.1.4.1.9.1.516"},
+                   0},
+        TProbeCase{"TooShort", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4"}, -1}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 TEST_F(DiscoveryRun, NoSysObjectIdEndsTheRunWithNoDeviceFound) {
@@ -424,8 +441,7 @@ TEST_F(DiscoveryRun, NoSysObjectIdEndsTheRunWithNoDeviceFound) {
 }
 
 TEST_F(DiscoveryRun, MoreIfDescrRowsThanInterfacesEndsTheRunKeepingTheEntries) {
-    Serve("127.0.0.10",
-          Records("vendor11.snmprec", {"1.3.6.1.2.1.2.2.1.2.4|4|extra"}));
+    Serve("127.0.0.10", Records("vendor11.snmprec", {"1.3.6.1.2.1.2.2.1.2.4|4|extra"}));
     TRun run;
     Discover(run, "127.0.0.10");
     EXPECT_NE(run.ErrorMessage, "");
@@ -464,12 +480,11 @@ TEST_F(DiscoveryRun, VendorSwitchTakesVlansByTheRowIndexAndStopsCdpAtASilentNeig
     }
     EXPECT_EQ(run.ByIfIndex(10103)->Devices, vt::TStringList{"00-01-02-03-04-05"});
     // Nothing answers on .31: the stage stops there, so .32 is never asked.
-    ExpectNeighbours(run,
-                     {{10101, "silent-neighbour", "Gi0/1", "127.0.0.31", "", true, false},
-                      {10102, "answering-neighbour", "Gi0/24", "127.0.0.32", "", true, false}});
+    ExpectNeighbours(run, {{10101, "silent-neighbour", "Gi0/1", "127.0.0.31", "", true, false},
+                           {10102, "answering-neighbour", "Gi0/24", "127.0.0.32", "", true, false}});
     EXPECT_EQ(Agent("127.0.0.32").RequestCount(), 0u);
-    const auto at = std::find(run.LogLines.begin(), run.LogLines.end(),
-                              "Error in function:  GetCDPCachedInfo");
+    const auto at =
+        std::find(run.LogLines.begin(), run.LogLines.end(), "Error in function:  GetCDPCachedInfo");
     ASSERT_LT(at + 2, run.LogLines.end());
     EXPECT_EQ(at[1].rfind("Error message:  " + Retries, 0), 0u);
     EXPECT_EQ(at[2], "Last OID:  unknown");
@@ -481,7 +496,8 @@ TEST_F(DiscoveryRun, VendorSwitchWithoutVlanRowsKeepsThePortValues) {
     Discover(run, "127.0.0.11");
     EXPECT_EQ(run.ErrorMessage, "");
     EXPECT_EQ(run.Count(vt::WM_INTERFACES_READY), 1);
-    for (auto [ifIndex, vlan] : std::map<int32_t, int32_t>{{10101, 20}, {10102, 10}, {10103, 30}, {10104, 1}}) {
+    for (auto [ifIndex, vlan] :
+         std::map<int32_t, int32_t>{{10101, 20}, {10102, 10}, {10103, 30}, {10104, 1}}) {
         EXPECT_EQ(run.ByIfIndex(ifIndex)->VlanId, vlan);
         EXPECT_EQ(run.ByIfIndex(ifIndex)->VlanName, "");
     }
@@ -497,8 +513,7 @@ TEST_F(DiscoveryRun, Vendor11SwitchUsesQBridgeAndAsksOnlyLldpNeighboursWithAnAdd
     EXPECT_EQ(run.ErrorMessage, "");
     ExpectInterfaces(
         run, {{1, "A1", 1, 1, "DEFAULT_VLAN", "00-1B-3F-00-00-01", 6, 1000000000, 1, 1, 0, {}},
-              {2, "A2", 2, 5, "printers", "00-1B-3F-00-00-02", 6, 1000000000, 1, 1, 0,
-               {"00-1B-3F-00-00-09"}},
+              {2, "A2", 2, 5, "printers", "00-1B-3F-00-00-02", 6, 1000000000, 1, 1, 0, {"00-1B-3F-00-00-09"}},
               {3, "DEFAULT_VLAN", -1, -1, "", "00-1B-3F-00-00-00", 53, 0, 1, 1, 0, {}}});
     ExpectNeighbours(run, {{1, "server-1", "eth0", "127.0.0.22", "00-0A-0B-00-00-E0", false, true},
                            {2, "printer-1", "printer port", "", "", false, true}});
@@ -528,8 +543,7 @@ TEST_F(DiscoveryRun, FailedIfHighSpeedWalkKeepsTheSpeedsAndTheRunGoesOn) {
     EXPECT_EQ(run.ByIfIndex(10103)->IfSpeed, 4294967295);
     EXPECT_EQ(run.ByIfIndex(10104)->IfSpeed, 4294967295);
     EXPECT_EQ(run.ByIfIndex(10101)->IfSpeed, 100000000);
-    const auto at = std::find(run.LogLines.begin(), run.LogLines.end(),
-                              "Error in function:  GetInterfaces");
+    const auto at = std::find(run.LogLines.begin(), run.LogLines.end(), "Error in function:  GetInterfaces");
     ASSERT_NE(at, run.LogLines.end());
     ASSERT_LT(at + 2, run.LogLines.end());
     EXPECT_EQ(at[1].rfind("Error message:  ", 0), 0u);
@@ -546,10 +560,9 @@ TEST_F(DiscoveryRun, NoSaturatedSpeedMeansNoIfHighSpeedWalk) {
 }
 
 TEST_F(DiscoveryRun, LaterCdpRowForTheSamePortReplacesTheEarlierOneAndBothAreAsked) {
-    Serve("127.0.0.10",
-          Records("qbridge.snmprec", {"1.3.6.1.4.1.9.9.23.1.2.1.1.4.10102.3|4x|7f000015",
-                                      "1.3.6.1.4.1.9.9.23.1.2.1.1.6.10102.3|4|core-b",
-                                      "1.3.6.1.4.1.9.9.23.1.2.1.1.7.10102.3|4|Gi0/1"}));
+    Serve("127.0.0.10", Records("qbridge.snmprec", {"1.3.6.1.4.1.9.9.23.1.2.1.1.4.10102.3|4x|7f000015",
+                                                    "1.3.6.1.4.1.9.9.23.1.2.1.1.6.10102.3|4|core-b",
+                                                    "1.3.6.1.4.1.9.9.23.1.2.1.1.7.10102.3|4|Gi0/1"}));
     ServeNeighbours();
     TRun run;
     Discover(run, "127.0.0.10", [](TSNMPThread& t) { t.LoggingEnabled = true; });
