@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -109,6 +110,11 @@ std::u16string ScriptTextToWide(const std::string& text) {
                         reinterpret_cast<wchar_t*>(wide.data()), n);
     return wide;
 #else
-    return IsValidUtf8(text) ? vt::Utf8ToUtf16(text) : vt::AnsiToUtf16(text);
+    if (!IsValidUtf8(text))
+        return vt::AnsiToUtf16(text);
+    // Editors that save "UTF-8 with BOM" put a signature first; it is no part of the SQL.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const std::string_view body = std::string_view(text).substr(text.compare(0, 3, bom) == 0 ? 3 : 0);
+    return vt::Utf8ToUtf16(body);
 #endif
 }

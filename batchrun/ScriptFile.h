@@ -15,5 +15,5 @@ std::string ScriptCommandText(const vt::TStringList& lines);
 
 // 8-bit script text as UTF-16. On Windows that is the system's ANSI code page. Elsewhere the
 // system's code page is UTF-8; a file that is not valid UTF-8 was written on Windows and is
-// taken as Windows-1252, so that no character is lost.
+// taken as Windows-1252, so that no character is lost. A UTF-8 signature (BOM) is dropped.
 std::u16string ScriptTextToWide(const std::string& text);

@@ -26,6 +26,7 @@ struct TBox {
     QString Title;
     QString Text;
     QMessageBox::StandardButtons Buttons;
+    QString OkText;
 };
 
 // The program's version text as its resource carries it: four parts.
@@ -49,7 +50,9 @@ public:
         vt::SetProcessArguments(static_cast<int>(argv.size()), argv.data());
         Form = std::make_unique<TfrmMain>();
         Form->MessageBoxRunner = [this](QMessageBox& box) {
-            Boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons()});
+            QAbstractButton* ok = box.button(QMessageBox::Ok);
+            Boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(),
+                             ok ? ok->text() : QString()});
         };
     }
     TfrmMain* operator->() const { return Form.get(); }
@@ -58,8 +61,11 @@ public:
         const std::size_t before = Boxes.size();
         QTest::mouseClick(Form->btnRun, Qt::LeftButton);
         if (Boxes.size() != before + 1)
-            return {
-                QMessageBox::NoIcon, QString(), QStringLiteral("<%1 boxes>").arg(Boxes.size() - before), {}};
+            return {QMessageBox::NoIcon,
+                    QString(),
+                    QStringLiteral("<%1 boxes>").arg(Boxes.size() - before),
+                    {},
+                    QString()};
         return Boxes.back();
     }
 
@@ -162,12 +168,14 @@ void VerifyInformation(const TBox& box) {
     QCOMPARE(box.Title, QStringLiteral("Information"));
     QCOMPARE(box.Icon, QMessageBox::Information);
     QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.OkText, QStringLiteral("OK"));
 }
 
 void VerifyError(const TBox& box) {
     QCOMPARE(box.Title, QStringLiteral("Error"));
     QCOMPARE(box.Icon, QMessageBox::Critical);
     QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.OkText, QStringLiteral("OK"));
 }
 
 } // namespace
@@ -408,7 +416,8 @@ private slots:
         }
     }
 
-    // 8-bit text: UTF-8 as it stands, a Windows-1252 file (not valid UTF-8) by that code page.
+    // 8-bit text: UTF-8 as it stands (without its BOM), a Windows-1252 file (not valid UTF-8) by
+    // that code page.
     void scriptCodePage_data() { AddBackendRows(); }
     void scriptCodePage() {
         QFETCH(QString, backend);
@@ -421,8 +430,12 @@ private slots:
         VerifyInformation(form.Run());
         form->txtScript->setText(QString::fromStdString(db.Path("cp1252.sql")));
         VerifyInformation(form.Run());
+        WriteFile(db.Path("bom.sql"),
+                  "\xEF\xBB\xBFINSERT INTO t VALUES (3, 'Sm\xC3\xB6rg\xC3\xA5s \xE2\x82\xAC');\n");
+        form->txtScript->setText(QString::fromStdString(db.Path("bom.sql")));
+        VerifyInformation(form.Run());
         const QString smorgas = QStringLiteral("Smörgås €");
-        QCOMPARE(db.Column("SELECT v FROM t ORDER BY id"), (QStringList{smorgas, smorgas}));
+        QCOMPARE(db.Column("SELECT v FROM t ORDER BY id"), (QStringList{smorgas, smorgas, smorgas}));
     }
 
     // An empty file is sent as an empty command text. SQLite runs it; the ODBC driver manager
