@@ -25,7 +25,22 @@
 
 #include <exception>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
+
+// Qt's event queue makes everything the worker did before a post visible to the handler, but
+// with locks that ThreadSanitizer cannot see in an uninstrumented Qt. These two tell it about
+// that one-way hand-over, and nothing more.
+#if defined(__SANITIZE_THREAD__)
+void HandOver(QEvent* event) { __tsan_release(event); }
+void TakeOver(QEvent* event) { __tsan_acquire(event); }
+#else
+void HandOver(QEvent*) {}
+void TakeOver(QEvent*) {}
+#endif
 
 const char* const SettingsOrganization = "Veltrana";
 const char* const SettingsApplication = "Portledger";
@@ -180,10 +195,13 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() { PostMessage(vt::WM_STARTUP, 0, 0); }
 
 void TMainForm::PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
-    QCoreApplication::postEvent(this, new TWindowMessageEvent(msg, wParam, lParam));
+    auto* event = new TWindowMessageEvent(msg, wParam, lParam);
+    HandOver(event);
+    QCoreApplication::postEvent(this, event);
 }
 
 bool TMainForm::event(QEvent* event) {
+    TakeOver(event);
     switch (static_cast<uint32_t>(event->type())) {
     case vt::WM_STARTUP:
         Guarded([this] { WMStartup(); });
@@ -342,6 +360,7 @@ void TMainForm::BuildTree() {
 void TMainForm::chkVLANInfoClick() { BuildTree(); }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    TakeOver(event); // the filter sees posted messages before event() does
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         // A key the focused control leaves alone travels on to its parents as the same event;

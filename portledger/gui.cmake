@@ -15,3 +15,7 @@ endif()
 add_executable(portledger ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 set_target_properties(portledger PROPERTIES AUTOMOC ON)
 target_link_libraries(portledger PRIVATE portledger_gui)
+if(COMMAND pl_add_version_resource)
+  pl_add_version_resource(portledger FILE_DESCRIPTION "Portledger" ORIGINAL_FILENAME "Portledger.exe"
+                          PRODUCT_NAME "Portledger")
+endif()

@@ -42,11 +42,12 @@ public:
 
 protected:
     bool event(QEvent* e) override {
+        // The base class takes the posted message over first.
+        const bool handled = TMainForm::event(e);
         const auto msg = static_cast<uint32_t>(e->type());
         const bool isMessage = msg == vt::WM_DISCOVERY_PROGRESS || msg == vt::WM_INTERFACES_READY ||
                                msg == vt::WM_DISCOVERY_DONE || msg == vt::WM_STARTUP;
         const intptr_t wParam = isMessage ? static_cast<TWindowMessageEvent*>(e)->WParam : 0;
-        const bool handled = TMainForm::event(e);
         if (isMessage && AfterMessage)
             AfterMessage(msg, wParam);
         if (msg == vt::WM_INTERFACES_READY && GateInterimView)
