@@ -12,7 +12,8 @@ namespace {
 
 std::string Mac(int a, int b) {
     char text[18];
-    std::snprintf(text, sizeof text, "02-00-%02X-%02X-%02X-%02X", (a >> 8) & 0xFF, a & 0xFF, (b >> 8) & 0xFF, b & 0xFF);
+    std::snprintf(text, sizeof text, "02-00-%02X-%02X-%02X-%02X", (a >> 8) & 0xFF, a & 0xFF, (b >> 8) & 0xFF,
+                  b & 0xFF);
     return text;
 }
 

@@ -9,29 +9,45 @@ using K = TCellKind;
 using A = TCellAlign;
 
 const std::vector<TTreeColumnInfo> kColumns = {
-    {C::SwitchPort, "ctlDataSwitchPort", "actShowSwitchPort", 0, "Port", K::Text, A::Right, A::Left, true, 53},
-    {C::SwitchIfName, "ctlDataSwitchIfName", "actShowSwitchIfName", 0, "Interface name", K::Text, A::Left, A::Left, true, 0},
+    {C::SwitchPort, "ctlDataSwitchPort", "actShowSwitchPort", 0, "Port", K::Text, A::Right, A::Left, true,
+     53},
+    {C::SwitchIfName, "ctlDataSwitchIfName", "actShowSwitchIfName", 0, "Interface name", K::Text, A::Left,
+     A::Left, true, 0},
     {C::SwitchVLAN, "ctlDataSwitchVLAN", "actShowSwitchVLAN", 0, "VLAN", K::Text, A::Left, A::Left, true, 0},
-    {C::SwitchIfIndex, "ctlDataSwitchIfIndex", "actShowSwitchIfIndex", 0, "Interface index", K::Text, A::Right, A::Left, false, 87},
-    {C::SwitchMACAddress, "ctlDataSwitchMACAddress", "actShowSwitchMACAddress", 0, "MAC address", K::Text, A::Center, A::Center, false, 130},
-    {C::SwitchType, "ctlDataSwitchType", "actShowSwitchType", 0, "Type", K::Text, A::Left, A::Left, false, 78},
-    {C::SwitchSpeed, "ctlDataSwitchSpeed", "actShowSwitchSpeed", 0, "Speed (mbit/s)", K::Text, A::Right, A::Center, true, 104},
-    {C::SwitchDuplex, "ctlDataSwitchDuplex", "actShowSwitchDuplex", 0, "Duplex", K::Text, A::Left, A::Left, false, 0},
-    {C::SwitchAdminStatus, "ctlDataSwitchAdminStatus", "actShowSwitchAdminStatus", 0, "Admin. status", K::StatusImage, A::Center, A::Center, false, 79},
-    {C::SwitchOperStatus, "ctlDataSwitchOperStatus", "actShowSwitchOperStatus", 0, "Oper. status", K::StatusImage, A::Center, A::Center, true, 80},
-    {C::DeviceName, "ctlDataDeviceName", "actShowDeviceName", 1, "Device name", K::Text, A::Left, A::Left, true, 106},
-    {C::DeviceMACAddress, "ctlDataDeviceMACAddress", "actShowDeviceMACAddress", 1, "MAC address", K::Text, A::Center, A::Center, false, 123},
+    {C::SwitchIfIndex, "ctlDataSwitchIfIndex", "actShowSwitchIfIndex", 0, "Interface index", K::Text,
+     A::Right, A::Left, false, 87},
+    {C::SwitchMACAddress, "ctlDataSwitchMACAddress", "actShowSwitchMACAddress", 0, "MAC address", K::Text,
+     A::Center, A::Center, false, 130},
+    {C::SwitchType, "ctlDataSwitchType", "actShowSwitchType", 0, "Type", K::Text, A::Left, A::Left, false,
+     78},
+    {C::SwitchSpeed, "ctlDataSwitchSpeed", "actShowSwitchSpeed", 0, "Speed (mbit/s)", K::Text, A::Right,
+     A::Center, true, 104},
+    {C::SwitchDuplex, "ctlDataSwitchDuplex", "actShowSwitchDuplex", 0, "Duplex", K::Text, A::Left, A::Left,
+     false, 0},
+    {C::SwitchAdminStatus, "ctlDataSwitchAdminStatus", "actShowSwitchAdminStatus", 0, "Admin. status",
+     K::StatusImage, A::Center, A::Center, false, 79},
+    {C::SwitchOperStatus, "ctlDataSwitchOperStatus", "actShowSwitchOperStatus", 0, "Oper. status",
+     K::StatusImage, A::Center, A::Center, true, 80},
+    {C::DeviceName, "ctlDataDeviceName", "actShowDeviceName", 1, "Device name", K::Text, A::Left, A::Left,
+     true, 106},
+    {C::DeviceMACAddress, "ctlDataDeviceMACAddress", "actShowDeviceMACAddress", 1, "MAC address", K::Text,
+     A::Center, A::Center, false, 123},
     {C::DeviceIP, "ctlDataDeviceIP", "actShowDeviceIP", 1, "IP", K::Text, A::Left, A::Left, true, 104},
-    {C::DevicePort, "ctlDataDevicePort", "actShowDevicePort", 1, "Port", K::Text, A::Right, A::Left, true, 52},
-    {C::DeviceCDP, "ctlDataDeviceCDP", "actShowDeviceCDP", 1, "CDP", K::CheckBox, A::Default, A::Left, false, 28},
-    {C::DeviceLLDP, "ctlDataDeviceLLDP", "actShowDeviceLLDP", 1, "LLDP", K::CheckBox, A::Default, A::Left, false, 32},
+    {C::DevicePort, "ctlDataDevicePort", "actShowDevicePort", 1, "Port", K::Text, A::Right, A::Left, true,
+     52},
+    {C::DeviceCDP, "ctlDataDeviceCDP", "actShowDeviceCDP", 1, "CDP", K::CheckBox, A::Default, A::Left, false,
+     28},
+    {C::DeviceLLDP, "ctlDataDeviceLLDP", "actShowDeviceLLDP", 1, "LLDP", K::CheckBox, A::Default, A::Left,
+     false, 32},
 };
 
 std::string Lookup(const TLookupDeviceName& lookup, const std::string& mac) {
     return lookup ? lookup(mac) : std::string();
 }
 
-const char* BoolText(bool value) { return value ? "true" : "false"; }
+const char* BoolText(bool value) {
+    return value ? "true" : "false";
+}
 
 TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup) {
     TTreeRow row;
@@ -83,13 +99,17 @@ TTreeRow VirtualRow(const TInterfaceEntry& e) {
 
 } // namespace
 
-const std::vector<TTreeColumnInfo>& TreeColumns() { return kColumns; }
+const std::vector<TTreeColumnInfo>& TreeColumns() {
+    return kColumns;
+}
 
 const char* TreeBandCaption(int band) {
     return band == 0 ? "Switch information" : band == 1 ? "Device information" : "";
 }
 
-std::string TTreeRow::ExpandedDeviceName() const { return Children.empty() ? DeviceName : std::string(); }
+std::string TTreeRow::ExpandedDeviceName() const {
+    return Children.empty() ? DeviceName : std::string();
+}
 
 std::string TTreeRow::CollapsedDeviceName() const {
     return Children.empty() ? DeviceName : SeveralDevicesText(Children.size());
@@ -97,33 +117,53 @@ std::string TTreeRow::CollapsedDeviceName() const {
 
 std::string TTreeRow::CellText(TTreeColumn column) const {
     switch (column) {
-    case C::SwitchPort: return Port;
-    case C::SwitchIfName: return InterfaceName;
-    case C::SwitchVLAN: return Vlan;
-    case C::SwitchIfIndex: return InterfaceIndex;
-    case C::SwitchMACAddress: return SwitchMacAddress;
-    case C::SwitchType: return Type;
-    case C::SwitchSpeed: return Speed;
-    case C::SwitchDuplex: return Duplex;
-    case C::SwitchAdminStatus: return AdminStatus;
-    case C::SwitchOperStatus: return OperStatus;
-    case C::DeviceName: return CollapsedDeviceName();
-    case C::DeviceMACAddress: return DeviceMacAddress;
-    case C::DeviceIP: return Ip;
-    case C::DevicePort: return DevicePort;
-    case C::DeviceCDP: return BoolText(Cdp);
-    case C::DeviceLLDP: return BoolText(Lldp);
+    case C::SwitchPort:
+        return Port;
+    case C::SwitchIfName:
+        return InterfaceName;
+    case C::SwitchVLAN:
+        return Vlan;
+    case C::SwitchIfIndex:
+        return InterfaceIndex;
+    case C::SwitchMACAddress:
+        return SwitchMacAddress;
+    case C::SwitchType:
+        return Type;
+    case C::SwitchSpeed:
+        return Speed;
+    case C::SwitchDuplex:
+        return Duplex;
+    case C::SwitchAdminStatus:
+        return AdminStatus;
+    case C::SwitchOperStatus:
+        return OperStatus;
+    case C::DeviceName:
+        return CollapsedDeviceName();
+    case C::DeviceMACAddress:
+        return DeviceMacAddress;
+    case C::DeviceIP:
+        return Ip;
+    case C::DevicePort:
+        return DevicePort;
+    case C::DeviceCDP:
+        return BoolText(Cdp);
+    case C::DeviceLLDP:
+        return BoolText(Lldp);
     }
     return {};
 }
 
 std::string ChildCellText(const TTreeChildRow& child, TTreeColumn column) {
     switch (column) {
-    case C::DeviceName: return child.DeviceName;
-    case C::DeviceMACAddress: return child.DeviceMacAddress;
+    case C::DeviceName:
+        return child.DeviceName;
+    case C::DeviceMACAddress:
+        return child.DeviceMacAddress;
     case C::DeviceCDP:
-    case C::DeviceLLDP: return BoolText(false);
-    default: return {};
+    case C::DeviceLLDP:
+        return BoolText(false);
+    default:
+        return {};
     }
 }
 
@@ -147,56 +187,88 @@ std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtual
     return BuildTreeRows(list.Items, showVirtualPorts, lookupDeviceName);
 }
 
-std::string SeveralDevicesText(std::size_t count) { return "Several devices (" + std::to_string(count) + ")"; }
+std::string SeveralDevicesText(std::size_t count) {
+    return "Several devices (" + std::to_string(count) + ")";
+}
 
 std::string DuplexText(int32_t duplex) {
     switch (duplex) {
-    case 1: return "unknown";
-    case 2: return "half duplex";
-    case 3: return "full duplex";
-    default: return {};
+    case 1:
+        return "unknown";
+    case 2:
+        return "half duplex";
+    case 3:
+        return "full duplex";
+    default:
+        return {};
     }
 }
 
 std::string StatusText(int32_t status) {
     switch (static_cast<uint32_t>(status)) {
-    case 1: return "up";
-    case 2: return "down";
-    case 3: return "testing";
-    case 5: return "dormant";
-    case 6: return "notPresent";
-    case 7: return "lowerLayerDown";
-    default: return "unknown";
+    case 1:
+        return "up";
+    case 2:
+        return "down";
+    case 3:
+        return "testing";
+    case 5:
+        return "dormant";
+    case 6:
+        return "notPresent";
+    case 7:
+        return "lowerLayerDown";
+    default:
+        return "unknown";
     }
 }
 
 std::string InterfaceTypeText(int32_t ifType) {
     switch (ifType) {
-    case 1: return "other";
-    case 2: return "regular1822";
-    case 3: return "hdh1822";
-    case 4: return "ddnX25";
-    case 5: return "rfc877x25";
-    case 6: return "csmacd";
-    case 7: return "iso88023Csmacd";
-    case 32: return "frameRelay";
-    case 37: return "atm";
-    case 53: return "propVirtual";
-    case 62: return "fastEther";
-    case 94: return "adsl";
-    case 142: return "ipForward";
-    case 149: return "atmVirtual";
-    default: return "other";
+    case 1:
+        return "other";
+    case 2:
+        return "regular1822";
+    case 3:
+        return "hdh1822";
+    case 4:
+        return "ddnX25";
+    case 5:
+        return "rfc877x25";
+    case 6:
+        return "csmacd";
+    case 7:
+        return "iso88023Csmacd";
+    case 32:
+        return "frameRelay";
+    case 37:
+        return "atm";
+    case 53:
+        return "propVirtual";
+    case 62:
+        return "fastEther";
+    case 94:
+        return "adsl";
+    case 142:
+        return "ipForward";
+    case 149:
+        return "atmVirtual";
+    default:
+        return "other";
     }
 }
 
-std::string SpeedText(int64_t ifSpeed) { return std::to_string(ifSpeed > 0 ? ifSpeed / 1000000 : 0); }
+std::string SpeedText(int64_t ifSpeed) {
+    return std::to_string(ifSpeed > 0 ? ifSpeed / 1000000 : 0);
+}
 
-bool HasNeighbourIP(const TTreeRow* row) { return row != nullptr && !row->Ip.empty(); }
+bool HasNeighbourIP(const TTreeRow* row) {
+    return row != nullptr && !row->Ip.empty();
+}
 
 int StatusImageIndex(const std::string& statusText, bool operStatusColumn) {
-    static const char* const kItems[] = {"up", "down", "testing", "unknown", "dormant", "notPresent",
-                                         "lowerLayerDown"};
+    static const char* const kItems[] = {"up",      "down",       "testing",       "unknown",
+                                         "dormant", "notPresent", "lowerLayerDown"};
     const int count = operStatusColumn ? 7 : 4;
     for (int i = 0; i < count; ++i)
         if (statusText == kItems[i])
@@ -242,7 +314,8 @@ std::string DisplayText(const std::string& bytes) {
         }
         if (!valid)
             break;
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
             valid = false;
         i += len;
     }

@@ -118,8 +118,8 @@ std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtual
 std::string SeveralDevicesText(std::size_t count);
 
 // Value-text tables.
-std::string DuplexText(int32_t duplex);       // 1 "unknown", 2 "half duplex", 3 "full duplex", else ""
-std::string StatusText(int32_t status);       // 1 up .. 7 lowerLayerDown; 4 and the rest "unknown"
+std::string DuplexText(int32_t duplex);        // 1 "unknown", 2 "half duplex", 3 "full duplex", else ""
+std::string StatusText(int32_t status);        // 1 up .. 7 lowerLayerDown; 4 and the rest "unknown"
 std::string InterfaceTypeText(int32_t ifType); // IANA ifType names; unlisted numbers "other"
 // Speed cell: bit/s div 1,000,000 in decimal (a negative value counts as 0).
 std::string SpeedText(int64_t ifSpeed);

@@ -14,7 +14,8 @@ void Check(bool ok) {
 }
 
 bool Trimmed(const std::string& s) {
-    return s.empty() || (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ');
+    return s.empty() ||
+           (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ');
 }
 } // namespace
 

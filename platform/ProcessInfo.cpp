@@ -15,8 +15,12 @@ namespace {
 std::mutex gArgsMutex;
 std::vector<std::string> gArgs;
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
-bool NeedsQuotes(const std::string& text) { return text.find_first_of(" \t/") != std::string::npos; }
+std::string Quote(const std::string& text) {
+    return "\"" + text + "\"";
+}
+bool NeedsQuotes(const std::string& text) {
+    return text.find_first_of(" \t/") != std::string::npos;
+}
 } // namespace
 
 std::string BuildCommandLine(const std::vector<std::string>& argv) {

@@ -7,9 +7,9 @@ namespace {
 
 // The JSON field of each column, in column order.
 const char* const kJsonNames[TreeColumnCount] = {
-    "port",       "interfaceName", "vlan",     "interfaceIndex",   "switchMacAddress", "type",
-    "speed",      "duplex",        "adminStatus", "operStatus",    "deviceName",       "deviceMacAddress",
-    "ip",         "devicePort",    "cdp",      "lldp"};
+    "port",   "interfaceName", "vlan",       "interfaceIndex", "switchMacAddress", "type", "speed",
+    "duplex", "adminStatus",   "operStatus", "deviceName",     "deviceMacAddress", "ip",   "devicePort",
+    "cdp",    "lldp"};
 
 bool IsCheckColumn(int c) {
     return c == static_cast<int>(TTreeColumn::DeviceCDP) || c == static_cast<int>(TTreeColumn::DeviceLLDP);
@@ -47,13 +47,27 @@ std::string JsonString(const std::string& utf8) {
     std::string out = "\"";
     for (unsigned char c : utf8) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 char buf[8];
@@ -80,8 +94,8 @@ std::string CsvField(const std::string& text) {
 }
 
 std::string FormatJson(const std::string& host, const std::string& error, const std::vector<TTreeRow>& rows) {
-    std::string out = "{\"host\": " + JsonString(DisplayText(host)) + ", \"error\": " + JsonString(DisplayText(error)) +
-                      ", \"rows\": [";
+    std::string out = "{\"host\": " + JsonString(DisplayText(host)) +
+                      ", \"error\": " + JsonString(DisplayText(error)) + ", \"rows\": [";
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const TTreeRow& row = rows[r];
         out += r ? ",\n  {" : "\n  {";
@@ -102,7 +116,8 @@ std::string FormatJson(const std::string& host, const std::string& error, const 
         for (std::size_t i = 0; i < row.Children.size(); ++i) {
             out += i ? ", " : "";
             out += "{\"deviceName\": " + JsonString(DisplayText(row.Children[i].DeviceName)) +
-                   ", \"deviceMacAddress\": " + JsonString(DisplayText(row.Children[i].DeviceMacAddress)) + "}";
+                   ", \"deviceMacAddress\": " + JsonString(DisplayText(row.Children[i].DeviceMacAddress)) +
+                   "}";
         }
         out += "]}";
     }
@@ -166,9 +181,12 @@ std::string FormatText(const std::vector<TTreeRow>& rows) {
 std::string FormatRows(TCliFormat format, const std::string& host, const std::string& error,
                        const std::vector<TTreeRow>& rows) {
     switch (format) {
-    case TCliFormat::Json: return FormatJson(host, error, rows);
-    case TCliFormat::Csv: return FormatCsv(rows);
-    case TCliFormat::Text: break;
+    case TCliFormat::Json:
+        return FormatJson(host, error, rows);
+    case TCliFormat::Csv:
+        return FormatCsv(rows);
+    case TCliFormat::Text:
+        break;
     }
     return FormatText(rows);
 }

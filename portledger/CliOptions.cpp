@@ -4,7 +4,8 @@
 #include "platform/TextList.h"
 
 std::string CliUsage() {
-    return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl PATH] ADDRESS\n"
+    return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl "
+           "PATH] ADDRESS\n"
            "  --community TEXT   SNMP community (default \"lantor\")\n"
            "  --format FORMAT    text (aligned table, default), csv or json\n"
            "  --virtual          add the rows of interfaces without a bridge port\n"

@@ -9,7 +9,7 @@
 enum class TCliFormat { Text, Csv, Json };
 
 struct TCliOptions {
-    std::string Address;             // trimmed, as the window trims its address box
+    std::string Address;              // trimmed, as the window trims its address box
     std::string Community = "lantor"; // trimmed; an empty text is sent as it is
     TCliFormat Format = TCliFormat::Text;
     bool ShowVirtualPorts = false;

@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
         std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);
         std::cout.flush();
         if (result.Empty) {
-            const std::string message =
-                result.ErrorMessage.empty() ? "no interfaces found at " + options.Address : result.ErrorMessage;
+            const std::string message = result.ErrorMessage.empty()
+                                            ? "no interfaces found at " + options.Address
+                                            : result.ErrorMessage;
             std::cerr << "portledger-cli: " << DisplayText(message) << "\n";
             return 1;
         }

@@ -4,7 +4,9 @@
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -23,7 +25,9 @@ bool NameMatches(const std::string& entry, std::string_view name) {
 
 } // namespace
 
-void TvtParameters::ReadCommandLine() { ReadCommandLine(vt::GetCommandLine()); }
+void TvtParameters::ReadCommandLine() {
+    ReadCommandLine(vt::GetCommandLine());
+}
 
 void TvtParameters::ReadCommandLine(std::string_view commandLine) {
     SetParameterString(commandLine);

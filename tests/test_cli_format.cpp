@@ -29,25 +29,37 @@ TEST_P(CliOptionsTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Args, CliOptionsTest,
-    testing::Values(OptionCase{{"127.0.0.5"}, "127.0.0.5", "lantor", TCliFormat::Text, false, false},
-                    OptionCase{{"--format", "json", "--virtual", " 127.0.0.5 "}, "127.0.0.5", "lantor", TCliFormat::Json,
-                               true, false},
-                    OptionCase{{"--log", "--community", " public ", "--format", "csv", "10.0.0.1"}, "10.0.0.1", "public",
-                               TCliFormat::Csv, false, true},
-                    // An empty community is sent as it is.
-                    OptionCase{{"--community", "", "h"}, "h", "", TCliFormat::Text, false, false},
-                    OptionCase{{"--format", "csv", "--format", "text", "h"}, "h", "lantor", TCliFormat::Text, false,
-                               false}));
+    testing::Values(
+        OptionCase{{"127.0.0.5"}, "127.0.0.5", "lantor", TCliFormat::Text, false, false},
+        OptionCase{{"--format", "json", "--virtual", " 127.0.0.5 "},
+                   "127.0.0.5",
+                   "lantor",
+                   TCliFormat::Json,
+                   true,
+                   false},
+        OptionCase{{"--log", "--community", " public ", "--format", "csv", "10.0.0.1"},
+                   "10.0.0.1",
+                   "public",
+                   TCliFormat::Csv,
+                   false,
+                   true},
+        // An empty community is sent as it is.
+        OptionCase{{"--community", "", "h"}, "h", "", TCliFormat::Text, false, false},
+        OptionCase{
+            {"--format", "csv", "--format", "text", "h"}, "h", "lantor", TCliFormat::Text, false, false}));
 
 class CliUsageErrorTest : public testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(CliUsageErrorTest, Raises) { EXPECT_THROW(ParseCliArguments(GetParam()), ECliUsage); }
+TEST_P(CliUsageErrorTest, Raises) {
+    EXPECT_THROW(ParseCliArguments(GetParam()), ECliUsage);
+}
 
 INSTANTIATE_TEST_SUITE_P(Args, CliUsageErrorTest,
                          testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--format"},
                                          std::vector<std::string>{"--format", "xml", "h"},
-                                         std::vector<std::string>{"-x", "h"}, std::vector<std::string>{"a", "b"},
-                                         std::vector<std::string>{" "}, std::vector<std::string>{"--timeout", "0", "h"},
+                                         std::vector<std::string>{"-x", "h"},
+                                         std::vector<std::string>{"a", "b"}, std::vector<std::string>{" "},
+                                         std::vector<std::string>{"--timeout", "0", "h"},
                                          std::vector<std::string>{"--retries", "x", "h"}));
 
 TEST(CliOptions, TestTimeouts) {
@@ -73,14 +85,18 @@ TEST_P(EscapeTest, Escapes) {
     EXPECT_EQ(CsvField(GetParam().In), GetParam().Csv);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, EscapeTest,
-    testing::Values(EscapeCase{"plain", "\"plain\"", "plain"}, EscapeCase{"", "\"\"", ""},
-                    EscapeCase{"a \"b\"", "\"a \\\"b\\\"\"", "\"a \"\"b\"\"\""}, EscapeCase{"a,b", "\"a,b\"", "\"a,b\""},
-                    EscapeCase{"back\\slash", "\"back\\\\slash\"", "back\\slash"},
-                    EscapeCase{"l1\r\nl2", "\"l1\\r\\nl2\"", "\"l1\r\nl2\""}, EscapeCase{"t\tb", "\"t\\tb\"", "t\tb"},
-                    EscapeCase{std::string("n\0\x1f\x7f", 4), "\"n\\u0000\\u001f\\u007f\"", std::string("n\0\x1f\x7f", 4)},
-                    EscapeCase{"B\xC3\xBCro", "\"B\xC3\xBCro\"", "B\xC3\xBCro"}));
+INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
+                         testing::Values(EscapeCase{"plain", "\"plain\"", "plain"},
+                                         EscapeCase{"", "\"\"", ""},
+                                         EscapeCase{"a \"b\"", "\"a \\\"b\\\"\"", "\"a \"\"b\"\"\""},
+                                         EscapeCase{"a,b", "\"a,b\"", "\"a,b\""},
+                                         EscapeCase{"back\\slash", "\"back\\\\slash\"", "back\\slash"},
+                                         EscapeCase{"l1\r\nl2", "\"l1\\r\\nl2\"", "\"l1\r\nl2\""},
+                                         EscapeCase{"t\tb", "\"t\\tb\"", "t\tb"},
+                                         EscapeCase{std::string("n\0\x1f\x7f", 4),
+                                                    "\"n\\u0000\\u001f\\u007f\"",
+                                                    std::string("n\0\x1f\x7f", 4)},
+                                         EscapeCase{"B\xC3\xBCro", "\"B\xC3\xBCro\"", "B\xC3\xBCro"}));
 
 TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
     TTreeRow row;
@@ -92,13 +108,17 @@ TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
     const std::string json = FormatJson("h", "", {row});
     EXPECT_EQ(json,
               "{\"host\": \"h\", \"error\": \"\", \"rows\": [\n"
-              "  {\"port\": \"3\", \"interfaceName\": \"\", \"vlan\": \"F\xC3\xB6rs\xC3\xA4ljning\", \"interfaceIndex\": \"\", "
-              "\"switchMacAddress\": \"\", \"type\": \"\", \"speed\": \"\", \"duplex\": \"\", \"adminStatus\": \"\", "
-              "\"operStatus\": \"\", \"deviceName\": \"Several devices (2)\", \"deviceMacAddress\": \"\", \"ip\": \"\", "
+              "  {\"port\": \"3\", \"interfaceName\": \"\", \"vlan\": \"F\xC3\xB6rs\xC3\xA4ljning\", "
+              "\"interfaceIndex\": \"\", "
+              "\"switchMacAddress\": \"\", \"type\": \"\", \"speed\": \"\", \"duplex\": \"\", "
+              "\"adminStatus\": \"\", "
+              "\"operStatus\": \"\", \"deviceName\": \"Several devices (2)\", \"deviceMacAddress\": \"\", "
+              "\"ip\": \"\", "
               "\"devicePort\": \"\", \"cdp\": false, \"lldp\": true, \"children\": [{\"deviceName\": \"pc\", "
               "\"deviceMacAddress\": \"AA-00-00-00-00-01\"}, {\"deviceName\": \"\", \"deviceMacAddress\": "
               "\"AA-00-00-00-00-02\"}]}\n]}\n");
-    EXPECT_EQ(FormatJson("h", "Error\r\nx", {}), "{\"host\": \"h\", \"error\": \"Error\\r\\nx\", \"rows\": []}\n");
+    EXPECT_EQ(FormatJson("h", "Error\r\nx", {}),
+              "{\"host\": \"h\", \"error\": \"Error\\r\\nx\", \"rows\": []}\n");
 }
 
 } // namespace

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, SplitAtCharTest,
     testing::Values(SplitCase{"1.3.6.1.2.1", '.', "1|3|6|1|2|1", 6}, SplitCase{"", '.', "(empty)", 1},
                     SplitCase{".5", '.', "(empty)|5", 2}, SplitCase{"5.", '.', "5|(empty)", 2},
-                    SplitCase{"5..7", '.', "5|(empty)|7", 3}, SplitCase{"...", '.', "(empty)|(empty)|(empty)|(empty)", 4},
+                    SplitCase{"5..7", '.', "5|(empty)|7", 3},
+                    SplitCase{"...", '.', "(empty)|(empty)|(empty)|(empty)", 4},
                     // No trimming, no case folding, other separators.
                     SplitCase{" a . b ", '.', " a | b ", 2}, SplitCase{"aXbxc", 'x', "aXb|c", 2},
                     SplitCase{"no separator", '.', "no separator", 1}));
@@ -62,8 +63,9 @@ TEST_P(EnsureTrailingTest, AppendsOnlyWhenMissing) {
 
 // The separator is "/" on this platform; only the last character counts.
 INSTANTIATE_TEST_SUITE_P(Paths, EnsureTrailingTest,
-                         testing::Values(TrailingCase{"/home/me", "/home/me/"}, TrailingCase{"/home/me/", "/home/me/"},
-                                         TrailingCase{"/", "/"}, TrailingCase{"C:\\Data\\", "C:\\Data\\/"},
+                         testing::Values(TrailingCase{"/home/me", "/home/me/"},
+                                         TrailingCase{"/home/me/", "/home/me/"}, TrailingCase{"/", "/"},
+                                         TrailingCase{"C:\\Data\\", "C:\\Data\\/"},
                                          TrailingCase{"a//", "a//"}, TrailingCase{"x", "x/"}));
 
 TEST(ProgramDirectory, IsTheExecutablesFolderWhateverTheWorkingDirectory) {

@@ -33,19 +33,18 @@ TEST_P(ReadCommandLineTest, GivesTheSlashParameters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReadCommandLineTest,
-    testing::Values(CommandLineCase{"\"C:\\Apps\\prog.exe\" /IP=192.168.0.1 /AUTORUN", "IP=192.168.0.1|AUTORUN"},
-                    CommandLineCase{"prog.exe /UDL=\"C:\\Data\\Stock db.udl\" /SCRIPT=C:\\Data\\update.sql",
-                                    "UDL=C:\\Data\\Stock db.udl|SCRIPT=C:\\Data\\update.sql"},
-                    CommandLineCase{"prog.exe /X=\"a/b\"", "X=a/b"}, CommandLineCase{"prog.exe /X=a/b", "X=a|b"},
-                    CommandLineCase{"prog.exe /A=\"x /B=2", "A=x /B=2"}, CommandLineCase{"prog.exe", ""},
-                    CommandLineCase{"prog.exe foo bar /A=1", "A=1"},
-                    CommandLineCase{"prog.exe //A=1", "(empty)|A=1"},
-                    CommandLineCase{"prog.exe /A=1 //B", "A=1|(empty)|B"},
-                    // Line breaks inside the text end an entry like a slash.
-                    CommandLineCase{"prog.exe /A=1\r\nB=2\rC\nD", "A=1|B=2|C|D"},
-                    // Leading and trailing control characters are trimmed from every entry.
-                    CommandLineCase{"  prog.exe /A=1\t /B \x01", "A=1|B"},
-                    CommandLineCase{"", ""}));
+    testing::Values(
+        CommandLineCase{"\"C:\\Apps\\prog.exe\" /IP=192.168.0.1 /AUTORUN", "IP=192.168.0.1|AUTORUN"},
+        CommandLineCase{"prog.exe /UDL=\"C:\\Data\\Stock db.udl\" /SCRIPT=C:\\Data\\update.sql",
+                        "UDL=C:\\Data\\Stock db.udl|SCRIPT=C:\\Data\\update.sql"},
+        CommandLineCase{"prog.exe /X=\"a/b\"", "X=a/b"}, CommandLineCase{"prog.exe /X=a/b", "X=a|b"},
+        CommandLineCase{"prog.exe /A=\"x /B=2", "A=x /B=2"}, CommandLineCase{"prog.exe", ""},
+        CommandLineCase{"prog.exe foo bar /A=1", "A=1"}, CommandLineCase{"prog.exe //A=1", "(empty)|A=1"},
+        CommandLineCase{"prog.exe /A=1 //B", "A=1|(empty)|B"},
+        // Line breaks inside the text end an entry like a slash.
+        CommandLineCase{"prog.exe /A=1\r\nB=2\rC\nD", "A=1|B=2|C|D"},
+        // Leading and trailing control characters are trimmed from every entry.
+        CommandLineCase{"  prog.exe /A=1\t /B \x01", "A=1|B"}, CommandLineCase{"", ""}));
 
 struct LookupCase {
     const char* Line;
@@ -69,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"\"C:\\Apps\\prog.exe\" /IP=192.168.0.1 /AUTORUN", "ip", true, "192.168.0.1"},
                     LookupCase{"\"C:\\Apps\\prog.exe\" /IP=192.168.0.1 /AUTORUN", "AUTORUN", true, ""},
                     LookupCase{"\"C:\\Apps\\prog.exe\" /IP=192.168.0.1 /AUTORUN", "autorun", true, ""},
-                    LookupCase{"prog /autorun", "AUTORUN", true, ""}, LookupCase{"prog /AUTORUN=0", "AUTORUN", true, "0"},
-                    LookupCase{"prog /A=1 /A=2", "A", true, "1"}, LookupCase{"prog /IP = 10.0.0.1", "IP", false, ""},
+                    LookupCase{"prog /autorun", "AUTORUN", true, ""},
+                    LookupCase{"prog /AUTORUN=0", "AUTORUN", true, "0"},
+                    LookupCase{"prog /A=1 /A=2", "A", true, "1"},
+                    LookupCase{"prog /IP = 10.0.0.1", "IP", false, ""},
                     LookupCase{"prog /A=x=y=", "A", true, "x=y="}, LookupCase{"prog /A=", "A", true, ""},
                     LookupCase{"prog /AB=1", "A", false, ""}, LookupCase{"prog /A=1", "AB", false, ""},
                     // The program path entry is gone, even when it looks like a parameter.
@@ -134,22 +135,24 @@ TEST_P(ArgvTest, RebuildsAndParses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Argv, ArgvTest,
-    testing::Values(
-        ArgvCase{{"/usr/bin/batchrun", "/UDL=/home/me/x.udl", "/SCRIPT=/tmp/a b.sql"},
-                 "\"/usr/bin/batchrun\" /\"UDL=/home/me/x.udl\" /\"SCRIPT=/tmp/a b.sql\"",
-                 "UDL=/home/me/x.udl|SCRIPT=/tmp/a b.sql"},
-        ArgvCase{{"/opt/my app/portledger", "/IP=127.0.0.5", "/AUTORUN"},
-                 "\"/opt/my app/portledger\" /IP=127.0.0.5 /AUTORUN", "IP=127.0.0.5|AUTORUN"},
-        // A Windows path the shell has unquoted.
-        ArgvCase{{"prog", "/UDL=C:\\Data\\Stock db.udl"}, "\"prog\" /\"UDL=C:\\Data\\Stock db.udl\"",
-                 "UDL=C:\\Data\\Stock db.udl"},
-        // A Windows path still in its quotes: the quotes are the parser's.
-        ArgvCase{{"prog", "/UDL=\"C:\\Data\\Stock db.udl\"", "/X=\"a/b\""},
-                 "\"prog\" /UDL=\"C:\\Data\\Stock db.udl\" /X=\"a/b\"", "UDL=C:\\Data\\Stock db.udl|X=a/b"},
-        // A plain argument holding a slash starts no parameter.
-        ArgvCase{{"prog", "some/file", "/A=1"}, "\"prog\" \"some/file\" /A=1", "A=1"},
-        ArgvCase{{"prog", "two words", "", "/B"}, "\"prog\" \"two words\" \"\" /B", "B"},
-        ArgvCase{{"/bin/prog"}, "\"/bin/prog\"", ""}));
+    testing::Values(ArgvCase{{"/usr/bin/batchrun", "/UDL=/home/me/x.udl", "/SCRIPT=/tmp/a b.sql"},
+                             "\"/usr/bin/batchrun\" /\"UDL=/home/me/x.udl\" /\"SCRIPT=/tmp/a b.sql\"",
+                             "UDL=/home/me/x.udl|SCRIPT=/tmp/a b.sql"},
+                    ArgvCase{{"/opt/my app/portledger", "/IP=127.0.0.5", "/AUTORUN"},
+                             "\"/opt/my app/portledger\" /IP=127.0.0.5 /AUTORUN",
+                             "IP=127.0.0.5|AUTORUN"},
+                    // A Windows path the shell has unquoted.
+                    ArgvCase{{"prog", "/UDL=C:\\Data\\Stock db.udl"},
+                             "\"prog\" /\"UDL=C:\\Data\\Stock db.udl\"",
+                             "UDL=C:\\Data\\Stock db.udl"},
+                    // A Windows path still in its quotes: the quotes are the parser's.
+                    ArgvCase{{"prog", "/UDL=\"C:\\Data\\Stock db.udl\"", "/X=\"a/b\""},
+                             "\"prog\" /UDL=\"C:\\Data\\Stock db.udl\" /X=\"a/b\"",
+                             "UDL=C:\\Data\\Stock db.udl|X=a/b"},
+                    // A plain argument holding a slash starts no parameter.
+                    ArgvCase{{"prog", "some/file", "/A=1"}, "\"prog\" \"some/file\" /A=1", "A=1"},
+                    ArgvCase{{"prog", "two words", "", "/B"}, "\"prog\" \"two words\" \"\" /B", "B"},
+                    ArgvCase{{"/bin/prog"}, "\"/bin/prog\"", ""}));
 
 TEST(Parameters, ReadCommandLineUsesTheProcessArguments) {
     std::string a0 = "ignored", a1 = "/UDL=/home/me/x.udl", a2 = "/AUTORUN";

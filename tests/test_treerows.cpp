@@ -98,21 +98,63 @@ TEST_P(DeviceBandTest, FillsTheDeviceBand) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceBandTest,
     testing::Values(
-        BandCase{"NeighbourHidesTwelveMacs", [] { return Port(1, 1, Macs(12), Neighbour("CC-CC-CC-00-00-09", true, false)); },
-                 "core-sw", "CC-CC-CC-00-00-09", "127.0.0.21", "Te1/1", true, false, {}},
-        BandCase{"NeighbourInInventory", [] { return Port(1, 1, {}, Neighbour("CC-CC-CC-00-00-01", false, true)); },
-                 "Core switch", "CC-CC-CC-00-00-01", "127.0.0.21", "Te1/1", false, true, {}},
+        BandCase{"NeighbourHidesTwelveMacs",
+                 [] { return Port(1, 1, Macs(12), Neighbour("CC-CC-CC-00-00-09", true, false)); },
+                 "core-sw",
+                 "CC-CC-CC-00-00-09",
+                 "127.0.0.21",
+                 "Te1/1",
+                 true,
+                 false,
+                 {}},
+        BandCase{"NeighbourInInventory",
+                 [] { return Port(1, 1, {}, Neighbour("CC-CC-CC-00-00-01", false, true)); },
+                 "Core switch",
+                 "CC-CC-CC-00-00-01",
+                 "127.0.0.21",
+                 "Te1/1",
+                 false,
+                 true,
+                 {}},
         BandCase{"NeighbourWithoutMacOrIp",
                  [] {
                      auto r = Neighbour("", true, true);
                      r->IpAddress.clear();
                      return Port(1, 1, Macs(2), std::move(r));
                  },
-                 "core-sw", "", "", "Te1/1", true, true, {}},
-        BandCase{"OneKnownMac", [] { return Port(1, 1, Macs(1)); }, "pc-01", "AA-AA-AA-00-00-01", "", "", false, false, {}},
-        BandCase{"OneUnknownMac", [] { return Port(1, 1, {"BB-00-00-00-00-01"}); }, "", "BB-00-00-00-00-01", "", "", false,
-                 false, {}},
-        BandCase{"ThreeMacs", [] { return Port(1, 1, Macs(3)); }, "Several devices (3)", "", "", "", false, false,
+                 "core-sw",
+                 "",
+                 "",
+                 "Te1/1",
+                 true,
+                 true,
+                 {}},
+        BandCase{"OneKnownMac",
+                 [] { return Port(1, 1, Macs(1)); },
+                 "pc-01",
+                 "AA-AA-AA-00-00-01",
+                 "",
+                 "",
+                 false,
+                 false,
+                 {}},
+        BandCase{"OneUnknownMac",
+                 [] { return Port(1, 1, {"BB-00-00-00-00-01"}); },
+                 "",
+                 "BB-00-00-00-00-01",
+                 "",
+                 "",
+                 false,
+                 false,
+                 {}},
+        BandCase{"ThreeMacs",
+                 [] { return Port(1, 1, Macs(3)); },
+                 "Several devices (3)",
+                 "",
+                 "",
+                 "",
+                 false,
+                 false,
                  {{"pc-01", "AA-AA-AA-00-00-01"}, {"pc-02", "AA-AA-AA-00-00-02"}, {"", "AA-AA-AA-00-00-03"}}},
         BandCase{"NoMacNoNeighbour", [] { return Port(1, 1); }, "", "", "", "", false, false, {}}),
     [](const testing::TestParamInfo<BandCase>& p) { return std::string(p.param.Name); });
@@ -127,9 +169,22 @@ TEST(TreeRows, PortRowSwitchCells) {
     entries[0]->IfType = 117;
     const auto rows = BuildTreeRows(entries, false, {});
     ASSERT_EQ(rows.size(), 1u);
-    const std::vector<std::string> expected = {"5",    "Gi1/0/10105",   "users",          "10105", "00-11-22-33-44-10115", "other",
-                                               "100",  "half duplex",   "down",           "lowerLayerDown",
-                                               "",     "",              "",               "",      "false",                "false"};
+    const std::vector<std::string> expected = {"5",
+                                               "Gi1/0/10105",
+                                               "users",
+                                               "10105",
+                                               "00-11-22-33-44-10115",
+                                               "other",
+                                               "100",
+                                               "half duplex",
+                                               "down",
+                                               "lowerLayerDown",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "false",
+                                               "false"};
     for (int c = 0; c < TreeColumnCount; ++c)
         EXPECT_EQ(rows[0].CellText(static_cast<TTreeColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
     EXPECT_FALSE(rows[0].IsVirtual);
@@ -142,7 +197,7 @@ TEST(TreeRows, ChildRowCells) {
         const std::string want = col == TTreeColumn::DeviceName         ? "pc-01"
                                  : col == TTreeColumn::DeviceMACAddress ? "AA-AA-AA-00-00-01"
                                  : (col == TTreeColumn::DeviceCDP || col == TTreeColumn::DeviceLLDP) ? "false"
-                                                                                                        : "";
+                                                                                                     : "";
         EXPECT_EQ(ChildCellText(child, col), want) << c;
     }
 }
@@ -170,8 +225,9 @@ TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
     const TTreeRow& v = with[2];
     EXPECT_TRUE(v.IsVirtual);
     // A virtual port shows index, MAC, type, name and VLAN; its neighbour and MACs are not shown.
-    const std::vector<std::string> expected = {"", "Vlan10", "users", "2", "00-11-22-33-44-12", "propVirtual", "", "", "", "",
-                                               "", "",       "",      "",  "false",             "false"};
+    const std::vector<std::string> expected = {
+        "", "Vlan10", "users", "2",    "00-11-22-33-44-12", "propVirtual", "", "", "", "", "", "",
+        "", "",       "false", "false"};
     for (int c = 0; c < TreeColumnCount; ++c)
         EXPECT_EQ(v.CellText(static_cast<TTreeColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
     EXPECT_TRUE(v.Children.empty());
@@ -225,10 +281,11 @@ TEST_P(SpeedTest, MbitPerSecondRemainderDropped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, SpeedTest,
-                         testing::Values(SpeedCase{100000000, "100"}, SpeedCase{2147483647, "2147"}, SpeedCase{1500000, "1"},
-                                         SpeedCase{999999, "0"}, SpeedCase{0, "0"}, SpeedCase{10000000, "10"},
-                                         SpeedCase{1000000000, "1000"}, SpeedCase{2500000000LL, "2500"},
-                                         SpeedCase{4294967295LL, "4294"}, SpeedCase{10000000000LL, "10000"},
+                         testing::Values(SpeedCase{100000000, "100"}, SpeedCase{2147483647, "2147"},
+                                         SpeedCase{1500000, "1"}, SpeedCase{999999, "0"}, SpeedCase{0, "0"},
+                                         SpeedCase{10000000, "10"}, SpeedCase{1000000000, "1000"},
+                                         SpeedCase{2500000000LL, "2500"}, SpeedCase{4294967295LL, "4294"},
+                                         SpeedCase{10000000000LL, "10000"},
                                          SpeedCase{100000000000LL, "100000"}, SpeedCase{-5, "0"}));
 
 struct CodeCase {
@@ -237,30 +294,39 @@ struct CodeCase {
 };
 
 class DuplexTextTest : public testing::TestWithParam<CodeCase> {};
-TEST_P(DuplexTextTest, Maps) { EXPECT_EQ(DuplexText(GetParam().Code), GetParam().Text); }
+TEST_P(DuplexTextTest, Maps) {
+    EXPECT_EQ(DuplexText(GetParam().Code), GetParam().Text);
+}
 INSTANTIATE_TEST_SUITE_P(Codes, DuplexTextTest,
                          testing::Values(CodeCase{0, ""}, CodeCase{1, "unknown"}, CodeCase{2, "half duplex"},
                                          CodeCase{3, "full duplex"}, CodeCase{4, ""}, CodeCase{-1, ""}));
 
 class StatusTextTest : public testing::TestWithParam<CodeCase> {};
-TEST_P(StatusTextTest, Maps) { EXPECT_EQ(StatusText(GetParam().Code), GetParam().Text); }
+TEST_P(StatusTextTest, Maps) {
+    EXPECT_EQ(StatusText(GetParam().Code), GetParam().Text);
+}
 INSTANTIATE_TEST_SUITE_P(Codes, StatusTextTest,
                          testing::Values(CodeCase{0, "unknown"}, CodeCase{1, "up"}, CodeCase{2, "down"},
-                                         CodeCase{3, "testing"}, CodeCase{4, "unknown"}, CodeCase{5, "dormant"},
-                                         CodeCase{6, "notPresent"}, CodeCase{7, "lowerLayerDown"},
-                                         CodeCase{8, "unknown"}, CodeCase{9, "unknown"}, CodeCase{-1, "unknown"},
+                                         CodeCase{3, "testing"}, CodeCase{4, "unknown"},
+                                         CodeCase{5, "dormant"}, CodeCase{6, "notPresent"},
+                                         CodeCase{7, "lowerLayerDown"}, CodeCase{8, "unknown"},
+                                         CodeCase{9, "unknown"}, CodeCase{-1, "unknown"},
                                          CodeCase{-2147483647 - 1, "unknown"}));
 
 class InterfaceTypeTextTest : public testing::TestWithParam<CodeCase> {};
-TEST_P(InterfaceTypeTextTest, Maps) { EXPECT_EQ(InterfaceTypeText(GetParam().Code), GetParam().Text); }
-INSTANTIATE_TEST_SUITE_P(
-    Codes, InterfaceTypeTextTest,
-    testing::Values(CodeCase{1, "other"}, CodeCase{2, "regular1822"}, CodeCase{3, "hdh1822"}, CodeCase{4, "ddnX25"},
-                    CodeCase{5, "rfc877x25"}, CodeCase{6, "csmacd"}, CodeCase{7, "iso88023Csmacd"},
-                    CodeCase{32, "frameRelay"}, CodeCase{37, "atm"}, CodeCase{53, "propVirtual"},
-                    CodeCase{62, "fastEther"}, CodeCase{94, "adsl"}, CodeCase{142, "ipForward"},
-                    CodeCase{149, "atmVirtual"}, CodeCase{0, "other"}, CodeCase{8, "other"}, CodeCase{117, "other"},
-                    CodeCase{161, "other"}, CodeCase{-6, "other"}));
+TEST_P(InterfaceTypeTextTest, Maps) {
+    EXPECT_EQ(InterfaceTypeText(GetParam().Code), GetParam().Text);
+}
+INSTANTIATE_TEST_SUITE_P(Codes, InterfaceTypeTextTest,
+                         testing::Values(CodeCase{1, "other"}, CodeCase{2, "regular1822"},
+                                         CodeCase{3, "hdh1822"}, CodeCase{4, "ddnX25"},
+                                         CodeCase{5, "rfc877x25"}, CodeCase{6, "csmacd"},
+                                         CodeCase{7, "iso88023Csmacd"}, CodeCase{32, "frameRelay"},
+                                         CodeCase{37, "atm"}, CodeCase{53, "propVirtual"},
+                                         CodeCase{62, "fastEther"}, CodeCase{94, "adsl"},
+                                         CodeCase{142, "ipForward"}, CodeCase{149, "atmVirtual"},
+                                         CodeCase{0, "other"}, CodeCase{8, "other"}, CodeCase{117, "other"},
+                                         CodeCase{161, "other"}, CodeCase{-6, "other"}));
 
 struct ImageCase {
     const char* Text;
@@ -274,11 +340,11 @@ TEST_P(StatusImageTest, PicksTheItemImage) {
     EXPECT_EQ(StatusImageIndex(GetParam().Text, false), GetParam().Admin);
 }
 INSTANTIATE_TEST_SUITE_P(Texts, StatusImageTest,
-                         testing::Values(ImageCase{"", -1, -1}, ImageCase{"up", 0, 0}, ImageCase{"down", 1, 1},
-                                         ImageCase{"testing", 2, 2}, ImageCase{"unknown", 3, 3},
-                                         ImageCase{"dormant", 4, -1}, ImageCase{"notPresent", 5, -1},
-                                         ImageCase{"lowerLayerDown", 6, -1}, ImageCase{"UP", -1, -1},
-                                         ImageCase{"not present", -1, -1}));
+                         testing::Values(ImageCase{"", -1, -1}, ImageCase{"up", 0, 0},
+                                         ImageCase{"down", 1, 1}, ImageCase{"testing", 2, 2},
+                                         ImageCase{"unknown", 3, 3}, ImageCase{"dormant", 4, -1},
+                                         ImageCase{"notPresent", 5, -1}, ImageCase{"lowerLayerDown", 6, -1},
+                                         ImageCase{"UP", -1, -1}, ImageCase{"not present", -1, -1}));
 
 struct TextCase {
     std::string Bytes;
@@ -286,11 +352,14 @@ struct TextCase {
 };
 
 class DisplayTextTest : public testing::TestWithParam<TextCase> {};
-TEST_P(DisplayTextTest, Utf8ElseLatin1) { EXPECT_EQ(DisplayText(GetParam().Bytes), GetParam().Utf8); }
+TEST_P(DisplayTextTest, Utf8ElseLatin1) {
+    EXPECT_EQ(DisplayText(GetParam().Bytes), GetParam().Utf8);
+}
 INSTANTIATE_TEST_SUITE_P(
     Bytes, DisplayTextTest,
     testing::Values(TextCase{"plain", "plain"}, TextCase{"", ""}, TextCase{"Str\xC3\xB6m", "Str\xC3\xB6m"},
-                    TextCase{"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"}, TextCase{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+                    TextCase{"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},
+                    TextCase{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
                     // Latin-1: a lone high byte, an overlong NUL, a surrogate, a cut sequence.
                     TextCase{"Str\xF6m", "Str\xC3\xB6m"}, TextCase{"\xC0\x80", "\xC3\x80\xC2\x80"},
                     TextCase{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"}, TextCase{"a\xC3", "a\xC3\x83"},
@@ -300,9 +369,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TreeColumns, SixteenInTreeOrderWithTheirCaptions) {
     const auto& cols = TreeColumns();
     ASSERT_EQ(static_cast<int>(cols.size()), TreeColumnCount);
-    const char* captions[] = {"Port",        "Interface name", "VLAN", "Interface index", "MAC address", "Type",
-                              "Speed (mbit/s)", "Duplex",      "Admin. status", "Oper. status", "Device name",
-                              "MAC address", "IP",             "Port", "CDP",             "LLDP"};
+    const char* captions[] = {"Port",
+                              "Interface name",
+                              "VLAN",
+                              "Interface index",
+                              "MAC address",
+                              "Type",
+                              "Speed (mbit/s)",
+                              "Duplex",
+                              "Admin. status",
+                              "Oper. status",
+                              "Device name",
+                              "MAC address",
+                              "IP",
+                              "Port",
+                              "CDP",
+                              "LLDP"};
     for (int i = 0; i < TreeColumnCount; ++i) {
         EXPECT_EQ(static_cast<int>(cols[static_cast<std::size_t>(i)].Column), i);
         EXPECT_STREQ(cols[static_cast<std::size_t>(i)].Caption, captions[i]);
