@@ -240,7 +240,7 @@ class Failures(unittest.TestCase):
         rc, _, err = run(*FAST, "127.0.0.30")
         self.assertEqual(rc, 1)
         self.assertTrue(err.startswith("portledger-cli: "), err)
-        rc, _, err = run(*FAST, "--community", " s3cret ", "127.0.0.30")
+        rc, _, err = run("--community", " s3cret ", "127.0.0.30")
         self.assertEqual((rc, err), (0, ""))
 
     def test_usage_errors_exit_2(self):
