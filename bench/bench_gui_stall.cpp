@@ -11,17 +11,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
     form.txtHostAddress->setText(address);
     form.chkVLANInfo->setChecked(true);
 
-    std::printf("run  rows  query ms  Start ms  interim build ms  final build ms  max GUI gap ms  max GUI busy ms\n");
+    std::printf(
+        "run  rows  query ms  Start ms  interim build ms  final build ms  max GUI gap ms  max GUI busy ms\n");
     double worst = 0;
     double worstBusy = 0;
     for (int i = 1; i <= runs; ++i) {

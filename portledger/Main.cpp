@@ -35,8 +35,12 @@ namespace {
 // with locks that ThreadSanitizer cannot see in an uninstrumented Qt. These two tell it about
 // that one-way hand-over, and nothing more.
 #if defined(__SANITIZE_THREAD__)
-void HandOver(QEvent* event) { __tsan_release(event); }
-void TakeOver(QEvent* event) { __tsan_acquire(event); }
+void HandOver(QEvent* event) {
+    __tsan_release(event);
+}
+void TakeOver(QEvent* event) {
+    __tsan_acquire(event);
+}
 #else
 void HandOver(QEvent*) {}
 void TakeOver(QEvent*) {}
@@ -46,7 +50,9 @@ const char* const SettingsOrganization = "Veltrana";
 const char* const SettingsApplication = "Portledger";
 const char* const LayoutKey = "ctlData";
 
-std::string ToModelText(const QString& text) { return text.toStdString(); }
+std::string ToModelText(const QString& text) {
+    return text.toStdString();
+}
 
 } // namespace
 
@@ -55,7 +61,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+    FormDestroy();
+}
 
 void TMainForm::CreateControls() {
     setObjectName(QStringLiteral("MainForm"));
@@ -192,7 +200,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
-void TMainForm::FormShow() { PostMessage(vt::WM_STARTUP, 0, 0); }
+void TMainForm::FormShow() {
+    PostMessage(vt::WM_STARTUP, 0, 0);
+}
 
 void TMainForm::PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
     auto* event = new TWindowMessageEvent(msg, wParam, lParam);
@@ -265,10 +275,13 @@ void TMainForm::WMStartup() {
 }
 
 bool TMainForm::ConnectInventory() {
-    return InventoryUdlPath.empty() ? inventory->ConnectInventory() : inventory->ConnectInventory(InventoryUdlPath);
+    return InventoryUdlPath.empty() ? inventory->ConnectInventory()
+                                    : inventory->ConnectInventory(InventoryUdlPath);
 }
 
-void TMainForm::LoadInventory() { inventory->LoadInventory(); }
+void TMainForm::LoadInventory() {
+    inventory->LoadInventory();
+}
 
 std::string TMainForm::LookupDeviceName(const std::string& mac) const {
     return inventory->LookupDeviceName(mac);
@@ -280,7 +293,9 @@ void TMainForm::SetTreeVisible(bool visible) {
         ctlData->raise();
 }
 
-QString TMainForm::StatusText() const { return sbPanel1->text(); }
+QString TMainForm::StatusText() const {
+    return sbPanel1->text();
+}
 
 void TMainForm::btnStartClick() {
     // 1-2. A new query starts from nothing.
@@ -317,7 +332,9 @@ void TMainForm::btnStartClick() {
     SNMPThread->Resume();
 }
 
-void TMainForm::WMDiscoveryProgress(intptr_t percent) { pbProgress->setValue(static_cast<int>(percent)); }
+void TMainForm::WMDiscoveryProgress(intptr_t percent) {
+    pbProgress->setValue(static_cast<int>(percent));
+}
 
 void TMainForm::WMInterfacesReady() {
     SetTreeVisible(true);
@@ -357,7 +374,9 @@ void TMainForm::BuildTree() {
                        [this](const std::string& mac) { return LookupDeviceName(mac); });
 }
 
-void TMainForm::chkVLANInfoClick() { BuildTree(); }
+void TMainForm::chkVLANInfoClick() {
+    BuildTree();
+}
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     TakeOver(event); // the filter sees posted messages before event() does

@@ -1,17 +1,17 @@
 // Portledger: which device is plugged into which port of a managed switch.
-#include "platform/ProcessInfo.h"
 #include "portledger/Main.h"
+#include "platform/ProcessInfo.h"
 #include "portledger/ResultTree.h"
 #include "shared/vtDialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
-#include <QHeaderView>
 #include <QTreeView>
 
 #include <cstdio>

@@ -13,7 +13,9 @@
 namespace {
 
 // Texts of the model break lines with CR LF; a label wants LF alone.
-QString BoxText(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+QString BoxText(QString text) {
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
 
 const char* const ResultProperty = "vtModalResult";
 
@@ -44,8 +46,7 @@ private:
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect();
-        const QPoint centre =
-            (main && main->isVisible()) ? main->frameGeometry().center() : area.center();
+        const QPoint centre = (main && main->isVisible()) ? main->frameGeometry().center() : area.center();
         QRect box(QPoint(0, 0), frameGeometry().size());
         box.moveCenter(centre);
         if (area.isValid()) {
@@ -67,17 +68,38 @@ private:
 QString StandardCaption(TMsgDlgBtn button) {
     QDialogButtonBox::StandardButton standard = QDialogButtonBox::NoButton;
     switch (button) {
-    case mbYes: standard = QDialogButtonBox::Yes; break;
-    case mbNo: standard = QDialogButtonBox::No; break;
-    case mbOK: standard = QDialogButtonBox::Ok; break;
-    case mbCancel: standard = QDialogButtonBox::Cancel; break;
-    case mbAbort: standard = QDialogButtonBox::Abort; break;
-    case mbRetry: standard = QDialogButtonBox::Retry; break;
-    case mbIgnore: standard = QDialogButtonBox::Ignore; break;
-    case mbNoToAll: standard = QDialogButtonBox::NoToAll; break;
-    case mbYesToAll: standard = QDialogButtonBox::YesToAll; break;
-    case mbHelp: standard = QDialogButtonBox::Help; break;
-    case mbAll: return QStringLiteral("&All"); // no standard button of that kind
+    case mbYes:
+        standard = QDialogButtonBox::Yes;
+        break;
+    case mbNo:
+        standard = QDialogButtonBox::No;
+        break;
+    case mbOK:
+        standard = QDialogButtonBox::Ok;
+        break;
+    case mbCancel:
+        standard = QDialogButtonBox::Cancel;
+        break;
+    case mbAbort:
+        standard = QDialogButtonBox::Abort;
+        break;
+    case mbRetry:
+        standard = QDialogButtonBox::Retry;
+        break;
+    case mbIgnore:
+        standard = QDialogButtonBox::Ignore;
+        break;
+    case mbNoToAll:
+        standard = QDialogButtonBox::NoToAll;
+        break;
+    case mbYesToAll:
+        standard = QDialogButtonBox::YesToAll;
+        break;
+    case mbHelp:
+        standard = QDialogButtonBox::Help;
+        break;
+    case mbAll:
+        return QStringLiteral("&All"); // no standard button of that kind
     }
     QDialogButtonBox box;
     QPushButton* b = box.addButton(standard);
@@ -95,19 +117,24 @@ std::uint16_t RunBox(QMessageBox& box) {
 } // namespace
 
 std::uint16_t MsgDlgResultCode(TMsgDlgBtn button) {
-    static const std::uint16_t codes[MsgDlgBtnCount] = {mrYes,   mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
-                                                        mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
+    static const std::uint16_t codes[MsgDlgBtnCount] = {
+        mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
     const int i = static_cast<int>(button);
     return (i >= 0 && i < MsgDlgBtnCount) ? codes[i] : std::uint16_t{mrNone};
 }
 
 QString MsgDlgCaption(std::uint16_t resultCode) {
     switch (resultCode) {
-    case mrOk: return QStringLiteral("OK");
-    case mrCancel: return QStringLiteral("Avbryt");
-    case mrYes: return QStringLiteral("&Ja");
-    case mrNo: return QStringLiteral("&Nej");
-    default: return QString();
+    case mrOk:
+        return QStringLiteral("OK");
+    case mrCancel:
+        return QStringLiteral("Avbryt");
+    case mrYes:
+        return QStringLiteral("&Ja");
+    case mrNo:
+        return QStringLiteral("&Nej");
+    default:
+        return QString();
     }
 }
 
@@ -125,10 +152,16 @@ QString AnsiToQString(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString ApplicationTitle() { return QCoreApplication::applicationName(); }
+QString ApplicationTitle() {
+    return QCoreApplication::applicationName();
+}
 
-void SetDialogMainWindow(QWidget* window) { GMainWindow = window; }
-QWidget* DialogMainWindow() { return GMainWindow.data(); }
+void SetDialogMainWindow(QWidget* window) {
+    GMainWindow = window;
+}
+QWidget* DialogMainWindow() {
+    return GMainWindow.data();
+}
 
 std::unique_ptr<QMessageBox> BuildMessageDialog(const QString& msg, int kind, TMsgDlgButtons buttons) {
     // 1. The window active now owns the box; without one the application does.
@@ -192,7 +225,8 @@ std::uint16_t ShowMessageDialog(const std::string& msg, int kind, TMsgDlgButtons
 }
 
 void ShowErrorBox(QWidget* owner, const QString& msg) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), BoxText(msg), QMessageBox::NoButton, owner);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), BoxText(msg), QMessageBox::NoButton,
+                    owner);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     ok->setProperty(ResultProperty, static_cast<uint>(mrOk));
     box.setDefaultButton(ok);
@@ -209,4 +243,6 @@ void ShowExceptionBox(QWidget* owner, const QString& msg) {
     RunBox(box);
 }
 
-void SetDialogRunner(TDialogRunner runner) { GRunner = std::move(runner); }
+void SetDialogRunner(TDialogRunner runner) {
+    GRunner = std::move(runner);
+}

@@ -38,7 +38,9 @@ constexpr int MsgDlgBtnCount = 11;
 
 // A set of buttons: bit n set means button n is in the box.
 using TMsgDlgButtons = std::uint16_t;
-constexpr TMsgDlgButtons MsgDlgSet(TMsgDlgBtn b) { return static_cast<TMsgDlgButtons>(1u << b); }
+constexpr TMsgDlgButtons MsgDlgSet(TMsgDlgBtn b) {
+    return static_cast<TMsgDlgButtons>(1u << b);
+}
 constexpr TMsgDlgButtons mbOKOnly = MsgDlgSet(mbOK); // 4
 
 // Result codes with which a button closes the box. Help closes nothing and has none.

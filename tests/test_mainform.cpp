@@ -35,12 +35,15 @@ namespace {
 const std::string DataDir = PL_GUI_TEST_DATA;
 const int RunTimeoutMs = 15000;
 
-QSettings Settings() { return QSettings(QStringLiteral("Veltrana"), QStringLiteral("Portledger")); }
+QSettings Settings() {
+    return QSettings(QStringLiteral("Veltrana"), QStringLiteral("Portledger"));
+}
 
 // Every column's text of a top-level row, for readable failure output.
 QString DeviceBand(const TResultTree& tree, int row) {
-    return tree.CellText(row, TTreeColumn::DeviceName) + "|" + tree.CellText(row, TTreeColumn::DeviceMACAddress) +
-           "|" + tree.CellText(row, TTreeColumn::DeviceIP) + "|" + tree.CellText(row, TTreeColumn::DevicePort);
+    return tree.CellText(row, TTreeColumn::DeviceName) + "|" +
+           tree.CellText(row, TTreeColumn::DeviceMACAddress) + "|" +
+           tree.CellText(row, TTreeColumn::DeviceIP) + "|" + tree.CellText(row, TTreeColumn::DevicePort);
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -113,8 +116,10 @@ private slots:
     void initTestCase() {
         QVERIFY(temp.isValid());
         QCoreApplication::setApplicationName(QStringLiteral("Portledger"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp.filePath(QStringLiteral("config")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp.filePath(QStringLiteral("config")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           temp.filePath(QStringLiteral("config")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           temp.filePath(QStringLiteral("config")));
         network = std::make_unique<TTestNetwork>(DataDir);
     }
     void init() {
@@ -160,22 +165,25 @@ private slots:
         QTest::addColumn<bool>("runs");
         const QVariant none;
         QTest::newRow("first start") << none << none << QStringList{} << "" << false << false;
-        QTest::newRow("stored, blanks kept") << QVariant(" 10.0.0.1 ") << QVariant(1) << QStringList{} << " 10.0.0.1 "
-                                             << true << false;
-        QTest::newRow("any non-zero is checked") << none << QVariant(7) << QStringList{} << "" << true << false;
-        QTest::newRow("zero is unchecked") << QVariant("10.0.0.1") << QVariant(0) << QStringList{} << "10.0.0.1"
-                                           << false << false;
-        QTest::newRow("/IP wins") << QVariant("10.0.0.1") << none << QStringList{"/IP=10.9.8.7"} << "10.9.8.7" << false
-                                  << false;
-        QTest::newRow("/ip lower case") << QVariant("10.0.0.1") << none << QStringList{"/ip=10.9.8.7"} << "10.9.8.7"
-                                        << false << false;
-        QTest::newRow("bare /IP empties") << QVariant("10.0.0.1") << none << QStringList{"/IP"} << "" << false
-                                          << false;
-        QTest::newRow("/AUTORUN, empty address") << none << none << QStringList{"/AUTORUN"} << "" << false << true;
+        QTest::newRow("stored, blanks kept")
+            << QVariant(" 10.0.0.1 ") << QVariant(1) << QStringList{} << " 10.0.0.1 " << true << false;
+        QTest::newRow("any non-zero is checked")
+            << none << QVariant(7) << QStringList{} << "" << true << false;
+        QTest::newRow("zero is unchecked")
+            << QVariant("10.0.0.1") << QVariant(0) << QStringList{} << "10.0.0.1" << false << false;
+        QTest::newRow("/IP wins") << QVariant("10.0.0.1") << none << QStringList{"/IP=10.9.8.7"} << "10.9.8.7"
+                                  << false << false;
+        QTest::newRow("/ip lower case")
+            << QVariant("10.0.0.1") << none << QStringList{"/ip=10.9.8.7"} << "10.9.8.7" << false << false;
+        QTest::newRow("bare /IP empties")
+            << QVariant("10.0.0.1") << none << QStringList{"/IP"} << "" << false << false;
+        QTest::newRow("/AUTORUN, empty address")
+            << none << none << QStringList{"/AUTORUN"} << "" << false << true;
         QTest::newRow("/AUTORUN, stored address")
             << QVariant("127.0.0.21") << none << QStringList{"/AUTORUN"} << "127.0.0.21" << false << true;
-        QTest::newRow("/IP and /AUTORUN") << QVariant("10.0.0.1") << none << QStringList{"/IP=127.0.0.21", "/AUTORUN"}
-                                          << "127.0.0.21" << false << true;
+        QTest::newRow("/IP and /AUTORUN")
+            << QVariant("10.0.0.1") << none << QStringList{"/IP=127.0.0.21", "/AUTORUN"} << "127.0.0.21"
+            << false << true;
     }
     void startup() {
         QFETCH(QVariant, storedHost);
@@ -200,15 +208,17 @@ private slots:
 
         QVERIFY(!boxes.Boxes.empty());
         QCOMPARE(boxes.Boxes.front().Title, QStringLiteral("Fel"));
-        QCOMPARE(boxes.Boxes.front().Text, QStringLiteral("Could not find \"%1\".\n\nPlease use Meridex\u00AE "
-                                                          "Configuration Manager to configure the database connection.")
-                                               .arg(MissingUdl()));
+        QCOMPARE(boxes.Boxes.front().Text,
+                 QStringLiteral("Could not find \"%1\".\n\nPlease use Meridex\u00AE "
+                                "Configuration Manager to configure the database connection.")
+                     .arg(MissingUdl()));
         QCOMPARE(form->txtHostAddress->text(), address);
         QCOMPARE(form->chkVLANInfo->isChecked(), checked);
         QCOMPARE(form->txtCommunity->text(), QStringLiteral("lantor"));
         QCOMPARE(form->QueryRunning, runs);
         for (int c = 0; c < TreeColumnCount; ++c)
-            QCOMPARE(form->ctlData->IsColumnVisible(TTreeColumn(c)), TreeColumns()[std::size_t(c)].VisibleAtFirstStart);
+            QCOMPARE(form->ctlData->IsColumnVisible(TTreeColumn(c)),
+                     TreeColumns()[std::size_t(c)].VisibleAtFirstStart);
         if (runs) {
             QCOMPARE(form->StatusText(), QStringLiteral("Querying device %1...").arg(address.trimmed()));
             QVERIFY(WaitDone(*form));
@@ -255,7 +265,8 @@ private slots:
         QFile::remove(db);
         MakeInventory(db, InventorySql);
         const QString udl = temp.filePath(QStringLiteral("Meridex.UDL"));
-        WriteFile(udl, "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\nProvider=SQLite;Data Source=" +
+        WriteFile(udl, "[oledb]\r\n; Everything after this line is an OLE DB "
+                       "initstring\r\nProvider=SQLite;Data Source=" +
                            db.toUtf8() + "\r\n");
         TBoxRecorder boxes;
         auto form = Start({"/IP=127.0.0.21", "/AUTORUN"}, udl);
@@ -310,7 +321,8 @@ private slots:
             progressAtInterim = form->pbProgress->value();
             rowsAtInterim = form->ctlData->TopLevelRowCount();
             for (int r = 0; r < rowsAtInterim; ++r)
-                interimDevices << DeviceBand(*form->ctlData, r) + QString::number(form->ctlData->ChildRowCount(r));
+                interimDevices << DeviceBand(*form->ctlData, r) +
+                                      QString::number(form->ctlData->ChildRowCount(r));
             interimStateOk = form->ctlData->isVisible() && !form->aviSearch->isVisible() &&
                              !form->aviSearch->Active() && form->pbProgress->isVisible() &&
                              !form->btnStart->isEnabled() && form->QueryRunning &&
@@ -350,7 +362,7 @@ private slots:
         QCOMPARE(rowsAtInterim, 4);
         // The interim rows have the ports and no devices yet.
         QCOMPARE(interimDevices, QStringList({"|||0", "|||0", "|||0", "|||0"}));
-        const std::vector<int> expected = {5, 10, 14, 19, 24, 29, 33, 38, 43, 48, 52,
+        const std::vector<int> expected = {5,  10, 14, 19, 24, 29, 33, 38, 43, 48, 52,
                                            57, 62, 67, 71, 76, 81, 86, 90, 95, 100};
         QCOMPARE(progress, expected);
 

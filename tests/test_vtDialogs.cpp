@@ -56,29 +56,37 @@ private slots:
         const int okCancel = MsgDlgSet(mbOK) | MsgDlgSet(mbCancel);
         const int ari = MsgDlgSet(mbAbort) | MsgDlgSet(mbRetry) | MsgDlgSet(mbIgnore);
         const int all = MsgDlgSet(mbAll) | MsgDlgSet(mbNoToAll) | MsgDlgSet(mbYesToAll);
-        const QStringList ariText = {StandardText(QDialogButtonBox::Abort), StandardText(QDialogButtonBox::Retry),
+        const QStringList ariText = {StandardText(QDialogButtonBox::Abort),
+                                     StandardText(QDialogButtonBox::Retry),
                                      StandardText(QDialogButtonBox::Ignore)};
         const QStringList allText = {QStringLiteral("&All"), StandardText(QDialogButtonBox::NoToAll),
                                      StandardText(QDialogButtonBox::YesToAll)};
 
-        QTest::newRow("error OK") << 1 << ok << "Fel" << int(QMessageBox::Critical) << QStringList{"OK"} << 0 << 1;
+        QTest::newRow("error OK") << 1 << ok << "Fel" << int(QMessageBox::Critical) << QStringList{"OK"} << 0
+                                  << 1;
         QTest::newRow("information OK")
             << 2 << ok << "Information" << int(QMessageBox::Information) << QStringList{"OK"} << 0 << 1;
-        QTest::newRow("warning OK") << 0 << ok << "Varning" << int(QMessageBox::Warning) << QStringList{"OK"} << 0 << 1;
-        QTest::newRow("confirmation Ja")
-            << 3 << yesNo << "Verifiera" << int(QMessageBox::Question) << QStringList{"&Ja", "&Nej"} << 0 << 6;
-        QTest::newRow("confirmation Nej")
-            << 3 << yesNo << "Verifiera" << int(QMessageBox::Question) << QStringList{"&Ja", "&Nej"} << 1 << 7;
-        QTest::newRow("OK Avbryt: Avbryt")
-            << 0 << okCancel << "Varning" << int(QMessageBox::Warning) << QStringList{"OK", "Avbryt"} << 1 << 2;
+        QTest::newRow("warning OK") << 0 << ok << "Varning" << int(QMessageBox::Warning) << QStringList{"OK"}
+                                    << 0 << 1;
+        QTest::newRow("confirmation Ja") << 3 << yesNo << "Verifiera" << int(QMessageBox::Question)
+                                         << QStringList{"&Ja", "&Nej"} << 0 << 6;
+        QTest::newRow("confirmation Nej") << 3 << yesNo << "Verifiera" << int(QMessageBox::Question)
+                                          << QStringList{"&Ja", "&Nej"} << 1 << 7;
+        QTest::newRow("OK Avbryt: Avbryt") << 0 << okCancel << "Varning" << int(QMessageBox::Warning)
+                                           << QStringList{"OK", "Avbryt"} << 1 << 2;
         QTest::newRow("custom keeps app title")
             << 4 << ok << "Portledger" << int(QMessageBox::NoIcon) << QStringList{"OK"} << 0 << 1;
-        QTest::newRow("abort") << 2 << ari << "Information" << int(QMessageBox::Information) << ariText << 0 << 3;
-        QTest::newRow("retry") << 2 << ari << "Information" << int(QMessageBox::Information) << ariText << 1 << 4;
-        QTest::newRow("ignore") << 2 << ari << "Information" << int(QMessageBox::Information) << ariText << 2 << 5;
+        QTest::newRow("abort") << 2 << ari << "Information" << int(QMessageBox::Information) << ariText << 0
+                               << 3;
+        QTest::newRow("retry") << 2 << ari << "Information" << int(QMessageBox::Information) << ariText << 1
+                               << 4;
+        QTest::newRow("ignore") << 2 << ari << "Information" << int(QMessageBox::Information) << ariText << 2
+                                << 5;
         QTest::newRow("all") << 4 << all << "Portledger" << int(QMessageBox::NoIcon) << allText << 0 << 8;
-        QTest::newRow("no to all") << 4 << all << "Portledger" << int(QMessageBox::NoIcon) << allText << 1 << 9;
-        QTest::newRow("yes to all") << 4 << all << "Portledger" << int(QMessageBox::NoIcon) << allText << 2 << 10;
+        QTest::newRow("no to all") << 4 << all << "Portledger" << int(QMessageBox::NoIcon) << allText << 1
+                                   << 9;
+        QTest::newRow("yes to all") << 4 << all << "Portledger" << int(QMessageBox::NoIcon) << allText << 2
+                                    << 10;
     }
 
     void showMessageDialog() {
@@ -116,7 +124,8 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("Enter on OK alone") << int(Qt::Key_Return) << int(mbOKOnly) << 1;
         QTest::newRow("Escape on OK alone") << int(Qt::Key_Escape) << int(mbOKOnly) << 1;
-        QTest::newRow("Escape on OK Avbryt") << int(Qt::Key_Escape) << (MsgDlgSet(mbOK) | MsgDlgSet(mbCancel)) << 2;
+        QTest::newRow("Escape on OK Avbryt")
+            << int(Qt::Key_Escape) << (MsgDlgSet(mbOK) | MsgDlgSet(mbCancel)) << 2;
         QTest::newRow("Enter on Ja Nej") << int(Qt::Key_Return) << (MsgDlgSet(mbYes) | MsgDlgSet(mbNo)) << 6;
         QTest::newRow("Escape on Ja Nej") << int(Qt::Key_Escape) << (MsgDlgSet(mbYes) | MsgDlgSet(mbNo)) << 7;
     }
@@ -131,7 +140,8 @@ private slots:
             seen = true;
             QTest::keyClick(box, Qt::Key(key));
         });
-        const std::uint16_t code = ShowMessageDialog(QStringLiteral("x"), mtInformation, TMsgDlgButtons(buttons));
+        const std::uint16_t code =
+            ShowMessageDialog(QStringLiteral("x"), mtInformation, TMsgDlgButtons(buttons));
         QVERIFY(seen);
         QCOMPARE(int(code), result);
     }
@@ -148,8 +158,9 @@ private slots:
             QVERIFY(box.isVisible());
             QVERIFY(!box.clickedButton());
         });
-        QCOMPARE(int(ShowMessageDialog(QStringLiteral("x"), mtInformation, MsgDlgSet(mbOK) | MsgDlgSet(mbHelp))),
-                 int(mrNone));
+        QCOMPARE(
+            int(ShowMessageDialog(QStringLiteral("x"), mtInformation, MsgDlgSet(mbOK) | MsgDlgSet(mbHelp))),
+            int(mrNone));
     }
 
     // Owned by the active window (or by nobody) and centred over the main window either way.
@@ -183,7 +194,8 @@ private slots:
         ShowMessageDialog(QStringLiteral("Placed"), mtError, mbOKOnly);
         QCOMPARE(owner, activeWindow ? static_cast<QWidget*>(&main) : nullptr);
         const QPoint mainCentre = main.frameGeometry().center();
-        QVERIFY2(std::abs(boxCentre.x() - mainCentre.x()) <= 1 && std::abs(boxCentre.y() - mainCentre.y()) <= 1,
+        QVERIFY2(std::abs(boxCentre.x() - mainCentre.x()) <= 1 &&
+                     std::abs(boxCentre.y() - mainCentre.y()) <= 1,
                  qPrintable(QStringLiteral("box centre %1,%2 main centre %3,%4")
                                 .arg(boxCentre.x())
                                 .arg(boxCentre.y())
