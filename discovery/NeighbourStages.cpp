@@ -54,6 +54,21 @@ int32_t ComponentAsInt(const vt::TStringList& parts, std::size_t index, int32_t 
     return vt::StrToIntDef(vt::ListAt(parts, index), fallback);
 }
 
+// Walks one more column of a neighbour table: row i fills field of entry i, by position.
+void WalkEntryColumn(TSNMPThread& run, const TNeighbourWork& work, TvtSNMP& snmp, const std::string& host,
+                     const std::string& community, const char* property, const char* oid,
+                     std::string TRemotePortEntry::*field) {
+    vt::TStringList oids, values;
+    snmp.Walk(oid, host, community, oids, values);
+    {
+        std::lock_guard lock(run.Interfaces->Lock);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            work.At(i).*field = values[i];
+    }
+    run.StepProgress();
+    run.LogWalk(property, oid, oids, values);
+}
+
 } // namespace
 
 std::string IpBytesToText(const std::string& octets) {
@@ -118,16 +133,7 @@ void TSNMPThread::GetCDPCachedInfo(const std::string& host, const std::string& c
         values.clear();
 
         auto column = [&](const char* property, const char* oid, std::string TRemotePortEntry::*field) {
-            snmp.Walk(oid, host, community, oids, values);
-            {
-                std::lock_guard lock(Interfaces->Lock);
-                for (std::size_t i = 0; i < values.size(); ++i)
-                    work.At(i).*field = values[i];
-            }
-            StepProgress();
-            LogWalk(property, oid, oids, values);
-            oids.clear();
-            values.clear();
+            WalkEntryColumn(*this, work, snmp, host, community, property, oid, field);
         };
         column("cdpCacheDeviceId", "1.3.6.1.4.1.9.9.23.1.2.1.1.6", &TRemotePortEntry::DeviceName);
         column("cdpCacheDevicePort", "1.3.6.1.4.1.9.9.23.1.2.1.1.7", &TRemotePortEntry::PortName);
@@ -165,16 +171,7 @@ void TSNMPThread::GetLLDPCachedInfo(const std::string& host, TvtSNMP& snmp) {
         values.clear();
 
         auto column = [&](const char* property, const char* oid, std::string TRemotePortEntry::*field) {
-            snmp.Walk(oid, host, community, oids, values);
-            {
-                std::lock_guard lock(Interfaces->Lock);
-                for (std::size_t i = 0; i < values.size(); ++i)
-                    work.At(i).*field = values[i];
-            }
-            StepProgress();
-            LogWalk(property, oid, oids, values);
-            oids.clear();
-            values.clear();
+            WalkEntryColumn(*this, work, snmp, host, community, property, oid, field);
         };
         column("lldpRemPortDesc", "1.0.8802.1.1.2.1.4.1.1.8", &TRemotePortEntry::PortName);
         column("lldpRemSysName", "1.0.8802.1.1.2.1.4.1.1.9", &TRemotePortEntry::DeviceName);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -30,7 +31,8 @@ std::shared_ptr<TDbBackend> OpenOdbcBackend(const std::string& connectionString)
 // "||" for the products that join texts that way, "+" for the rest (SQL Server, Access).
 TSqlDialect DialectOfDbms(const std::string& dbmsName);
 
-// Raised when a field name is not in the result.
-[[noreturn]] void FieldNotFound(const std::string& name);
+// Position of the field called name (case-insensitive) in a result's field names. Raises the
+// not-found error for an unknown name, and the end-of-rows error when there is no current row.
+std::size_t FieldPosition(const std::vector<std::string>& names, const std::string& name, bool eof);
 
 } // namespace vt

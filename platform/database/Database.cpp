@@ -60,7 +60,14 @@ TSqlDialect DialectOfDbms(const std::string& dbmsName) {
     return TSqlDialect::Plus;
 }
 
-void FieldNotFound(const std::string& name) {
+std::size_t FieldPosition(const std::vector<std::string>& names, const std::string& name, bool eof) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!SameText(names[i], name))
+            continue;
+        if (eof)
+            throw Exception("Either BOF or EOF is True, or the current record has been deleted.");
+        return i;
+    }
     throw Exception("Item cannot be found in the collection corresponding to the requested name or ordinal. (" +
                     name + ")");
 }

@@ -80,14 +80,7 @@ public:
             Fetch();
     }
     std::string Field(const std::string& name) const override {
-        for (std::size_t i = 0; i < FNames.size(); ++i) {
-            if (!SameText(FNames[i], name))
-                continue;
-            if (FEof)
-                throw Exception("Either BOF or EOF is True, or the current record has been deleted.");
-            return FValues[i];
-        }
-        FieldNotFound(name);
+        return FValues[FieldPosition(FNames, name, FEof)];
     }
 
 private:

@@ -43,19 +43,12 @@ public:
             Step();
     }
     std::string Field(const std::string& name) const override {
-        for (std::size_t i = 0; i < FNames.size(); ++i) {
-            if (!SameText(FNames[i], name))
-                continue;
-            if (FEof)
-                throw Exception("Either BOF or EOF is True, or the current record has been deleted.");
-            const int col = static_cast<int>(i);
-            const auto* text = sqlite3_column_text(FStmt, col);
-            if (!text)
-                return {};
-            return std::string(reinterpret_cast<const char*>(text),
-                               static_cast<std::size_t>(sqlite3_column_bytes(FStmt, col)));
-        }
-        FieldNotFound(name);
+        const int col = static_cast<int>(FieldPosition(FNames, name, FEof));
+        const auto* text = sqlite3_column_text(FStmt, col);
+        if (!text)
+            return {};
+        return std::string(reinterpret_cast<const char*>(text),
+                           static_cast<std::size_t>(sqlite3_column_bytes(FStmt, col)));
     }
 
 private:
