@@ -40,7 +40,7 @@ TEST_P(ParseTest, Pairs) {
     const auto& c = GetParam();
     if (c.pairs.empty()) {
         const std::string message = ErrorOf([&] { ParseConnectionString(c.text); });
-        EXPECT_EQ(message, "Format of the initialization string does not conform to the OLE DB specification.");
+        EXPECT_EQ(message, "Format of the initialization string is not valid: a value or a quote is malformed.");
         return;
     }
     const auto props = ParseConnectionString(c.text);
@@ -397,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, SecretTest,
     ::testing::Values(
         SecretCase{"BadProvider", "Provider=Nonesuch.1;User ID=u;Password=" + Secret, "Provider cannot be found"},
-        SecretCase{"BrokenQuote", "Provider=SQLite;Password=\"" + Secret, "does not conform"},
+        SecretCase{"BrokenQuote", "Provider=SQLite;Password=\"" + Secret, "is not valid"},
         SecretCase{"SqlitePathHoldsPassword", "Provider=SQLite;Data Source=" + Secret + ".db;Password=" + Secret,
                    "unable to open database file"},
         SecretCase{"UnreachablePostgreSQL",

@@ -31,7 +31,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 namespace {
 
 const char* const FormatError =
-    "Format of the initialization string does not conform to the OLE DB specification.";
+    "Format of the initialization string is not valid: a value or a quote is malformed.";
 
 std::string Utf16LeToUtf8(std::string_view bytes) {
     std::string out;
