@@ -22,6 +22,11 @@ import unittest
 CLI, AGENT, DEMO, FIXTURES = sys.argv[1:5]
 del sys.argv[1:5]
 
+# The program reads Meridex.UDL beside itself, and scripts/demo puts one into the build folder:
+# run a copy from a folder of its own so that these checks see no inventory names.
+_PRIVATE_DIR = tempfile.TemporaryDirectory(prefix="cli-e2e-")
+CLI = shutil.copy(CLI, os.path.join(_PRIVATE_DIR.name, "portledger-cli"))
+
 FIELDS = ["port", "interfaceName", "vlan", "interfaceIndex", "switchMacAddress", "type", "speed", "duplex",
           "adminStatus", "operStatus", "deviceName", "deviceMacAddress", "ip", "devicePort", "cdp", "lldp",
           "children"]
