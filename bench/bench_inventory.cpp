@@ -35,13 +35,14 @@ public:
         Dir = pattern;
         sqlite3* db = nullptr;
         sqlite3_open((Dir / "inv.sqlite").c_str(), &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE SysInfo (SysInfoComputerGroup TEXT, SysInfoComputerName TEXT, SysInfoValue TEXT,"
-                     " SysInfoCategory TEXT, SysInfoGroup TEXT, SysInfoProperty TEXT); BEGIN;",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db,
+            "CREATE TABLE SysInfo (SysInfoComputerGroup TEXT, SysInfoComputerName TEXT, SysInfoValue TEXT,"
+            " SysInfoCategory TEXT, SysInfoGroup TEXT, SysInfoProperty TEXT); BEGIN;",
+            nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO SysInfo VALUES (?, ?, ?, 'Network', 'Adapters', 'MACAddress')", -1,
-                           &insert, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO SysInfo VALUES (?, ?, ?, 'Network', 'Adapters', 'MACAddress')",
+                           -1, &insert, nullptr);
         for (int i = 0; i < InventoryRows; ++i) {
             const std::string group = "DEPT" + std::to_string(i % 50);
             const std::string name = "PC" + std::to_string(i);

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
         ours.push_back(rows / secs);
         const auto [nrows, nsecs] = WalkNetSnmp(agent.Port());
         if (nrows != rowCount) {
-            std::cerr << "snmpwalk gave " << nrows << " rows, expected " << rowCount << " (is net-snmp installed?)\n";
+            std::cerr << "snmpwalk gave " << nrows << " rows, expected " << rowCount
+                      << " (is net-snmp installed?)\n";
             return 1;
         }
         theirs.push_back(nrows / nsecs);

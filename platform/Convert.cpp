@@ -62,6 +62,8 @@ int64_t StrToInt64(std::string_view text) {
     return value;
 }
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+    return std::to_string(value);
+}
 
 } // namespace vt

@@ -1,10 +1,10 @@
 #pragma once
 // Posting window messages between threads. PostMessage must never block on the receiver.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <condition_variable>
-#include <chrono>
 #include <optional>
 
 namespace vt {

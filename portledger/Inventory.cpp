@@ -12,9 +12,13 @@ const char* const InventoryHint =
 
 TInventory::TInventory(TShowInventoryError showError) : FShowError(std::move(showError)) {}
 
-std::string TInventory::DefaultUdlPath() { return ProgramDirectory() + InventoryUdlName; }
+std::string TInventory::DefaultUdlPath() {
+    return ProgramDirectory() + InventoryUdlName;
+}
 
-bool TInventory::ConnectInventory() { return ConnectInventory(DefaultUdlPath()); }
+bool TInventory::ConnectInventory() {
+    return ConnectInventory(DefaultUdlPath());
+}
 
 bool TInventory::ConnectInventory(const std::string& udlPath) {
     try {

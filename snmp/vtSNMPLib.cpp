@@ -69,13 +69,20 @@ std::string EncodeValue(const std::string& text, int tag) {
 
 std::string ErrorStatusText(int status) {
     switch (status) {
-    case 0: return "noError";
-    case 1: return "tooBig";
-    case 2: return "noSuchName";
-    case 3: return "badValue";
-    case 4: return "readOnly";
-    case 5: return "genErr";
-    default: return std::to_string(status);
+    case 0:
+        return "noError";
+    case 1:
+        return "tooBig";
+    case 2:
+        return "noSuchName";
+    case 3:
+        return "badValue";
+    case 4:
+        return "readOnly";
+    case 5:
+        return "genErr";
+    default:
+        return std::to_string(status);
     }
 }
 
@@ -309,7 +316,8 @@ void TvtSNMP::GetNext(const std::string& oid, const std::string& host, const std
         } catch (const EvtTimeOutException& e) {
             DrainInput();
             if (attempt > FRetries)
-                throw vt::Exception(std::string(RetriesText) + "\r\nDue to previous exception: " + e.Message());
+                throw vt::Exception(std::string(RetriesText) +
+                                    "\r\nDue to previous exception: " + e.Message());
             continue;
         }
         if (answered)
@@ -376,12 +384,23 @@ void TvtSNMP::ReadyToRead(TvtUDPSocket* Sender) {
         response.Decode(response.Packet);
         const TvtOnReceivedEvent* event = &OnReceivedError;
         switch (response.PDUType) {
-        case asn1::GetRequest: event = &OnReceivedGetRequest; break;
-        case asn1::GetNextRequest: event = &OnReceivedGetNextRequest; break;
-        case asn1::GetResponse: event = &OnReceivedGetResponse; break;
-        case asn1::SetRequest: event = &OnReceivedSetRequest; break;
-        case asn1::Trap: event = &OnReceivedTrap; break;
-        default: break;
+        case asn1::GetRequest:
+            event = &OnReceivedGetRequest;
+            break;
+        case asn1::GetNextRequest:
+            event = &OnReceivedGetNextRequest;
+            break;
+        case asn1::GetResponse:
+            event = &OnReceivedGetResponse;
+            break;
+        case asn1::SetRequest:
+            event = &OnReceivedSetRequest;
+            break;
+        case asn1::Trap:
+            event = &OnReceivedTrap;
+            break;
+        default:
+            break;
         }
         if (*event)
             (*event)(Sender, request.Host);

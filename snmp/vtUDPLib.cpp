@@ -11,7 +11,9 @@
 using socklen_t = int;
 namespace {
 constexpr TvtSocketHandle NoSocket = INVALID_SOCKET;
-int CloseSocketHandle(TvtSocketHandle s) { return closesocket(s); }
+int CloseSocketHandle(TvtSocketHandle s) {
+    return closesocket(s);
+}
 } // namespace
 #else
 #include <arpa/inet.h>
@@ -26,7 +28,9 @@ int CloseSocketHandle(TvtSocketHandle s) { return closesocket(s); }
 #include <unistd.h>
 namespace {
 constexpr TvtSocketHandle NoSocket = -1;
-int CloseSocketHandle(TvtSocketHandle s) { return ::close(s); }
+int CloseSocketHandle(TvtSocketHandle s) {
+    return ::close(s);
+}
 } // namespace
 #endif
 
@@ -37,7 +41,9 @@ namespace {
 const char* const SelectErrorText = "The select statement generated an error while waiting for data.";
 const char* const TimeOutText = "Timed out while waiting for data.";
 
-std::string BoolText(bool value) { return value ? "-1" : "0"; }
+std::string BoolText(bool value) {
+    return value ? "-1" : "0";
+}
 
 std::string DottedAddress(const in_addr& addr) {
     const auto* b = reinterpret_cast<const unsigned char*>(&addr);
@@ -49,42 +55,76 @@ std::string DottedAddress(const in_addr& addr) {
 // errno to its Winsock counterpart; values without one stay as they are.
 int WinsockCode(int e) {
     switch (e) {
-    case EINTR: return 10004;
-    case EACCES: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
+    case EINTR:
+        return 10004;
+    case EACCES:
+        return 10013;
+    case EFAULT:
+        return 10014;
+    case EINVAL:
+        return 10022;
     case EMFILE:
-    case ENFILE: return 10024;
-    case EAGAIN: return 10035;
-    case EINPROGRESS: return 10036;
-    case EALREADY: return 10037;
+    case ENFILE:
+        return 10024;
+    case EAGAIN:
+        return 10035;
+    case EINPROGRESS:
+        return 10036;
+    case EALREADY:
+        return 10037;
     case ENOTSOCK:
-    case EBADF: return 10038;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EOPNOTSUPP: return 10045;
-    case EPFNOSUPPORT: return 10046;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: return 10054;
-    case ENOBUFS: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
-    case ESHUTDOWN: return 10058;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
-    default: return e;
+    case EBADF:
+        return 10038;
+    case EDESTADDRREQ:
+        return 10039;
+    case EMSGSIZE:
+        return 10040;
+    case EPROTOTYPE:
+        return 10041;
+    case ENOPROTOOPT:
+        return 10042;
+    case EPROTONOSUPPORT:
+        return 10043;
+    case ESOCKTNOSUPPORT:
+        return 10044;
+    case EOPNOTSUPP:
+        return 10045;
+    case EPFNOSUPPORT:
+        return 10046;
+    case EAFNOSUPPORT:
+        return 10047;
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case ENETDOWN:
+        return 10050;
+    case ENETUNREACH:
+        return 10051;
+    case ENETRESET:
+        return 10052;
+    case ECONNABORTED:
+        return 10053;
+    case ECONNRESET:
+        return 10054;
+    case ENOBUFS:
+        return 10055;
+    case EISCONN:
+        return 10056;
+    case ENOTCONN:
+        return 10057;
+    case ESHUTDOWN:
+        return 10058;
+    case ETIMEDOUT:
+        return 10060;
+    case ECONNREFUSED:
+        return 10061;
+    case EHOSTDOWN:
+        return 10064;
+    case EHOSTUNREACH:
+        return 10065;
+    default:
+        return e;
     }
 }
 
@@ -138,57 +178,80 @@ int vtLastSocketError() {
 
 std::string WinsockErrorText(int code) {
     switch (code) {
-    case 10004: return "The (blocking) call was canceled through WSACancelBlockingCall.";
-    case 10013: return "The requested address is a broadcast address, but the appropriate flag was not set.";
-    case 10014: return "A WSAEFault occured";
+    case 10004:
+        return "The (blocking) call was canceled through WSACancelBlockingCall.";
+    case 10013:
+        return "The requested address is a broadcast address, but the appropriate flag was not set.";
+    case 10014:
+        return "A WSAEFault occured";
     case 10022:
         return "The socket is already bound to an address OR The socket has not been bound with bind, or an "
                "unknown flag was specified, or MSG_OOB was specified for a socket with SO_OOBINLINE enabled.";
-    case 10024: return "No more socket descriptors are available.";
+    case 10024:
+        return "No more socket descriptors are available.";
     case 10035:
         return "The socket is marked as nonblocking and the requested operation would block OR The socket is "
                "marked as nonblocking and SO_LINGER is set to a nonzero time-out value.";
     case 10036:
         return "A blocking Windows Sockets 1.1 call is in progress, or the service provider is still "
                "processing a callback function.";
-    case 10038: return "The descriptor is not a socket.";
+    case 10038:
+        return "The descriptor is not a socket.";
     case 10040:
         return "The socket is message oriented, and the message is larger than the maximum supported by the "
                "underlying transport.";
-    case 10041: return "The specified protocol is the wrong type for this socket.";
-    case 10043: return "The specified protocol is not supported.";
-    case 10044: return "The specified socket type is not supported in this address family.";
+    case 10041:
+        return "The specified protocol is the wrong type for this socket.";
+    case 10043:
+        return "The specified protocol is not supported.";
+    case 10044:
+        return "The specified socket type is not supported in this address family.";
     case 10045:
         return "MSG_OOB was specified, but the socket is not stream style such as type SOCK_STREAM, "
                "out-of-band data is not supported in the communication domain associated with this socket, "
                "or the socket is unidirectional and supports only receive operations.";
-    case 10047: return "The specified address family is not supported.";
-    case 10048: return "The specified address is already in use. (See the SO_REUSEADDR socket option under setsockopt.)";
-    case 10050: return "The network subsystem or the associated service provider has failed.";
-    case 10052: return "The connection has been broken due to the remote host resetting.";
+    case 10047:
+        return "The specified address family is not supported.";
+    case 10048:
+        return "The specified address is already in use. (See the SO_REUSEADDR socket option under "
+               "setsockopt.)";
+    case 10050:
+        return "The network subsystem or the associated service provider has failed.";
+    case 10052:
+        return "The connection has been broken due to the remote host resetting.";
     case 10053:
-        return "The virtual circuit was terminated due to a time-out or other failure. The application should "
+        return "The virtual circuit was terminated due to a time-out or other failure. The application "
+               "should "
                "close the socket as it is no longer usable.";
     case 10054:
         return "The virtual circuit was reset by the remote side executing a \"hard\" or \"abortive\" close. "
                "For UPD sockets, the remote host was unable to deliver a previously sent UDP datagram and "
                "responded with a \"Port Unreachable\" ICMP packet.";
-    case 10055: return "No buffer space is available.";
-    case 10057: return "The socket is not connected.";
+    case 10055:
+        return "No buffer space is available.";
+    case 10057:
+        return "The socket is not connected.";
     case 10058:
-        return "The socket has been shut down; it is not possible to send on a socket after shutdown has been "
+        return "The socket has been shut down; it is not possible to send on a socket after shutdown has "
+               "been "
                "invoked with how set to SD_SEND or SD_BOTH.";
     case 10060:
         return "The connection has been dropped, because of a network failure or because the system on the "
                "other end went down without notice.";
-    case 10065: return "The remote host cannot be reached from this host at this time.";
-    case 10067: return "Limit on the number of tasks supported by the Windows Sockets implementation has been reached.";
-    case 10091: return "Indicates that the underlying network subsystem is not ready for network communication.";
+    case 10065:
+        return "The remote host cannot be reached from this host at this time.";
+    case 10067:
+        return "Limit on the number of tasks supported by the Windows Sockets implementation has been "
+               "reached.";
+    case 10091:
+        return "Indicates that the underlying network subsystem is not ready for network communication.";
     case 10092:
         return "The version of Windows Sockets support requested is not provided by this particular Windows "
                "Sockets implementation.";
-    case 10093: return "A successful WSAStartup must occur before using this function.";
-    default: return "An unidentified error occured. ErrCode=" + std::to_string(code);
+    case 10093:
+        return "A successful WSAStartup must occur before using this function.";
+    default:
+        return "An unidentified error occured. ErrCode=" + std::to_string(code);
     }
 }
 
@@ -333,7 +396,8 @@ void TvtUDPSocket::MakeAddress(const std::string& text, int port, sockaddr_in& a
     std::size_t start = 0, index = 0;
     for (;;) {
         const auto dot = text.find('.', start);
-        const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string part =
+            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         const int value = vt::StrToInt(part);
         if (index < 4)
             bytes[index] = static_cast<unsigned char>(value & 0xFF);
@@ -348,14 +412,18 @@ void TvtUDPSocket::MakeAddress(const std::string& text, int port, sockaddr_in& a
     std::memcpy(&address.sin_addr, bytes, 4);
 }
 
-std::string TvtUDPSocket::IP() const { return DottedAddress(FLocalAddress.sin_addr); }
+std::string TvtUDPSocket::IP() const {
+    return DottedAddress(FLocalAddress.sin_addr);
+}
 
 void TvtUDPSocket::SetIP(const std::string& value) {
     Debug("Setting IP = " + value);
     MakeAddress(value, Port(), FLocalAddress);
 }
 
-int TvtUDPSocket::Port() const { return ntohs(FLocalAddress.sin_port); }
+int TvtUDPSocket::Port() const {
+    return ntohs(FLocalAddress.sin_port);
+}
 
 void TvtUDPSocket::SetPort(int value) {
     Debug("Setting Port = " + std::to_string(value));
@@ -374,28 +442,36 @@ void TvtUDPSocket::SetIntOption(int option, int value) {
     ::setsockopt(FSocketHandle, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-bool TvtUDPSocket::AllowTransmitBroadcast() const { return GetIntOption(SO_BROADCAST) != 0; }
+bool TvtUDPSocket::AllowTransmitBroadcast() const {
+    return GetIntOption(SO_BROADCAST) != 0;
+}
 
 void TvtUDPSocket::SetAllowTransmitBroadcast(bool value) {
     Debug("Setting AllowBroadcast = " + BoolText(value));
     SetIntOption(SO_BROADCAST, value ? 1 : 0);
 }
 
-bool TvtUDPSocket::AllowReuseAddress() const { return GetIntOption(SO_REUSEADDR) != 0; }
+bool TvtUDPSocket::AllowReuseAddress() const {
+    return GetIntOption(SO_REUSEADDR) != 0;
+}
 
 void TvtUDPSocket::SetAllowReuseAddress(bool value) {
     Debug("Setting AllowReuseAddress = " + BoolText(value));
     SetIntOption(SO_REUSEADDR, value ? 1 : 0);
 }
 
-int TvtUDPSocket::RecvBufSize() const { return GetIntOption(SO_RCVBUF); }
+int TvtUDPSocket::RecvBufSize() const {
+    return GetIntOption(SO_RCVBUF);
+}
 
 void TvtUDPSocket::SetRecvBufSize(int value) {
     Debug("Setting Receive Buffer Size = " + std::to_string(value));
     SetIntOption(SO_RCVBUF, value);
 }
 
-int TvtUDPSocket::SendBufSize() const { return GetIntOption(SO_SNDBUF); }
+int TvtUDPSocket::SendBufSize() const {
+    return GetIntOption(SO_SNDBUF);
+}
 
 void TvtUDPSocket::SetSendBufSize(int value) {
     Debug("Setting Send Buffer Size = " + std::to_string(value));
@@ -438,7 +514,8 @@ int TvtUDPSocket::WaitFor(bool forWrite, std::optional<int> waitMs) const {
         tv.tv_sec = *waitMs / 1000;
         tv.tv_usec = (*waitMs % 1000) * 1000;
     }
-    const int r = ::select(0, forWrite ? nullptr : &set, forWrite ? &set : nullptr, nullptr, waitMs ? &tv : nullptr);
+    const int r =
+        ::select(0, forWrite ? nullptr : &set, forWrite ? &set : nullptr, nullptr, waitMs ? &tv : nullptr);
     return r < 0 ? -1 : r == 0 ? 0 : 1;
 #else
     pollfd p{FSocketHandle, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
@@ -480,7 +557,8 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
     return ReceiveBuf(buffer, size, address, port, FRecvWait);
 }
 
-int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& port, std::optional<int> waitMs) {
+int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& port,
+                             std::optional<int> waitMs) {
     using Clock = std::chrono::steady_clock;
     if (waitMs && *waitMs < 0)
         waitMs.reset();
@@ -491,11 +569,13 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
         throw EvtSocketError(WSAECONNRESET_CODE, SelectErrorText);
     }
 #endif
-    const auto deadline = waitMs ? Clock::now() + std::chrono::milliseconds(*waitMs) : Clock::time_point::max();
+    const auto deadline =
+        waitMs ? Clock::now() + std::chrono::milliseconds(*waitMs) : Clock::time_point::max();
     for (;;) {
         std::optional<int> remaining;
         if (waitMs) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             remaining = left > 0 ? static_cast<int>(left) : 0;
         }
         const int ready = WaitFor(false, remaining);
@@ -511,8 +591,8 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
         if (n == SOCKET_ERROR)
             throw EvtSocketError(vtLastSocketError(), SelectErrorText);
 #else
-        const auto n = ::recvfrom(FSocketHandle, buffer, static_cast<std::size_t>(size), MSG_TRUNC | MSG_DONTWAIT,
-                                  reinterpret_cast<sockaddr*>(&from), &fromLen);
+        const auto n = ::recvfrom(FSocketHandle, buffer, static_cast<std::size_t>(size),
+                                  MSG_TRUNC | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (n < 0) {
             const int e = errno;
             if (e == ECONNREFUSED) {
@@ -542,7 +622,8 @@ void TvtUDPSocket::ReceiveString(std::string& address, int& port, std::string& b
     ReceiveString(address, port, bytes, FRecvWait);
 }
 
-void TvtUDPSocket::ReceiveString(std::string& address, int& port, std::string& bytes, std::optional<int> waitMs) {
+void TvtUDPSocket::ReceiveString(std::string& address, int& port, std::string& bytes,
+                                 std::optional<int> waitMs) {
     const int size = RecvBufSize();
     if (FRecvBuffer.size() < static_cast<std::size_t>(size))
         FRecvBuffer.resize(static_cast<std::size_t>(size));

@@ -44,8 +44,8 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 
 // A UDL file as the Windows data link editor writes it: UTF-16LE with a BOM. Text is ASCII.
 inline void WriteUdl(const std::string& path, const std::string& connectionString) {
-    const std::string text = "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" +
-                             connectionString + "\r\n";
+    const std::string text =
+        "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" + connectionString + "\r\n";
     std::string bytes = "\xFF\xFE";
     for (char c : text) {
         bytes += c;
@@ -75,7 +75,8 @@ struct TPgServer {
     // A connection string of the PostgreSQL provider for database db (default: the test database).
     std::string ConnectionString(const std::string& db = "") const {
         return "Provider=PostgreSQL OLE DB Provider;Data Source=" + Host + ";Port=" + Port +
-               ";Initial Catalog=" + (db.empty() ? Database : db) + ";User ID=" + User + ";Password=" + Password;
+               ";Initial Catalog=" + (db.empty() ? Database : db) + ";User ID=" + User +
+               ";Password=" + Password;
     }
 };
 

@@ -134,7 +134,8 @@ TEST_P(UnsignedTest, EncodesWithoutLeadingZeroAndDecodesAsCounter) {
 
 INSTANTIATE_TEST_SUITE_P(Ber, UnsignedTest,
                          testing::Values(UnsignedCase{0, "00"}, UnsignedCase{200, "C8"},
-                                         UnsignedCase{65535, "FF FF"}, UnsignedCase{2147483648u, "80 00 00 00"},
+                                         UnsignedCase{65535, "FF FF"},
+                                         UnsignedCase{2147483648u, "80 00 00 00"},
                                          UnsignedCase{4294967295u, "FF FF FF FF"}));
 
 // ---- sub-identifiers and OIDs ------------------------------------------------------------
@@ -157,7 +158,8 @@ TEST_P(SubIdTest, Base128BothWays) {
 
 INSTANTIATE_TEST_SUITE_P(Ber, SubIdTest,
                          testing::Values(SubIdCase{0, "00"}, SubIdCase{127, "7F"}, SubIdCase{128, "81 00"},
-                                         SubIdCase{8802, "C4 62"}, SubIdCase{4294967295LL, "8F FF FF FF 7F"}));
+                                         SubIdCase{8802, "C4 62"},
+                                         SubIdCase{4294967295LL, "8F FF FF FF 7F"}));
 
 TEST(Ber, NextArcTakesFirstArc) {
     std::string oid = "1.3.6";
@@ -186,7 +188,8 @@ TEST_P(OidTest, EncodesAndDecodes) {
 INSTANTIATE_TEST_SUITE_P(Ber, OidTest,
                          testing::Values(OidCase{"1.3.6.1.2.1.1.2", "2B 06 01 02 01 01 02"},
                                          OidCase{"1.3.6.1.2.1.2.2.1.2", "2B 06 01 02 01 02 02 01 02"},
-                                         OidCase{"1.0.8802.1.1.2.1.4.1.1.5", "28 C4 62 01 01 02 01 04 01 01 05"},
+                                         OidCase{"1.0.8802.1.1.2.1.4.1.1.5",
+                                                 "28 C4 62 01 01 02 01 04 01 01 05"},
                                          OidCase{"2.999.3", "88 37 03"}, OidCase{"1.3.6.1", "2B 06 01"},
                                          OidCase{"0.39", "27"}, OidCase{"1.39", "4F"}, OidCase{"2.0", "50"}));
 
@@ -241,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"CounterLeadingZero", "41 05 00 FF FF FF FF", 0, "4294967295", 0x41, 7},
         ItemCase{"TimeTicks", "43 02 01 00", 0, "256", 0x43, 4},
         ItemCase{"Gauge", "42 01 C8", 0, "200", 0x42, 3},
-        ItemCase{"OctetMac", "04 06 00 1A 2B 3C 4D 5E", 0, std::string("\x00\x1A\x2B\x3C\x4D\x5E", 6), 0x04, 8},
-        ItemCase{"OctetEmpty", "04 00", 0, "", 0x04, 2},
-        ItemCase{"Opaque", "44 02 41 42", 0, "AB", 0x44, 4},
+        ItemCase{"OctetMac", "04 06 00 1A 2B 3C 4D 5E", 0, std::string("\x00\x1A\x2B\x3C\x4D\x5E", 6), 0x04,
+                 8},
+        ItemCase{"OctetEmpty", "04 00", 0, "", 0x04, 2}, ItemCase{"Opaque", "44 02 41 42", 0, "AB", 0x44, 4},
         ItemCase{"Oid", "06 03 2B 06 01", 0, "1.3.6.1", 0x06, 5},
         ItemCase{"IpAddress", "40 04 C0 A8 01 0A", 0, "192.168.1.10", 0x40, 6},
         ItemCase{"NullSkipped", "05 00 02 01 07", 0, "", 0x05, 2},
@@ -269,7 +272,9 @@ struct IpCase {
 
 class IpAddressTest : public testing::TestWithParam<IpCase> {};
 
-TEST_P(IpAddressTest, FourBytes) { EXPECT_EQ(ToHex(EncodeIpAddress(GetParam().Text)), GetParam().Bytes); }
+TEST_P(IpAddressTest, FourBytes) {
+    EXPECT_EQ(ToHex(EncodeIpAddress(GetParam().Text)), GetParam().Bytes);
+}
 
 INSTANTIATE_TEST_SUITE_P(Ber, IpAddressTest,
                          testing::Values(IpCase{"192.168.1.10", "C0 A8 01 0A"}, IpCase{"10.1", "0A 01 00 00"},
@@ -290,7 +295,8 @@ TEST_P(EncodeValueTest, ContentByTag) {
 
 INSTANTIATE_TEST_SUITE_P(Ber, EncodeValueTest,
                          testing::Values(ValueCase{"-129", 0x02, "FF 7F"}, ValueCase{"abc", 0x02, "00"},
-                                         ValueCase{"whatever", 0x05, ""}, ValueCase{"1.3.6.1", 0x06, "2B 06 01"},
+                                         ValueCase{"whatever", 0x05, ""},
+                                         ValueCase{"1.3.6.1", 0x06, "2B 06 01"},
                                          ValueCase{"10.1", 0x40, "0A 01 00 00"}, ValueCase{"200", 0x41, "C8"},
                                          ValueCase{"-1", 0x42, "FF FF FF FF"},
                                          ValueCase{"2147483648", 0x43, "00"}, ValueCase{"AB", 0x04, "41 42"},
@@ -333,18 +339,22 @@ INSTANTIATE_TEST_SUITE_P(
     Snmp, GetNextGoldenTest,
     testing::Values(
         // request-id 0 gives exactly the one-byte form: 30 (1F+n) ... A1 18 ...
-        RequestCase{0, "public",
-                    "30 25 02 01 00 04 06 70 75 62 6C 69 63 A1 18 02 01 00 02 01 00 02 01 00 30 0D 30 0B 06 07 "
-                    "2B 06 01 02 01 01 02 04 00"},
-        RequestCase{0x1A2B3C4D, "cisco-ios-c3750",
-                    "30 31 02 01 00 04 0F 63 69 73 63 6F 2D 69 6F 73 2D 63 33 37 35 30 A1 1B 02 04 1A 2B 3C 4D "
-                    "02 01 00 02 01 00 30 0D 30 0B 06 07 2B 06 01 02 01 01 02 04 00"},
-        RequestCase{-2, "lantor",
-                    "30 25 02 01 00 04 06 6C 61 6E 74 6F 72 A1 18 02 01 FE 02 01 00 02 01 00 30 0D 30 0B 06 07 "
-                    "2B 06 01 02 01 01 02 04 00"},
-        RequestCase{200, "lantor",
-                    "30 26 02 01 00 04 06 6C 61 6E 74 6F 72 A1 19 02 02 00 C8 02 01 00 02 01 00 30 0D 30 0B 06 "
-                    "07 2B 06 01 02 01 01 02 04 00"}));
+        RequestCase{
+            0, "public",
+            "30 25 02 01 00 04 06 70 75 62 6C 69 63 A1 18 02 01 00 02 01 00 02 01 00 30 0D 30 0B 06 07 "
+            "2B 06 01 02 01 01 02 04 00"},
+        RequestCase{
+            0x1A2B3C4D, "cisco-ios-c3750",
+            "30 31 02 01 00 04 0F 63 69 73 63 6F 2D 69 6F 73 2D 63 33 37 35 30 A1 1B 02 04 1A 2B 3C 4D "
+            "02 01 00 02 01 00 30 0D 30 0B 06 07 2B 06 01 02 01 01 02 04 00"},
+        RequestCase{
+            -2, "lantor",
+            "30 25 02 01 00 04 06 6C 61 6E 74 6F 72 A1 18 02 01 FE 02 01 00 02 01 00 30 0D 30 0B 06 07 "
+            "2B 06 01 02 01 01 02 04 00"},
+        RequestCase{
+            200, "lantor",
+            "30 26 02 01 00 04 06 6C 61 6E 74 6F 72 A1 19 02 02 00 C8 02 01 00 02 01 00 30 0D 30 0B 06 "
+            "07 2B 06 01 02 01 01 02 04 00"}));
 
 // GetResponses captured from snmpsim serving a Catalyst 3750 recording.
 struct ResponseCase {
@@ -381,19 +391,22 @@ TEST_P(GetResponseGoldenTest, DecodesAndReencodes) {
 INSTANTIATE_TEST_SUITE_P(
     Snmp, GetResponseGoldenTest,
     testing::Values(
-        ResponseCase{"SysObjectID",
-                     "30 3b 02 01 00 04 0f 63 69 73 63 6f 2d 69 6f 73 2d 63 33 37 35 30 a2 25 02 04 1a 2b 3c 4d "
-                     "02 01 00 02 01 00 30 17 30 15 06 08 2b 06 01 02 01 01 02 00 06 09 2b 06 01 04 01 09 01 84 04",
-                     0x1A2B3C4D, 0, 0, "1.3.6.1.2.1.1.2.0", "1.3.6.1.4.1.9.1.516", asn1::ObjectId},
-        ResponseCase{"IfPhysAddress",
-                     "30 3a 02 01 00 04 0f 63 69 73 63 6f 2d 69 6f 73 2d 63 33 37 35 30 a2 24 02 04 1a 2b 3c 4e "
-                     "02 01 00 02 01 00 30 16 30 14 06 0a 2b 06 01 02 01 02 02 01 06 01 04 06 f4 7f 35 93 af c0",
-                     0x1A2B3C4E, 0, 0, "1.3.6.1.2.1.2.2.1.6.1", std::string("\xF4\x7F\x35\x93\xAF\xC0", 6),
-                     asn1::OctetString},
-        ResponseCase{"NoSuchNamePastEnd",
-                     "30 30 02 01 00 04 0f 63 69 73 63 6f 2d 69 6f 73 2d 63 33 37 35 30 a2 1a 02 04 1a 2b 3c 4f "
-                     "02 01 02 02 01 01 30 0c 30 0a 06 06 2b 06 01 06 03 63 04 00",
-                     0x1A2B3C4F, 2, 1, "1.3.6.1.6.3.99", "", asn1::OctetString}),
+        ResponseCase{
+            "SysObjectID",
+            "30 3b 02 01 00 04 0f 63 69 73 63 6f 2d 69 6f 73 2d 63 33 37 35 30 a2 25 02 04 1a 2b 3c 4d "
+            "02 01 00 02 01 00 30 17 30 15 06 08 2b 06 01 02 01 01 02 00 06 09 2b 06 01 04 01 09 01 84 04",
+            0x1A2B3C4D, 0, 0, "1.3.6.1.2.1.1.2.0", "1.3.6.1.4.1.9.1.516", asn1::ObjectId},
+        ResponseCase{
+            "IfPhysAddress",
+            "30 3a 02 01 00 04 0f 63 69 73 63 6f 2d 69 6f 73 2d 63 33 37 35 30 a2 24 02 04 1a 2b 3c 4e "
+            "02 01 00 02 01 00 30 16 30 14 06 0a 2b 06 01 02 01 02 02 01 06 01 04 06 f4 7f 35 93 af c0",
+            0x1A2B3C4E, 0, 0, "1.3.6.1.2.1.2.2.1.6.1", std::string("\xF4\x7F\x35\x93\xAF\xC0", 6),
+            asn1::OctetString},
+        ResponseCase{
+            "NoSuchNamePastEnd",
+            "30 30 02 01 00 04 0f 63 69 73 63 6f 2d 69 6f 73 2d 63 33 37 35 30 a2 1a 02 04 1a 2b 3c 4f "
+            "02 01 02 02 01 01 30 0c 30 0a 06 06 2b 06 01 06 03 63 04 00",
+            0x1A2B3C4F, 2, 1, "1.3.6.1.6.3.99", "", asn1::OctetString}),
     [](const testing::TestParamInfo<ResponseCase>& p) { return std::string(p.param.Name); });
 
 TEST(Snmp, DecodeOfCutMessagesEndsAndReportsIncomplete) {
@@ -432,7 +445,8 @@ TEST(Snmp, EncodeTenVarBindsRoundTrip) {
     info.PDUType = asn1::GetResponse;
     info.RequestID = 123456;
     for (int i = 1; i <= 10; ++i)
-        info.AddVarBind("1.3.6.1.2.1.2.2.1.10." + std::to_string(i), std::to_string(i * 1000000), asn1::Counter32);
+        info.AddVarBind("1.3.6.1.2.1.2.2.1.10." + std::to_string(i), std::to_string(i * 1000000),
+                        asn1::Counter32);
     TvtSNMPInfo back;
     ASSERT_TRUE(back.Decode(info.Encode()));
     ASSERT_EQ(back.Names.size(), 10u);

@@ -40,7 +40,8 @@ TEST_P(ParseTest, Pairs) {
     const auto& c = GetParam();
     if (c.pairs.empty()) {
         const std::string message = ErrorOf([&] { ParseConnectionString(c.text); });
-        EXPECT_EQ(message, "Format of the initialization string is not valid: a value or a quote is malformed.");
+        EXPECT_EQ(message,
+                  "Format of the initialization string is not valid: a value or a quote is malformed.");
         return;
     }
     const auto props = ParseConnectionString(c.text);
@@ -50,21 +51,25 @@ TEST_P(ParseTest, Pairs) {
 INSTANTIATE_TEST_SUITE_P(
     ConnectionString, ParseTest,
     ::testing::Values(
-        ParseCase{"Plain", "Provider=SQLite;Data Source=inv.db", {{"Provider", "SQLite"}, {"Data Source", "inv.db"}}},
-        ParseCase{"Trimmed", "  Provider = SQLite ;\tData Source =  my inv.db  ; ",
+        ParseCase{"Plain",
+                  "Provider=SQLite;Data Source=inv.db",
+                  {{"Provider", "SQLite"}, {"Data Source", "inv.db"}}},
+        ParseCase{"Trimmed",
+                  "  Provider = SQLite ;\tData Source =  my inv.db  ; ",
                   {{"Provider", "SQLite"}, {"Data Source", "my inv.db"}}},
-        ParseCase{"DoubleQuoted", "Password=\"a;b\"\"c = d\" ;User ID=x",
+        ParseCase{"DoubleQuoted",
+                  "Password=\"a;b\"\"c = d\" ;User ID=x",
                   {{"Password", "a;b\"c = d"}, {"User ID", "x"}}},
         ParseCase{"SingleQuoted", "Password='it''s \"x\"'", {{"Password", "it's \"x\""}}},
         ParseCase{"QuotedKeepsBlanks", "Data Source=\"  a  \"", {{"Data Source", "  a  "}}},
         ParseCase{"LastWins", "Data Source=a;DATA SOURCE=b;data source=c", {{"Data Source", "c"}}},
-        ParseCase{"ProviderFirstWins", "Provider=SQLite;PROVIDER=MSDASQL;provider=x", {{"Provider", "SQLite"}}},
+        ParseCase{
+            "ProviderFirstWins", "Provider=SQLite;PROVIDER=MSDASQL;provider=x", {{"Provider", "SQLite"}}},
         ParseCase{"EmptyPairs", ";;Provider=SQLite;;", {{"Provider", "SQLite"}}},
         ParseCase{"EmptyValue", "Password=;User ID=u", {{"Password", ""}, {"User ID", "u"}}},
         ParseCase{"EqualsInKey", "a==b=c", {{"a=b", "c"}}},
         ParseCase{"UnterminatedQuote", "Password=\"abc", {}},
-        ParseCase{"TextAfterQuote", "Password=\"abc\"def", {}},
-        ParseCase{"NoEquals", "Provider", {}},
+        ParseCase{"TextAfterQuote", "Password=\"abc\"def", {}}, ParseCase{"NoEquals", "Provider", {}},
         ParseCase{"EmptyKey", "=x", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -92,7 +97,8 @@ TEST_P(UdlTest, ConnectionString) {
     TTempDir dir;
     dbtest::WriteFile(dir / "x.udl", c.bytes);
     if (!c.connectionString) {
-        EXPECT_EQ(ErrorOf([&] { ReadUdlFile(dir / "x.udl"); }), "The data link file holds no connection string.");
+        EXPECT_EQ(ErrorOf([&] { ReadUdlFile(dir / "x.udl"); }),
+                  "The data link file holds no connection string.");
         return;
     }
     EXPECT_EQ(ReadUdlFile(dir / "x.udl"), c.connectionString);
@@ -111,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         UdlCase{"Utf16NoBom", Utf16Le(u"[oledb]\r\nProvider=SQLite\r\n", false), "Provider=SQLite"},
         UdlCase{"Utf8Bom", "\xEF\xBB\xBF[oledb]\n;c\nData Source=K\xC3\xB6k\n", "Data Source=K\xC3\xB6k"},
         UdlCase{"Utf8", "[OLEDB]\r\n\r\n  ; indented comment\r\n  Provider=SQLite  \r\n", "Provider=SQLite"},
-        UdlCase{"Ansi", "[oledb]\r\nData Source=K\xF6k \x80.db\r\n", "Data Source=K\xC3\xB6k \xE2\x82\xAC.db"},
+        UdlCase{"Ansi", "[oledb]\r\nData Source=K\xF6k \x80.db\r\n",
+                "Data Source=K\xC3\xB6k \xE2\x82\xAC.db"},
         UdlCase{"NoHeader", "Provider=SQLite", "Provider=SQLite"},
         UdlCase{"FirstStringOnly", "[oledb]\nProvider=A\nProvider=B\n", "Provider=A"},
         UdlCase{"OnlyComments", Utf16Le(u"[oledb]\r\n; nothing\r\n", true), nullptr},
@@ -153,8 +160,10 @@ constexpr auto ODBC = TBackendSpec::ODBC;
 INSTANTIATE_TEST_SUITE_P(
     Providers, ProviderTest,
     ::testing::Values(
-        ProviderCase{"SqliteRelative", "Provider=SQLite;Data Source=inv.sqlite", SQLite, "/base/inv.sqlite", nullptr},
-        ProviderCase{"SqliteAbsolute", "Provider=SQLite.1;Data Source=/d/inv.sqlite", SQLite, "/d/inv.sqlite", nullptr},
+        ProviderCase{"SqliteRelative", "Provider=SQLite;Data Source=inv.sqlite", SQLite, "/base/inv.sqlite",
+                     nullptr},
+        ProviderCase{"SqliteAbsolute", "Provider=SQLite.1;Data Source=/d/inv.sqlite", SQLite, "/d/inv.sqlite",
+                     nullptr},
         ProviderCase{"SqliteNoFile", "Provider=SQLite", SQLite, "", "names no Data Source"},
         ProviderCase{"NoProviderIsMsdasql", "Data Source=Inventory;User ID=u;Password=p", ODBC,
                      "DSN=Inventory;UID=u;PWD=p;", nullptr},
@@ -167,11 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
         ProviderCase{"SqlServer",
                      "Provider=SQLOLEDB.1;Data Source=127.0.0.5,1444;Initial Catalog=Meridex;User ID=sa;"
                      "Password=pw",
-                     ODBC, "DRIVER=FreeTDS;SERVER=127.0.0.5;PORT=1444;DATABASE=Meridex;UID=sa;PWD=pw;", nullptr},
-        ProviderCase{"NativeClientInstance", "Provider=SQLNCLI11;Data Source=127.0.0.5\\SQLEXPRESS;User ID=sa",
-                     ODBC, "DRIVER=FreeTDS;SERVER=127.0.0.5\\SQLEXPRESS;UID=sa;", nullptr},
-        ProviderCase{"IntegratedSecurity", "Provider=SQLNCLI11;Integrated Security=SSPI;Data Source=127.0.0.5",
-                     ODBC, "", "not supported on this platform"},
+                     ODBC, "DRIVER=FreeTDS;SERVER=127.0.0.5;PORT=1444;DATABASE=Meridex;UID=sa;PWD=pw;",
+                     nullptr},
+        ProviderCase{"NativeClientInstance",
+                     "Provider=SQLNCLI11;Data Source=127.0.0.5\\SQLEXPRESS;User ID=sa", ODBC,
+                     "DRIVER=FreeTDS;SERVER=127.0.0.5\\SQLEXPRESS;UID=sa;", nullptr},
+        ProviderCase{"IntegratedSecurity",
+                     "Provider=SQLNCLI11;Integrated Security=SSPI;Data Source=127.0.0.5", ODBC, "",
+                     "not supported on this platform"},
         ProviderCase{"TrustedConnection", "Provider=MSOLEDBSQL19;Trusted_Connection=yes", ODBC, "",
                      "not supported on this platform"},
         ProviderCase{"PostgreSQL",
@@ -184,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProviderCase{"Ace", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/d/inv.accdb", ODBC,
                      "DRIVER=MDBTools;DBQ=/d/inv.accdb;", nullptr},
         ProviderCase{"Unknown", "Provider=Foo.Bar;Data Source=x", ODBC, "", "Provider cannot be found"},
-        ProviderCase{"VersionMustBeNumeric", "Provider=SQLiteX;Data Source=x", ODBC, "", "Provider cannot be found"}),
+        ProviderCase{"VersionMustBeNumeric", "Provider=SQLiteX;Data Source=x", ODBC, "",
+                     "Provider cannot be found"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct DialectCase {
@@ -227,7 +240,8 @@ protected:
         FConn.Open();
     }
 
-    std::vector<std::vector<std::string>> Rows(const std::string& sql, const std::vector<std::string>& fields) {
+    std::vector<std::vector<std::string>> Rows(const std::string& sql,
+                                               const std::vector<std::string>& fields) {
         TDbQuery q(FConn);
         q.SetSQL(sql);
         q.Open();
@@ -250,9 +264,9 @@ TEST_P(BackendTest, ExecutesOneCommandAndReadsRowsByName) {
     ASSERT_TRUE(FConn.Connected());
     EXPECT_EQ(FConn.Dialect(), TSqlDialect::Pipes);
     EXPECT_EQ(FConn.DbmsName(), GetParam() == Backend::PostgreSQL ? "PostgreSQL" : "SQLite");
-    const std::vector<std::string> script = {"CREATE TABLE t (id INTEGER, name VARCHAR(40));",
-                                             "INSERT INTO t VALUES (1, 'one');", "INSERT INTO t VALUES (2, NULL);",
-                                             "INSERT INTO t VALUES (3, 'K\xC3\xB6k');"};
+    const std::vector<std::string> script = {
+        "CREATE TABLE t (id INTEGER, name VARCHAR(40));", "INSERT INTO t VALUES (1, 'one');",
+        "INSERT INTO t VALUES (2, NULL);", "INSERT INTO t VALUES (3, 'K\xC3\xB6k');"};
     const std::string command = JoinLines(script); // one command text, CR LF line ends
     if (GetParam() == Backend::SqliteOdbc) {
         // That driver takes one statement per command; the layer never splits a command.
@@ -261,7 +275,8 @@ TEST_P(BackendTest, ExecutesOneCommandAndReadsRowsByName) {
     } else {
         FConn.Execute(command);
     }
-    const auto rows = Rows("SELECT id, name, name || '-' || id AS Joined FROM t ORDER BY id", {"ID", "Name", "joined"});
+    const auto rows =
+        Rows("SELECT id, name, name || '-' || id AS Joined FROM t ORDER BY id", {"ID", "Name", "joined"});
     const std::vector<std::vector<std::string>> expected = {
         {"1", "one", "one-1"}, {"2", "", ""}, {"3", "K\xC3\xB6k", "K\xC3\xB6k-3"}};
     EXPECT_EQ(rows, expected);
@@ -279,7 +294,8 @@ TEST_P(BackendTest, EmptyResultIsEofAtOnce) {
 
 TEST_P(BackendTest, FailuresCarryTheDatabaseText) {
     const char* missing = GetParam() == Backend::PostgreSQL ? "does not exist" : "no such table";
-    EXPECT_NE(ErrorOf([&] { FConn.Execute("INSERT INTO nowhere VALUES (1)"); }).find(missing), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { FConn.Execute("INSERT INTO nowhere VALUES (1)"); }).find(missing),
+              std::string::npos);
     TDbQuery q(FConn);
     q.SetSQL("SELECT * FROM nowhere");
     EXPECT_NE(ErrorOf([&] { q.Open(); }).find(missing), std::string::npos);
@@ -301,7 +317,8 @@ TEST_P(BackendTest, QueryOutlivesClosedConnection) {
     EXPECT_EQ(q.FieldByName("v"), "b");
     q.Next();
     EXPECT_TRUE(q.Eof());
-    EXPECT_EQ(ErrorOf([&] { FConn.Execute("SELECT 1"); }), "Operation is not allowed when the object is closed.");
+    EXPECT_EQ(ErrorOf([&] { FConn.Execute("SELECT 1"); }),
+              "Operation is not allowed when the object is closed.");
     FConn.Open(); // reopens from the same UDL
     EXPECT_TRUE(FConn.Connected());
 }
@@ -341,7 +358,8 @@ TEST(Sqlite, MissingOrBrokenFileFailsAndCreatesNothing) {
     struct {
         const char* file;
         const char* errorPart;
-    } cases[] = {{"absent.sqlite", "unable to open database file"}, {"broken.sqlite", "file is not a database"}};
+    } cases[] = {{"absent.sqlite", "unable to open database file"},
+                 {"broken.sqlite", "file is not a database"}};
     for (const auto& c : cases) {
         dbtest::WriteUdl(dir / "db.udl", std::string("Provider=SQLite;Data Source=") + c.file);
         TDbConnection conn;
@@ -362,7 +380,8 @@ TEST(Connection, FileNameTakesTheRestOfTheText) {
     conn.SetConnectionString("file name = " + (dir / "a;b=c/x y.udl"));
     conn.Open();
     EXPECT_EQ(conn.DbmsName(), "SQLite");
-    EXPECT_EQ(ErrorOf([&] { conn.SetConnectionString("FILE NAME="), conn.Open(); }), "No data link file was named.");
+    EXPECT_EQ(ErrorOf([&] { conn.SetConnectionString("FILE NAME="), conn.Open(); }),
+              "No data link file was named.");
     EXPECT_FALSE(conn.Connected());
 }
 
@@ -396,9 +415,11 @@ TEST_P(SecretTest, ErrorKeepsDatabaseTextButNoPassword) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, SecretTest,
     ::testing::Values(
-        SecretCase{"BadProvider", "Provider=Nonesuch.1;User ID=u;Password=" + Secret, "Provider cannot be found"},
+        SecretCase{"BadProvider", "Provider=Nonesuch.1;User ID=u;Password=" + Secret,
+                   "Provider cannot be found"},
         SecretCase{"BrokenQuote", "Provider=SQLite;Password=\"" + Secret, "is not valid"},
-        SecretCase{"SqlitePathHoldsPassword", "Provider=SQLite;Data Source=" + Secret + ".db;Password=" + Secret,
+        SecretCase{"SqlitePathHoldsPassword",
+                   "Provider=SQLite;Data Source=" + Secret + ".db;Password=" + Secret,
                    "unable to open database file"},
         SecretCase{"UnreachablePostgreSQL",
                    "Provider=PostgreSQL;Data Source=127.0.0.1;Port={P};Initial Catalog=x;User ID=" + Secret +
@@ -407,11 +428,16 @@ INSTANTIATE_TEST_SUITE_P(
         SecretCase{"UnreachableSqlServer",
                    "Provider=SQLOLEDB.1;Data Source=127.0.0.1,{P};User ID=" + Secret + ";Password=" + Secret,
                    "Unable to connect"},
-        SecretCase{"MissingAccessFile", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Secret + ".mdb;"
-                   "Jet OLEDB:Database Password=" + Secret, "Could not find file '"},
+        SecretCase{"MissingAccessFile",
+                   "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Secret +
+                       ".mdb;"
+                       "Jet OLEDB:Database Password=" +
+                       Secret,
+                   "Could not find file '"},
         SecretCase{"IntegratedSecurity", "Provider=SQLNCLI11;Integrated Security=SSPI;Password=" + Secret,
                    "not supported on this platform"},
-        SecretCase{"OdbcUnknownDsn", "Data Source=NoSuchDsn;User ID=u;Password=" + Secret, "Data source name not found"},
+        SecretCase{"OdbcUnknownDsn", "Data Source=NoSuchDsn;User ID=u;Password=" + Secret,
+                   "Data source name not found"},
         SecretCase{"OdbcPasswordInExtended",
                    "Provider=MSDASQL;Extended Properties=\"DRIVER={No " + Secret + "};PWD={" + Secret + "}\"",
                    "not found"}),

@@ -12,7 +12,8 @@ using dbtest::TTempDir;
 
 namespace {
 
-const std::string Hint = "Please use Meridex\xC2\xAE Configuration Manager to configure the database connection.";
+const std::string Hint =
+    "Please use Meridex\xC2\xAE Configuration Manager to configure the database connection.";
 
 // Rows in insertion order; the comments say what the inventory statement makes of them.
 const char* const InventorySql = R"SQL(
@@ -32,16 +33,26 @@ INSERT INTO SysInfo VALUES ('LAB', 'PC27', '00-1A-2B-3C-4D-66', 'Network', 'Adap
 INSERT INTO SysInfo VALUES ('OFFICE', 'COLON', '00:1a:2b:3c:4d:70', 'Network', 'Adapters', 'MACAddress');
 INSERT INTO SysInfo VALUES ('OFFICE', 'LOWER', '00-1a-2b-3c-4d-71', 'Network', 'Adapters', 'MACAddress');
 INSERT INTO SysInfo VALUES ('OFFICE', 'BLANK', '00-1A-2B-3C-4D-72 ', 'Network', 'Adapters', 'MACAddress');
-INSERT INTO SysInfo VALUES ('K)SQL" "\xC3\x96" R"SQL(K', )SQL" "'\xC3\x85" R"SQL(sa', '00-1A-2B-3C-4D-73', 'Network', 'Adapters', 'MACAddress');
+INSERT INTO SysInfo VALUES ('K)SQL"
+                                 "\xC3\x96"
+                                 R"SQL(K', )SQL"
+                                 "'\xC3\x85"
+                                 R"SQL(sa', '00-1A-2B-3C-4D-73', 'Network', 'Adapters', 'MACAddress');
 )SQL";
 
 const std::vector<std::pair<std::string, std::string>> ExpectedRows = {
-    {"00-1A-2B-3C-4D-5E", "SALES\\PC17"}, {"00-1A-2B-3C-4D-63", ""},
-    {"00-1A-2B-3C-4D-64", ""},            {"", "LAB\\PC23"},
-    {"00-1A-2B-3C-4D-65", ""},            {"00-1A-2B-3C-4D-65", "LAB\\PC25"},
-    {"00-1A-2B-3C-4D-66", "LAB\\PC26"},   {"00-1A-2B-3C-4D-66", "LAB\\PC27"},
-    {"00:1a:2b:3c:4d:70", "OFFICE\\COLON"}, {"00-1a-2b-3c-4d-71", "OFFICE\\LOWER"},
-    {"00-1A-2B-3C-4D-72 ", "OFFICE\\BLANK"}, {"00-1A-2B-3C-4D-73", "K\xC3\x96K\\\xC3\x85sa"}};
+    {"00-1A-2B-3C-4D-5E", "SALES\\PC17"},
+    {"00-1A-2B-3C-4D-63", ""},
+    {"00-1A-2B-3C-4D-64", ""},
+    {"", "LAB\\PC23"},
+    {"00-1A-2B-3C-4D-65", ""},
+    {"00-1A-2B-3C-4D-65", "LAB\\PC25"},
+    {"00-1A-2B-3C-4D-66", "LAB\\PC26"},
+    {"00-1A-2B-3C-4D-66", "LAB\\PC27"},
+    {"00:1a:2b:3c:4d:70", "OFFICE\\COLON"},
+    {"00-1a-2b-3c-4d-71", "OFFICE\\LOWER"},
+    {"00-1A-2B-3C-4D-72 ", "OFFICE\\BLANK"},
+    {"00-1A-2B-3C-4D-73", "K\xC3\x96K\\\xC3\x85sa"}};
 
 struct LookupCase {
     const char* mac;
@@ -50,22 +61,22 @@ struct LookupCase {
 
 const LookupCase Lookups[] = {
     {"00-1A-2B-3C-4D-5E", "SALES\\PC17"},
-    {"00-1A-2B-3C-4D-5F", ""},                  // property is not MACAddress
-    {"00-1A-2B-3C-4D-60", ""},                  // group is not Adapters
-    {"00-1A-2B-3C-4D-61", ""},                  // category is not Network
-    {"00-1A-2B-3C-4D-65", ""},                  // the first of two rows wins, with its empty name
-    {"00-1A-2B-3C-4D-66", "LAB\\PC26"},         // the first of two named rows
-    {"00-1A-2B-3C-4D-70", ""},                  // stored as 00:1a:...
-    {"00-1A-2B-3C-4D-71", ""},                  // stored in lower case
-    {"00-1A-2B-3C-4D-72", ""},                  // stored with a trailing blank
-    {"00:1a:2b:3c:4d:70", "OFFICE\\COLON"},     // exact bytes match
+    {"00-1A-2B-3C-4D-5F", ""},              // property is not MACAddress
+    {"00-1A-2B-3C-4D-60", ""},              // group is not Adapters
+    {"00-1A-2B-3C-4D-61", ""},              // category is not Network
+    {"00-1A-2B-3C-4D-65", ""},              // the first of two rows wins, with its empty name
+    {"00-1A-2B-3C-4D-66", "LAB\\PC26"},     // the first of two named rows
+    {"00-1A-2B-3C-4D-70", ""},              // stored as 00:1a:...
+    {"00-1A-2B-3C-4D-71", ""},              // stored in lower case
+    {"00-1A-2B-3C-4D-72", ""},              // stored with a trailing blank
+    {"00:1a:2b:3c:4d:70", "OFFICE\\COLON"}, // exact bytes match
     {"00-1a-2b-3c-4d-71", "OFFICE\\LOWER"},
     {"00-1A-2B-3C-4D-72 ", "OFFICE\\BLANK"},
-    {"00-1a-2B-3C-4D-5E", ""},                  // case-sensitive
-    {" 00-1A-2B-3C-4D-5E", ""},                 // no trimming of the asked text
+    {"00-1a-2B-3C-4D-5E", ""},  // case-sensitive
+    {" 00-1A-2B-3C-4D-5E", ""}, // no trimming of the asked text
     {"00-1A-2B-3C-4D-73", "K\xC3\x96K\\\xC3\x85sa"},
-    {"00-1A-2B-3C-4D-99", ""},                  // absent
-    {"", ""},                                   // never the row without a MAC
+    {"00-1A-2B-3C-4D-99", ""}, // absent
+    {"", ""},                  // never the row without a MAC
 };
 
 enum class Backend { SqliteNative, SqliteMsdasql, SqliteOdbcNoProvider, PostgreSQL };
@@ -87,9 +98,11 @@ protected:
             break;
         case Backend::SqliteMsdasql:
             dbtest::SqliteScript(file, sql);
-            dbtest::WriteUdl(FDir / "Meridex.UDL",
-                             "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DRIVER=SQLite3;"
-                             "Database=" + file + "\"");
+            dbtest::WriteUdl(
+                FDir / "Meridex.UDL",
+                "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DRIVER=SQLite3;"
+                "Database=" +
+                    file + "\"");
             break;
         case Backend::SqliteOdbcNoProvider:
             dbtest::SqliteScript(file, sql);
@@ -170,16 +183,18 @@ INSTANTIATE_TEST_SUITE_P(Backends, InventoryTest,
                          [](const auto& p) { return BackendName(p.param); });
 
 TEST(InventoryStatement, ThreeLinesInTheBackendsDialect) {
-    EXPECT_EQ(TInventory::InventoryStatement(vt::TSqlDialect::Plus),
-              "SELECT SysInfoComputerGroup + '\\' + SysInfoComputerName AS Device, SysInfoValue AS MACAddress\r\n"
-              "FROM SysInfo\r\n"
-              "WHERE (SysInfoCategory = 'Network') AND (SysInfoGroup = 'Adapters') AND (SysInfoProperty = "
-              "'MACAddress')");
-    EXPECT_EQ(TInventory::InventoryStatement(vt::TSqlDialect::Pipes),
-              "SELECT SysInfoComputerGroup || '\\' || SysInfoComputerName AS Device, SysInfoValue AS MACAddress\r\n"
-              "FROM SysInfo\r\n"
-              "WHERE (SysInfoCategory = 'Network') AND (SysInfoGroup = 'Adapters') AND (SysInfoProperty = "
-              "'MACAddress')");
+    EXPECT_EQ(
+        TInventory::InventoryStatement(vt::TSqlDialect::Plus),
+        "SELECT SysInfoComputerGroup + '\\' + SysInfoComputerName AS Device, SysInfoValue AS MACAddress\r\n"
+        "FROM SysInfo\r\n"
+        "WHERE (SysInfoCategory = 'Network') AND (SysInfoGroup = 'Adapters') AND (SysInfoProperty = "
+        "'MACAddress')");
+    EXPECT_EQ(
+        TInventory::InventoryStatement(vt::TSqlDialect::Pipes),
+        "SELECT SysInfoComputerGroup || '\\' || SysInfoComputerName AS Device, SysInfoValue AS MACAddress\r\n"
+        "FROM SysInfo\r\n"
+        "WHERE (SysInfoCategory = 'Network') AND (SysInfoGroup = 'Adapters') AND (SysInfoProperty = "
+        "'MACAddress')");
 }
 
 // ---- connection failures: the dialog text ---------------------------------------------------
@@ -224,9 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConnectCase{"MissingFile", nullptr, nullptr},
         ConnectCase{"BadProvider", "Provider=Meridex.Nonesuch;Password=Pw-0451", "Provider cannot be found"},
-        ConnectCase{"UnreachableServer",
-                    "Provider=PostgreSQL;Data Source=127.0.0.1;Port={P};Initial Catalog=m;User ID=m;Password=Pw-0451",
-                    "Connection refused"},
+        ConnectCase{
+            "UnreachableServer",
+            "Provider=PostgreSQL;Data Source=127.0.0.1;Port={P};Initial Catalog=m;User ID=m;Password=Pw-0451",
+            "Connection refused"},
         ConnectCase{"MissingDatabaseFile", "Provider=SQLite;Data Source=nowhere.sqlite;Password=Pw-0451",
                     "unable to open database file"},
         ConnectCase{"EmptyUdl", "", "holds no connection string"}),

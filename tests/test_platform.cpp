@@ -30,14 +30,12 @@ TEST_P(StrToIntTest, ParsesSignedDecimalOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StrToIntTest,
-                         ::testing::Values(IntCase{"0", true, 0}, IntCase{"42", true, 42},
-                                           IntCase{"-2147483648", true, INT32_MIN},
-                                           IntCase{"2147483647", true, INT32_MAX},
-                                           IntCase{"2147483648", false, 0}, IntCase{"", false, 0},
-                                           IntCase{"-", false, 0}, IntCase{" 5", false, 0},
-                                           IntCase{"5 ", false, 0}, IntCase{"1e3", false, 0},
-                                           IntCase{"abc", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrToIntTest,
+    ::testing::Values(IntCase{"0", true, 0}, IntCase{"42", true, 42}, IntCase{"-2147483648", true, INT32_MIN},
+                      IntCase{"2147483647", true, INT32_MAX}, IntCase{"2147483648", false, 0},
+                      IntCase{"", false, 0}, IntCase{"-", false, 0}, IntCase{" 5", false, 0},
+                      IntCase{"5 ", false, 0}, IntCase{"1e3", false, 0}, IntCase{"abc", false, 0}));
 
 TEST(StrToInt64, RangeAndErrors) {
     EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);

@@ -25,12 +25,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 long ElapsedMs(Clock::time_point since) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
 const char* const Community = "lantor";
 const std::string RetriesText = "Error, setting for number of retries reached.";
-const std::string TimedOutRetriesText = RetriesText + "\r\nDue to previous exception: Timed out while waiting for data.";
+const std::string TimedOutRetriesText =
+    RetriesText + "\r\nDue to previous exception: Timed out while waiting for data.";
 
 // A small table: system group, ifIndex, ifDescr and ifInOctets of three ports.
 const vt::TStringList SwitchRecords = {
@@ -91,25 +93,27 @@ TEST_P(WalkTest, RowsOfTheColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Client, WalkTest,
-    testing::Values(
-        WalkCase{"EmptyColumn", "1.3.6.1.2.1.2.2.1.4", {}, {}},
-        WalkCase{"PastTheEndOfTheView", "1.3.6.1.9", {}, {}},
-        WalkCase{"OneRow", "1.3.6.1.2.1.1.2", {"1.3.6.1.2.1.1.2.0"}, {"1.3.6.1.4.1.9.1.516"}},
-        WalkCase{"NumericOrder",
-                 "1.3.6.1.2.1.2.2.1.2",
-                 {"1.3.6.1.2.1.2.2.1.2.1", "1.3.6.1.2.1.2.2.1.2.2", "1.3.6.1.2.1.2.2.1.2.10"},
-                 {"Gi0/1", "Gi0/2", "Gi0/10"}},
-        WalkCase{"RawOctets", "1.3.6.1.2.1.2.2.1.6", {"1.3.6.1.2.1.2.2.1.6.1"}, {std::string("\0\x1a\x2b\x3c\x4d\x5e", 6)}},
-        // The plain text prefix test: ifInOctets (…1.10) lies "under" ifIndex (…1.1).
-        WalkCase{"TextPrefix",
-                 "1.3.6.1.2.1.2.2.1.1",
-                 {"1.3.6.1.2.1.2.2.1.1.1", "1.3.6.1.2.1.2.2.1.1.2", "1.3.6.1.2.1.2.2.1.1.10"},
-                 {"1", "2", "10"}},
-        // The last column runs into noSuchName past the end of the view: a normal end.
-        WalkCase{"NoSuchNameEnd",
-                 "1.3.6.1.2.1.2.2.1.10",
-                 {"1.3.6.1.2.1.2.2.1.10.1", "1.3.6.1.2.1.2.2.1.10.2"},
-                 {"4294967295", "0"}}),
+    testing::Values(WalkCase{"EmptyColumn", "1.3.6.1.2.1.2.2.1.4", {}, {}},
+                    WalkCase{"PastTheEndOfTheView", "1.3.6.1.9", {}, {}},
+                    WalkCase{"OneRow", "1.3.6.1.2.1.1.2", {"1.3.6.1.2.1.1.2.0"}, {"1.3.6.1.4.1.9.1.516"}},
+                    WalkCase{"NumericOrder",
+                             "1.3.6.1.2.1.2.2.1.2",
+                             {"1.3.6.1.2.1.2.2.1.2.1", "1.3.6.1.2.1.2.2.1.2.2", "1.3.6.1.2.1.2.2.1.2.10"},
+                             {"Gi0/1", "Gi0/2", "Gi0/10"}},
+                    WalkCase{"RawOctets",
+                             "1.3.6.1.2.1.2.2.1.6",
+                             {"1.3.6.1.2.1.2.2.1.6.1"},
+                             {std::string("\0\x1a\x2b\x3c\x4d\x5e", 6)}},
+                    // The plain text prefix test: ifInOctets (…1.10) lies "under" ifIndex (…1.1).
+                    WalkCase{"TextPrefix",
+                             "1.3.6.1.2.1.2.2.1.1",
+                             {"1.3.6.1.2.1.2.2.1.1.1", "1.3.6.1.2.1.2.2.1.1.2", "1.3.6.1.2.1.2.2.1.1.10"},
+                             {"1", "2", "10"}},
+                    // The last column runs into noSuchName past the end of the view: a normal end.
+                    WalkCase{"NoSuchNameEnd",
+                             "1.3.6.1.2.1.2.2.1.10",
+                             {"1.3.6.1.2.1.2.2.1.10.1", "1.3.6.1.2.1.2.2.1.10.2"},
+                             {"4294967295", "0"}}),
     [](const testing::TestParamInfo<WalkCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(ClientTest, TextPrefixAcceptsALongerArc) {
@@ -161,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Client, NonIncreasingTest,
                          testing::Values(OrderCase{"SameOidAgain", TAgentFault::RepeatOid, 2, 1},
                                          OrderCase{"EarlierOid", TAgentFault::EarlierOid, 3, 2},
                                          OrderCase{"EarlierOidLater", TAgentFault::EarlierOid, 4, 3}),
-                         [](const testing::TestParamInfo<OrderCase>& p) { return std::string(p.param.Name); });
+                         [](const testing::TestParamInfo<OrderCase>& p) {
+                             return std::string(p.param.Name);
+                         });
 
 // ---- error-status answers -------------------------------------------------------------------
 
@@ -184,7 +190,8 @@ TEST_P(ErrorStatusTest, RaisesNamingTheStatusWithoutRetry) {
         FAIL() << "no exception";
     } catch (const EvtSNMPErrorStatus& e) {
         EXPECT_EQ(e.ErrorStatus, GetParam().Status);
-        EXPECT_NE(std::string(e.what()).find(std::string("error-status ") + GetParam().Name), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find(std::string("error-status ") + GetParam().Name),
+                  std::string::npos)
             << e.what();
     }
     EXPECT_EQ(oids.size(), 1u); // the row read before the error stays
@@ -192,8 +199,9 @@ TEST_P(ErrorStatusTest, RaisesNamingTheStatusWithoutRetry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Client, ErrorStatusTest,
-                         testing::Values(StatusCase{1, "tooBig"}, StatusCase{3, "badValue"}, StatusCase{4, "readOnly"},
-                                         StatusCase{5, "genErr"}, StatusCase{17, "17"}));
+                         testing::Values(StatusCase{1, "tooBig"}, StatusCase{3, "badValue"},
+                                         StatusCase{4, "readOnly"}, StatusCase{5, "genErr"},
+                                         StatusCase{17, "17"}));
 
 TEST_F(ClientTest, GetNextPastTheEndRaisesNoSuchNameOnce) {
     std::string value, next;
@@ -334,7 +342,9 @@ INSTANTIATE_TEST_SUITE_P(Client, DiscardTest,
                                          DiscardCase{"OtherSender", TAgentFault::OtherSender},
                                          DiscardCase{"Truncated", TAgentFault::Truncated},
                                          DiscardCase{"Malformed", TAgentFault::Malformed}),
-                         [](const testing::TestParamInfo<DiscardCase>& p) { return std::string(p.param.Name); });
+                         [](const testing::TestParamInfo<DiscardCase>& p) {
+                             return std::string(p.param.Name);
+                         });
 
 TEST_F(ClientTest, LateAnswerToAnEarlierRequestIsDiscarded) {
     // Request 1 is answered after 400 ms, long after its single attempt gave up (100 ms wait
@@ -473,7 +483,8 @@ TEST(ClientRaw, RequestIdsStartRandomAndCountUpRetriesKeepTheirId) {
     expected.RequestID = first;
     expected.AddVarBind("1.3.6.1.2.1.1.2", "", asn1::OctetString);
     const std::string idItem = EncodeTLV(EncodeInteger(first), asn1::Integer);
-    const char body[] = "\x02\x01\x00\x02\x01\x00\x30\x0D\x30\x0B\x06\x07\x2B\x06\x01\x02\x01\x01\x02\x04\x00";
+    const char body[] =
+        "\x02\x01\x00\x02\x01\x00\x30\x0D\x30\x0B\x06\x07\x2B\x06\x01\x02\x01\x01\x02\x04\x00";
     const std::string pdu = EncodeTLV(idItem + std::string(body, 21), 0xA1);
     EXPECT_EQ(requests[0], EncodeTLV(std::string("\x02\x01\x00\x04\x06public", 11) + pdu, 0x30));
     EXPECT_EQ(requests[0], expected.Encode());
@@ -506,8 +517,9 @@ TEST(ClientRaw, DiscardedDatagramsDoNotRestartTheDeadline) {
 }
 
 TEST(ClientRaw, AnswerWithoutVarBindRaisesListError) {
-    RawResponder responder(RawAddress,
-                           [](const std::string& request, int) { return std::vector<std::string>{AnswerTo(request, 0, false)}; });
+    RawResponder responder(RawAddress, [](const std::string& request, int) {
+        return std::vector<std::string>{AnswerTo(request, 0, false)};
+    });
     TvtSNMP client;
     client.SetPort(responder.Port());
     client.SetTimeout(200);
@@ -538,8 +550,9 @@ TEST(ClientRaw, RequestPduIsNotAnAnswer) {
 namespace {
 
 TEST(ClientRaw, NotificationRaisesTheEventOfThePduType) {
-    RawResponder responder(RawAddress,
-                           [](const std::string& request, int) { return std::vector<std::string>{AnswerTo(request, 0)}; });
+    RawResponder responder(RawAddress, [](const std::string& request, int) {
+        return std::vector<std::string>{AnswerTo(request, 0)};
+    });
     TvtSNMP client;
     client.SetTimeout(500);
     std::vector<std::string> seen;
@@ -547,7 +560,9 @@ TEST(ClientRaw, NotificationRaisesTheEventOfThePduType) {
         EXPECT_EQ(sender, &client);
         seen.push_back("response from " + fromIP + " id " + std::to_string(client.ResponseInfo().RequestID));
     };
-    client.OnReceivedError = [&](TvtUDPSocket*, const std::string& fromIP) { seen.push_back("error from " + fromIP); };
+    client.OnReceivedError = [&](TvtUDPSocket*, const std::string& fromIP) {
+        seen.push_back("error from " + fromIP);
+    };
     TvtSNMPInfo request;
     request.Community = "public";
     request.PDUType = asn1::GetNextRequest;

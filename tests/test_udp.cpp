@@ -20,7 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 long ElapsedMs(Clock::time_point since) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
 // A plain socket bound on a loopback address, standing in for the far end.
@@ -81,16 +82,21 @@ struct TextCase {
 
 class WinsockTextTest : public testing::TestWithParam<TextCase> {};
 
-TEST_P(WinsockTextTest, TableText) { EXPECT_EQ(WinsockErrorText(GetParam().Code), GetParam().Text); }
+TEST_P(WinsockTextTest, TableText) {
+    EXPECT_EQ(WinsockErrorText(GetParam().Code), GetParam().Text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Udp, WinsockTextTest,
     testing::Values(
-        TextCase{10054, "The virtual circuit was reset by the remote side executing a \"hard\" or \"abortive\" close. "
-                        "For UPD sockets, the remote host was unable to deliver a previously sent UDP datagram and "
-                        "responded with a \"Port Unreachable\" ICMP packet."},
-        TextCase{10040, "The socket is message oriented, and the message is larger than the maximum supported by "
-                        "the underlying transport."},
+        TextCase{
+            10054,
+            "The virtual circuit was reset by the remote side executing a \"hard\" or \"abortive\" close. "
+            "For UPD sockets, the remote host was unable to deliver a previously sent UDP datagram and "
+            "responded with a \"Port Unreachable\" ICMP packet."},
+        TextCase{10040,
+                 "The socket is message oriented, and the message is larger than the maximum supported by "
+                 "the underlying transport."},
         TextCase{10014, "A WSAEFault occured"},
         TextCase{10004, "The (blocking) call was canceled through WSACancelBlockingCall."},
         TextCase{10093, "A successful WSAStartup must occur before using this function."},
@@ -168,17 +174,21 @@ TEST_P(DebugOutputTest, SetterShowsItsMessageFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Udp, DebugOutputTest,
-    testing::Values(
-        DebugCase{"ReuseTrue", [](TvtUDPSocket& s) { s.SetAllowReuseAddress(true); }, "Setting AllowReuseAddress = -1"},
-        DebugCase{"BroadcastFalse", [](TvtUDPSocket& s) { s.SetAllowTransmitBroadcast(false); },
-                  "Setting AllowBroadcast = 0"},
-        DebugCase{"RecvBuf", [](TvtUDPSocket& s) { s.SetRecvBufSize(8192); }, "Setting Receive Buffer Size = 8192"},
-        DebugCase{"SendBuf", [](TvtUDPSocket& s) { s.SetSendBufSize(4096); }, "Setting Send Buffer Size = 4096"},
-        DebugCase{"Blocking", [](TvtUDPSocket& s) { s.SetBlocking(true); }, "Setting Blocking = -1"},
-        DebugCase{"RecvTimeout", [](TvtUDPSocket& s) { s.SetReceiveTimeout(250); }, "Setting Recv Timeout = 250"},
-        DebugCase{"IP", [](TvtUDPSocket& s) { s.SetIP("127.0.0.9"); }, "Setting IP = 127.0.0.9"},
-        DebugCase{"Port", [](TvtUDPSocket& s) { s.SetPort(1161); }, "Setting Port = 1161"},
-        DebugCase{"SendTimeoutSilent", [](TvtUDPSocket& s) { s.SetSendTimeout(100); }, ""}),
+    testing::Values(DebugCase{"ReuseTrue", [](TvtUDPSocket& s) { s.SetAllowReuseAddress(true); },
+                              "Setting AllowReuseAddress = -1"},
+                    DebugCase{"BroadcastFalse", [](TvtUDPSocket& s) { s.SetAllowTransmitBroadcast(false); },
+                              "Setting AllowBroadcast = 0"},
+                    DebugCase{"RecvBuf", [](TvtUDPSocket& s) { s.SetRecvBufSize(8192); },
+                              "Setting Receive Buffer Size = 8192"},
+                    DebugCase{"SendBuf", [](TvtUDPSocket& s) { s.SetSendBufSize(4096); },
+                              "Setting Send Buffer Size = 4096"},
+                    DebugCase{"Blocking", [](TvtUDPSocket& s) { s.SetBlocking(true); },
+                              "Setting Blocking = -1"},
+                    DebugCase{"RecvTimeout", [](TvtUDPSocket& s) { s.SetReceiveTimeout(250); },
+                              "Setting Recv Timeout = 250"},
+                    DebugCase{"IP", [](TvtUDPSocket& s) { s.SetIP("127.0.0.9"); }, "Setting IP = 127.0.0.9"},
+                    DebugCase{"Port", [](TvtUDPSocket& s) { s.SetPort(1161); }, "Setting Port = 1161"},
+                    DebugCase{"SendTimeoutSilent", [](TvtUDPSocket& s) { s.SetSendTimeout(100); }, ""}),
     [](const testing::TestParamInfo<DebugCase>& p) { return std::string(p.param.Name); });
 
 TEST(Udp, SocketOptionsReadBack) {

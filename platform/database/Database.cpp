@@ -15,8 +15,7 @@ namespace {
 const char* const NotOpen = "Operation is not allowed when the object is closed.";
 
 // Runs f; an error leaves with every secret taken out of its text.
-template <class F>
-auto Guarded(const std::vector<std::string>& secrets, F&& f) -> decltype(f()) {
+template <class F> auto Guarded(const std::vector<std::string>& secrets, F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const Exception& e) {
@@ -48,7 +47,9 @@ bool FileNameOf(const std::string& text, std::string& path) {
 
 } // namespace
 
-const char* ConcatOperator(TSqlDialect dialect) { return dialect == TSqlDialect::Pipes ? "||" : "+"; }
+const char* ConcatOperator(TSqlDialect dialect) {
+    return dialect == TSqlDialect::Pipes ? "||" : "+";
+}
 
 TSqlDialect DialectOfDbms(const std::string& dbmsName) {
     std::string lower;
@@ -68,14 +69,17 @@ std::size_t FieldPosition(const std::vector<std::string>& names, const std::stri
             throw Exception("Either BOF or EOF is True, or the current record has been deleted.");
         return i;
     }
-    throw Exception("Item cannot be found in the collection corresponding to the requested name or ordinal. (" +
-                    name + ")");
+    throw Exception(
+        "Item cannot be found in the collection corresponding to the requested name or ordinal. (" + name +
+        ")");
 }
 
 TDbConnection::TDbConnection() = default;
 TDbConnection::~TDbConnection() = default;
 
-void TDbConnection::SetConnectionString(const std::string& text) { FConnectionString = text; }
+void TDbConnection::SetConnectionString(const std::string& text) {
+    FConnectionString = text;
+}
 
 void TDbConnection::Open() {
     Close();
@@ -105,7 +109,9 @@ void TDbConnection::Open() {
     FSecrets = std::move(secrets);
 }
 
-bool TDbConnection::Connected() const { return FBackend != nullptr; }
+bool TDbConnection::Connected() const {
+    return FBackend != nullptr;
+}
 
 void TDbConnection::Close() {
     FBackend.reset();
@@ -137,9 +143,13 @@ void TDbConnection::Execute(std::u16string_view commandText) {
     Execute(text);
 }
 
-TSqlDialect TDbConnection::Dialect() const { return Backend().Dialect(); }
+TSqlDialect TDbConnection::Dialect() const {
+    return Backend().Dialect();
+}
 
-std::string TDbConnection::DbmsName() const { return Backend().DbmsName(); }
+std::string TDbConnection::DbmsName() const {
+    return Backend().DbmsName();
+}
 
 TDbQuery::TDbQuery(TDbConnection& connection) : FConnection(connection) {}
 TDbQuery::~TDbQuery() = default;
@@ -150,7 +160,9 @@ void TDbQuery::Open() {
     FCursor = Guarded(FSecrets, [&] { return FConnection.Backend().Query(FSQL); });
 }
 
-bool TDbQuery::Active() const { return FCursor != nullptr; }
+bool TDbQuery::Active() const {
+    return FCursor != nullptr;
+}
 
 bool TDbQuery::Eof() const {
     if (!FCursor)
@@ -170,6 +182,8 @@ std::string TDbQuery::FieldByName(const std::string& name) const {
     return Guarded(FSecrets, [&] { return FCursor->Field(name); });
 }
 
-void TDbQuery::Close() { FCursor.reset(); }
+void TDbQuery::Close() {
+    FCursor.reset();
+}
 
 } // namespace vt

@@ -38,7 +38,8 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallback
 
 class TOdbcCursor : public TDbCursor {
 public:
-    TOdbcCursor(std::shared_ptr<TDbBackend> owner, SQLHDBC dbc, const std::string& sql) : FOwner(std::move(owner)) {
+    TOdbcCursor(std::shared_ptr<TDbBackend> owner, SQLHDBC dbc, const std::string& sql)
+        : FOwner(std::move(owner)) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &FStmt)))
             Fail(SQL_HANDLE_DBC, dbc, "Could not create an ODBC statement.");
         try {
@@ -135,7 +136,8 @@ public:
             throw Exception("The ODBC driver manager cannot be started.");
         SQLSetEnvAttr(FEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &FDbc))) {
-            const std::string message = Diagnostics(SQL_HANDLE_ENV, FEnv, "Could not create an ODBC connection.");
+            const std::string message =
+                Diagnostics(SQL_HANDLE_ENV, FEnv, "Could not create an ODBC connection.");
             SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
             throw Exception(message);
         }
@@ -146,7 +148,8 @@ public:
         const SQLRETURN rc = SQLDriverConnect(FDbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
                                               out, sizeof(out), &outLength, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
-            const std::string message = Diagnostics(SQL_HANDLE_DBC, FDbc, "The ODBC connection cannot be opened.");
+            const std::string message =
+                Diagnostics(SQL_HANDLE_DBC, FDbc, "The ODBC connection cannot be opened.");
             SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
             SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
             throw Exception(message);
@@ -168,7 +171,8 @@ public:
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
             Fail(SQL_HANDLE_DBC, FDbc, "Could not create an ODBC statement.");
         std::string text = commandText;
-        SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+        SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
+                                     static_cast<SQLINTEGER>(text.size()));
         while (SQL_SUCCEEDED(rc))
             rc = SQLMoreResults(stmt);
         if (rc != SQL_NO_DATA) {

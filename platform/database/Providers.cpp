@@ -79,11 +79,21 @@ void SplitHostPort(const std::string& dataSource, std::string& host, std::string
     }
 }
 
-const char* const OleDbKeys[] = {"Provider",        "Persist Security Info", "Prompt",
-                                 "Mode",            "Extended Properties",   "Data Source",
-                                 "User ID",         "Password",              "Initial Catalog",
-                                 "Integrated Security", "Location",           "Connect Timeout",
-                                 "General Timeout", "Locale Identifier",     "OLE DB Services"};
+const char* const OleDbKeys[] = {"Provider",
+                                 "Persist Security Info",
+                                 "Prompt",
+                                 "Mode",
+                                 "Extended Properties",
+                                 "Data Source",
+                                 "User ID",
+                                 "Password",
+                                 "Initial Catalog",
+                                 "Integrated Security",
+                                 "Location",
+                                 "Connect Timeout",
+                                 "General Timeout",
+                                 "Locale Identifier",
+                                 "OLE DB Services"};
 
 bool IsOleDbKey(const std::string& key) {
     for (const char* k : OleDbKeys)
@@ -191,7 +201,8 @@ TBackendSpec ResolveProvider(const TConnectionProperties& props, const std::stri
         return spec;
     }
 
-    throw Exception("Provider cannot be found. It may not be properly installed. (Provider=" + provider + ")");
+    throw Exception("Provider cannot be found. It may not be properly installed. (Provider=" + provider +
+                    ")");
 }
 
 } // namespace vt

@@ -9,8 +9,8 @@ namespace vt {
 struct TBackendSpec {
     enum TKind { SQLite, ODBC };
     TKind Kind = SQLite;
-    std::string SqlitePath;          // SQLite: the database file
-    bool ReadOnly = false;           // SQLite: Mode=Read
+    std::string SqlitePath;           // SQLite: the database file
+    bool ReadOnly = false;            // SQLite: Mode=Read
     std::string OdbcConnectionString; // ODBC: handed to SQLDriverConnect, never shown
     std::string RequiredFile;         // ODBC: a database file that must exist (Access)
 };

@@ -16,7 +16,8 @@ class TSqliteBackend;
 
 class TSqliteCursor : public TDbCursor {
 public:
-    TSqliteCursor(std::shared_ptr<TDbBackend> owner, sqlite3* db, const std::string& sql) : FOwner(std::move(owner)), FDb(db) {
+    TSqliteCursor(std::shared_ptr<TDbBackend> owner, sqlite3* db, const std::string& sql)
+        : FOwner(std::move(owner)), FDb(db) {
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &FStmt, &tail) != SQLITE_OK) {
             const std::string message = sqlite3_errmsg(FDb);
