@@ -1,3 +1,13 @@
+# Where the system calls differ, each platform has its own file: NamePosix.cpp or NameWin32.cpp.
+# PL_OS_SUFFIX names this build's half for the explicit source lists.
+if(WIN32)
+  set(PL_OS_SUFFIX Win32)
+  set(PL_OTHER_OS_SUFFIX Posix)
+else()
+  set(PL_OS_SUFFIX Posix)
+  set(PL_OTHER_OS_SUFFIX Win32)
+endif()
+
 # pl_folder_library(NAME [QT] [LIBS ...]): one static library from the folder's *.cpp files
 # (main.cpp files excluded). While a folder has no sources yet it is an INTERFACE library.
 function(pl_folder_library name)
@@ -7,6 +17,8 @@ function(pl_folder_library name)
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "/${ex}$")
   endforeach()
+  # Only this platform's half of a split file.
+  list(FILTER srcs EXCLUDE REGEX "${PL_OTHER_OS_SUFFIX}\\.cpp$")
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})

@@ -1,38 +1,11 @@
 #include "snmp/vtUDPLib.h"
 
 #include "platform/Convert.h"
+#include "snmp/SocketPlatform.h"
 
 #include <chrono>
 #include <cstring>
 #include <iostream>
-
-#ifdef _WIN32
-#include <ws2tcpip.h>
-using socklen_t = int;
-namespace {
-constexpr TvtSocketHandle NoSocket = INVALID_SOCKET;
-int CloseSocketHandle(TvtSocketHandle s) {
-    return closesocket(s);
-}
-} // namespace
-#else
-#include <arpa/inet.h>
-#include <cerrno>
-#include <ifaddrs.h>
-#include <linux/errqueue.h>
-#include <net/if.h>
-#include <netinet/ip_icmp.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-namespace {
-constexpr TvtSocketHandle NoSocket = -1;
-int CloseSocketHandle(TvtSocketHandle s) {
-    return ::close(s);
-}
-} // namespace
-#endif
 
 TvtDebugMessageProc vtShowDebugMessage = [](const std::string& text) { std::cerr << text << '\n'; };
 
@@ -45,135 +18,12 @@ std::string BoolText(bool value) {
     return value ? "-1" : "0";
 }
 
-std::string DottedAddress(const in_addr& addr) {
+} // namespace
+
+std::string vtsocket::DottedAddress(const in_addr& addr) {
     const auto* b = reinterpret_cast<const unsigned char*>(&addr);
     return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
            std::to_string(b[3]);
-}
-
-#ifndef _WIN32
-// errno to its Winsock counterpart; values without one stay as they are.
-int WinsockCode(int e) {
-    switch (e) {
-    case EINTR:
-        return 10004;
-    case EACCES:
-        return 10013;
-    case EFAULT:
-        return 10014;
-    case EINVAL:
-        return 10022;
-    case EMFILE:
-    case ENFILE:
-        return 10024;
-    case EAGAIN:
-        return 10035;
-    case EINPROGRESS:
-        return 10036;
-    case EALREADY:
-        return 10037;
-    case ENOTSOCK:
-    case EBADF:
-        return 10038;
-    case EDESTADDRREQ:
-        return 10039;
-    case EMSGSIZE:
-        return 10040;
-    case EPROTOTYPE:
-        return 10041;
-    case ENOPROTOOPT:
-        return 10042;
-    case EPROTONOSUPPORT:
-        return 10043;
-    case ESOCKTNOSUPPORT:
-        return 10044;
-    case EOPNOTSUPP:
-        return 10045;
-    case EPFNOSUPPORT:
-        return 10046;
-    case EAFNOSUPPORT:
-        return 10047;
-    case EADDRINUSE:
-        return 10048;
-    case EADDRNOTAVAIL:
-        return 10049;
-    case ENETDOWN:
-        return 10050;
-    case ENETUNREACH:
-        return 10051;
-    case ENETRESET:
-        return 10052;
-    case ECONNABORTED:
-        return 10053;
-    case ECONNRESET:
-        return 10054;
-    case ENOBUFS:
-        return 10055;
-    case EISCONN:
-        return 10056;
-    case ENOTCONN:
-        return 10057;
-    case ESHUTDOWN:
-        return 10058;
-    case ETIMEDOUT:
-        return 10060;
-    case ECONNREFUSED:
-        return 10061;
-    case EHOSTDOWN:
-        return 10064;
-    case EHOSTUNREACH:
-        return 10065;
-    default:
-        return e;
-    }
-}
-
-// Reads and discards the socket's error queue. True when it held an ICMP port-unreachable.
-bool DrainErrorQueue(TvtSocketHandle s) {
-    bool portUnreachable = false;
-    for (;;) {
-        char control[512];
-        char data[64];
-        sockaddr_in offender{};
-        iovec iov{data, sizeof data};
-        msghdr msg{};
-        msg.msg_name = &offender;
-        msg.msg_namelen = sizeof offender;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        if (::recvmsg(s, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
-            break;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
-                continue;
-            sock_extended_err ee{};
-            std::memcpy(&ee, CMSG_DATA(c), sizeof ee);
-            if (ee.ee_errno == ECONNREFUSED ||
-                (ee.ee_origin == SO_EE_ORIGIN_ICMP && ee.ee_type == ICMP_DEST_UNREACH &&
-                 ee.ee_code == ICMP_PORT_UNREACH))
-                portUnreachable = true;
-        }
-    }
-    return portUnreachable;
-}
-
-// ICMP errors other than port-unreachable: the wait goes on, as it would without them.
-bool IgnorableIcmpError(int e) {
-    return e == EHOSTUNREACH || e == ENETUNREACH || e == EHOSTDOWN || e == ENONET || e == EPROTO ||
-           e == EMSGSIZE;
-}
-#endif
-
-} // namespace
-
-int vtLastSocketError() {
-#ifdef _WIN32
-    return WSAGetLastError();
-#else
-    return WinsockCode(errno);
-#endif
 }
 
 std::string WinsockErrorText(int code) {
@@ -255,7 +105,7 @@ std::string WinsockErrorText(int code) {
     }
 }
 
-TvtUDPSocket::TvtUDPSocket(int port) : FSocketHandle(NoSocket) {
+TvtUDPSocket::TvtUDPSocket(int port) : FSocketHandle(NoSocketHandle) {
     FSendWait = 5000;
     FRecvWait = 5000;
     if (!Startup())
@@ -263,9 +113,7 @@ TvtUDPSocket::TvtUDPSocket(int port) : FSocketHandle(NoSocket) {
                             WinsockErrorText(vtLastSocketError()));
     if (!CreateSocket()) {
         const int code = vtLastSocketError();
-#ifdef _WIN32
-        WSACleanup();
-#endif
+        vtsocket::Cleanup();
         throw vt::Exception("Exception while creating socket resource.\r\n" + WinsockErrorText(code));
     }
     std::string hostName, address;
@@ -277,9 +125,7 @@ TvtUDPSocket::TvtUDPSocket(int port) : FSocketHandle(NoSocket) {
                                 WinsockErrorText(vtLastSocketError()));
     } catch (...) {
         CloseSocket();
-#ifdef _WIN32
-        WSACleanup();
-#endif
+        vtsocket::Cleanup();
         throw;
     }
 }
@@ -290,10 +136,8 @@ TvtUDPSocket::~TvtUDPSocket() {
     // Failures while tearing down are not reported: the socket is closed in any case.
     Stop();
     CloseSocket();
-#ifdef _WIN32
     if (FStarted)
-        WSACleanup();
-#endif
+        vtsocket::Cleanup();
 }
 
 void TvtUDPSocket::Debug(const std::string& text) const {
@@ -302,93 +146,41 @@ void TvtUDPSocket::Debug(const std::string& text) const {
 }
 
 bool TvtUDPSocket::Startup() {
-#ifdef _WIN32
-    WSADATA data;
-    FStarted = WSAStartup(MAKEWORD(2, 0), &data) == 0;
-#else
-    FStarted = true;
-#endif
+    FStarted = vtsocket::Startup();
     return FStarted;
 }
 
 bool TvtUDPSocket::CreateSocket() {
-    FSocketHandle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (FSocketHandle == NoSocket)
-        return false;
-#ifndef _WIN32
-    // Without it Linux never reports an ICMP port-unreachable on an unconnected socket.
-    int on = 1;
-    ::setsockopt(FSocketHandle, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
-#endif
-    return true;
+    FSocketHandle = vtsocket::OpenUdp();
+    return FSocketHandle != NoSocketHandle;
 }
 
 bool TvtUDPSocket::StartEvents() {
     // The notification path is ProcessNotifications; like WSAAsyncSelect this makes the
     // socket non-blocking.
-#ifdef _WIN32
-    u_long on = 1;
-    return ioctlsocket(FSocketHandle, FIONBIO, &on) == 0;
-#else
-    int on = 1;
-    return ::ioctl(FSocketHandle, FIONBIO, &on) == 0;
-#endif
+    return vtsocket::SetNonBlocking(FSocketHandle, true);
 }
 
 bool TvtUDPSocket::Stop() {
-    if (FSocketHandle == NoSocket)
+    if (FSocketHandle == NoSocketHandle)
         return true;
-#ifdef _WIN32
-    ::shutdown(FSocketHandle, SD_SEND);
-#else
-    ::shutdown(FSocketHandle, SHUT_WR);
-#endif
+    vtsocket::ShutdownSend(FSocketHandle);
     return true;
 }
 
 void TvtUDPSocket::CloseSocket() {
-    if (FSocketHandle != NoSocket) {
-        CloseSocketHandle(FSocketHandle);
-        FSocketHandle = NoSocket;
+    if (FSocketHandle != NoSocketHandle) {
+        vtsocket::Close(FSocketHandle);
+        FSocketHandle = NoSocketHandle;
     }
 }
 
 void TvtUDPSocket::GetLocalHost(std::string& hostName, std::string& address) {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name) != 0)
+    if (!vtsocket::HostName(hostName))
         throw vt::Exception("Error while resolving local ip.\r\n" + WinsockErrorText(vtLastSocketError()));
-    hostName = name;
-    address = "127.0.0.1";
-#ifdef _WIN32
-    if (const hostent* host = ::gethostbyname(name); host && host->h_addr_list && host->h_addr_list[0]) {
-        in_addr a;
-        std::memcpy(&a, host->h_addr_list[0], sizeof a);
-        address = DottedAddress(a);
-    }
-#else
-    // The first IPv4 address of an interface that is up: no resolver query leaves the host.
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) == 0) {
-        std::string loopback;
-        for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
-            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP))
-                continue;
-            sockaddr_in sin;
-            std::memcpy(&sin, i->ifa_addr, sizeof sin);
-            if (i->ifa_flags & IFF_LOOPBACK) {
-                if (loopback.empty())
-                    loopback = DottedAddress(sin.sin_addr);
-            } else {
-                address = DottedAddress(sin.sin_addr);
-                loopback.clear();
-                break;
-            }
-        }
-        if (!loopback.empty())
-            address = loopback;
-        ::freeifaddrs(list);
-    }
-#endif
+    address = vtsocket::LocalAddress(hostName);
+    if (address.empty())
+        address = "127.0.0.1";
 }
 
 void TvtUDPSocket::MakeAddress(const std::string& text, int port, sockaddr_in& address) {
@@ -413,7 +205,7 @@ void TvtUDPSocket::MakeAddress(const std::string& text, int port, sockaddr_in& a
 }
 
 std::string TvtUDPSocket::IP() const {
-    return DottedAddress(FLocalAddress.sin_addr);
+    return vtsocket::DottedAddress(FLocalAddress.sin_addr);
 }
 
 void TvtUDPSocket::SetIP(const std::string& value) {
@@ -431,15 +223,11 @@ void TvtUDPSocket::SetPort(int value) {
 }
 
 int TvtUDPSocket::GetIntOption(int option) const {
-    int value = 0;
-    socklen_t len = sizeof value;
-    if (::getsockopt(FSocketHandle, SOL_SOCKET, option, reinterpret_cast<char*>(&value), &len) != 0)
-        return 0;
-    return value;
+    return vtsocket::GetIntOption(FSocketHandle, option);
 }
 
 void TvtUDPSocket::SetIntOption(int option, int value) {
-    ::setsockopt(FSocketHandle, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value);
+    vtsocket::SetIntOption(FSocketHandle, option, value);
 }
 
 bool TvtUDPSocket::AllowTransmitBroadcast() const {
@@ -480,13 +268,7 @@ void TvtUDPSocket::SetSendBufSize(int value) {
 
 void TvtUDPSocket::SetBlocking(bool value) {
     Debug("Setting Blocking = " + BoolText(value));
-#ifdef _WIN32
-    u_long arg = value ? 0 : 1;
-    ioctlsocket(FSocketHandle, FIONBIO, &arg);
-#else
-    int arg = value ? 0 : 1;
-    ::ioctl(FSocketHandle, FIONBIO, &arg);
-#endif
+    vtsocket::SetNonBlocking(FSocketHandle, !value);
 }
 
 void TvtUDPSocket::SetReceiveTimeout(int value) {
@@ -505,46 +287,14 @@ void TvtUDPSocket::SetSendTimeout(int value) {
 }
 
 int TvtUDPSocket::WaitFor(bool forWrite, std::optional<int> waitMs) const {
-#ifdef _WIN32
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(FSocketHandle, &set);
-    timeval tv{};
-    if (waitMs) {
-        tv.tv_sec = *waitMs / 1000;
-        tv.tv_usec = (*waitMs % 1000) * 1000;
-    }
-    const int r =
-        ::select(0, forWrite ? nullptr : &set, forWrite ? &set : nullptr, nullptr, waitMs ? &tv : nullptr);
-    return r < 0 ? -1 : r == 0 ? 0 : 1;
-#else
-    pollfd p{FSocketHandle, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
-    for (;;) {
-        const int r = ::poll(&p, 1, waitMs ? *waitMs : -1);
-        if (r < 0 && errno == EINTR)
-            continue; // a signal is not a socket failure
-        return r < 0 ? -1 : r == 0 ? 0 : 1;
-    }
-#endif
+    return vtsocket::WaitFor(FSocketHandle, forWrite, waitMs);
 }
 
 void TvtUDPSocket::SendBuf(const std::string& host, int port, const void* bytes, int length) {
     sockaddr_in to;
     MakeAddress(host, port, to);
     WaitFor(true, FSendWait);
-    auto send = [&] {
-        return ::sendto(FSocketHandle, static_cast<const char*>(bytes), static_cast<std::size_t>(length), 0,
-                        reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    };
-    auto sent = send();
-#ifndef _WIN32
-    if (sent < 0 && errno == ECONNREFUSED) {
-        // A port-unreachable still pending from an earlier send: Winsock reports it on the
-        // next receive, so keep it for that and send anyway.
-        FPendingReset = true;
-        sent = send();
-    }
-#endif
+    const long sent = vtsocket::SendTo(FSocketHandle, bytes, length, to, FPendingReset);
     if (sent < 0)
         throw vt::Exception("Error while performing sendto().\r\n" + WinsockErrorText(vtLastSocketError()));
 }
@@ -562,13 +312,11 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
     using Clock = std::chrono::steady_clock;
     if (waitMs && *waitMs < 0)
         waitMs.reset();
-#ifndef _WIN32
     if (FPendingReset) {
         FPendingReset = false;
-        DrainErrorQueue(FSocketHandle);
+        vtsocket::DiscardErrors(FSocketHandle);
         throw EvtSocketError(WSAECONNRESET_CODE, SelectErrorText);
     }
-#endif
     const auto deadline =
         waitMs ? Clock::now() + std::chrono::milliseconds(*waitMs) : Clock::time_point::max();
     for (;;) {
@@ -584,35 +332,16 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
         if (ready == 0)
             throw EvtTimeOutException(TimeOutText);
         sockaddr_in from{};
-        socklen_t fromLen = sizeof from;
-#ifdef _WIN32
-        const int n = ::recvfrom(FSocketHandle, static_cast<char*>(buffer), size, 0,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLen);
-        if (n == SOCKET_ERROR)
-            throw EvtSocketError(vtLastSocketError(), SelectErrorText);
-#else
-        const auto n = ::recvfrom(FSocketHandle, buffer, static_cast<std::size_t>(size),
-                                  MSG_TRUNC | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        int error = 0;
+        const long n = vtsocket::ReceiveFrom(FSocketHandle, buffer, size, from, error);
         if (n < 0) {
-            const int e = errno;
-            if (e == ECONNREFUSED) {
-                DrainErrorQueue(FSocketHandle);
-                throw EvtSocketError(WSAECONNRESET_CODE, SelectErrorText);
-            }
-            if (e == EAGAIN || e == EWOULDBLOCK || e == EINTR || IgnorableIcmpError(e)) {
-                // Woken by the error queue, or by nothing: report a port-unreachable, wait on otherwise.
-                if (DrainErrorQueue(FSocketHandle))
-                    throw EvtSocketError(WSAECONNRESET_CODE, SelectErrorText);
-                if (waitMs && Clock::now() >= deadline)
-                    throw EvtTimeOutException(TimeOutText);
-                continue;
-            }
-            throw EvtSocketError(WinsockCode(e), SelectErrorText);
+            if (error != 0)
+                throw EvtSocketError(error, SelectErrorText);
+            if (waitMs && Clock::now() >= deadline)
+                throw EvtTimeOutException(TimeOutText);
+            continue;
         }
-        if (n > size)
-            throw EvtSocketError(WSAEMSGSIZE_CODE, SelectErrorText);
-#endif
-        address = DottedAddress(from.sin_addr);
+        address = vtsocket::DottedAddress(from.sin_addr);
         port = ntohs(from.sin_port);
         return static_cast<int>(n);
     }
@@ -669,7 +398,7 @@ std::intptr_t TvtUDPSocket::WndProc(unsigned message) {
 }
 
 bool TvtUDPSocket::ProcessNotifications(int waitMs) {
-    if (FSocketHandle == NoSocket || WaitFor(false, waitMs) != 1)
+    if (FSocketHandle == NoSocketHandle || WaitFor(false, waitMs) != 1)
         return false;
     WndProc(WM_SOCKET_READ);
     return true;

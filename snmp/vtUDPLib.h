@@ -3,20 +3,13 @@
 // for one datagram with a time-out. BSD sockets with Winsock error numbering (Winsock itself
 // under _WIN32), so that callers and messages see the same codes on every platform.
 #include "platform/Exceptions.h"
+#include "snmp/SocketTypes.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#ifdef _WIN32
-#include <winsock2.h>
-using TvtSocketHandle = SOCKET;
-#else
-#include <netinet/in.h>
-using TvtSocketHandle = int;
-#endif
 
 // Notifications of the socket library that the component handles itself.
 constexpr unsigned WM_SOCKET_READ = 1024;

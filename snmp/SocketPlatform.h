@@ -1,0 +1,50 @@
+#pragma once
+// The socket calls that differ between Winsock and BSD sockets, for TvtUDPSocket only.
+// SocketWin32.cpp and SocketPosix.cpp each define them; CMake builds one of the two.
+// Errors are Winsock codes on every platform (see vtLastSocketError).
+#include "snmp/SocketTypes.h"
+
+#include <optional>
+#include <string>
+
+namespace vtsocket {
+
+// The text form of an IPv4 address, "a.b.c.d" (vtUDPLib.cpp).
+std::string DottedAddress(const in_addr& addr);
+
+// WSAStartup and WSACleanup; nothing to do elsewhere.
+bool Startup();
+void Cleanup();
+
+// A UDP socket, or NoSocketHandle. On Linux it also asks for ICMP errors (IP_RECVERR), without which
+// a port-unreachable is never seen on an unconnected socket.
+TvtSocketHandle OpenUdp();
+void Close(TvtSocketHandle s);
+bool SetNonBlocking(TvtSocketHandle s, bool on);
+// A SOL_SOCKET option as int; 0 when it cannot be read.
+int GetIntOption(TvtSocketHandle s, int option);
+void SetIntOption(TvtSocketHandle s, int option, int value);
+void ShutdownSend(TvtSocketHandle s);
+
+// The host's name (gethostname); false on failure, with the code in vtLastSocketError.
+bool HostName(std::string& name);
+// The host's own IPv4 address as dotted text, or "" when none is found.
+std::string LocalAddress(const std::string& hostName);
+
+// One socket until readable (or writable): 1 ready, 0 time-out, -1 error. No waitMs: no limit.
+int WaitFor(TvtSocketHandle s, bool forWrite, std::optional<int> waitMs);
+
+// One sendto. A port-unreachable left from an earlier send (Linux) sets pendingReset and the
+// datagram is sent anyway: Winsock reports it on the next receive instead. <0 on failure.
+long SendTo(TvtSocketHandle s, const void* bytes, int length, const sockaddr_in& to, bool& pendingReset);
+
+// Forgets the ICMP errors queued on the socket (Linux; nothing elsewhere).
+void DiscardErrors(TvtSocketHandle s);
+
+// Reads one datagram from a socket that WaitFor found readable. Returns its length, or -1 with
+// error set to the Winsock code of the failure (10054 for a port-unreachable, 10040 for a
+// datagram larger than size), or -1 with error 0 when there was nothing to read after all and
+// the wait goes on.
+long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_in& from, int& error);
+
+} // namespace vtsocket

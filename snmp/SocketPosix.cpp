@@ -1,0 +1,270 @@
+// BSD sockets for TvtUDPSocket, with errno mapped to Winsock codes. Linux reports an ICMP
+// port-unreachable on an unconnected socket only through its error queue (IP_RECVERR).
+#include "snmp/SocketPlatform.h"
+#include "snmp/vtUDPLib.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <ifaddrs.h>
+#include <linux/errqueue.h>
+#include <net/if.h>
+#include <netinet/ip_icmp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// errno to its Winsock counterpart; values without one stay as they are.
+int WinsockCode(int e) {
+    switch (e) {
+    case EINTR:
+        return 10004;
+    case EACCES:
+        return 10013;
+    case EFAULT:
+        return 10014;
+    case EINVAL:
+        return 10022;
+    case EMFILE:
+    case ENFILE:
+        return 10024;
+    case EAGAIN:
+        return 10035;
+    case EINPROGRESS:
+        return 10036;
+    case EALREADY:
+        return 10037;
+    case ENOTSOCK:
+    case EBADF:
+        return 10038;
+    case EDESTADDRREQ:
+        return 10039;
+    case EMSGSIZE:
+        return 10040;
+    case EPROTOTYPE:
+        return 10041;
+    case ENOPROTOOPT:
+        return 10042;
+    case EPROTONOSUPPORT:
+        return 10043;
+    case ESOCKTNOSUPPORT:
+        return 10044;
+    case EOPNOTSUPP:
+        return 10045;
+    case EPFNOSUPPORT:
+        return 10046;
+    case EAFNOSUPPORT:
+        return 10047;
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case ENETDOWN:
+        return 10050;
+    case ENETUNREACH:
+        return 10051;
+    case ENETRESET:
+        return 10052;
+    case ECONNABORTED:
+        return 10053;
+    case ECONNRESET:
+        return 10054;
+    case ENOBUFS:
+        return 10055;
+    case EISCONN:
+        return 10056;
+    case ENOTCONN:
+        return 10057;
+    case ESHUTDOWN:
+        return 10058;
+    case ETIMEDOUT:
+        return 10060;
+    case ECONNREFUSED:
+        return 10061;
+    case EHOSTDOWN:
+        return 10064;
+    case EHOSTUNREACH:
+        return 10065;
+    default:
+        return e;
+    }
+}
+
+// Reads and discards the socket's error queue. True when it held an ICMP port-unreachable.
+bool DrainErrorQueue(TvtSocketHandle s) {
+    bool portUnreachable = false;
+    for (;;) {
+        char control[512];
+        char data[64];
+        sockaddr_in offender{};
+        iovec iov{data, sizeof data};
+        msghdr msg{};
+        msg.msg_name = &offender;
+        msg.msg_namelen = sizeof offender;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        if (::recvmsg(s, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
+            break;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
+                continue;
+            sock_extended_err ee{};
+            std::memcpy(&ee, CMSG_DATA(c), sizeof ee);
+            if (ee.ee_errno == ECONNREFUSED ||
+                (ee.ee_origin == SO_EE_ORIGIN_ICMP && ee.ee_type == ICMP_DEST_UNREACH &&
+                 ee.ee_code == ICMP_PORT_UNREACH))
+                portUnreachable = true;
+        }
+    }
+    return portUnreachable;
+}
+
+// ICMP errors other than port-unreachable: the wait goes on, as it would without them.
+bool IgnorableIcmpError(int e) {
+    return e == EHOSTUNREACH || e == ENETUNREACH || e == EHOSTDOWN || e == ENONET || e == EPROTO ||
+           e == EMSGSIZE;
+}
+
+} // namespace
+
+int vtLastSocketError() {
+    return WinsockCode(errno);
+}
+
+namespace vtsocket {
+
+bool Startup() {
+    return true;
+}
+
+void Cleanup() {}
+
+TvtSocketHandle OpenUdp() {
+    const TvtSocketHandle s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == NoSocketHandle)
+        return s;
+    int on = 1;
+    ::setsockopt(s, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+    return s;
+}
+
+void Close(TvtSocketHandle s) {
+    ::close(s);
+}
+
+bool SetNonBlocking(TvtSocketHandle s, bool on) {
+    int arg = on ? 1 : 0;
+    return ::ioctl(s, FIONBIO, &arg) == 0;
+}
+
+void ShutdownSend(TvtSocketHandle s) {
+    ::shutdown(s, SHUT_WR);
+}
+
+int GetIntOption(TvtSocketHandle s, int option) {
+    int value = 0;
+    socklen_t len = sizeof value;
+    if (::getsockopt(s, SOL_SOCKET, option, &value, &len) != 0)
+        return 0;
+    return value;
+}
+
+void SetIntOption(TvtSocketHandle s, int option, int value) {
+    ::setsockopt(s, SOL_SOCKET, option, &value, sizeof value);
+}
+
+bool HostName(std::string& name) {
+    char buffer[256] = {};
+    if (::gethostname(buffer, sizeof buffer) != 0)
+        return false;
+    name = buffer;
+    return true;
+}
+
+std::string LocalAddress(const std::string& /*hostName*/) {
+    // The first IPv4 address of an interface that is up: no resolver query leaves the host.
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return {};
+    std::string address, loopback;
+    for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP))
+            continue;
+        sockaddr_in sin;
+        std::memcpy(&sin, i->ifa_addr, sizeof sin);
+        if (i->ifa_flags & IFF_LOOPBACK) {
+            if (loopback.empty())
+                loopback = DottedAddress(sin.sin_addr);
+        } else {
+            address = DottedAddress(sin.sin_addr);
+            loopback.clear();
+            break;
+        }
+    }
+    if (!loopback.empty())
+        address = loopback;
+    ::freeifaddrs(list);
+    return address;
+}
+
+int WaitFor(TvtSocketHandle s, bool forWrite, std::optional<int> waitMs) {
+    pollfd p{s, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+    for (;;) {
+        const int r = ::poll(&p, 1, waitMs ? *waitMs : -1);
+        if (r < 0 && errno == EINTR)
+            continue; // a signal is not a socket failure
+        return r < 0 ? -1 : r == 0 ? 0 : 1;
+    }
+}
+
+long SendTo(TvtSocketHandle s, const void* bytes, int length, const sockaddr_in& to, bool& pendingReset) {
+    auto send = [&] {
+        return ::sendto(s, bytes, static_cast<std::size_t>(length), 0, reinterpret_cast<const sockaddr*>(&to),
+                        sizeof to);
+    };
+    auto sent = send();
+    if (sent < 0 && errno == ECONNREFUSED) {
+        pendingReset = true;
+        sent = send();
+    }
+    return static_cast<long>(sent);
+}
+
+void DiscardErrors(TvtSocketHandle s) {
+    DrainErrorQueue(s);
+}
+
+long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_in& from, int& error) {
+    error = 0;
+    socklen_t fromLen = sizeof from;
+    const auto n = ::recvfrom(s, buffer, static_cast<std::size_t>(size), MSG_TRUNC | MSG_DONTWAIT,
+                              reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0) {
+        const int e = errno;
+        if (e == ECONNREFUSED) {
+            DrainErrorQueue(s);
+            error = WSAECONNRESET_CODE;
+            return -1;
+        }
+        if (e == EAGAIN || e == EWOULDBLOCK || e == EINTR || IgnorableIcmpError(e)) {
+            // Woken by the error queue, or by nothing: report a port-unreachable, wait on otherwise.
+            if (DrainErrorQueue(s))
+                error = WSAECONNRESET_CODE;
+            return -1;
+        }
+        error = WinsockCode(e);
+        return -1;
+    }
+    if (n > size) {
+        error = WSAEMSGSIZE_CODE;
+        return -1;
+    }
+    return static_cast<long>(n);
+}
+
+} // namespace vtsocket
