@@ -24,6 +24,14 @@ std::string LowByteInteger(std::int32_t value) {
     return EncodeTLV(std::string(1, static_cast<char>(value & 0xFF)), asn1::Integer);
 }
 
+// True when the arcs of oid begin with all the arcs of base and go on: "1.3.6.1.2.1.2.2.1.10.5"
+// starts with the text "1.3.6.1.2.1.2.2.1.1" but is not under it.
+bool UnderBase(const std::string& oid, const std::string& base) {
+    if (oid.size() <= base.size() || oid.compare(0, base.size(), base) != 0)
+        return false;
+    return base.empty() || base.back() == '.' || oid[base.size()] == '.';
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -90,6 +98,10 @@ EvtSNMPErrorStatus::EvtSNMPErrorStatus(int status, int index, const std::string&
     : vt::Exception("The agent " + host + " answered with error-status " + ErrorStatusText(status) + " (" +
                     std::to_string(status) + "), error-index " + std::to_string(index) + "."),
       ErrorStatus(status), ErrorIndex(index) {}
+
+EvtSNMPWalkLimit::EvtSNMPWalkLimit(const std::string& baseOID, int rows)
+    : vt::Exception("The walk of " + baseOID + " stopped after " + std::to_string(rows) +
+                    " rows: the agent keeps answering inside the column.") {}
 
 // ---------------------------------------------------------------------------------------
 // TvtSNMPInfo
@@ -352,10 +364,12 @@ int TvtSNMP::Walk(const std::string& baseOID, const std::string& host, const std
     };
     if (!next(baseOID))
         return count;
-    // A row must lie under the base (plain text prefix) and come after the previous row, so
-    // that an agent that repeats or cycles cannot keep the walk going.
-    while (oid.compare(0, baseOID.size(), baseOID) == 0 && oid != previous &&
+    // A row must lie under the base and come after the previous row, so that an agent that
+    // repeats or cycles cannot keep the walk going; one that keeps counting up meets the cap.
+    while (UnderBase(oid, baseOID) && oid != previous &&
            (previous.empty() || CompareOID(oid, previous) > 0)) {
+        if (count >= FMaxWalkRows)
+            throw EvtSNMPWalkLimit(baseOID, count);
         oids.push_back(oid);
         values.push_back(value);
         ++count;

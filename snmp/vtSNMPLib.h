@@ -65,6 +65,13 @@ public:
     int ErrorIndex;
 };
 
+// A walk that read MaxWalkRows rows and still got answers inside the column: an agent that
+// keeps inventing larger names would otherwise never let it end.
+class EvtSNMPWalkLimit : public vt::Exception {
+public:
+    EvtSNMPWalkLimit(const std::string& baseOID, int rows);
+};
+
 using TvtOnReceivedEvent = std::function<void(TvtUDPSocket* Sender, const std::string& FromIP)>;
 using TvtOnReceivedTrapEvent = TvtOnReceivedEvent;
 using TvtOnReceivedGetRequestEvent = TvtOnReceivedEvent;
@@ -94,6 +101,10 @@ public:
     void SetTrapPort(int value) { FTrapPort = value; }
     std::string Community() const { return FCommunity; }
     void SetCommunity(const std::string& value);
+    // The most rows one Walk reads; one more inside the column raises EvtSNMPWalkLimit. Far
+    // above any real table.
+    int MaxWalkRows() const { return FMaxWalkRows; }
+    void SetMaxWalkRows(int value) { FMaxWalkRows = value; }
 
     TvtOnReceivedTrapEvent OnReceivedTrap;
     TvtOnReceivedGetRequestEvent OnReceivedGetRequest;
@@ -122,6 +133,7 @@ private:
     int FPauseTime = 300;
     int FPauseInterval = 30;
     int FDelayEachSend = 1;
+    int FMaxWalkRows = 1000000;
     std::uint32_t FNextRequestID; // random start, one more per request
     std::unique_ptr<TvtSNMPInfo> FRequestInfo;
     std::unique_ptr<TvtSNMPInfo> FResponseInfo;

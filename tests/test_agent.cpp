@@ -518,6 +518,13 @@ const TFaultCase FaultCases[] = {
          EXPECT_EQ(a.Info.Names, vt::TStringList{"1.3.6.1.2.1.2.2.1.1.9"});
          EXPECT_EQ(a.Info.ErrorStatus, 0);
      }},
+    {"EndlessOid", Rule(TAgentFault::EndlessOid),
+     [](const std::vector<TDatagram>& got, const TTestAgent&) {
+         ASSERT_EQ(got.size(), 1u);
+         const TAnswer a = DecodeAnswer(got[0].Data);
+         EXPECT_EQ(a.Info.Names, vt::TStringList{"1.3.6.1.2.1.2.2.1.1.9.1"});
+         EXPECT_EQ(a.Info.ErrorStatus, 0);
+     }},
     {"EarlierOid", Rule(TAgentFault::EarlierOid),
      [](const std::vector<TDatagram>& got, const TTestAgent&) {
          ASSERT_EQ(got.size(), 1u);

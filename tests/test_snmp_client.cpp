@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "1.3.6.1.2.1.2.2.1.6",
                              {"1.3.6.1.2.1.2.2.1.6.1"},
                              {std::string("\0\x1a\x2b\x3c\x4d\x5e", 6)}},
-                    // The plain text prefix test: ifInOctets (…1.10) lies "under" ifIndex (…1.1).
-                    WalkCase{"TextPrefix",
+                    // Row 10 of ifIndex belongs to the column; the walk ends at ifDescr (…1.2).
+                    WalkCase{"RowTen",
                              "1.3.6.1.2.1.2.2.1.1",
                              {"1.3.6.1.2.1.2.2.1.1.1", "1.3.6.1.2.1.2.2.1.1.2", "1.3.6.1.2.1.2.2.1.1.10"},
                              {"1", "2", "10"}},
@@ -116,13 +116,31 @@ INSTANTIATE_TEST_SUITE_P(
                              {"4294967295", "0"}}),
     [](const testing::TestParamInfo<WalkCase>& p) { return std::string(p.param.Name); });
 
-TEST_F(ClientTest, TextPrefixAcceptsALongerArc) {
-    FAgent->SetRecords(RecordsFromLines({"1.3.6.1.2.1.2.2.1.1.1|2|1", "1.3.6.1.2.1.2.2.1.10.1|65|77"}));
+// ifInOctets (…1.10) starts with the text of ifIndex (…1.1) but is another column.
+struct ArcCase {
+    const char* Name;
+    vt::TStringList Records;
+    vt::TStringList Oids;
+};
+
+class ArcTest : public ClientTest, public testing::WithParamInterface<ArcCase> {};
+
+TEST_P(ArcTest, WalkEndsAtTheNextColumn) {
+    FAgent->SetRecords(RecordsFromLines(GetParam().Records));
     vt::TStringList oids, values;
-    EXPECT_EQ(Walk("1.3.6.1.2.1.2.2.1.1", oids, values), 2);
-    EXPECT_EQ(oids, (vt::TStringList{"1.3.6.1.2.1.2.2.1.1.1", "1.3.6.1.2.1.2.2.1.10.1"}));
-    EXPECT_EQ(values, (vt::TStringList{"1", "77"}));
+    EXPECT_EQ(Walk("1.3.6.1.2.1.2.2.1.1", oids, values), static_cast<int>(GetParam().Oids.size()));
+    EXPECT_EQ(oids, GetParam().Oids);
+    EXPECT_EQ(FAgent->RequestCount(), GetParam().Oids.size() + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Client, ArcTest,
+                         testing::Values(ArcCase{"AfterTheRows",
+                                                 {"1.3.6.1.2.1.2.2.1.1.1|2|1",
+                                                  "1.3.6.1.2.1.2.2.1.10.5|65|77"},
+                                                 {"1.3.6.1.2.1.2.2.1.1.1"}},
+                                         ArcCase{"ColumnAbsent", {"1.3.6.1.2.1.2.2.1.10.5|65|77"}, {}},
+                                         ArcCase{"LongerFirstArc", {"1.3.6.1.2.1.2.2.1.11|2|3"}, {}}),
+                         [](const testing::TestParamInfo<ArcCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(ClientTest, WalkAppendsBehindExistingEntries) {
     vt::TStringList oids = {"keep-1", "keep-2"}, values = {"v1", "v2"};
@@ -168,6 +186,32 @@ INSTANTIATE_TEST_SUITE_P(Client, NonIncreasingTest,
                          [](const testing::TestParamInfo<OrderCase>& p) {
                              return std::string(p.param.Name);
                          });
+
+// ---- the row cap ----------------------------------------------------------------------------
+
+TEST_F(ClientTest, EndlessColumnStopsAtTheCapNamingTheColumn) {
+    EXPECT_EQ(FClient.MaxWalkRows(), 1000000);
+    FClient.SetMaxWalkRows(5);
+    FAgent->SetFault(TAgentFault::EndlessOid);
+    vt::TStringList oids, values;
+    try {
+        Walk("1.3.6.1.2.1.2.2.1.1", oids, values);
+        FAIL() << "no exception";
+    } catch (const EvtSNMPWalkLimit& e) {
+        EXPECT_STREQ(e.what(), "The walk of 1.3.6.1.2.1.2.2.1.1 stopped after 5 rows: the agent keeps "
+                               "answering inside the column.");
+    }
+    EXPECT_EQ(oids.size(), 5u); // the rows read before the cap stay
+    EXPECT_EQ(oids.back(), "1.3.6.1.2.1.2.2.1.1.1.1.1.1.1");
+    EXPECT_EQ(FAgent->RequestCount(), 6u);
+}
+
+TEST_F(ClientTest, ColumnOfExactlyTheCapEndsNormally) {
+    FClient.SetMaxWalkRows(3);
+    vt::TStringList oids, values;
+    EXPECT_EQ(Walk("1.3.6.1.2.1.2.2.1.2", oids, values), 3);
+    EXPECT_EQ(FAgent->RequestCount(), 4u);
+}
 
 // ---- error-status answers -------------------------------------------------------------------
 

@@ -367,7 +367,11 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
                 // A v1 agent cannot carry Counter64 and skips it.
                 while (it != FRecords.end() && it->Tag == 0x46)
                     ++it;
-                if (rule.Fault == TAgentFault::EarlierOid) {
+                if (rule.Fault == TAgentFault::EndlessOid) {
+                    static const TAgentRecord invented{"", {}, 0x02, std::string(1, '\x01')};
+                    found = &invented;
+                    nameContent = vb.NameContent + '\x01';
+                } else if (rule.Fault == TAgentFault::EarlierOid) {
                     auto before = std::lower_bound(FRecords.begin(), FRecords.end(), vb.Arcs, less);
                     if (before != FRecords.begin()) {
                         found = &*(before - 1);

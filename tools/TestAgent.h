@@ -63,6 +63,8 @@ enum class TAgentFault {
     Malformed,      // send Payload (default: a broken BER message) instead of the answer
     RepeatOid,      // GetNext: answer with the OID that was asked for (value of the next record)
     EarlierOid,     // GetNext: answer with the record before the one asked for (not increasing)
+    EndlessOid,     // GetNext: answer with the name asked for and one more arc ".1", INTEGER 1: always
+                    // larger and inside it, so that a walk never leaves its column
     ErrorStatus,    // answer with ErrorStatus and error-index 1, varbinds echoed
 };
 
