@@ -67,6 +67,8 @@ std::string WinsockErrorText(int code) {
                "setsockopt.)";
     case 10050:
         return "The network subsystem or the associated service provider has failed.";
+    case 10051:
+        return "The network cannot be reached from this host at this time.";
     case 10052:
         return "The connection has been broken due to the remote host resetting.";
     case 10053:

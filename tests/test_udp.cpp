@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -104,6 +105,31 @@ INSTANTIATE_TEST_SUITE_P(
                         "setsockopt.)"},
         TextCase{11001, "An unidentified error occured. ErrCode=11001"},
         TextCase{10061, "An unidentified error occured. ErrCode=10061"}));
+
+// The system's unreachable errors reach the user as Winsock codes with texts of their own.
+struct UnreachableCase {
+    const char* Name;
+    int Errno;
+    int Code;
+    const char* Text;
+};
+
+class UnreachableTextTest : public testing::TestWithParam<UnreachableCase> {};
+
+TEST_P(UnreachableTextTest, ErrnoMapsToItsCodeAndText) {
+    errno = GetParam().Errno;
+    const int code = vtLastSocketError();
+    EXPECT_EQ(code, GetParam().Code);
+    EXPECT_EQ(WinsockErrorText(code), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Udp, UnreachableTextTest,
+    testing::Values(UnreachableCase{"Network", ENETUNREACH, 10051,
+                                    "The network cannot be reached from this host at this time."},
+                    UnreachableCase{"Host", EHOSTUNREACH, 10065,
+                                    "The remote host cannot be reached from this host at this time."}),
+    [](const testing::TestParamInfo<UnreachableCase>& p) { return std::string(p.param.Name); });
 
 // ---- properties -------------------------------------------------------------------------
 
