@@ -2,13 +2,6 @@
 
 #include <mutex>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <climits>
-#include <unistd.h>
-#endif
-
 namespace vt {
 
 namespace {
@@ -52,29 +45,9 @@ void SetProcessArguments(int argc, char** argv) {
     gArgs.assign(argv, argv + argc);
 }
 
-std::string GetCommandLine() {
-#ifdef _WIN32
-    return GetCommandLineA();
-#else
+std::vector<std::string> ProcessArguments() {
     std::lock_guard lock(gArgsMutex);
-    if (gArgs.empty())
-        return {};
-    std::vector<std::string> args = gArgs;
-    args[0] = ExecutablePath();
-    return BuildCommandLine(args);
-#endif
-}
-
-std::string ExecutablePath() {
-#ifdef _WIN32
-    char buffer[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return std::string(buffer, n);
-#else
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-#endif
+    return gArgs;
 }
 
 } // namespace vt

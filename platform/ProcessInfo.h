@@ -13,6 +13,10 @@ std::string BuildCommandLine(const std::vector<std::string>& argv);
 
 // Records argv at program start; GetCommandLine gives the rebuilt line (empty before).
 void SetProcessArguments(int argc, char** argv);
+std::vector<std::string> ProcessArguments();
+
+// The system's own command line on Windows; elsewhere the one rebuilt from the recorded argv,
+// with the executable's full path first (ProcessInfoWin32.cpp, ProcessInfoPosix.cpp).
 std::string GetCommandLine();
 
 // Full path of the running executable (/proc/self/exe on Linux).

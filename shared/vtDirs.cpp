@@ -10,10 +10,6 @@ std::string EnsureTrailingBackslash(const std::string& path) {
 
 std::string ProgramDirectory() {
     const std::string exe = vt::ExecutablePath();
-#ifdef _WIN32
-    const auto cut = exe.find_last_of("\\:");
-#else
-    const auto cut = exe.find_last_of('/');
-#endif
+    const auto cut = exe.find_last_of(FolderDelimiters);
     return EnsureTrailingBackslash(cut == std::string::npos ? std::string() : exe.substr(0, cut + 1));
 }

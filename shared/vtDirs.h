@@ -2,11 +2,9 @@
 #include <string>
 
 // The directory separator that the helpers append: "\" on Windows, "/" elsewhere.
-#ifdef _WIN32
-constexpr char PathDelim = '\\';
-#else
-constexpr char PathDelim = '/';
-#endif
+extern const char PathDelim;
+// The characters that end the folder part of a path: also the drive's ":" on Windows.
+extern const char* const FolderDelimiters;
 
 // The path, ending in PathDelim (only the last character is looked at).
 std::string EnsureTrailingBackslash(const std::string& path);

@@ -1,0 +1,20 @@
+// Process information from the system: Windows keeps the command line as typed.
+#include "platform/ProcessInfo.h"
+
+#include <windows.h>
+// windows.h maps the name to GetCommandLineA, which would rename ours and make it call itself.
+#undef GetCommandLine
+
+namespace vt {
+
+std::string GetCommandLine() {
+    return ::GetCommandLineA();
+}
+
+std::string ExecutablePath() {
+    char buffer[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return std::string(buffer, n);
+}
+
+} // namespace vt

@@ -1,0 +1,4 @@
+#include "shared/vtDirs.h"
+
+const char PathDelim = '\\';
+const char* const FolderDelimiters = "\\:";
