@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+// windows.h makes GetCommandLine a macro for GetCommandLineA; ours keeps its own name.
+#undef GetCommandLine
+
 namespace vt {
 
 // Rebuilds a Windows-style command line from argv. The program path is always quoted. An

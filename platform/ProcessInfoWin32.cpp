@@ -2,8 +2,7 @@
 #include "platform/ProcessInfo.h"
 
 #include <windows.h>
-// windows.h maps the name to GetCommandLineA, which would rename ours and make it call itself.
-#undef GetCommandLine
+#undef GetCommandLine // windows.h's macro would rename ours into a call of itself
 
 namespace vt {
 
