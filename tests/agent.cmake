@@ -6,3 +6,7 @@ target_compile_definitions(test_agent PRIVATE PL_RECORDINGS_DIR="${PL_RECORDINGS
                                               SNMP_TEST_AGENT="$<TARGET_FILE:snmp-test-agent>")
 add_dependencies(test_agent snmp-test-agent)
 gtest_discover_tests(test_agent)
+
+add_executable(test_netsnmp_tool test_netsnmp_tool.cpp)
+target_link_libraries(test_netsnmp_tool PRIVATE testagent netsnmp_tool GTest::gtest_main)
+gtest_discover_tests(test_netsnmp_tool)
