@@ -3,13 +3,8 @@
 add_library(db_test_support STATIC DbTestSupport.cpp)
 target_link_libraries(db_test_support PUBLIC platform_db SQLite::SQLite3 GTest::gtest)
 
-add_executable(test_database test_database.cpp)
-target_link_libraries(test_database PRIVATE db_test_support platform_db GTest::gtest_main)
-gtest_discover_tests(test_database)
-
-add_executable(test_inventory test_inventory.cpp)
-target_link_libraries(test_inventory PRIVATE db_test_support portledger_core GTest::gtest_main)
-gtest_discover_tests(test_inventory)
+pl_gtest(test_database SOURCES test_database.cpp LIBS db_test_support platform_db)
+pl_gtest(test_inventory SOURCES test_inventory.cpp LIBS db_test_support portledger_core)
 
 # portledger-cli with the demo inventory on the demo switch, inside a private network namespace.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -1,19 +1,8 @@
 # Helpers, start parameters and the row builder.
-add_executable(test_parameters test_parameters.cpp)
-target_link_libraries(test_parameters PRIVATE shared GTest::gtest_main)
-gtest_discover_tests(test_parameters NO_PRETTY_VALUES)
-
-add_executable(test_helpers test_helpers.cpp)
-target_link_libraries(test_helpers PRIVATE shared GTest::gtest_main)
-gtest_discover_tests(test_helpers NO_PRETTY_VALUES)
-
-add_executable(test_treerows test_treerows.cpp)
-target_link_libraries(test_treerows PRIVATE discovery GTest::gtest_main)
-gtest_discover_tests(test_treerows NO_PRETTY_VALUES)
-
-add_executable(test_cli_format test_cli_format.cpp)
-target_link_libraries(test_cli_format PRIVATE portledger_cli GTest::gtest_main)
-gtest_discover_tests(test_cli_format NO_PRETTY_VALUES)
+pl_gtest(test_parameters SOURCES test_parameters.cpp LIBS shared)
+pl_gtest(test_helpers SOURCES test_helpers.cpp LIBS shared)
+pl_gtest(test_treerows SOURCES test_treerows.cpp LIBS discovery)
+pl_gtest(test_cli_format SOURCES test_cli_format.cpp LIBS portledger_cli)
 
 # portledger-cli end to end against the demo switch and a fixture, served by snmp-test-agent on
 # 127.0.0.N:161 inside a private network namespace.
