@@ -13,9 +13,9 @@ add_test(NAME rows_cli_end_to_end
                  ${CMAKE_SOURCE_DIR}/tools/demo ${PL_TEST_DATA_DIR}/rows)
 set_tests_properties(rows_cli_end_to_end PROPERTIES TIMEOUT 120)
 
-# Whole runs on the real recordings served by snmpsim; skipped (77) when they are absent.
+# Whole runs on the real recordings served by snmpsim.
 add_test(NAME rows_cli_recordings
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/snmpsim-run --endpoint 127.0.0.20:161 ${PL_RECORDINGS_DIR}
                  -- ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_recordings.py
                  $<TARGET_FILE:portledger-cli> ${PL_RECORDINGS_DIR})
-set_tests_properties(rows_cli_recordings PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+set_tests_properties(rows_cli_recordings PROPERTIES TIMEOUT 300)
