@@ -97,6 +97,10 @@ public:
             dbtest::WriteUdl(FUdl, "Provider=SQLite;Data Source=" + file);
             return;
         }
+        if (backend == QLatin1String("scripted")) {
+            dbtest::WriteUdl(FUdl, dbtest::ScriptedOdbcConnectionString());
+            return;
+        }
         // One database on the server for the whole suite, emptied for each test: creating a
         // database per test costs half a second each.
         auto& shared = SharedPg();
@@ -533,21 +537,32 @@ private slots:
         QCOMPARE(other.Column("SELECT v FROM mark"), QStringList{"here"});
     }
 
-    // The database's own text reaches the error box; the connection stays open.
+    // The database's own text reaches the error box; the connection stays open. An error after a
+    // statement that touched no rows is shown too, also from a server that streams a batch's
+    // results one by one (the scripted ODBC driver).
     void scriptErrorShowsDatabaseText_data() {
         QTest::addColumn<QString>("backend");
+        QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QString>("text");
-        QTest::newRow("sqlite") << "sqlite"
-                                << "no such table: nosuch";
-        QTest::newRow("postgresql") << "postgresql"
-                                    << "relation \"nosuch\" does not exist";
+        const QByteArray afterRows = "SELECT 1;\nINSERT INTO nosuch VALUES (1);\n";
+        const QByteArray afterNoRows = "UPDATE seed SET x = 1 WHERE 1 = 0;\nINSERT INTO nosuch VALUES (1);\n";
+        QTest::newRow("sqlite") << "sqlite" << afterRows << "no such table: nosuch";
+        QTest::newRow("postgresql") << "postgresql" << afterRows << "relation \"nosuch\" does not exist";
+        QTest::newRow("sqlite after no rows") << "sqlite" << afterNoRows << "no such table: nosuch";
+        QTest::newRow("postgresql after no rows")
+            << "postgresql" << QByteArray("CREATE TABLE seed (x INTEGER);\n") + afterNoRows
+            << "relation \"nosuch\" does not exist";
+        QTest::newRow("streamed batch after no rows")
+            << "scripted" << QByteArray("nodata;\nerror 42S02 Invalid object name 'nosuch'.\n")
+            << "Invalid object name 'nosuch'.";
     }
     void scriptErrorShowsDatabaseText() {
         QFETCH(QString, backend);
+        QFETCH(QByteArray, script);
         QFETCH(QString, text);
         TTestDb db(backend);
         REQUIRE_DB(db);
-        WriteFile(db.Path("bad.sql"), "SELECT 1;\nINSERT INTO nosuch VALUES (1);\n");
+        WriteFile(db.Path("bad.sql"), script);
         TForm form({"/UDL=" + db.Udl(), "/SCRIPT=" + db.Path("bad.sql")});
         const TBox box = form.Run();
         VerifyError(box);

@@ -336,6 +336,75 @@ INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
                              }
                          });
 
+// ---- a batch of results over ODBC ----------------------------------------------------------------
+
+// A command text that yields several results, through the scripted driver: every result is read,
+// and the first error raises, whatever came before it.
+struct BatchCase {
+    const char* name;
+    const char* batch; // results as the scripted driver names them
+    const char* error; // the error text, or "" for success
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OdbcBatchTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(OdbcBatchTest, EveryResultIsReadAndTheFirstErrorRaises) {
+    const auto& c = GetParam();
+    TTempDir dir;
+    dbtest::WriteUdl(dir / "x.udl", dbtest::ScriptedOdbcConnectionString());
+    TDbConnection conn;
+    conn.SetConnectionString("FILE NAME=" + (dir / "x.udl"));
+    conn.Open();
+    ASSERT_EQ(conn.DbmsName(), "Scripted");
+    EXPECT_EQ(ErrorOf([&] { conn.Execute(c.batch); }), *c.error ? c.error : "(no error)");
+    EXPECT_TRUE(conn.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, OdbcBatchTest,
+    ::testing::Values(
+        BatchCase{"NoRowsThenError", "nodata;\r\nerror 42S02 Invalid object name 'nosuch'.\r\n",
+                  "Invalid object name 'nosuch'."},
+        BatchCase{"CountThenError", "ok; error 23000 Violation of PRIMARY KEY constraint.",
+                  "Violation of PRIMARY KEY constraint."},
+        BatchCase{"ErrorAfterSeveralResults",
+                  "nodata; ok; nodata; info 01000 printed; error 22012 Divide by zero.", "Divide by zero."},
+        BatchCase{"FirstErrorWins", "nodata; error 22012 first; ok; error 42000 second", "first"},
+        BatchCase{"ErrorFirst", "error 42000 Incorrect syntax.; ok", "Incorrect syntax."},
+        BatchCase{"CountsOnly", "nodata; ok; nodata", ""}, BatchCase{"NoRowsOnly", "nodata", ""},
+        // Information is no failure, whatever its SQLSTATE: PostgreSQL sends notices that way.
+        BatchCase{"InformationOnly", "nodata; info 42P07 relation already exists, skipping; info 01000 w",
+                  ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The same on a real server: the error of a statement after one that touched no rows reaches the
+// caller. psqlODBC reports any statement's error at SQLExecDirect already, so this holds with it
+// either way; a notice (with an error's SQLSTATE) is no failure.
+TEST(PostgreSQL, BatchReportsAnErrorAfterAStatementThatTouchedNoRows) {
+    REQUIRE_PG(pg);
+    dbtest::TPgDatabase db(pg);
+    TDbConnection conn;
+    conn.SetConnectionString(db.ConnectionString());
+    conn.Open();
+    conn.Execute("CREATE TABLE t (x INTEGER);");
+    const std::string error = ErrorOf(
+        [&] { conn.Execute("UPDATE t SET x = 1 WHERE false;\r\nINSERT INTO nosuch VALUES (1);\r\n"); });
+    EXPECT_NE(error.find("relation \"nosuch\" does not exist"), std::string::npos) << error;
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute("DELETE FROM t;\r\nINSERT INTO t VALUES (2);\r\n"
+                               "CREATE TABLE IF NOT EXISTS t (x INTEGER);\r\nINSERT INTO t VALUES (3);\r\n");
+              }),
+              "(no error)");
+    TDbQuery q(conn);
+    q.SetSQL("SELECT sum(x) AS s FROM t");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("s"), "5");
+}
+
 // ---- SQLite specifics ------------------------------------------------------------------------
 
 TEST(Sqlite, DataSourceIsRelativeToTheUdlFolder) {
