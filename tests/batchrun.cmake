@@ -18,6 +18,6 @@ target_compile_definitions(test_batchrun PRIVATE
 add_test(NAME test_batchrun_window COMMAND test_batchrun windowAsDesigned anchors tabOrderStartsAtUdl statusPanels
                                            dialogsFilterAndExtension parametersFillFields browse)
 add_test(NAME test_batchrun_runs COMMAND test_batchrun lineEndsBecomeCrLf scriptCodePage emptyScript unreadableScript
-                                         twoPressesTwoConnections scriptErrorShowsDatabaseText connectionString
-                                         udlFailures demoInventoryExample enterRuns)
+                                         twoPressesTwoConnections scriptErrorShowsDatabaseText nulByteRunsNothing
+                                         connectionString udlFailures demoInventoryExample enterRuns)
 set_tests_properties(test_batchrun_window test_batchrun_runs PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

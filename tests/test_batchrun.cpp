@@ -159,6 +159,11 @@ void WriteFile(const std::string& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// Bytes of a literal, NUL bytes included.
+template <std::size_t N> QByteArray Bytes(const char (&text)[N]) {
+    return QByteArray(text, static_cast<qsizetype>(N - 1));
+}
+
 void AddBackendRows() {
     QTest::addColumn<QString>("backend");
     QTest::newRow("sqlite") << QStringLiteral("sqlite");
@@ -567,6 +572,43 @@ private slots:
         const TBox box = form.Run();
         VerifyError(box);
         QVERIFY2(box.Text.contains(text), qPrintable(box.Text));
+        QVERIFY(form->connDB.Connected());
+    }
+
+    // A script that holds a NUL byte runs no part of it: the error names the file and where the
+    // byte is (offset from 0, line as the script's line breaks count), and a UTF-16 file as such.
+    void nulByteRunsNothing_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("where");
+        const QByteArray inserts =
+            Bytes("INSERT INTO runs VALUES ('a');\r\nINSERT INTO runs VALUES ('b');\0\n"
+                  "INSERT INTO runs VALUES ('c');\n");
+        QTest::newRow("sqlite") << "sqlite" << inserts << "at offset 62 (line 2).";
+        QTest::newRow("postgresql") << "postgresql" << inserts << "at offset 62 (line 2).";
+        QTest::newRow("lone CR and CR LF")
+            << "sqlite"
+            << Bytes("INSERT INTO runs VALUES ('a');\rINSERT INTO runs VALUES ('b');\r\r\n-- \0\n")
+            << "at offset 67 (line 4).";
+        QTest::newRow("utf-16") << "sqlite" << Bytes("\xFF\xFEI\0N\0S\0E\0R\0T\0")
+                                << "at offset 3 (line 1). It is UTF-16 text; save it as ANSI or UTF-8.";
+    }
+    void nulByteRunsNothing() {
+        QFETCH(QString, backend);
+        QFETCH(QByteArray, script);
+        QFETCH(QString, where);
+        TTestDb db(backend);
+        REQUIRE_DB(db);
+        WriteFile(db.Path("setup.sql"), "CREATE TABLE runs (v VARCHAR(5));");
+        TForm form({"/UDL=" + db.Udl(), "/SCRIPT=" + db.Path("setup.sql")});
+        VerifyInformation(form.Run());
+        WriteFile(db.Path("nul.sql"), script);
+        form->txtScript->setText(QString::fromStdString(db.Path("nul.sql")));
+        const TBox box = form.Run();
+        VerifyError(box);
+        QCOMPARE(box.Text, QStringLiteral("The script \"%1\" holds a NUL byte %2")
+                               .arg(QString::fromStdString(db.Path("nul.sql")), where));
+        QCOMPARE(db.Column("SELECT v FROM runs"), QStringList());
         QVERIFY(form->connDB.Connected());
     }
 

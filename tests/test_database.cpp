@@ -323,6 +323,25 @@ TEST_P(BackendTest, QueryOutlivesClosedConnection) {
     EXPECT_TRUE(FConn.Connected());
 }
 
+// No database reads past a NUL byte, so a text that holds one is refused whole: nothing of it
+// runs, in either form of Execute, and a query is refused the same way.
+TEST_P(BackendTest, NulByteIsRefusedAndNothingRuns) {
+    FConn.Execute("CREATE TABLE n (x INTEGER)");
+    const char command[] = "INSERT INTO n VALUES (1);\0INSERT INTO n VALUES (2);";
+    EXPECT_EQ(ErrorOf([&] { FConn.Execute(std::string(command, sizeof command - 1)); }),
+              "The command text holds a NUL byte at offset 25.");
+    const char16_t wide[] = u"INSERT INTO n VALUES (1);\r\n\u00e5\0"; // the NUL at byte 29 in UTF-8
+    EXPECT_EQ(ErrorOf([&] { FConn.Execute(std::u16string_view(wide, std::size(wide) - 1)); }),
+              "The command text holds a NUL byte at offset 29.");
+    EXPECT_EQ(Rows("SELECT count(*) AS c FROM n", {"c"}), (std::vector<std::vector<std::string>>{{"0"}}));
+    TDbQuery q(FConn);
+    const char query[] = "SELECT 1 AS v\0 UNION ALL SELECT 2";
+    q.SetSQL(std::string(query, sizeof query - 1));
+    EXPECT_EQ(ErrorOf([&] { q.Open(); }), "The command text holds a NUL byte at offset 13.");
+    EXPECT_FALSE(q.Active());
+    EXPECT_TRUE(FConn.Connected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
                          ::testing::Values(Backend::SqliteNative, Backend::SqliteOdbc, Backend::PostgreSQL),
                          [](const auto& p) {
