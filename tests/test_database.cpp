@@ -458,6 +458,60 @@ TEST(Sqlite, MissingOrBrokenFileFailsAndCreatesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "absent.sqlite"));
 }
 
+// Descriptors of this process open on the file at path.
+int OpenDescriptors(const std::string& path) {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkEc;
+        const auto target = std::filesystem::read_symlink(entry.path(), linkEc);
+        if (!linkEc && std::filesystem::equivalent(target, path, linkEc) && !linkEc)
+            ++count;
+    }
+    return count;
+}
+
+// A query whose first row fails at run time: the error carries SQLite's text, and the statement
+// is gone with it, so closing the connection closes the file (a statement left open would keep
+// the database open after Close, as a zombie).
+struct FirstStepCase {
+    const char* name;
+    const char* sql;
+    const char* error;
+};
+
+void PrintTo(const FirstStepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SqliteFirstStepTest : public ::testing::TestWithParam<FirstStepCase> {};
+
+TEST_P(SqliteFirstStepTest, FailureLeavesNoStatementOpen) {
+    const auto& c = GetParam();
+    TTempDir dir;
+    dbtest::SqliteScript(dir / "db.sqlite", "CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1);");
+    dbtest::WriteUdl(dir / "db.udl", "Provider=SQLite;Data Source=db.sqlite");
+    TDbConnection conn;
+    conn.SetConnectionString("FILE NAME=" + (dir / "db.udl"));
+    conn.Open();
+    ASSERT_EQ(OpenDescriptors(dir / "db.sqlite"), 1);
+    {
+        TDbQuery q(conn);
+        q.SetSQL(c.sql);
+        EXPECT_NE(ErrorOf([&] { q.Open(); }).find(c.error), std::string::npos);
+        EXPECT_FALSE(q.Active());
+    }
+    conn.Close();
+    EXPECT_EQ(OpenDescriptors(dir / "db.sqlite"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sqlite, SqliteFirstStepTest,
+    ::testing::Values(FirstStepCase{"IntegerOverflow", "SELECT abs(-9223372036854775808) AS v",
+                                    "integer overflow"},
+                      FirstStepCase{"MalformedJson", "SELECT json('{') AS v FROM t", "malformed JSON"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(Connection, FileNameTakesTheRestOfTheText) {
     TTempDir dir;
     std::filesystem::create_directory(dir.Path() / "a;b=c");
