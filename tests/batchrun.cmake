@@ -9,7 +9,7 @@ pl_qtest(test_batchrun SOURCES test_batchrun.cpp LIBS batchrun_gui db_test_suppo
          RUN test_batchrun_window windowAsDesigned anchors tabOrderStartsAtUdl statusPanels dialogsFilterAndExtension
              parametersFillFields browse
          RUN test_batchrun_runs lineEndsBecomeCrLf scriptCodePage emptyScript unreadableScript
-             twoPressesTwoConnections scriptErrorShowsDatabaseText connectionString udlFailures
+             twoPressesTwoConnections scriptErrorShowsDatabaseText nulByteRunsNothing connectionString udlFailures
              demoInventoryExample enterRuns)
 # Its own version section, read by the window's status bar as in the program.
 pl_add_version_resource(test_batchrun FILE_DESCRIPTION "Batchrun tests" ORIGINAL_FILENAME "test_batchrun"
