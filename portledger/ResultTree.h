@@ -87,7 +87,8 @@ public:
     void ctlDataCollapsed(const QModelIndex& index);
     void ctlDataExpanded(const QModelIndex& index);
     void ctlDataDblClick();
-    static bool HasNeighbourIP(const QModelIndex& index);
+    // True on a top-level row with a neighbour address.
+    bool HasNeighbourIP(const QModelIndex& index) const;
 
 signals:
     // A double-click on a neighbour row while no query runs: the window puts ip into the

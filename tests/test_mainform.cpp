@@ -6,6 +6,7 @@
 #include "discovery/TreeRows.h"
 #include "platform/ProcessInfo.h"
 #include "portledger/ResultTree.h"
+#include "portledger/ResultTreeColumns.h"
 #include "portledger/SearchAnimation.h"
 
 #include <QAction>
@@ -218,7 +219,7 @@ private slots:
         QCOMPARE(form->QueryRunning, runs);
         for (int c = 0; c < TreeColumnCount; ++c)
             QCOMPARE(form->ctlData->IsColumnVisible(TTreeColumn(c)),
-                     TreeColumns()[std::size_t(c)].VisibleAtFirstStart);
+                     ColumnLook(TTreeColumn(c)).VisibleAtFirstStart);
         if (runs) {
             QCOMPARE(form->StatusText(), QStringLiteral("Querying device %1...").arg(address.trimmed()));
             QVERIFY(WaitDone(*form));

@@ -3,6 +3,7 @@
 #include "portledger/StatusImages.h"
 #include "portledger/TextWidths.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QRandomGenerator>
@@ -33,6 +34,7 @@ private slots:
     void doubleClick();
     void doubleClickWithMouse();
     void widestTextIsExact();
+    void modelPassesTheModelTester();
 };
 
 void TestTree::deviceBand_data() {
@@ -406,6 +408,25 @@ void TestTree::widestTextIsExact() {
     }
     TWidestText none(normal, bold);
     QCOMPARE(none.Width(), 0);
+}
+
+void TestTree::modelPassesTheModelTester() {
+    TResultTree tree;
+    QAbstractItemModelTester tester(tree.View()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    TInterfaceList list;
+    FillCases(list);
+    tree.BuildTree(list, true, Lookup);
+    QVERIFY(!QTest::currentTestFailed());
+    tree.SetExpanded(4, true);
+    tree.SetExpanded(4, false);
+    tree.View()->expandAll();
+    tree.View()->collapseAll();
+    list.Items[2]->AddDevice("AA-BB-CC-00-07-00"); // a refresh with other rows
+    tree.BuildTree(list, false, Lookup);
+    QCOMPARE(tree.ChildRowCount(2), 2);
+    tree.Clear();
+    QCOMPARE(tree.TopLevelRowCount(), 0);
 }
 
 QTEST_MAIN(TestTree)
