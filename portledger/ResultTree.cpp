@@ -79,6 +79,9 @@ TResultTree::TResultTree(QWidget* parent) : QWidget(parent) {
     ctlData->setPalette(pal);
 
     header->setSectionsMovable(true);
+    // setHeader pins the first section for the tree's expand marks; here the marks follow the
+    // leftmost visible column, so "Port" moves like any other column within its band.
+    header->setFirstSectionMovable(true);
     header->setSectionsClickable(false);
     header->setSortIndicatorShown(false);
     header->setStretchLastSection(false);
