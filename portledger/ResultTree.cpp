@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -122,7 +123,10 @@ TResultTree::TResultTree(QWidget* parent) : QWidget(parent) {
     });
     connect(ctlData, &QTreeView::expanded, this, &TResultTree::ctlDataExpanded);
     connect(ctlData, &QTreeView::collapsed, this, &TResultTree::ctlDataCollapsed);
-    connect(ctlData, &QTreeView::doubleClicked, this, [this] { ctlDataDblClick(); });
+    // The view reports a double-click right of the last column with no index, and its current
+    // row may be another one: the row is the one under the pointer.
+    ctlData->viewport()->installEventFilter(this);
+    connect(ctlData, &QTreeView::doubleClicked, this, [this] { ctlDataDblClick(RowAt(lastDoubleClick)); });
     ctlData->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ctlData, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ShowColumnMenu(ctlData->viewport()->mapToGlobal(pos)); });
@@ -393,13 +397,29 @@ bool TResultTree::HasNeighbourIP(const QModelIndex& index) const {
     return ::HasNeighbourIP(model->TopLevelRow(index));
 }
 
-void TResultTree::ctlDataDblClick() {
-    const QModelIndex current = ctlData->currentIndex();
-    if (!HasNeighbourIP(current))
+bool TResultTree::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ctlData->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        lastDoubleClick = static_cast<QMouseEvent*>(event)->position().toPoint();
+    return QWidget::eventFilter(watched, event);
+}
+
+QModelIndex TResultTree::RowAt(const QPoint& viewportPos) const {
+    if (!ctlData->viewport()->rect().contains(viewportPos))
+        return {};
+    const QModelIndex hit = ctlData->indexAt(viewportPos);
+    if (hit.isValid())
+        return hit;
+    // Outside every column: the row at that height, through the column of the expand marks.
+    const int x = header->sectionViewportPosition(ctlData->treePosition());
+    return ctlData->indexAt(QPoint(x, viewportPos.y()));
+}
+
+void TResultTree::ctlDataDblClick(const QModelIndex& index) {
+    if (!HasNeighbourIP(index))
         return;
     if (queryRunning && queryRunning())
         return;
-    emit NeighbourQueryRequested(TResultTreeModel::Text(DisplayText(model->TopLevelRow(current)->Ip)));
+    emit NeighbourQueryRequested(TResultTreeModel::Text(DisplayText(model->TopLevelRow(index)->Ip)));
 }
 
 int TResultTree::TopLevelRowCount() const {

@@ -33,6 +33,8 @@ private slots:
     void doubleClick_data();
     void doubleClick();
     void doubleClickWithMouse();
+    void doubleClickRightOfLastColumn_data();
+    void doubleClickRightOfLastColumn();
     void widestTextIsExact();
     void modelPassesTheModelTester();
 };
@@ -333,8 +335,7 @@ void TestTree::doubleClick() {
         tree.SetExpanded(row, true);
         index = tree.View()->model()->index(child, 0, index);
     }
-    tree.View()->setCurrentIndex(index);
-    tree.ctlDataDblClick();
+    tree.ctlDataDblClick(index);
     if (expected.isEmpty()) {
         QCOMPARE(spy.count(), 0);
     } else {
@@ -367,6 +368,48 @@ void TestTree::doubleClickWithMouse() {
     running = true;
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, neighbour);
     QCOMPARE(spy.count(), 1);
+}
+
+void TestTree::doubleClickRightOfLastColumn_data() {
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<int>("clicked"); // -1: below the last row
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain row focused, neighbour clicked") << 3 << 1 << "127.0.0.22";
+    QTest::newRow("neighbour focused, other neighbour clicked") << 1 << 0 << "127.0.0.21";
+    QTest::newRow("neighbour focused, plain row clicked") << 0 << 3 << "";
+    QTest::newRow("neighbour focused, no row there") << 0 << -1 << "";
+}
+
+void TestTree::doubleClickRightOfLastColumn() {
+    QFETCH(int, focused);
+    QFETCH(int, clicked);
+    QFETCH(QString, expected);
+    TResultTree tree;
+    TInterfaceList list;
+    FillCases(list);
+    tree.BuildTree(list, false, Lookup);
+    tree.resize(tree.View()->header()->length() + 300, 400);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QSignalSpy spy(&tree, &TResultTree::NeighbourQueryRequested);
+    QWidget* viewport = tree.View()->viewport();
+    const int x = tree.View()->header()->length() + 100;
+    QVERIFY(x < viewport->width());
+    const QPoint focus = tree.View()->visualRect(tree.RowIndex(focused, C::DeviceName)).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, focus);
+    QCOMPARE(tree.View()->currentIndex().row(), focused);
+    const QRect last = tree.View()->visualRect(tree.RowIndex(tree.TopLevelRowCount() - 1));
+    const int y = clicked < 0 ? last.bottom() + 3 * last.height()
+                              : tree.View()->visualRect(tree.RowIndex(clicked)).center().y();
+    QVERIFY(!tree.View()->indexAt(QPoint(x, y)).isValid());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(x, y));
+    if (expected.isEmpty()) {
+        QCOMPARE(spy.count(), 0);
+    } else {
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), expected);
+    }
 }
 
 void TestTree::widestTextIsExact() {
