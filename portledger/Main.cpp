@@ -4,6 +4,7 @@
 #include "platform/TextList.h"
 #include "portledger/ResultTree.h"
 #include "portledger/SearchAnimation.h"
+#include "shared/HostAddress.h"
 #include "shared/vtDialogs.h"
 
 #include <QApplication>
@@ -296,6 +297,15 @@ QString TMainForm::StatusText() const {
 }
 
 void TMainForm::btnStartClick() {
+    // A mistyped address must reach no host: it is refused before anything changes.
+    const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
+    std::string queried;
+    try {
+        queried = CheckHostAddress(address);
+    } catch (const EHostAddress& e) {
+        ShowErrorBox(this, QString::fromStdString(e.Message()));
+        return;
+    }
     // A new query starts from nothing.
     ctlData->Clear();
     {
@@ -310,8 +320,7 @@ void TMainForm::btnStartClick() {
     SNMPThread = std::make_unique<TSNMPThread>(*this);
     SNMPThread->LoggingEnabled = LoggingEnabled;
     SNMPThread->Interfaces = &Interfaces;
-    const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
-    SNMPThread->HostAddress = address;
+    SNMPThread->HostAddress = queried;
     SNMPThread->Community = vt::Trim(ToModelText(txtCommunity->text()));
     if (OnConfigureThread)
         OnConfigureThread(*SNMPThread);
