@@ -47,7 +47,7 @@ bool IsHostName(const std::string& text) {
         lastLabelHasLetter = false;
         for (std::size_t i = start; i < end; ++i) {
             const char c = text[i];
-            if (!IsLetter(c) && !IsDigit(c) && c != '-')
+            if (!IsLetter(c) && !IsDigit(c) && c != '-' && c != '_')
                 return false;
             lastLabelHasLetter = lastLabelHasLetter || !IsDigit(c);
         }

@@ -19,8 +19,9 @@ public:
 using TResolveIPv4 = std::function<std::optional<std::string>(const std::string& name)>;
 
 bool IsDottedDecimalIPv4(const std::string& text);
-// Letters, digits and hyphens in dot-separated labels, no label starting or ending with a
-// hyphen, and a last label that is not all digits (so that no number passes for a name).
+// Letters, digits, hyphens and underscores (which some networks' names hold) in dot-separated
+// labels, no label starting or ending with a hyphen, and a last label that is not all digits, so
+// that no number in any notation the resolver knows passes for a name.
 bool IsHostName(const std::string& text);
 // The system's resolver (getaddrinfo, IPv4 only).
 std::optional<std::string> ResolveIPv4(const std::string& name);

@@ -190,7 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"HexPart", "0x7f.0.0.1", nullptr, "'0x7f.0.0.1' is not an IPv4 address"},
         AddressCase{"OneNumber", "2130706433", nullptr, "'2130706433' is not an IPv4 address"},
         AddressCase{"Empty", "", nullptr, "'' is not an IPv4 address"},
-        AddressCase{"Underscore", "sw_core", nullptr, "'sw_core' is not an IPv4 address"},
+        AddressCase{"Blank", "sw core", nullptr, "'sw core' is not an IPv4 address"},
+        AddressCase{"HyphenAtLabelEnd", "sw-.example", nullptr, "'sw-.example' is not an IPv4 address"},
+        AddressCase{"UnderscoreName", "sw_core.example", nullptr,
+                    "'sw_core.example' is not an IPv4 address, and no IPv4 address was found for that host "
+                    "name"},
         AddressCase{"NameThatDoesNotResolve", "not-an-ip", nullptr,
                     "'not-an-ip' is not an IPv4 address, and no IPv4 address was found for that host name"}),
     [](const testing::TestParamInfo<AddressCase>& p) { return std::string(p.param.Name); });
