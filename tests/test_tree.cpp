@@ -460,7 +460,6 @@ void TestTree::modelPassesTheModelTester() {
     TInterfaceList list;
     FillCases(list);
     tree.BuildTree(list, true, Lookup);
-    QVERIFY(!QTest::currentTestFailed());
     tree.SetExpanded(4, true);
     tree.SetExpanded(4, false);
     tree.View()->expandAll();
