@@ -3,3 +3,20 @@
 add_executable(test_usm test_usm.cpp)
 target_link_libraries(test_usm PRIVATE snmp GTest::gtest_main)
 gtest_discover_tests(test_usm)
+
+add_executable(test_snmp_v2c test_snmp_v2c.cpp)
+target_link_libraries(test_snmp_v2c PRIVATE testagent snmp GTest::gtest_main)
+gtest_discover_tests(test_snmp_v2c)
+# The same walks against snmpsim serving the recordings (v1 and v2c side by side).
+file(GLOB PL_V2C_RECORDINGS CONFIGURE_DEPENDS ${PL_RECORDINGS_DIR}/*.snmprec)
+if(PL_V2C_RECORDINGS)
+  set(host 40)
+  foreach(rec ${PL_V2C_RECORDINGS})
+    get_filename_component(name ${rec} NAME_WE)
+    add_test(NAME v2c_snmpsim_${name}
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/snmpsim-run --endpoint 127.0.0.${host}:161 ${rec}
+                     -- $<TARGET_FILE:test_snmp_v2c> --gtest_filter=Recordings/*)
+    set_tests_properties(v2c_snmpsim_${name} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 120)
+    math(EXPR host "${host} + 1")
+  endforeach()
+endif()
