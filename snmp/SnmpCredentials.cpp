@@ -59,7 +59,9 @@ bool ParsePrivProtocol(const std::string& text, TSnmpPrivProtocol& protocol) {
                                       {"aes", TSnmpPrivProtocol::AES128},
                                       {"aes128", TSnmpPrivProtocol::AES128},
                                       {"aes192", TSnmpPrivProtocol::AES192},
-                                      {"aes256", TSnmpPrivProtocol::AES256}},
+                                      {"aes256", TSnmpPrivProtocol::AES256},
+                                      {"aes192b", TSnmpPrivProtocol::AES192Blumenthal},
+                                      {"aes256b", TSnmpPrivProtocol::AES256Blumenthal}},
                                      protocol);
 }
 
@@ -119,6 +121,10 @@ std::string PrivProtocolName(TSnmpPrivProtocol protocol) {
         return "AES-192";
     case TSnmpPrivProtocol::AES256:
         return "AES-256";
+    case TSnmpPrivProtocol::AES192Blumenthal:
+        return "AES-192-B";
+    case TSnmpPrivProtocol::AES256Blumenthal:
+        return "AES-256-B";
     }
     return "?";
 }

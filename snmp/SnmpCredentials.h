@@ -7,8 +7,10 @@ enum class TSnmpVersion { V1, V2c, V3 };
 enum class TSnmpSecurityLevel { NoAuthNoPriv, AuthNoPriv, AuthPriv };
 enum class TSnmpAuthProtocol { None, MD5, SHA1, SHA224, SHA256, SHA384, SHA512 };
 // AES192 and AES256 extend the localised key as Cisco and most switches do (the Reeder draft,
-// net-snmp's "AES-192-C"/"AES-256-C", pysnmp's and snmpsim's "AES192"/"AES256").
-enum class TSnmpPrivProtocol { None, DES, AES128, AES192, AES256 };
+// net-snmp's "AES-192-C"/"AES-256-C", pysnmp's and snmpsim's "AES192"/"AES256"). The "-B"
+// protocols extend it the Blumenthal draft's way (net-snmp's "AES-192"/"AES-256", snmpsim's
+// "AES192BLMT"/"AES256BLMT").
+enum class TSnmpPrivProtocol { None, DES, AES128, AES192, AES256, AES192Blumenthal, AES256Blumenthal };
 
 // USM needs passphrases of at least this many characters.
 constexpr std::size_t MinUsmPassphraseLength = 8;

@@ -84,8 +84,10 @@ std::size_t PrivKeyLength(TSnmpPrivProtocol protocol) {
     case TSnmpPrivProtocol::AES128:
         return 16;
     case TSnmpPrivProtocol::AES192:
+    case TSnmpPrivProtocol::AES192Blumenthal:
         return 24;
     case TSnmpPrivProtocol::AES256:
+    case TSnmpPrivProtocol::AES256Blumenthal:
         return 32;
     case TSnmpPrivProtocol::None:
         break;
@@ -100,8 +102,10 @@ const char* CipherName(TSnmpPrivProtocol protocol) {
     case TSnmpPrivProtocol::AES128:
         return "AES-128-CFB";
     case TSnmpPrivProtocol::AES192:
+    case TSnmpPrivProtocol::AES192Blumenthal:
         return "AES-192-CFB";
     case TSnmpPrivProtocol::AES256:
+    case TSnmpPrivProtocol::AES256Blumenthal:
         return "AES-256-CFB";
     case TSnmpPrivProtocol::None:
         break;
@@ -214,9 +218,11 @@ std::string UsmLocalizeKey(TSnmpAuthProtocol protocol, std::string_view ku, std:
 std::string UsmPrivKey(TSnmpAuthProtocol auth, TSnmpPrivProtocol priv, std::string_view ku,
                        std::string_view engineId) {
     const std::size_t needed = PrivKeyLength(priv);
+    const bool blumenthal =
+        priv == TSnmpPrivProtocol::AES192Blumenthal || priv == TSnmpPrivProtocol::AES256Blumenthal;
     std::string key = UsmLocalizeKey(auth, ku, engineId);
     while (key.size() < needed)
-        key += UsmLocalizeKey(auth, UsmPasswordToKey(auth, key), engineId);
+        key += blumenthal ? Hash(auth, key) : UsmLocalizeKey(auth, UsmPasswordToKey(auth, key), engineId);
     key.resize(needed);
     return key;
 }

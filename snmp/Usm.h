@@ -22,7 +22,7 @@ std::string UsmLocalizeKey(TSnmpAuthProtocol protocol, std::string_view ku, std:
 // The localised privacy key, as long as the cipher needs (16 octets for DES: key and pre-IV).
 // When the hash is shorter than that (AES-192/256 over MD5 or SHA-1), the key is extended the
 // Reeder way: the whole key so far is taken as a passphrase, turned into a key, localised and
-// appended, until it is long enough.
+// appended, until it is long enough. The Blumenthal protocols append the hash of the key so far.
 std::string UsmPrivKey(TSnmpAuthProtocol auth, TSnmpPrivProtocol priv, std::string_view ku,
                        std::string_view engineId);
 

@@ -87,7 +87,8 @@ struct PrivKeyCase {
 class PrivKeyTest : public testing::TestWithParam<PrivKeyCase> {};
 
 // A key the hash already covers is the localised key cut to length; a longer one goes on
-// with the localised key of the key so far (pysnmp's and Cisco's AES-192/256).
+// with the localised key of the key so far (pysnmp's and Cisco's AES-192/256), or with the
+// hash of the key so far (the Blumenthal draft).
 TEST_P(PrivKeyTest, LocalisedAndExtendedToTheCipher) {
     const std::string ku = UsmPasswordToKey(GetParam().Auth, "maplesyrup");
     EXPECT_EQ(Hex(UsmPrivKey(GetParam().Auth, GetParam().Priv, ku, EngineA3)), GetParam().Key);
@@ -105,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "526f5eed9fcce26f8964c2930787d82b79eff44a90650ee0a3a40abfac5acc12"},
         PrivKeyCase{"AES256_SHA1", TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES256,
                     "6695febc9288e36282235fc7151f128497b38f3f9b8b6d78936ba6e7d19dfd9c"},
+        PrivKeyCase{"AES256B_MD5", TSnmpAuthProtocol::MD5, TSnmpPrivProtocol::AES256Blumenthal,
+                    "526f5eed9fcce26f8964c2930787d82bfa24a92467426c2f4b09192be10dfaec"},
+        PrivKeyCase{"AES192B_SHA1", TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES192Blumenthal,
+                    "6695febc9288e36282235fc7151f128497b38f3f505e07eb"},
         PrivKeyCase{"AES256_SHA256", TSnmpAuthProtocol::SHA256, TSnmpPrivProtocol::AES256,
                     "8982e0e549e866db361a6b625d84cccc11162d453ee8ce3a6445c2d6776f0f8b"}),
     [](const testing::TestParamInfo<PrivKeyCase>& p) { return std::string(p.param.Name); });
@@ -280,7 +285,8 @@ TEST(SnmpCredentialNames, AnyCaseWithOrWithoutHyphen) {
     };
     for (const PrivName& c : {PrivName{"des", TSnmpPrivProtocol::DES}, PrivName{"AES", TSnmpPrivProtocol::AES128},
                               PrivName{"aes-128", TSnmpPrivProtocol::AES128}, PrivName{"Aes192", TSnmpPrivProtocol::AES192},
-                              PrivName{"AES-256", TSnmpPrivProtocol::AES256}}) {
+                              PrivName{"AES-256", TSnmpPrivProtocol::AES256},
+                              PrivName{"aes-256-b", TSnmpPrivProtocol::AES256Blumenthal}}) {
         TSnmpPrivProtocol p = TSnmpPrivProtocol::None;
         EXPECT_TRUE(ParsePrivProtocol(c.Text, p)) << c.Text;
         EXPECT_EQ(p, c.Protocol) << c.Text;
