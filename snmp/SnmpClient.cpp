@@ -138,7 +138,7 @@ bool TSnmpClient::Attempt(const std::string& host, const std::string& packet, co
 }
 
 void TSnmpClient::Exchange(const std::string& host, const std::function<std::string()>& encode,
-                           const TMatcher& matcher) {
+                           const TMatcher& matcher, const std::string& hint) {
     for (int attempt = 1;; ++attempt) {
         try {
             if (Attempt(host, encode(), matcher))
@@ -146,11 +146,12 @@ void TSnmpClient::Exchange(const std::string& host, const std::function<std::str
         } catch (const EvtTimeOutException& e) {
             FTransport.DrainInput();
             if (attempt > FTransport.Retries())
-                throw vt::Exception(std::string(RetriesText) + "\r\nDue to previous exception: " + e.Message());
+                throw vt::Exception(std::string(RetriesText) + "\r\nDue to previous exception: " + e.Message() +
+                                    hint);
             continue;
         }
         if (attempt > FTransport.Retries())
-            throw vt::Exception(RetriesText);
+            throw vt::Exception(std::string(RetriesText) + hint);
     }
 }
 
@@ -312,7 +313,11 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
             response = std::move(answer);
             return true;
         };
-        Exchange(host, encode, matcher);
+        // Agents drop what they cannot decrypt without a report (net-snmp does).
+        Exchange(host, encode, matcher,
+                 priv ? "\r\nAn agent that cannot decrypt a request does not answer: check the user's privacy "
+                        "passphrase and protocol."
+                      : "");
         if (response.Type != asn1::Report)
             return response;
         const std::string oid = response.VarBinds.empty() ? std::string() : response.VarBinds[0].Oid;

@@ -71,7 +71,9 @@ private:
     using TMatcher = std::function<bool(const std::string& packet)>;
 
     bool Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher);
-    void Exchange(const std::string& host, const std::function<std::string()>& encode, const TMatcher& matcher);
+    // Sends and waits, retrying on time-outs; hint is added to the final time-out's text.
+    void Exchange(const std::string& host, const std::function<std::string()>& encode, const TMatcher& matcher,
+                  const std::string& hint = {});
     TSnmpPdu RequestV2c(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);
     TSnmpPdu RequestV3(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);
     TEngine& Discover(const std::string& host);

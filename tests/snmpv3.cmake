@@ -20,3 +20,10 @@ if(PL_V2C_RECORDINGS)
     math(EXPR host "${host} + 1")
   endforeach()
 endif()
+
+# net-snmp's snmpd, started by the test itself on 127.0.0.62 with a throwaway configuration.
+add_executable(test_snmpv3_snmpd test_snmpv3_snmpd.cpp)
+target_link_libraries(test_snmpv3_snmpd PRIVATE snmp GTest::gtest)
+# One process, one snmpd for all cases.
+add_test(NAME snmpv3_snmpd COMMAND test_snmpv3_snmpd)
+set_tests_properties(snmpv3_snmpd PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 120)
