@@ -261,6 +261,56 @@ TEST(UsmMessage, PlainScopedPduKeepsContextAndPdu) {
     EXPECT_EQ(got.VarBinds[0].Oid, "1.3.6.1.2.1.17.4.3.1.2");
 }
 
+// A request net-snmp's snmpget sent: authPriv, user "portledger", SHA and AES with the
+// passphrase "maplesyrup" for both, engine ...02, boots 0, time 0, context "ctx1", a Get of
+// sysName.0. Its digest must verify with the published SHA key, its scoped PDU decrypt with
+// the key cut to 16 octets, and our encoder must give the same octets back.
+TEST(UsmMessage, NetSnmpAuthPrivRequestVerifiesDecryptsAndReencodes) {
+    const std::string netsnmp = Bytes("3081880201033011020418c82daf020300ffe3040107020103043a3038040c00"
+                                      "0000000000000000000002020100020100040a706f72746c6564676572040c74"
+                                      "7d21684f8bb2dac3fccae10408a410f2290b763a250434dac45c04de1ed477ae"
+                                      "246d454beb029c866c5e4c46893c73329a002fd6f5c4581829105c5f58998788"
+                                      "b818688862a9c866a053f1");
+    TSnmpV3Message m;
+    ASSERT_TRUE(DecodeV3Message(netsnmp, m));
+    EXPECT_EQ(m.MsgID, 0x18C82DAF);
+    EXPECT_EQ(m.Flags, usmflag::Auth | usmflag::Priv | usmflag::Reportable);
+    EXPECT_EQ(m.Usm.UserName, "portledger");
+    EXPECT_EQ(Hex(m.Usm.EngineId), "000000000000000000000002");
+
+    const std::string ku = UsmPasswordToKey(TSnmpAuthProtocol::SHA1, "maplesyrup");
+    const std::string authKey = UsmLocalizeKey(TSnmpAuthProtocol::SHA1, ku, m.Usm.EngineId);
+    ASSERT_EQ(Hex(authKey), "6695febc9288e36282235fc7151f128497b38f3f");
+    std::string zeroed = netsnmp;
+    zeroed.replace(m.AuthOffset, 12, 12, '\0');
+    EXPECT_EQ(Hex(UsmDigest(TSnmpAuthProtocol::SHA1, authKey, zeroed)), Hex(m.Usm.AuthParams));
+
+    const std::string privKey = UsmPrivKey(TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES128, ku, m.Usm.EngineId);
+    std::string scoped;
+    ASSERT_TRUE(UsmDecrypt(TSnmpPrivProtocol::AES128, privKey, m.Usm.Boots, m.Usm.Time, m.Usm.PrivParams, m.Data,
+                           scoped));
+    std::string contextEngine, context;
+    TSnmpPdu pdu;
+    ASSERT_TRUE(DecodeScopedPdu(scoped, contextEngine, context, pdu));
+    EXPECT_EQ(Hex(contextEngine), "000000000000000000000002");
+    EXPECT_EQ(context, "ctx1");
+    EXPECT_EQ(pdu.Type, 0xA0);
+    ASSERT_EQ(pdu.VarBinds.size(), 1u);
+    EXPECT_EQ(pdu.VarBinds[0].Oid, "1.3.6.1.2.1.1.5.0");
+
+    // Our encoder, with the same fields and the same salt, gives the same octets.
+    TSnmpV3Message again = m;
+    again.Usm.AuthParams.assign(12, '\0');
+    std::string params;
+    const std::uint64_t salt = std::stoull(Hex(m.Usm.PrivParams), nullptr, 16);
+    again.Data = UsmEncrypt(TSnmpPrivProtocol::AES128, privKey, 0, 0, salt, EncodeScopedPdu(contextEngine, context, pdu),
+                            params);
+    EXPECT_EQ(params, m.Usm.PrivParams);
+    std::string bytes = EncodeV3Message(again);
+    bytes.replace(again.AuthOffset, 12, UsmDigest(TSnmpAuthProtocol::SHA1, authKey, bytes));
+    EXPECT_EQ(Hex(bytes), Hex(netsnmp));
+}
+
 // ---- names as users type them -----------------------------------------------------------
 
 TEST(SnmpCredentialNames, AnyCaseWithOrWithoutHyphen) {
