@@ -1,6 +1,7 @@
 #include "snmp/SnmpPdu.h"
 
 #include "snmp/vtASN1util.h"
+#include "snmp/vtSNMPLib.h"
 
 #include <algorithm>
 #include <charconv>
@@ -101,7 +102,8 @@ bool ReadInt32(TBerReader& reader, std::int32_t& value) {
 std::string EncodeSnmpPdu(const TSnmpPdu& pdu) {
     std::string list;
     for (const auto& vb : pdu.VarBinds)
-        list += EncodeTLV(EncodeTLV(EncodeOID(vb.Oid), asn1::ObjectId) + EncodeTLV({}, asn1::Null), asn1::Sequence);
+        list += EncodeTLV(EncodeTLV(EncodeOID(vb.Oid), asn1::ObjectId) + EncodeTLV(EncodeValue(vb.Text, vb.Tag), vb.Tag),
+                          asn1::Sequence);
     return EncodeTLV(EncodeTLV(EncodeInteger(pdu.RequestID), asn1::Integer) +
                          EncodeTLV(EncodeInteger(pdu.ErrorStatus), asn1::Integer) +
                          EncodeTLV(EncodeInteger(pdu.ErrorIndex), asn1::Integer) + EncodeTLV(list, asn1::Sequence),

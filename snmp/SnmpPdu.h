@@ -60,7 +60,7 @@ struct TSnmpPdu {
 // exceptions and for tags it does not know.
 std::string SnmpValueText(std::uint8_t tag, std::string_view content);
 
-// Request varbinds carry NULL values.
+// Values are encoded from their text as the v1 record does (requests carry NULL).
 std::string EncodeSnmpPdu(const TSnmpPdu& pdu);
 // False for anything that is not a whole, well-formed PDU.
 bool DecodeSnmpPdu(std::uint8_t tag, std::string_view content, TSnmpPdu& pdu);

@@ -27,3 +27,7 @@ target_link_libraries(test_snmpv3_snmpd PRIVATE snmp GTest::gtest)
 # One process, one snmpd for all cases.
 add_test(NAME snmpv3_snmpd COMMAND test_snmpv3_snmpd)
 set_tests_properties(snmpv3_snmpd PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 120)
+
+add_executable(test_usm_client test_usm_client.cpp)
+target_link_libraries(test_usm_client PRIVATE snmp GTest::gtest_main)
+gtest_discover_tests(test_usm_client)
