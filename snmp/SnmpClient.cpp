@@ -29,9 +29,12 @@ TUsmReportKind ReportKind(const std::string& oid) {
     if (oid.compare(0, prefix.size(), prefix) == 0) {
         const std::string rest = oid.substr(prefix.size());
         static const std::pair<const char*, TUsmReportKind> Known[] = {
-            {"1.0", TUsmReportKind::UnsupportedSecurityLevel}, {"2.0", TUsmReportKind::NotInTimeWindow},
-            {"3.0", TUsmReportKind::UnknownUserName},          {"4.0", TUsmReportKind::UnknownEngineID},
-            {"5.0", TUsmReportKind::WrongDigest},              {"6.0", TUsmReportKind::DecryptionError}};
+            {"1.0", TUsmReportKind::UnsupportedSecurityLevel},
+            {"2.0", TUsmReportKind::NotInTimeWindow},
+            {"3.0", TUsmReportKind::UnknownUserName},
+            {"4.0", TUsmReportKind::UnknownEngineID},
+            {"5.0", TUsmReportKind::WrongDigest},
+            {"6.0", TUsmReportKind::DecryptionError}};
         for (const auto& [arcs, kind] : Known)
             if (rest == arcs)
                 return kind;
@@ -71,8 +74,8 @@ std::string UsmReportText(TUsmReportKind kind, const std::string& host, const TS
                           const std::string& reportOid) {
     switch (kind) {
     case TUsmReportKind::UnsupportedSecurityLevel:
-        return "The agent " + host + " does not support the security level " + SecurityLevelName(credentials.Level) +
-               " for the user \"" + credentials.User + "\".";
+        return "The agent " + host + " does not support the security level " +
+               SecurityLevelName(credentials.Level) + " for the user \"" + credentials.User + "\".";
     case TUsmReportKind::NotInTimeWindow:
         return "The agent " + host +
                " answered \"not in time window\" even after its engine time was read again: check its clock.";
@@ -146,8 +149,8 @@ void TSnmpClient::Exchange(const std::string& host, const std::function<std::str
         } catch (const EvtTimeOutException& e) {
             FTransport.DrainInput();
             if (attempt > FTransport.Retries())
-                throw vt::Exception(std::string(RetriesText) + "\r\nDue to previous exception: " + e.Message() +
-                                    hint);
+                throw vt::Exception(std::string(RetriesText) +
+                                    "\r\nDue to previous exception: " + e.Message() + hint);
             continue;
         }
         if (attempt > FTransport.Retries())
@@ -158,7 +161,7 @@ void TSnmpClient::Exchange(const std::string& host, const std::function<std::str
 TSnmpPdu TSnmpClient::Request(const std::string& host, const TSnmpCredentials& credentials, TSnmpPdu pdu) {
     pdu.RequestID = static_cast<std::int32_t>(FNextRequestID++ & 0x7FFFFFFF);
     TSnmpPdu response = credentials.Version == TSnmpVersion::V3 ? RequestV3(host, credentials, pdu)
-                                                                 : RequestV2c(host, credentials, pdu);
+                                                                : RequestV2c(host, credentials, pdu);
     if (response.ErrorStatus != 0)
         throw EvtSNMPErrorStatus(response.ErrorStatus, response.ErrorIndex, host,
                                  SnmpErrorStatusText(response.ErrorStatus));
@@ -220,7 +223,8 @@ TSnmpClient::TEngine& TSnmpClient::Discover(const std::string& host) {
 
 TSnmpClient::TKeys TSnmpClient::Keys(const TSnmpCredentials& credentials, const std::string& engineId) {
     auto ku = [&](const std::string& passphrase) -> const std::string& {
-        const std::string name = static_cast<char>('0' + static_cast<int>(credentials.AuthProtocol)) + passphrase;
+        const std::string name =
+            static_cast<char>('0' + static_cast<int>(credentials.AuthProtocol)) + passphrase;
         auto it = FKuCache.find(name);
         if (it == FKuCache.end())
             it = FKuCache.emplace(name, UsmPasswordToKey(credentials.AuthProtocol, passphrase)).first;
@@ -238,8 +242,8 @@ TSnmpClient::TKeys TSnmpClient::Keys(const TSnmpCredentials& credentials, const 
         if (credentials.PrivProtocol == TSnmpPrivProtocol::None)
             throw vt::Exception("SNMP v3: the security level authPriv needs a privacy protocol.");
         CheckPassphrase(credentials.PrivPassphrase, "privacy");
-        keys.Priv = UsmPrivKey(credentials.AuthProtocol, credentials.PrivProtocol, ku(credentials.PrivPassphrase),
-                               engineId);
+        keys.Priv = UsmPrivKey(credentials.AuthProtocol, credentials.PrivProtocol,
+                               ku(credentials.PrivPassphrase), engineId);
     }
     return keys;
 }
@@ -266,13 +270,14 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
             m.Usm.Time = EngineTimeNow(engine->Time, engine->At);
             m.Usm.UserName = credentials.User;
             const std::string scoped = EncodeScopedPdu(engine->Id, credentials.Context, pdu);
-            m.Data = priv ? UsmEncrypt(credentials.PrivProtocol, keys.Priv, m.Usm.Boots, m.Usm.Time, FNextSalt++,
-                                       scoped, m.Usm.PrivParams)
+            m.Data = priv ? UsmEncrypt(credentials.PrivProtocol, keys.Priv, m.Usm.Boots, m.Usm.Time,
+                                       FNextSalt++, scoped, m.Usm.PrivParams)
                           : scoped;
             m.Usm.AuthParams.assign(digestLength, '\0');
             std::string bytes = EncodeV3Message(m);
             if (auth)
-                bytes.replace(m.AuthOffset, digestLength, UsmDigest(credentials.AuthProtocol, keys.Auth, bytes));
+                bytes.replace(m.AuthOffset, digestLength,
+                              UsmDigest(credentials.AuthProtocol, keys.Auth, bytes));
             msgIDs.insert(m.MsgID);
             return bytes;
         };
@@ -294,8 +299,8 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
             std::string scoped = m.Data;
             if (m.Flags & usmflag::Priv) {
                 if (!priv || !signedAnswer ||
-                    !UsmDecrypt(credentials.PrivProtocol, keys.Priv, m.Usm.Boots, m.Usm.Time, m.Usm.PrivParams, m.Data,
-                                scoped))
+                    !UsmDecrypt(credentials.PrivProtocol, keys.Priv, m.Usm.Boots, m.Usm.Time,
+                                m.Usm.PrivParams, m.Data, scoped))
                     return false;
             }
             std::string contextEngineId, contextName;
@@ -315,9 +320,10 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
         };
         // Agents drop what they cannot decrypt without a report (net-snmp does).
         Exchange(host, encode, matcher,
-                 priv ? "\r\nAn agent that cannot decrypt a request does not answer: check the user's privacy "
-                        "passphrase and protocol."
-                      : "");
+                 priv
+                     ? "\r\nAn agent that cannot decrypt a request does not answer: check the user's privacy "
+                       "passphrase and protocol."
+                     : "");
         if (response.Type != asn1::Report)
             return response;
         const std::string oid = response.VarBinds.empty() ? std::string() : response.VarBinds[0].Oid;
@@ -339,15 +345,16 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
     }
 }
 
-int TSnmpClient::Walk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
-                      vt::TStringList& oids, vt::TStringList& values) {
+int TSnmpClient::Walk(const std::string& baseOID, const std::string& host,
+                      const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values) {
     if (credentials.Version == TSnmpVersion::V1)
         return FTransport.Walk(baseOID, host, credentials.Community, oids, values);
     return WalkWithBulk(baseOID, host, credentials, oids, values);
 }
 
 int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& host,
-                              const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values) {
+                              const TSnmpCredentials& credentials, vt::TStringList& oids,
+                              vt::TStringList& values) {
     int count = 0;
     std::string previous;
     // The v1 walk's rules: rows under the base, each after the one before; an exception ends
@@ -400,8 +407,8 @@ int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& hos
     return count;
 }
 
-void TSnmpClient::GetNext(const std::string& oid, const std::string& host, const TSnmpCredentials& credentials,
-                          std::string& value, std::string& nextOID) {
+void TSnmpClient::GetNext(const std::string& oid, const std::string& host,
+                          const TSnmpCredentials& credentials, std::string& value, std::string& nextOID) {
     if (credentials.Version == TSnmpVersion::V1) {
         FTransport.GetNext(oid, host, credentials.Community, value, nextOID);
         return;

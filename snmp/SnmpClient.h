@@ -72,8 +72,8 @@ private:
 
     bool Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher);
     // Sends and waits, retrying on time-outs; hint is added to the final time-out's text.
-    void Exchange(const std::string& host, const std::function<std::string()>& encode, const TMatcher& matcher,
-                  const std::string& hint = {});
+    void Exchange(const std::string& host, const std::function<std::string()>& encode,
+                  const TMatcher& matcher, const std::string& hint = {});
     TSnmpPdu RequestV2c(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);
     TSnmpPdu RequestV3(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);
     TEngine& Discover(const std::string& host);
@@ -86,6 +86,6 @@ private:
     std::uint32_t FNextMsgID;
     std::uint64_t FNextSalt;
     int FLastMaxRepetitions = 0;
-    std::map<std::string, TEngine> FEngines;  // by host:port
+    std::map<std::string, TEngine> FEngines;     // by host:port
     std::map<std::string, std::string> FKuCache; // password-to-key is slow; memory only
 };

@@ -102,11 +102,13 @@ bool ReadInt32(TBerReader& reader, std::int32_t& value) {
 std::string EncodeSnmpPdu(const TSnmpPdu& pdu) {
     std::string list;
     for (const auto& vb : pdu.VarBinds)
-        list += EncodeTLV(EncodeTLV(EncodeOID(vb.Oid), asn1::ObjectId) + EncodeTLV(EncodeValue(vb.Text, vb.Tag), vb.Tag),
+        list += EncodeTLV(EncodeTLV(EncodeOID(vb.Oid), asn1::ObjectId) +
+                              EncodeTLV(EncodeValue(vb.Text, vb.Tag), vb.Tag),
                           asn1::Sequence);
     return EncodeTLV(EncodeTLV(EncodeInteger(pdu.RequestID), asn1::Integer) +
                          EncodeTLV(EncodeInteger(pdu.ErrorStatus), asn1::Integer) +
-                         EncodeTLV(EncodeInteger(pdu.ErrorIndex), asn1::Integer) + EncodeTLV(list, asn1::Sequence),
+                         EncodeTLV(EncodeInteger(pdu.ErrorIndex), asn1::Integer) +
+                         EncodeTLV(list, asn1::Sequence),
                      pdu.Type);
 }
 
@@ -127,7 +129,8 @@ bool DecodeSnmpPdu(std::uint8_t tag, std::string_view content, TSnmpPdu& pdu) {
         if (!items.Expect(asn1::Sequence, pair))
             return false;
         TBerReader fields(pair);
-        if (!fields.Expect(asn1::ObjectId, name) || name.empty() || !fields.Read(valueTag, value) || !fields.AtEnd())
+        if (!fields.Expect(asn1::ObjectId, name) || name.empty() || !fields.Read(valueTag, value) ||
+            !fields.AtEnd())
             return false;
         pdu.VarBinds.push_back({DecodeOID(std::string(name)), valueTag, SnmpValueText(valueTag, value)});
     }

@@ -237,8 +237,9 @@ std::string UsmDigest(TSnmpAuthProtocol protocol, std::string_view key, std::str
     return std::string(reinterpret_cast<char*>(out), UsmDigestLength(protocol));
 }
 
-std::string UsmEncrypt(TSnmpPrivProtocol protocol, std::string_view key, std::uint32_t boots, std::uint32_t time,
-                       std::uint64_t salt, std::string_view plaintext, std::string& privParams) {
+std::string UsmEncrypt(TSnmpPrivProtocol protocol, std::string_view key, std::uint32_t boots,
+                       std::uint32_t time, std::uint64_t salt, std::string_view plaintext,
+                       std::string& privParams) {
     privParams.clear();
     if (protocol == TSnmpPrivProtocol::DES) {
         PutUint32(privParams, boots);

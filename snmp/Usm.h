@@ -31,8 +31,9 @@ std::string UsmDigest(TSnmpAuthProtocol protocol, std::string_view key, std::str
 
 // Encrypts a scoped PDU. salt is the local counter; privParams receives the 8 octets that go
 // into msgPrivacyParameters. DES pads to whole blocks; AES (CFB-128) does not pad.
-std::string UsmEncrypt(TSnmpPrivProtocol protocol, std::string_view key, std::uint32_t boots, std::uint32_t time,
-                       std::uint64_t salt, std::string_view plaintext, std::string& privParams);
+std::string UsmEncrypt(TSnmpPrivProtocol protocol, std::string_view key, std::uint32_t boots,
+                       std::uint32_t time, std::uint64_t salt, std::string_view plaintext,
+                       std::string& privParams);
 
 // Decrypts; false when the parameters or the length do not fit the cipher.
 bool UsmDecrypt(TSnmpPrivProtocol protocol, std::string_view key, std::uint32_t boots, std::uint32_t time,

@@ -37,9 +37,11 @@ struct TSnmpV3Message {
     std::size_t AuthOffset = 0;
 };
 
-std::string EncodeScopedPdu(const std::string& contextEngineId, const std::string& contextName, const TSnmpPdu& pdu);
+std::string EncodeScopedPdu(const std::string& contextEngineId, const std::string& contextName,
+                            const TSnmpPdu& pdu);
 // Octets after the scoped PDU (DES padding) are ignored.
-bool DecodeScopedPdu(std::string_view bytes, std::string& contextEngineId, std::string& contextName, TSnmpPdu& pdu);
+bool DecodeScopedPdu(std::string_view bytes, std::string& contextEngineId, std::string& contextName,
+                     TSnmpPdu& pdu);
 
 // Encodes and sets message.AuthOffset.
 std::string EncodeV3Message(TSnmpV3Message& message);

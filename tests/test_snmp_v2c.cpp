@@ -70,8 +70,10 @@ TEST(V2cMessage, ResponseWithCounter64AndExceptionsDecodes) {
                              vb("1.3.6.1.2.1.2.2.1.99", asn1::NoSuchObject, "") +
                              vb("1.3.6.1.2.1.2.2.1.2.99", asn1::NoSuchInstance, "") +
                              vb("1.3.6.1.2.1.2.2.1.3", asn1::EndOfMibView, "");
-    const std::string pdu = EncodeTLV(Bytes("020107020100020100") + EncodeTLV(list, asn1::Sequence), asn1::GetResponse);
-    const std::string header = EncodeTLV(EncodeInteger(1), asn1::Integer) + EncodeTLV("public", asn1::OctetString);
+    const std::string pdu =
+        EncodeTLV(Bytes("020107020100020100") + EncodeTLV(list, asn1::Sequence), asn1::GetResponse);
+    const std::string header =
+        EncodeTLV(EncodeInteger(1), asn1::Integer) + EncodeTLV("public", asn1::OctetString);
     const std::string message = EncodeTLV(header + pdu, asn1::Sequence);
     std::string community;
     TSnmpPdu got;
@@ -87,7 +89,8 @@ TEST(V2cMessage, ResponseWithCounter64AndExceptionsDecodes) {
     for (std::size_t n = 0; n < message.size(); ++n)
         EXPECT_FALSE(DecodeV2cMessage(message.substr(0, n), community, got)) << n;
     // A v1 message is not a v2c one.
-    const std::string v1 = EncodeTLV(EncodeTLV(EncodeInteger(0), asn1::Integer) + header.substr(3) + pdu, asn1::Sequence);
+    const std::string v1 =
+        EncodeTLV(EncodeTLV(EncodeInteger(0), asn1::Integer) + header.substr(3) + pdu, asn1::Sequence);
     EXPECT_FALSE(DecodeV2cMessage(v1, community, got));
 }
 
@@ -153,7 +156,8 @@ private:
             char buffer[65536];
             sockaddr_in peer{};
             socklen_t len = sizeof peer;
-            const auto n = recvfrom(FSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&peer), &len);
+            const auto n =
+                recvfrom(FSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&peer), &len);
             if (n <= 0)
                 continue;
             ++FRequests;
@@ -215,12 +219,13 @@ private:
             for (const auto& vb : request.VarBinds)
                 list += VarBind(vb.Oid, asn1::Null, "");
         }
-        const std::string pdu =
-            EncodeTLV(EncodeTLV(EncodeInteger(request.RequestID), asn1::Integer) +
-                          EncodeTLV(EncodeInteger(status), asn1::Integer) +
-                          EncodeTLV(EncodeInteger(status ? 1 : 0), asn1::Integer) + EncodeTLV(list, asn1::Sequence),
-                      asn1::GetResponse);
-        return EncodeTLV(EncodeTLV(EncodeInteger(1), asn1::Integer) + EncodeTLV(community, asn1::OctetString) + pdu,
+        const std::string pdu = EncodeTLV(EncodeTLV(EncodeInteger(request.RequestID), asn1::Integer) +
+                                              EncodeTLV(EncodeInteger(status), asn1::Integer) +
+                                              EncodeTLV(EncodeInteger(status ? 1 : 0), asn1::Integer) +
+                                              EncodeTLV(list, asn1::Sequence),
+                                          asn1::GetResponse);
+        return EncodeTLV(EncodeTLV(EncodeInteger(1), asn1::Integer) +
+                             EncodeTLV(community, asn1::OctetString) + pdu,
                          asn1::Sequence);
     }
 
@@ -256,11 +261,16 @@ const vt::TStringList SwitchRecords = {
     "1.3.6.1.4.1.9.9.46.1.3.1.1.4.1.1|4|default",
 };
 
-const char* const Columns[] = {"1.3.6.1.2.1.1.2",        "1.3.6.1.2.1.2.2.1.1",  "1.3.6.1.2.1.2.2.1.2",
-                               "1.3.6.1.2.1.2.2.1.3",    "1.3.6.1.2.1.2.2.1.6",  "1.3.6.1.2.1.2.2.1.10",
-                               "1.3.6.1.2.1.17.4.3.1.2", "1.3.6.1.4.1.9.9.46.1.3.1.1.4",
+const char* const Columns[] = {"1.3.6.1.2.1.1.2",
+                               "1.3.6.1.2.1.2.2.1.1",
+                               "1.3.6.1.2.1.2.2.1.2",
+                               "1.3.6.1.2.1.2.2.1.3",
+                               "1.3.6.1.2.1.2.2.1.6",
+                               "1.3.6.1.2.1.2.2.1.10",
+                               "1.3.6.1.2.1.17.4.3.1.2",
+                               "1.3.6.1.4.1.9.9.46.1.3.1.1.4",
                                "1.3.6.1.2.1.2.2.1.99", // no such column
-                               "2.999"};                // past the end of the view
+                               "2.999"};               // past the end of the view
 
 std::vector<std::string> Rows(const vt::TStringList& oids, const vt::TStringList& values) {
     std::vector<std::string> rows;
@@ -380,7 +390,8 @@ TEST_P(BulkStatusTest, ErrorStatusIsNamed) {
         FAIL() << "no exception";
     } catch (const EvtSNMPErrorStatus& e) {
         EXPECT_EQ(e.ErrorStatus, GetParam().Status);
-        EXPECT_NE(std::string(e.what()).find(std::string("error-status ") + GetParam().Name), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find(std::string("error-status ") + GetParam().Name),
+                  std::string::npos)
             << e.what();
     }
     EXPECT_EQ(FV2->Requests(), 1);
@@ -389,14 +400,17 @@ TEST_P(BulkStatusTest, ErrorStatusIsNamed) {
 INSTANTIATE_TEST_SUITE_P(V2c, BulkStatusTest,
                          testing::Values(StatusCase{5, "genErr"}, StatusCase{6, "noAccess"},
                                          StatusCase{16, "authorizationError"}),
-                         [](const testing::TestParamInfo<StatusCase>& p) { return std::string(p.param.Name); });
+                         [](const testing::TestParamInfo<StatusCase>& p) {
+                             return std::string(p.param.Name);
+                         });
 
 TEST_F(BulkFaultTest, AgentThatStartsOverCannotKeepTheWalkGoing) {
     StartAgents({.StartOver = true});
     FCredentials.MaxRepetitions = 3;
     // The first answer gives the first three records; the second starts there again.
-    EXPECT_EQ(V2Walk("1.3.6.1.2.1"), (std::vector<std::string>{"1.3.6.1.2.1.1.2.0 = 1.3.6.1.4.1.11.2.3.7.11.78",
-                                                               "1.3.6.1.2.1.2.2.1.1.1 = 1", "1.3.6.1.2.1.2.2.1.1.2 = 2"}));
+    EXPECT_EQ(V2Walk("1.3.6.1.2.1"),
+              (std::vector<std::string>{"1.3.6.1.2.1.1.2.0 = 1.3.6.1.4.1.11.2.3.7.11.78",
+                                        "1.3.6.1.2.1.2.2.1.1.1 = 1", "1.3.6.1.2.1.2.2.1.1.2 = 2"}));
     EXPECT_EQ(FV2->Requests(), 2);
 }
 
@@ -410,10 +424,12 @@ TEST_F(BulkFaultTest, EndOfMibViewEndsTheLastColumnInOneRequest) {
 TEST_F(BulkFaultTest, Counter64ComesThroughAsDecimal) {
     StartAgents();
     FV2.reset();
-    FV2 = std::make_unique<TBulkAgent>(
-        V2Address, RecordsFromLines({"1.3.6.1.2.1.31.1.1.1.6.1|70|18446744073709551615", "1.3.6.1.2.1.31.1.1.1.6.2|70|7"}));
+    FV2 = std::make_unique<TBulkAgent>(V2Address,
+                                       RecordsFromLines({"1.3.6.1.2.1.31.1.1.1.6.1|70|18446744073709551615",
+                                                         "1.3.6.1.2.1.31.1.1.1.6.2|70|7"}));
     EXPECT_EQ(V2Walk("1.3.6.1.2.1.31.1.1.1.6"),
-              (std::vector<std::string>{"1.3.6.1.2.1.31.1.1.1.6.1 = 18446744073709551615", "1.3.6.1.2.1.31.1.1.1.6.2 = 7"}));
+              (std::vector<std::string>{"1.3.6.1.2.1.31.1.1.1.6.1 = 18446744073709551615",
+                                        "1.3.6.1.2.1.31.1.1.1.6.2 = 7"}));
 }
 
 TEST_F(BulkFaultTest, WalkLimitHoldsForBulkWalks) {
@@ -421,7 +437,8 @@ TEST_F(BulkFaultTest, WalkLimitHoldsForBulkWalks) {
     FTransport.SetMaxWalkRows(2);
     FTransport.SetPort(FV2->Port());
     vt::TStringList oids, values;
-    EXPECT_THROW(FClient.Walk("1.3.6.1.2.1.17.4.3.1.2", V2Address, FCredentials, oids, values), EvtSNMPWalkLimit);
+    EXPECT_THROW(FClient.Walk("1.3.6.1.2.1.17.4.3.1.2", V2Address, FCredentials, oids, values),
+                 EvtSNMPWalkLimit);
     EXPECT_EQ(oids.size(), 2u);
 }
 
@@ -436,20 +453,33 @@ TEST_F(BulkFaultTest, SilentAgentGivesTheV1RetriesText) {
     } catch (const EvtSNMPErrorStatus&) {
         FAIL() << "not an error-status";
     } catch (const vt::Exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Error, setting for number of retries reached.", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("Error, setting for number of retries reached.", 0), 0u)
+            << e.what();
     }
 }
 
 // ---- snmpsim serving the recordings --------------------------------------------------------
 
-const char* const RecordingColumns[] = {
-    "1.3.6.1.2.1.1.2",           "1.3.6.1.2.1.2.2.1.1",        "1.3.6.1.2.1.2.2.1.2",
-    "1.3.6.1.2.1.2.2.1.3",       "1.3.6.1.2.1.2.2.1.5",        "1.3.6.1.2.1.2.2.1.6",
-    "1.3.6.1.2.1.2.2.1.7",       "1.3.6.1.2.1.2.2.1.8",        "1.3.6.1.2.1.31.1.1.1.15",
-    "1.3.6.1.2.1.17.1.4.1.2",    "1.3.6.1.2.1.10.7.2.1.19",    "1.3.6.1.2.1.17.4.3.1.2",
-    "1.3.6.1.2.1.17.7.1.2.2.1.2", "1.3.6.1.2.1.17.7.1.4.5.1.1", "1.3.6.1.4.1.9.9.46.1.3.1.1.4",
-    "1.3.6.1.4.1.9.9.68.1.2.2.1.2", "1.3.6.1.4.1.9.9.23.1.2.1.1.6", "1.0.8802.1.1.2.1.4.1.1.9",
-    "1.0.8802.1.1.2.1.4.2.1.3",  "2.999"};
+const char* const RecordingColumns[] = {"1.3.6.1.2.1.1.2",
+                                        "1.3.6.1.2.1.2.2.1.1",
+                                        "1.3.6.1.2.1.2.2.1.2",
+                                        "1.3.6.1.2.1.2.2.1.3",
+                                        "1.3.6.1.2.1.2.2.1.5",
+                                        "1.3.6.1.2.1.2.2.1.6",
+                                        "1.3.6.1.2.1.2.2.1.7",
+                                        "1.3.6.1.2.1.2.2.1.8",
+                                        "1.3.6.1.2.1.31.1.1.1.15",
+                                        "1.3.6.1.2.1.17.1.4.1.2",
+                                        "1.3.6.1.2.1.10.7.2.1.19",
+                                        "1.3.6.1.2.1.17.4.3.1.2",
+                                        "1.3.6.1.2.1.17.7.1.2.2.1.2",
+                                        "1.3.6.1.2.1.17.7.1.4.5.1.1",
+                                        "1.3.6.1.4.1.9.9.46.1.3.1.1.4",
+                                        "1.3.6.1.4.1.9.9.68.1.2.2.1.2",
+                                        "1.3.6.1.4.1.9.9.23.1.2.1.1.6",
+                                        "1.0.8802.1.1.2.1.4.1.1.9",
+                                        "1.0.8802.1.1.2.1.4.2.1.3",
+                                        "2.999"};
 
 std::vector<std::string> ServedCommunities() {
     std::vector<std::string> communities;

@@ -66,7 +66,7 @@ std::string UserName(const ProtocolPair& p) {
 const std::vector<ProtocolPair>& Pairs() {
     static const std::vector<ProtocolPair> pairs = [] {
         const std::pair<TSnmpAuthProtocol, const char*> auths[] = {
-            {TSnmpAuthProtocol::MD5, "MD5"},         {TSnmpAuthProtocol::SHA1, "SHA"},
+            {TSnmpAuthProtocol::MD5, "MD5"},        {TSnmpAuthProtocol::SHA1, "SHA"},
             {TSnmpAuthProtocol::SHA224, "SHA-224"}, {TSnmpAuthProtocol::SHA256, "SHA-256"},
             {TSnmpAuthProtocol::SHA384, "SHA-384"}, {TSnmpAuthProtocol::SHA512, "SHA-512"}};
         // net-snmp's "-C" AES are the Reeder extension, its plain AES-192/256 the Blumenthal one.
@@ -131,18 +131,22 @@ private:
                 out << "createUser " << UserName(p) << " " << p.NetSnmpAuth << " \"" << FAuth << "\"";
                 if (p.Priv != TSnmpPrivProtocol::None)
                     out << " " << p.NetSnmpPriv << " \"" << FPriv << "\"";
-                out << "\nrouser " << UserName(p) << (p.Priv == TSnmpPrivProtocol::None ? " auth\n" : " priv\n");
+                out << "\nrouser " << UserName(p)
+                    << (p.Priv == TSnmpPrivProtocol::None ? " auth\n" : " priv\n");
             }
         }
-        std::filesystem::permissions(conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::filesystem::permissions(conf, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write);
         std::filesystem::create_directory(FDir + "/persist");
         const std::string log = FDir + "/snmpd.log", pid = FDir + "/snmpd.pid";
-        std::vector<std::string> args = {SnmpdPath, "-f", "-C", "-c", conf, "-Lf", log, "-p", pid, "-m", "", "-M", "/dev/null"};
+        std::vector<std::string> args = {SnmpdPath, "-f", "-C", "-c", conf, "-Lf",      log,
+                                         "-p",      pid,  "-m", "",   "-M", "/dev/null"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env = {"SNMP_PERSISTENT_DIR=" + FDir + "/persist", "PATH=/usr/sbin:/usr/bin:/bin"};
+        std::vector<std::string> env = {"SNMP_PERSISTENT_DIR=" + FDir + "/persist",
+                                        "PATH=/usr/sbin:/usr/bin:/bin"};
         std::vector<char*> envp;
         for (auto& e : env)
             envp.push_back(e.data());
@@ -195,7 +199,8 @@ protected:
         TSnmpCredentials c;
         c.Version = TSnmpVersion::V3;
         c.User = UserName(p);
-        c.Level = p.Priv == TSnmpPrivProtocol::None ? TSnmpSecurityLevel::AuthNoPriv : TSnmpSecurityLevel::AuthPriv;
+        c.Level =
+            p.Priv == TSnmpPrivProtocol::None ? TSnmpSecurityLevel::AuthNoPriv : TSnmpSecurityLevel::AuthPriv;
         c.AuthProtocol = p.Auth;
         c.AuthPassphrase = TSnmpd::Instance().AuthPassphrase();
         c.PrivProtocol = p.Priv;
@@ -285,12 +290,13 @@ TEST_P(SnmpdFaultTest, GivesAClearErrorWithinTheTimeOut) {
 INSTANTIATE_TEST_SUITE_P(
     Snmpd, SnmpdFaultTest,
     testing::Values(
-        FaultCase{"UnknownUser", [](TSnmpCredentials& c) { c.User = "nobody-here"; }, TUsmReportKind::UnknownUserName,
-                  "does not know the user name \"nobody-here\""},
+        FaultCase{"UnknownUser", [](TSnmpCredentials& c) { c.User = "nobody-here"; },
+                  TUsmReportKind::UnknownUserName, "does not know the user name \"nobody-here\""},
         FaultCase{"WrongAuthPassphrase", [](TSnmpCredentials& c) { c.AuthPassphrase += "x"; },
                   TUsmReportKind::WrongDigest,
                   "authentication failed: check the user's authentication passphrase and protocol"},
-        FaultCase{"WrongAuthProtocol", [](TSnmpCredentials& c) { c.AuthProtocol = TSnmpAuthProtocol::SHA512; },
+        FaultCase{"WrongAuthProtocol",
+                  [](TSnmpCredentials& c) { c.AuthProtocol = TSnmpAuthProtocol::SHA512; },
                   TUsmReportKind::WrongDigest,
                   "authentication failed: check the user's authentication passphrase and protocol"},
         FaultCase{"UnsupportedLevel",
@@ -301,8 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
         // snmpd drops what it cannot decrypt without a report: the time-out names the cause.
         FaultCase{"WrongPrivPassphrase", [](TSnmpCredentials& c) { c.PrivPassphrase += "x"; },
                   TUsmReportKind::Other, "privacy passphrase"},
-        FaultCase{"ShortPassphrase", [](TSnmpCredentials& c) { c.AuthPassphrase = "short"; }, TUsmReportKind::Other,
-                  "at least 8 characters"}),
+        FaultCase{"ShortPassphrase", [](TSnmpCredentials& c) { c.AuthPassphrase = "short"; },
+                  TUsmReportKind::Other, "at least 8 characters"}),
     [](const testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.Name); });
 
 } // namespace

@@ -50,29 +50,36 @@ TEST_P(KeyLocalisationTest, MapleSyrupGivesTheKnownKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Usm, KeyLocalisationTest,
-    testing::Values(
-        KeyCase{"MD5", TSnmpAuthProtocol::MD5, "9faf3283884e92834ebc9847d8edd963", "526f5eed9fcce26f8964c2930787d82b"},
-        KeyCase{"SHA1", TSnmpAuthProtocol::SHA1, "9fb5cc0381497b3793528939ff788d5d79145211",
-                "6695febc9288e36282235fc7151f128497b38f3f"},
-        KeyCase{"SHA224", TSnmpAuthProtocol::SHA224, "282a5867ee9aac639ad59df9572c7d3ac0fbc13a905b6df07dbbf00b",
-                "0bd8827c6e29f8065e08e09237f177e410f69b90e1782be682075674"},
-        KeyCase{"SHA256", TSnmpAuthProtocol::SHA256,
-                "ab51014d1e077f6017df2b12bee5f5aa72993177e9bb569c4dff5a4ca0b4afac",
-                "8982e0e549e866db361a6b625d84cccc11162d453ee8ce3a6445c2d6776f0f8b"},
-        KeyCase{"SHA384", TSnmpAuthProtocol::SHA384,
-                "e06eccdf2c68a06ed034723c9c26e0db3b669e1e2efed49150b55377a2e98f383c86fb836857444654b287c93f51ff64",
-                "3b298f16164a11184279d5432bf169e2d2a48307de02b3d3f7e2b4f36eb6f0455a53689a3937eea07319a633d2ccba78"},
-        KeyCase{"SHA512", TSnmpAuthProtocol::SHA512,
-                "7e4396de5aadc77be853819b98c9406265b3a9c37cc3176569847a4e4f6fba63dd3a73d04924d31a63f95a601f9385af6be4ed"
-                "1b37f87d040f7c6ed6f8d38a91",
-                "22a5a36cedfcc085807a128d7bc6c2382167ad6c0dbc5fdff856740f3d84c099ad1ea87a8db096714d9788bd544047c9021e42"
-                "29ce27e4c0a69250adfcffbb0b"}),
+    testing::Values(KeyCase{"MD5", TSnmpAuthProtocol::MD5, "9faf3283884e92834ebc9847d8edd963",
+                            "526f5eed9fcce26f8964c2930787d82b"},
+                    KeyCase{"SHA1", TSnmpAuthProtocol::SHA1, "9fb5cc0381497b3793528939ff788d5d79145211",
+                            "6695febc9288e36282235fc7151f128497b38f3f"},
+                    KeyCase{"SHA224", TSnmpAuthProtocol::SHA224,
+                            "282a5867ee9aac639ad59df9572c7d3ac0fbc13a905b6df07dbbf00b",
+                            "0bd8827c6e29f8065e08e09237f177e410f69b90e1782be682075674"},
+                    KeyCase{"SHA256", TSnmpAuthProtocol::SHA256,
+                            "ab51014d1e077f6017df2b12bee5f5aa72993177e9bb569c4dff5a4ca0b4afac",
+                            "8982e0e549e866db361a6b625d84cccc11162d453ee8ce3a6445c2d6776f0f8b"},
+                    KeyCase{"SHA384", TSnmpAuthProtocol::SHA384,
+                            "e06eccdf2c68a06ed034723c9c26e0db3b669e1e2efed49150b55377a2e98f383c86fb8368574446"
+                            "54b287c93f51ff64",
+                            "3b298f16164a11184279d5432bf169e2d2a48307de02b3d3f7e2b4f36eb6f0455a53689a3937eea0"
+                            "7319a633d2ccba78"},
+                    KeyCase{"SHA512", TSnmpAuthProtocol::SHA512,
+                            "7e4396de5aadc77be853819b98c9406265b3a9c37cc3176569847a4e4f6fba63dd3a73d04924d31a"
+                            "63f95a601f9385af6be4ed"
+                            "1b37f87d040f7c6ed6f8d38a91",
+                            "22a5a36cedfcc085807a128d7bc6c2382167ad6c0dbc5fdff856740f3d84c099ad1ea87a8db09671"
+                            "4d9788bd544047c9021e42"
+                            "29ce27e4c0a69250adfcffbb0b"}),
     [](const testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.Name); });
 
 TEST(UsmKeys, ShortPassphraseRepeatsToTheMegabyte) {
     // "ab" repeated and "abab" repeated are the same megabyte.
-    EXPECT_EQ(UsmPasswordToKey(TSnmpAuthProtocol::SHA1, "ab"), UsmPasswordToKey(TSnmpAuthProtocol::SHA1, "abab"));
-    EXPECT_NE(UsmPasswordToKey(TSnmpAuthProtocol::SHA1, "ab"), UsmPasswordToKey(TSnmpAuthProtocol::SHA1, "ba"));
+    EXPECT_EQ(UsmPasswordToKey(TSnmpAuthProtocol::SHA1, "ab"),
+              UsmPasswordToKey(TSnmpAuthProtocol::SHA1, "abab"));
+    EXPECT_NE(UsmPasswordToKey(TSnmpAuthProtocol::SHA1, "ab"),
+              UsmPasswordToKey(TSnmpAuthProtocol::SHA1, "ba"));
 }
 
 // ---- privacy keys: length and the Reeder extension ----------------------------------------
@@ -96,22 +103,22 @@ TEST_P(PrivKeyTest, LocalisedAndExtendedToTheCipher) {
 
 INSTANTIATE_TEST_SUITE_P(
     Usm, PrivKeyTest,
-    testing::Values(
-        PrivKeyCase{"DES_MD5", TSnmpAuthProtocol::MD5, TSnmpPrivProtocol::DES, "526f5eed9fcce26f8964c2930787d82b"},
-        PrivKeyCase{"AES128_SHA1", TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES128,
-                    "6695febc9288e36282235fc7151f1284"},
-        PrivKeyCase{"AES192_SHA1", TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES192,
-                    "6695febc9288e36282235fc7151f128497b38f3f9b8b6d78"},
-        PrivKeyCase{"AES256_MD5", TSnmpAuthProtocol::MD5, TSnmpPrivProtocol::AES256,
-                    "526f5eed9fcce26f8964c2930787d82b79eff44a90650ee0a3a40abfac5acc12"},
-        PrivKeyCase{"AES256_SHA1", TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES256,
-                    "6695febc9288e36282235fc7151f128497b38f3f9b8b6d78936ba6e7d19dfd9c"},
-        PrivKeyCase{"AES256B_MD5", TSnmpAuthProtocol::MD5, TSnmpPrivProtocol::AES256Blumenthal,
-                    "526f5eed9fcce26f8964c2930787d82bfa24a92467426c2f4b09192be10dfaec"},
-        PrivKeyCase{"AES192B_SHA1", TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES192Blumenthal,
-                    "6695febc9288e36282235fc7151f128497b38f3f505e07eb"},
-        PrivKeyCase{"AES256_SHA256", TSnmpAuthProtocol::SHA256, TSnmpPrivProtocol::AES256,
-                    "8982e0e549e866db361a6b625d84cccc11162d453ee8ce3a6445c2d6776f0f8b"}),
+    testing::Values(PrivKeyCase{"DES_MD5", TSnmpAuthProtocol::MD5, TSnmpPrivProtocol::DES,
+                                "526f5eed9fcce26f8964c2930787d82b"},
+                    PrivKeyCase{"AES128_SHA1", TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES128,
+                                "6695febc9288e36282235fc7151f1284"},
+                    PrivKeyCase{"AES192_SHA1", TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES192,
+                                "6695febc9288e36282235fc7151f128497b38f3f9b8b6d78"},
+                    PrivKeyCase{"AES256_MD5", TSnmpAuthProtocol::MD5, TSnmpPrivProtocol::AES256,
+                                "526f5eed9fcce26f8964c2930787d82b79eff44a90650ee0a3a40abfac5acc12"},
+                    PrivKeyCase{"AES256_SHA1", TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES256,
+                                "6695febc9288e36282235fc7151f128497b38f3f9b8b6d78936ba6e7d19dfd9c"},
+                    PrivKeyCase{"AES256B_MD5", TSnmpAuthProtocol::MD5, TSnmpPrivProtocol::AES256Blumenthal,
+                                "526f5eed9fcce26f8964c2930787d82bfa24a92467426c2f4b09192be10dfaec"},
+                    PrivKeyCase{"AES192B_SHA1", TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES192Blumenthal,
+                                "6695febc9288e36282235fc7151f128497b38f3f505e07eb"},
+                    PrivKeyCase{"AES256_SHA256", TSnmpAuthProtocol::SHA256, TSnmpPrivProtocol::AES256,
+                                "8982e0e549e866db361a6b625d84cccc11162d453ee8ce3a6445c2d6776f0f8b"}),
     [](const testing::TestParamInfo<PrivKeyCase>& p) { return std::string(p.param.Name); });
 
 // ---- HMAC lengths ------------------------------------------------------------------------
@@ -136,14 +143,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DigestCase{"MD5", TSnmpAuthProtocol::MD5, 12, "750c783e6ab0b503eaa86e310a5db738"},
         DigestCase{"SHA1", TSnmpAuthProtocol::SHA1, 12, "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
-        DigestCase{"SHA224", TSnmpAuthProtocol::SHA224, 16, "a30e01098bc6dbbf45690f3a7e9e6d0f8bbea2a39e6148008fd05e44"},
+        DigestCase{"SHA224", TSnmpAuthProtocol::SHA224, 16,
+                   "a30e01098bc6dbbf45690f3a7e9e6d0f8bbea2a39e6148008fd05e44"},
         DigestCase{"SHA256", TSnmpAuthProtocol::SHA256, 24,
                    "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
         DigestCase{"SHA384", TSnmpAuthProtocol::SHA384, 32,
-                   "af45d2e376484031617f78d2b58a6b1b9c7ef464f5a01b47e42ec3736322445e8e2240ca5e69e2c78b3239ecfab21649"},
-        DigestCase{"SHA512", TSnmpAuthProtocol::SHA512, 48,
-                   "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea2505549758bf75c05a994a6d034f65f8f0e6"
-                   "fdcaeab1a34d4a6b4b636e070a38bce737"}),
+                   "af45d2e376484031617f78d2b58a6b1b9c7ef464f5a01b47e42ec3736322445e8e2240ca5e69e2c78b3239ecf"
+                   "ab21649"},
+        DigestCase{
+            "SHA512", TSnmpAuthProtocol::SHA512, 48,
+            "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea2505549758bf75c05a994a6d034f65f8f0e6"
+            "fdcaeab1a34d4a6b4b636e070a38bce737"}),
     [](const testing::TestParamInfo<DigestCase>& p) { return std::string(p.param.Name); });
 
 // ---- ciphers -----------------------------------------------------------------------------
@@ -159,7 +169,8 @@ TEST_P(CipherTest, DecryptsWhatItEncryptedAndOnlyWithTheSameKey) {
     const std::string key = Bytes("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     const std::string plain = "a scoped PDU of 29 octets....";
     std::string params, back;
-    const std::string cipher = UsmEncrypt(GetParam().Protocol, key, 7, 1234, 0x0102030405060708ULL, plain, params);
+    const std::string cipher =
+        UsmEncrypt(GetParam().Protocol, key, 7, 1234, 0x0102030405060708ULL, plain, params);
     ASSERT_EQ(params.size(), 8u);
     EXPECT_NE(cipher.substr(0, plain.size()), plain);
     ASSERT_TRUE(UsmDecrypt(GetParam().Protocol, key, 7, 1234, params, cipher, back));
@@ -185,7 +196,9 @@ INSTANTIATE_TEST_SUITE_P(Usm, CipherTest,
                                          CipherCase{"AES128", TSnmpPrivProtocol::AES128},
                                          CipherCase{"AES192", TSnmpPrivProtocol::AES192},
                                          CipherCase{"AES256", TSnmpPrivProtocol::AES256}),
-                         [](const testing::TestParamInfo<CipherCase>& p) { return std::string(p.param.Name); });
+                         [](const testing::TestParamInfo<CipherCase>& p) {
+                             return std::string(p.param.Name);
+                         });
 
 // AES-128-CFB with the RFC 3826 IV (boots, time, salt): the first block against the FIPS-197
 // cipher of that IV, worked out by hand from the published AES-128 example key.
@@ -194,8 +207,8 @@ TEST(UsmCipher, AesIvIsBootsTimeAndSalt) {
     std::string params;
     // IV 00112233 44556677 8899aabbccddeeff is FIPS-197's plaintext; its cipher is 69c4e0d8...
     const std::string zeros(16, '\0');
-    const std::string cipher =
-        UsmEncrypt(TSnmpPrivProtocol::AES128, key, 0x00112233, 0x44556677, 0x8899aabbccddeeffULL, zeros, params);
+    const std::string cipher = UsmEncrypt(TSnmpPrivProtocol::AES128, key, 0x00112233, 0x44556677,
+                                          0x8899aabbccddeeffULL, zeros, params);
     EXPECT_EQ(Hex(params), "8899aabbccddeeff");
     EXPECT_EQ(Hex(cipher), "69c4e0d86a7b0430d8cdb78070b4c55a");
 }
@@ -285,10 +298,11 @@ TEST(UsmMessage, NetSnmpAuthPrivRequestVerifiesDecryptsAndReencodes) {
     zeroed.replace(m.AuthOffset, 12, 12, '\0');
     EXPECT_EQ(Hex(UsmDigest(TSnmpAuthProtocol::SHA1, authKey, zeroed)), Hex(m.Usm.AuthParams));
 
-    const std::string privKey = UsmPrivKey(TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES128, ku, m.Usm.EngineId);
+    const std::string privKey =
+        UsmPrivKey(TSnmpAuthProtocol::SHA1, TSnmpPrivProtocol::AES128, ku, m.Usm.EngineId);
     std::string scoped;
-    ASSERT_TRUE(UsmDecrypt(TSnmpPrivProtocol::AES128, privKey, m.Usm.Boots, m.Usm.Time, m.Usm.PrivParams, m.Data,
-                           scoped));
+    ASSERT_TRUE(UsmDecrypt(TSnmpPrivProtocol::AES128, privKey, m.Usm.Boots, m.Usm.Time, m.Usm.PrivParams,
+                           m.Data, scoped));
     std::string contextEngine, context;
     TSnmpPdu pdu;
     ASSERT_TRUE(DecodeScopedPdu(scoped, contextEngine, context, pdu));
@@ -303,8 +317,8 @@ TEST(UsmMessage, NetSnmpAuthPrivRequestVerifiesDecryptsAndReencodes) {
     again.Usm.AuthParams.assign(12, '\0');
     std::string params;
     const std::uint64_t salt = std::stoull(Hex(m.Usm.PrivParams), nullptr, 16);
-    again.Data = UsmEncrypt(TSnmpPrivProtocol::AES128, privKey, 0, 0, salt, EncodeScopedPdu(contextEngine, context, pdu),
-                            params);
+    again.Data = UsmEncrypt(TSnmpPrivProtocol::AES128, privKey, 0, 0, salt,
+                            EncodeScopedPdu(contextEngine, context, pdu), params);
     EXPECT_EQ(params, m.Usm.PrivParams);
     std::string bytes = EncodeV3Message(again);
     bytes.replace(again.AuthOffset, 12, UsmDigest(TSnmpAuthProtocol::SHA1, authKey, bytes));
@@ -318,10 +332,11 @@ TEST(SnmpCredentialNames, AnyCaseWithOrWithoutHyphen) {
         const char* Text;
         TSnmpAuthProtocol Protocol;
     };
-    for (const AuthName& c : {AuthName{"md5", TSnmpAuthProtocol::MD5}, AuthName{"SHA", TSnmpAuthProtocol::SHA1},
-                              AuthName{"sha-1", TSnmpAuthProtocol::SHA1}, AuthName{"Sha-224", TSnmpAuthProtocol::SHA224},
-                              AuthName{"SHA256", TSnmpAuthProtocol::SHA256}, AuthName{"sha384", TSnmpAuthProtocol::SHA384},
-                              AuthName{"SHA-512", TSnmpAuthProtocol::SHA512}}) {
+    for (const AuthName& c :
+         {AuthName{"md5", TSnmpAuthProtocol::MD5}, AuthName{"SHA", TSnmpAuthProtocol::SHA1},
+          AuthName{"sha-1", TSnmpAuthProtocol::SHA1}, AuthName{"Sha-224", TSnmpAuthProtocol::SHA224},
+          AuthName{"SHA256", TSnmpAuthProtocol::SHA256}, AuthName{"sha384", TSnmpAuthProtocol::SHA384},
+          AuthName{"SHA-512", TSnmpAuthProtocol::SHA512}}) {
         TSnmpAuthProtocol p = TSnmpAuthProtocol::None;
         EXPECT_TRUE(ParseAuthProtocol(c.Text, p)) << c.Text;
         EXPECT_EQ(p, c.Protocol) << c.Text;
@@ -333,10 +348,11 @@ TEST(SnmpCredentialNames, AnyCaseWithOrWithoutHyphen) {
         const char* Text;
         TSnmpPrivProtocol Protocol;
     };
-    for (const PrivName& c : {PrivName{"des", TSnmpPrivProtocol::DES}, PrivName{"AES", TSnmpPrivProtocol::AES128},
-                              PrivName{"aes-128", TSnmpPrivProtocol::AES128}, PrivName{"Aes192", TSnmpPrivProtocol::AES192},
-                              PrivName{"AES-256", TSnmpPrivProtocol::AES256},
-                              PrivName{"aes-256-b", TSnmpPrivProtocol::AES256Blumenthal}}) {
+    for (const PrivName& c :
+         {PrivName{"des", TSnmpPrivProtocol::DES}, PrivName{"AES", TSnmpPrivProtocol::AES128},
+          PrivName{"aes-128", TSnmpPrivProtocol::AES128}, PrivName{"Aes192", TSnmpPrivProtocol::AES192},
+          PrivName{"AES-256", TSnmpPrivProtocol::AES256},
+          PrivName{"aes-256-b", TSnmpPrivProtocol::AES256Blumenthal}}) {
         TSnmpPrivProtocol p = TSnmpPrivProtocol::None;
         EXPECT_TRUE(ParsePrivProtocol(c.Text, p)) << c.Text;
         EXPECT_EQ(p, c.Protocol) << c.Text;

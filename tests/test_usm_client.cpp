@@ -29,14 +29,14 @@ constexpr std::uint32_t AgentBoots = 4;
 
 enum class TAgentMode {
     Normal,
-    BadDigestFirst,  // a copy with a broken digest, then the real answer
-    BadDigestOnly,   // only the broken copy
+    BadDigestFirst,    // a copy with a broken digest, then the real answer
+    BadDigestOnly,     // only the broken copy
     ForeignMsgIdFirst, // the answer under another msgID, then the real one
     PlainAnswerFirst,  // an unauthenticated answer, then the real one
-    NotInTimeOnce,   // the first request gets an authenticated notInTimeWindow report
-    NotInTimeAlways, // every request does
-    DecryptionError, // a decryptionErrors report
-    UnknownContext,  // a snmpUnknownContexts report
+    NotInTimeOnce,     // the first request gets an authenticated notInTimeWindow report
+    NotInTimeAlways,   // every request does
+    DecryptionError,   // a decryptionErrors report
+    UnknownContext,    // a snmpUnknownContexts report
 };
 
 class TUsmAgent {
@@ -78,7 +78,8 @@ private:
             char buffer[65536];
             sockaddr_in peer{};
             socklen_t len = sizeof peer;
-            const auto n = recvfrom(FSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&peer), &len);
+            const auto n =
+                recvfrom(FSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&peer), &len);
             if (n > 0)
                 for (const auto& answer : Answers(std::string(buffer, static_cast<std::size_t>(n))))
                     sendto(FSocket, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
@@ -95,9 +96,9 @@ private:
         m.Usm.Time = time;
         m.Usm.UserName = "alice";
         const std::string scoped = EncodeScopedPdu(EngineId, "", pdu);
-        m.Data = (flags & usmflag::Priv)
-                     ? UsmEncrypt(TSnmpPrivProtocol::AES128, FPrivKey, AgentBoots, time, ++FSalt, scoped, m.Usm.PrivParams)
-                     : scoped;
+        m.Data = (flags & usmflag::Priv) ? UsmEncrypt(TSnmpPrivProtocol::AES128, FPrivKey, AgentBoots, time,
+                                                      ++FSalt, scoped, m.Usm.PrivParams)
+                                         : scoped;
         if (flags & usmflag::Auth)
             m.Usm.AuthParams.assign(24, '\0');
         std::string bytes = EncodeV3Message(m);
@@ -122,7 +123,8 @@ private:
         if (m.Usm.EngineId.empty()) // discovery
             return {Seal(m.MsgID, 0, Report("1.3.6.1.6.3.15.1.1.4.0", 0), now)};
         std::string scoped;
-        if (!UsmDecrypt(TSnmpPrivProtocol::AES128, FPrivKey, m.Usm.Boots, m.Usm.Time, m.Usm.PrivParams, m.Data, scoped))
+        if (!UsmDecrypt(TSnmpPrivProtocol::AES128, FPrivKey, m.Usm.Boots, m.Usm.Time, m.Usm.PrivParams,
+                        m.Data, scoped))
             return {};
         std::string contextEngine, context;
         TSnmpPdu request;
@@ -224,7 +226,8 @@ protected:
         } catch (const vt::Exception& e) {
             text = e.what();
         }
-        const bool leaks = text.find(AuthPass) != std::string::npos || text.find(PrivPass) != std::string::npos;
+        const bool leaks =
+            text.find(AuthPass) != std::string::npos || text.find(PrivPass) != std::string::npos;
         EXPECT_FALSE(leaks) << "an error text holds a passphrase";
         return leaks ? "<withheld>" : text;
     }
@@ -301,7 +304,8 @@ TEST_P(UsmReportTest, ReportBecomesAClearError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Usm, UsmReportTest,
-    testing::Values(ReportCase{"DecryptionError", TAgentMode::DecryptionError, TUsmReportKind::DecryptionError,
+    testing::Values(ReportCase{"DecryptionError", TAgentMode::DecryptionError,
+                               TUsmReportKind::DecryptionError,
                                "decryption error: check the user's privacy passphrase and protocol"},
                     ReportCase{"UnknownContext", TAgentMode::UnknownContext, TUsmReportKind::UnknownContext,
                                "does not know the context \"vlan-30\""}),
