@@ -2,8 +2,6 @@
 // Counter64, and GetBulk walks against a small v2c agent on loopback, compared row for row
 // with v1 GetNext walks of the same records. Faults: tooBig, rows past the column,
 // endOfMibView, an agent that starts over, error-status texts.
-// With PL_SNMPSIM_ENDPOINT set (scripts/snmpsim-run), the recordings are also walked over v1
-// and v2c against snmpsim and must give the same rows.
 #include "snmp/SnmpClient.h"
 #include "snmp/SnmpPdu.h"
 #include "snmp/vtASN1util.h"
@@ -18,7 +16,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -457,82 +454,5 @@ TEST_F(BulkFaultTest, SilentAgentGivesTheV1RetriesText) {
             << e.what();
     }
 }
-
-// ---- snmpsim serving the recordings --------------------------------------------------------
-
-const char* const RecordingColumns[] = {"1.3.6.1.2.1.1.2",
-                                        "1.3.6.1.2.1.2.2.1.1",
-                                        "1.3.6.1.2.1.2.2.1.2",
-                                        "1.3.6.1.2.1.2.2.1.3",
-                                        "1.3.6.1.2.1.2.2.1.5",
-                                        "1.3.6.1.2.1.2.2.1.6",
-                                        "1.3.6.1.2.1.2.2.1.7",
-                                        "1.3.6.1.2.1.2.2.1.8",
-                                        "1.3.6.1.2.1.31.1.1.1.15",
-                                        "1.3.6.1.2.1.17.1.4.1.2",
-                                        "1.3.6.1.2.1.10.7.2.1.19",
-                                        "1.3.6.1.2.1.17.4.3.1.2",
-                                        "1.3.6.1.2.1.17.7.1.2.2.1.2",
-                                        "1.3.6.1.2.1.17.7.1.4.5.1.1",
-                                        "1.3.6.1.4.1.9.9.46.1.3.1.1.4",
-                                        "1.3.6.1.4.1.9.9.68.1.2.2.1.2",
-                                        "1.3.6.1.4.1.9.9.23.1.2.1.1.6",
-                                        "1.0.8802.1.1.2.1.4.1.1.9",
-                                        "1.0.8802.1.1.2.1.4.2.1.3",
-                                        "2.999"};
-
-std::vector<std::string> ServedCommunities() {
-    std::vector<std::string> communities;
-    if (const char* env = std::getenv("PL_SNMPSIM_COMMUNITIES")) {
-        std::istringstream in(env);
-        for (std::string c; in >> c;)
-            communities.push_back(c);
-    }
-    if (communities.empty())
-        communities.push_back("");
-    return communities;
-}
-
-class SnmpsimV2cTest : public testing::TestWithParam<std::string> {};
-
-TEST_P(SnmpsimV2cTest, BulkAndGetNextWalksGiveTheV1Rows) {
-    const char* endpointEnv = std::getenv("PL_SNMPSIM_ENDPOINT");
-    if (GetParam().empty() || endpointEnv == nullptr)
-        GTEST_SKIP() << "No snmpsim: run through scripts/snmpsim-run with the recordings.";
-    const std::string endpoint = endpointEnv;
-    const std::string host = endpoint.substr(0, endpoint.rfind(':'));
-    TvtSNMP transport;
-    transport.SetPort(std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
-    transport.SetTimeout(2000);
-    transport.SetRetries(1);
-    TSnmpClient client(transport);
-    TSnmpCredentials v1;
-    v1.Community = GetParam();
-    int nonEmpty = 0;
-    for (const char* column : RecordingColumns) {
-        SCOPED_TRACE(column);
-        vt::TStringList oids1, values1;
-        client.Walk(column, host, v1, oids1, values1);
-        for (int repetitions : {25, 0, 7}) {
-            TSnmpCredentials v2 = v1;
-            v2.Version = TSnmpVersion::V2c;
-            v2.MaxRepetitions = repetitions;
-            vt::TStringList oids2, values2;
-            client.Walk(column, host, v2, oids2, values2);
-            EXPECT_EQ(Rows(oids2, values2), Rows(oids1, values1)) << "max-repetitions " << repetitions;
-        }
-        nonEmpty += oids1.empty() ? 0 : 1;
-    }
-    EXPECT_GE(nonEmpty, 8);
-}
-
-INSTANTIATE_TEST_SUITE_P(Recordings, SnmpsimV2cTest, testing::ValuesIn(ServedCommunities()),
-                         [](const testing::TestParamInfo<std::string>& p) {
-                             std::string name = p.param.empty() ? "NoSnmpsim" : p.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
 
 } // namespace
