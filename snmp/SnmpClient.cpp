@@ -103,8 +103,11 @@ TSnmpClient::TSnmpClient(TvtSNMP& transport) : FTransport(transport) {
 }
 
 TSnmpClient::~TSnmpClient() {
-    for (auto& [name, key] : FKuCache)
-        OPENSSL_cleanse(key.data(), key.size());
+    for (auto& [name, keys] : FKeyCache) {
+        OPENSSL_cleanse(const_cast<char*>(name.data()), name.size());
+        OPENSSL_cleanse(keys.Auth.data(), keys.Auth.size());
+        OPENSSL_cleanse(keys.Priv.data(), keys.Priv.size());
+    }
 }
 
 bool TSnmpClient::Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher) {
@@ -222,14 +225,6 @@ TSnmpClient::TEngine& TSnmpClient::Discover(const std::string& host) {
 }
 
 TSnmpClient::TKeys TSnmpClient::Keys(const TSnmpCredentials& credentials, const std::string& engineId) {
-    auto ku = [&](const std::string& passphrase) -> const std::string& {
-        const std::string name =
-            static_cast<char>('0' + static_cast<int>(credentials.AuthProtocol)) + passphrase;
-        auto it = FKuCache.find(name);
-        if (it == FKuCache.end())
-            it = FKuCache.emplace(name, UsmPasswordToKey(credentials.AuthProtocol, passphrase)).first;
-        return it->second;
-    };
     TKeys keys;
     if (credentials.Level == TSnmpSecurityLevel::NoAuthNoPriv)
         return keys;
@@ -237,14 +232,30 @@ TSnmpClient::TKeys TSnmpClient::Keys(const TSnmpCredentials& credentials, const 
         throw vt::Exception("SNMP v3: the security level " + SecurityLevelName(credentials.Level) +
                             " needs an authentication protocol.");
     CheckPassphrase(credentials.AuthPassphrase, "authentication");
-    keys.Auth = UsmLocalizeKey(credentials.AuthProtocol, ku(credentials.AuthPassphrase), engineId);
-    if (credentials.Level == TSnmpSecurityLevel::AuthPriv) {
+    const bool priv = credentials.Level == TSnmpSecurityLevel::AuthPriv;
+    if (priv) {
         if (credentials.PrivProtocol == TSnmpPrivProtocol::None)
             throw vt::Exception("SNMP v3: the security level authPriv needs a privacy protocol.");
         CheckPassphrase(credentials.PrivPassphrase, "privacy");
-        keys.Priv = UsmPrivKey(credentials.AuthProtocol, credentials.PrivProtocol,
-                               ku(credentials.PrivPassphrase), engineId);
     }
+    // Password to key hashes a megabyte (and the Reeder extension does it again): once per
+    // engine and user, not per request.
+    std::string name;
+    name += static_cast<char>('0' + static_cast<int>(credentials.AuthProtocol));
+    name += static_cast<char>('0' + (priv ? static_cast<int>(credentials.PrivProtocol) : 0));
+    name += engineId + '\0' + credentials.AuthPassphrase + '\0' + (priv ? credentials.PrivPassphrase : "");
+    const auto cached = FKeyCache.find(name);
+    if (cached != FKeyCache.end())
+        return cached->second;
+    std::string ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.AuthPassphrase);
+    keys.Auth = UsmLocalizeKey(credentials.AuthProtocol, ku, engineId);
+    OPENSSL_cleanse(ku.data(), ku.size());
+    if (priv) {
+        ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.PrivPassphrase);
+        keys.Priv = UsmPrivKey(credentials.AuthProtocol, credentials.PrivProtocol, ku, engineId);
+        OPENSSL_cleanse(ku.data(), ku.size());
+    }
+    FKeyCache.emplace(std::move(name), keys);
     return keys;
 }
 

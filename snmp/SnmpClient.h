@@ -87,5 +87,5 @@ private:
     std::uint64_t FNextSalt;
     int FLastMaxRepetitions = 0;
     std::map<std::string, TEngine> FEngines;     // by host:port
-    std::map<std::string, std::string> FKuCache; // password-to-key is slow; memory only
+    std::map<std::string, TKeys> FKeyCache;    // localised keys by engine and user; memory only
 };
