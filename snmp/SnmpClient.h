@@ -86,6 +86,6 @@ private:
     std::uint32_t FNextMsgID;
     std::uint64_t FNextSalt;
     int FLastMaxRepetitions = 0;
-    std::map<std::string, TEngine> FEngines;     // by host:port
-    std::map<std::string, TKeys> FKeyCache;    // localised keys by engine and user; memory only
+    std::map<std::string, TEngine> FEngines; // by host:port
+    std::map<std::string, TKeys> FKeyCache;  // localised keys by engine and user; memory only
 };
