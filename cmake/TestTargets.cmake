@@ -12,7 +12,7 @@
 #   A Qt Test program, run offscreen with a HOME and XDG folders of its own under the build
 #   folder, emptied before every run, so that no test reads or writes the user's settings.
 #   Without RUN it is one ctest test of the program's name; each RUN is a test of its own that
-#   runs the listed test functions.
+#   runs the listed test functions, and NAME_groups fails when a function is in no RUN group.
 
 function(pl_gtest name)
   cmake_parse_arguments(ARG "NETNS;PRETTY_VALUES;NO_DISCOVERY;OWN_MAIN" "DISCOVERY_TIMEOUT" "SOURCES;LIBS" ${ARGN})
@@ -76,6 +76,7 @@ function(pl_qtest name)
   list(APPEND runs "|")
   set(test)
   set(functions)
+  set(all_functions)
   foreach(item ${runs})
     if(item STREQUAL "|")
       if(test)
@@ -93,8 +94,14 @@ function(pl_qtest name)
       set(test ${item})
     else()
       list(APPEND functions ${item})
+      list(APPEND all_functions ${item})
     endif()
   endforeach()
+  if(all_functions)
+    pl_private_home_command(command ${name}_groups ${ARG_NETNS} ${CMAKE_SOURCE_DIR}/tests/qtest-covers
+                            $<TARGET_FILE:${name}> ${all_functions})
+    add_test(NAME ${name}_groups COMMAND ${command})
+  endif()
 endfunction()
 
 # pl_private_home_command(OUT TEST NETNS COMMAND ...): COMMAND run through tests/private-home with
