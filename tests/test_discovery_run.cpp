@@ -1,8 +1,8 @@
-// Whole discovery runs against in-process agents on 127.0.0.N:161. Runs inside a private
-// network namespace (scripts/netns-run), where only loopback exists.
+// Whole discovery runs against in-process agents on 127.0.0.N:161, over real UDP. Runs inside a
+// private network namespace (scripts/netns-run), where only loopback exists. The stages' own
+// cases run from in-memory tables in test_discovery_stages.cpp.
 #include "discovery/SNMPThread.h"
 #include "platform/TextList.h"
-#include "snmp/vtSNMPLib.h"
 #include "tools/TestAgent.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +128,7 @@ void Discover(TRun& run, const std::string& host, const TSetup& setup = {},
     thread.WaitFor();
     run.ErrorMessage = thread.ErrorMessage;
     run.LogLines = thread.LogLines;
-    run.ProgressCount = thread.ProgressCount;
+    run.ProgressCount = thread.ProgressCount();
 }
 
 const std::vector<intptr_t> AllPercents{5,  10, 14, 19, 24, 29, 33, 38, 43, 48, 52,
@@ -393,64 +393,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeadHost,
                                          TDeadCase{"NothingListening", false, Retries}),
                          [](const auto& p) { return std::string(p.param.Name); });
 
-struct TProbeCase {
-    const char* Name;
-    vt::TStringList SysObjectId; // records under 1.3.6.1.2.1.1.2
-    int Vendor;                  // -1: the probe raises
-};
-
-class VendorProbe : public DiscoveryRun, public testing::WithParamInterface<TProbeCase> {};
-
-TEST_P(VendorProbe, ClassFromTheEnterpriseNumber) {
-    vt::TStringList lines = GetParam().SysObjectId;
-    lines.push_back("1.3.6.1.2.1.1.1.0|4|probe");
-    lines.push_back("1.3.6.1.2.1.1.5.0|4|after");
-    Serve("127.0.0.10", RecordsFromLines(lines));
-    vt::TMessageQueue queue;
-    TSNMPThread thread(queue);
-    TvtSNMP snmp;
-    snmp.SetTimeout(150);
-    if (GetParam().Vendor < 0)
-        EXPECT_THROW(thread.GetDeviceVendor("127.0.0.10", "lantor", snmp), vt::Exception);
-    else
-        EXPECT_EQ(thread.GetDeviceVendor("127.0.0.10", "lantor", snmp), GetParam().Vendor);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VendorProbe,
-    testing::Values(
-        TProbeCase{"Enterprise9", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516"}, 1},
-        TProbeCase{"Enterprise11", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.11.2.3.7.11.50"}, 2},
-        TProbeCase{"OtherEnterprise", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.4526.100.2.2"}, 3},
-        TProbeCase{"NonNumeric", {"1.3.6.1.2.1.1.2.0|4|1.3.6.1.4.1.x.1"}, 0}, TProbeCase{"NoRow", {}, 0},
-        TProbeCase{"TwoRows",
-                   {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516", "1.3.6.1.2.1.1.2.1|6|1.3.6.1.4.1.9.1.516"},
-                   0},
-        TProbeCase{"TooShort", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4"}, -1}),
-    [](const auto& p) { return std::string(p.param.Name); });
-
-TEST_F(DiscoveryRun, NoSysObjectIdEndsTheRunWithNoDeviceFound) {
-    Serve("127.0.0.10", Records("qbridge.snmprec", {}, {"1.3.6.1.2.1.1.2"}));
-    TRun run;
-    Discover(run, "127.0.0.10");
-    EXPECT_EQ(run.ErrorMessage, "No device found");
-    EXPECT_TRUE(run.Percents().empty());
-    EXPECT_EQ(run.Count(vt::WM_INTERFACES_READY), 0);
-    EXPECT_EQ(run.Count(vt::WM_DISCOVERY_DONE), 1);
-    EXPECT_TRUE(run.List.Items.empty());
-}
-
-TEST_F(DiscoveryRun, MoreIfDescrRowsThanInterfacesEndsTheRunKeepingTheEntries) {
-    Serve("127.0.0.10", Records("vendor11.snmprec", {"1.3.6.1.2.1.2.2.1.2.4|4|extra"}));
-    TRun run;
-    Discover(run, "127.0.0.10");
-    EXPECT_NE(run.ErrorMessage, "");
-    EXPECT_EQ(run.List.Items.size(), 3u);
-    // ifIndex and ifDescr steps, then the stage's closing step.
-    EXPECT_EQ(run.Percents(), (std::vector<intptr_t>{5, 10}));
-    EXPECT_EQ(run.Count(vt::WM_INTERFACES_READY), 0);
-}
-
 TEST_F(DiscoveryRun, EmptyCommunityIsSentAsIs) {
     Serve("127.0.0.12", Records("vendor11.snmprec"), "");
     TRun run;
@@ -488,19 +430,6 @@ TEST_F(DiscoveryRun, VendorSwitchTakesVlansByTheRowIndexAndStopsCdpAtASilentNeig
     ASSERT_LT(at + 2, run.LogLines.end());
     EXPECT_EQ(at[1].rfind("Error message:  " + Retries, 0), 0u);
     EXPECT_EQ(at[2], "Last OID:  unknown");
-}
-
-TEST_F(DiscoveryRun, VendorSwitchWithoutVlanRowsKeepsThePortValues) {
-    Serve("127.0.0.11", Records("vendor9.snmprec", {}, {"1.3.6.1.4.1.9.9.46.1.3.1.1.4"}));
-    TRun run;
-    Discover(run, "127.0.0.11");
-    EXPECT_EQ(run.ErrorMessage, "");
-    EXPECT_EQ(run.Count(vt::WM_INTERFACES_READY), 1);
-    for (auto [ifIndex, vlan] :
-         std::map<int32_t, int32_t>{{10101, 20}, {10102, 10}, {10103, 30}, {10104, 1}}) {
-        EXPECT_EQ(run.ByIfIndex(ifIndex)->VlanId, vlan);
-        EXPECT_EQ(run.ByIfIndex(ifIndex)->VlanName, "");
-    }
 }
 
 // --- the vendor-11 switch --------------------------------------------------------------
@@ -549,31 +478,6 @@ TEST_F(DiscoveryRun, FailedIfHighSpeedWalkKeepsTheSpeedsAndTheRunGoesOn) {
     EXPECT_EQ(at[1].rfind("Error message:  ", 0), 0u);
     EXPECT_EQ(at[2], "Last OID:  1.3.6.1.2.1.31.1.1.1.15");
     EXPECT_FALSE(run.Logged("Property: ifHighSpeed  OID: 1.3.6.1.2.1.31.1.1.1.15"));
-}
-
-TEST_F(DiscoveryRun, NoSaturatedSpeedMeansNoIfHighSpeedWalk) {
-    Serve("127.0.0.12", Records("vendor11.snmprec", {"1.3.6.1.2.1.31.1.1.1.15.1|66|1000"}));
-    TRun run;
-    Discover(run, "127.0.0.12", [](TSNMPThread& t) { t.LoggingEnabled = true; });
-    EXPECT_FALSE(run.Logged("Property: ifHighSpeed  OID: 1.3.6.1.2.1.31.1.1.1.15"));
-    EXPECT_EQ(run.ByIfIndex(1)->IfSpeed, 1000000000);
-}
-
-TEST_F(DiscoveryRun, LaterCdpRowForTheSamePortReplacesTheEarlierOneAndBothAreAsked) {
-    Serve("127.0.0.10", Records("qbridge.snmprec", {"1.3.6.1.4.1.9.9.23.1.2.1.1.4.10102.3|4x|7f000015",
-                                                    "1.3.6.1.4.1.9.9.23.1.2.1.1.6.10102.3|4|core-b",
-                                                    "1.3.6.1.4.1.9.9.23.1.2.1.1.7.10102.3|4|Gi0/1"}));
-    ServeNeighbours();
-    TRun run;
-    Discover(run, "127.0.0.10", [](TSNMPThread& t) { t.LoggingEnabled = true; });
-    const TInterfaceEntry* port = run.ByIfIndex(10102);
-    ASSERT_TRUE(port && port->RemotePort);
-    EXPECT_EQ(port->RemotePort->DeviceName, "core-b");
-    EXPECT_EQ(port->RemotePort->MacAddress, "00-0A-0B-00-00-01");
-    // Both CDP entries with an address were asked, the replaced one first.
-    EXPECT_EQ(std::count(run.LogLines.begin(), run.LogLines.end(),
-                         "Property: ifPhysAddress  OID: 1.3.6.1.2.1.2.2.1.6"),
-              4); // the switch's own, two CDP neighbours, one LLDP neighbour
 }
 
 // --- the window's interim read while the run adds MACs and neighbours ------------------
