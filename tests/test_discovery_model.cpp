@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,44 @@ TEST(InterfaceEntry, AddDeviceKeepsOneCopyAndIsCaseSensitive) {
     e.AddDevice("00-1A-2B-3C-4D-5E");
     e.AddDevice("00-1a-2b-3c-4d-5e");
     EXPECT_EQ(e.Devices, (vt::TStringList{"00-1A-2B-3C-4D-5E", "00-50-56-01-02-03", "00-1a-2b-3c-4d-5e"}));
+}
+
+TEST(InterfaceEntry, AddDeviceSeesTextsAppendedToTheListDirectly) {
+    TInterfaceEntry e;
+    e.AddDevice("00-00-00-00-00-01");
+    e.Devices.push_back("00-00-00-00-00-02");
+    e.AddDevice("00-00-00-00-00-02");
+    e.AddDevice("00-00-00-00-00-01");
+    e.AddDevice("00-00-00-00-00-03");
+    EXPECT_EQ(e.Devices, (vt::TStringList{"00-00-00-00-00-01", "00-00-00-00-00-02", "00-00-00-00-00-03"}));
+}
+
+TEST(InterfaceEntry, AddDeviceAfterTheListWasClearedStartsAfresh) {
+    TInterfaceEntry e;
+    e.AddDevice("00-00-00-00-00-01");
+    e.AddDevice("00-00-00-00-00-02");
+    e.Devices.clear();
+    e.AddDevice("00-00-00-00-00-02");
+    e.Devices = {"00-00-00-00-00-07"};
+    e.AddDevice("00-00-00-00-00-07");
+    e.AddDevice("00-00-00-00-00-01");
+    EXPECT_EQ(e.Devices, (vt::TStringList{"00-00-00-00-00-07", "00-00-00-00-00-01"}));
+}
+
+TEST(InterfaceEntry, AddDeviceKeepsFirstSightingOrderOverManyRepeats) {
+    TInterfaceEntry e;
+    vt::TStringList expected;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 5000; ++i) {
+            // Each round sees the MACs in another order; only the first round adds.
+            const int n = round == 1 ? 4999 - i : i;
+            char mac[18];
+            std::snprintf(mac, sizeof mac, "02-00-00-00-%02X-%02X", n >> 8, n & 0xFF);
+            if (round == 0)
+                expected.push_back(mac);
+            e.AddDevice(mac);
+        }
+    EXPECT_EQ(e.Devices, expected);
 }
 
 class InterfaceIndexTest : public testing::Test {
