@@ -1,5 +1,6 @@
 #include "discovery/SNMPThread.h"
 
+#include "discovery/RunAdvice.h"
 #include "discovery/RunLog.h"
 #include "discovery/SnmpWalker.h"
 #include "discovery/Stages.h"
@@ -22,6 +23,7 @@ void TSNMPThread::Execute() {
         stages.Run(HostAddress);
     } catch (const std::exception& e) {
         ErrorMessage = e.what();
+        ErrorAdvice = RunErrorAdvice(e, HostAddress, ClientPort);
         log.Error("Execute", ErrorMessage, "unknown");
     } catch (...) {
         ErrorMessage = "Unknown error";

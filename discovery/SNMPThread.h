@@ -21,8 +21,11 @@ public:
     std::string HostAddress;
     std::string Community = "lantor";
     bool LoggingEnabled = false;
-    // Set by the run; read by the window after WM_DISCOVERY_DONE.
+    // Set by the run; read by the window after WM_DISCOVERY_DONE. ErrorAdvice is a second line
+    // for a failed run: the address and what happened there ("" when the error says nothing
+    // about reaching it). The log holds ErrorMessage only.
     std::string ErrorMessage;
+    std::string ErrorAdvice;
     vt::TStringList LogLines;
     // Progress steps taken; 0 again once the run has ended.
     int32_t ProgressCount() const { return FProgress.Count(); }

@@ -48,6 +48,7 @@ TLookupDeviceName InventoryLookup(const TCliOptions& options, TInventory& invent
 
 struct TRunResult {
     std::string ErrorMessage;
+    std::string ErrorAdvice;
     bool Empty = true;
     std::vector<TTreeRow> Rows;
 };
@@ -80,6 +81,7 @@ TRunResult Discover(const TCliOptions& options, const TLookupDeviceName& lookup)
 
     TRunResult result;
     result.ErrorMessage = thread->ErrorMessage;
+    result.ErrorAdvice = thread->ErrorAdvice;
     {
         std::lock_guard lock(interfaces.Lock);
         result.Empty = interfaces.Items.empty();
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
                                             ? "no interfaces found at " + options.Address
                                             : result.ErrorMessage;
             std::cerr << "portledger-cli: " << DisplayText(message) << "\n";
+            if (!result.ErrorAdvice.empty())
+                std::cerr << "portledger-cli: " << DisplayText(result.ErrorAdvice) << "\n";
             return 1;
         }
         return 0;

@@ -328,8 +328,9 @@ void TvtSNMP::GetNext(const std::string& oid, const std::string& host, const std
         } catch (const EvtTimeOutException& e) {
             DrainInput();
             if (attempt > FRetries)
-                throw vt::Exception(std::string(RetriesText) +
-                                    "\r\nDue to previous exception: " + e.Message());
+                throw EvtSNMPNoAnswer(std::string(RetriesText) +
+                                          "\r\nDue to previous exception: " + e.Message(),
+                                      false, attempt, ReceiveTimeout());
             continue;
         }
         if (answered)
@@ -338,7 +339,7 @@ void TvtSNMP::GetNext(const std::string& oid, const std::string& host, const std
         if (!response.Packet.empty())
             throw EvtSNMPErrorStatus(response.ErrorStatus, response.ErrorIndex, host);
         if (attempt > FRetries)
-            throw vt::Exception(RetriesText);
+            throw EvtSNMPNoAnswer(RetriesText, true, attempt, ReceiveTimeout());
     }
     if (response.Values.empty())
         throw vt::EListError("List index out of bounds (0)");

@@ -65,6 +65,18 @@ public:
     int ErrorIndex;
 };
 
+// No usable answer to a request after every attempt. Refused: the last attempt met a
+// port-unreachable (nothing listens there); otherwise it waited WaitMs for an answer in vain.
+// The message is the client's retries text, as before; the fields let a caller explain it.
+class EvtSNMPNoAnswer : public vt::Exception {
+public:
+    EvtSNMPNoAnswer(const std::string& message, bool refused, int attempts, int waitMs)
+        : vt::Exception(message), Refused(refused), Attempts(attempts), WaitMs(waitMs) {}
+    bool Refused;
+    int Attempts;
+    int WaitMs;
+};
+
 // A walk that read MaxWalkRows rows and still got answers inside the column: an agent that
 // keeps inventing larger names would otherwise never let it end.
 class EvtSNMPWalkLimit : public vt::Exception {

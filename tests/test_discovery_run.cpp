@@ -71,6 +71,7 @@ struct TRun {
     TInterfaceList List;
     std::vector<vt::TPostedMessage> Messages;
     std::string ErrorMessage;
+    std::string ErrorAdvice;
     vt::TStringList LogLines;
     int32_t ProgressCount = -1;
 
@@ -127,6 +128,7 @@ void Discover(TRun& run, const std::string& host, const TSetup& setup = {},
         run.Messages.push_back(*m);
     thread.WaitFor();
     run.ErrorMessage = thread.ErrorMessage;
+    run.ErrorAdvice = thread.ErrorAdvice;
     run.LogLines = thread.LogLines;
     run.ProgressCount = thread.ProgressCount();
 }
@@ -225,6 +227,7 @@ TEST_F(DiscoveryRun, QBridgeSwitchFillsTheWholeModel) {
     TRun run;
     Discover(run, "127.0.0.10");
     EXPECT_EQ(run.ErrorMessage, "");
+    EXPECT_EQ(run.ErrorAdvice, "");
     // Saturated ifSpeed: 10103 and 10104 take ifHighSpeed; 1100 has no ifHighSpeed row and
     // keeps the saturation value; 10105 (3 Gbit/s) fits ifSpeed and keeps it.
     ExpectInterfaces(
@@ -365,7 +368,12 @@ struct TDeadCase {
     const char* Name;
     bool Silent; // an agent that never answers, else nothing listening at all
     std::string ErrorStart;
+    std::string Advice;
 };
+
+void PrintTo(const TDeadCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class DeadHost : public DiscoveryRun, public testing::WithParamInterface<TDeadCase> {};
 
@@ -379,6 +387,7 @@ TEST_P(DeadHost, EndsWithTheRetryMessageNoProgressAndOneDone) {
         t.LogDirectory = dir.Path.string();
     });
     EXPECT_EQ(run.ErrorMessage.rfind(GetParam().ErrorStart, 0), 0u) << run.ErrorMessage;
+    EXPECT_EQ(run.ErrorAdvice, GetParam().Advice);
     ASSERT_EQ(run.Messages.size(), 1u);
     EXPECT_EQ(run.Messages[0].Msg, vt::WM_DISCOVERY_DONE);
     EXPECT_TRUE(run.List.Items.empty());
@@ -387,11 +396,16 @@ TEST_P(DeadHost, EndsWithTheRetryMessageNoProgressAndOneDone) {
                   "\r\nLast OID:  unknown\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeadHost,
-                         testing::Values(TDeadCase{"Silent", true,
-                                                   Retries + "\r\nDue to previous exception: "},
-                                         TDeadCase{"NothingListening", false, Retries}),
-                         [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeadHost,
+    testing::Values(TDeadCase{"Silent", true, Retries + "\r\nDue to previous exception: ",
+                              "No answer from 127.0.0.10 after 2 tries of 0.15 s: check the "
+                              "address, the community, and that the switch allows SNMP "
+                              "from this host."},
+                    TDeadCase{"NothingListening", false, Retries,
+                              "127.0.0.10 refused the request at once: nothing listens on "
+                              "UDP port 161 there."}),
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST_F(DiscoveryRun, EmptyCommunityIsSentAsIs) {
     Serve("127.0.0.12", Records("vendor11.snmprec"), "");
