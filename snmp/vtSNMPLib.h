@@ -84,6 +84,16 @@ public:
     EvtSNMPWalkLimit(const std::string& baseOID, int rows);
 };
 
+// One GetNext of a walk: the row after from, into value and nextOID. False when the agent says
+// the walk has passed the end of its view; any other failure raises.
+using TvtGetNextStep = std::function<bool(const std::string& from, std::string& value, std::string& nextOID)>;
+
+// The walk loop of TvtSNMP::Walk over any GetNext: appends the rows under baseOID (by whole
+// arcs), each after the one before, and returns their number. More than maxRows of them
+// raise EvtSNMPWalkLimit.
+int WalkRows(const std::string& baseOID, int maxRows, const TvtGetNextStep& next, vt::TStringList& oids,
+             vt::TStringList& values);
+
 using TvtOnReceivedEvent = std::function<void(TvtUDPSocket* Sender, const std::string& FromIP)>;
 using TvtOnReceivedTrapEvent = TvtOnReceivedEvent;
 using TvtOnReceivedGetRequestEvent = TvtOnReceivedEvent;
