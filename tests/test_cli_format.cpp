@@ -2,6 +2,8 @@
 #include "portledger/CliFormat.h"
 #include "portledger/CliOptions.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,7 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty community is sent as it is.
         OptionCase{{"--community", "", "h"}, "h", "", TCliFormat::Text, false, false},
         OptionCase{
-            {"--format", "csv", "--format", "text", "h"}, "h", "lantor", TCliFormat::Text, false, false}));
+            {"--format", "csv", "--format", "text", "h"}, "h", "lantor", TCliFormat::Text, false, false}),
+    [](const auto& i) {
+        std::string args;
+        for (const auto& a : i.param.Args)
+            args += a + " ";
+        return TestName(i.index, args);
+    });
 
 class CliUsageErrorTest : public testing::TestWithParam<std::vector<std::string>> {};
 
@@ -60,7 +68,13 @@ INSTANTIATE_TEST_SUITE_P(Args, CliUsageErrorTest,
                                          std::vector<std::string>{"-x", "h"},
                                          std::vector<std::string>{"a", "b"}, std::vector<std::string>{" "},
                                          std::vector<std::string>{"--timeout", "0", "h"},
-                                         std::vector<std::string>{"--retries", "x", "h"}));
+                                         std::vector<std::string>{"--retries", "x", "h"}),
+                         [](const auto& i) {
+                             std::string args;
+                             for (const auto& a : i.param)
+                                 args += a + " ";
+                             return TestName(i.index, args);
+                         });
 
 TEST(CliOptions, TestTimeouts) {
     const TCliOptions o = ParseCliArguments({"--timeout", "150", "--retries", "0", "h"});
@@ -96,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
                                          EscapeCase{std::string("n\0\x1f\x7f", 4),
                                                     "\"n\\u0000\\u001f\\u007f\"",
                                                     std::string("n\0\x1f\x7f", 4)},
-                                         EscapeCase{"B\xC3\xBCro", "\"B\xC3\xBCro\"", "B\xC3\xBCro"}));
+                                         EscapeCase{"B\xC3\xBCro", "\"B\xC3\xBCro\"", "B\xC3\xBCro"}),
+                         [](const auto& i) { return TestName(i.index, i.param.In); });
 
 TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
     TTreeRow row;

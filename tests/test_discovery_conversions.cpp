@@ -1,11 +1,9 @@
 // The texts the discovery stages make from SNMP values and object identifiers.
 #include "discovery/Conversions.h"
 #include "platform/Exceptions.h"
+#include "tests/TestNames.h"
 
 #include <gtest/gtest.h>
-
-#include <cctype>
-#include <ostream>
 
 namespace {
 
@@ -16,22 +14,10 @@ std::string Bytes(std::initializer_list<int> octets) {
     return s;
 }
 
-// A test name from an expected text: letters and digits kept, the rest as "_", and the case's
-// position, so that equal texts stay apart.
-template <class Case> std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (char c : info.param.Text)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return (name.empty() ? "Empty" : name) + "_" + std::to_string(info.index);
-}
-
 struct TMacCase {
     std::string Octets;
     std::string Text;
 };
-void PrintTo(const TMacCase& c, std::ostream* os) {
-    *os << "\"" << c.Text << "\"";
-}
 class MacBytesToTextTest : public testing::TestWithParam<TMacCase> {};
 TEST_P(MacBytesToTextTest, Converts) {
     EXPECT_EQ(MacBytesToText(GetParam().Octets), GetParam().Text);
@@ -43,16 +29,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, MacBytesToTextTest,
                                          TMacCase{Bytes({0xff, 0xfe, 0x00}), "FF-FE-00"},
                                          // Longer than six octets: the first six, nothing beyond the buffer.
                                          TMacCase{Bytes({1, 2, 3, 4, 5, 6, 7, 8}), "01-02-03-04-05-06"}),
-                         CaseName<TMacCase>);
+                         [](const auto& i) { return TestName(i.param.Text); });
 
 struct TOidMacCase {
     std::string Oid;
     int First;
     std::string Text;
 };
-void PrintTo(const TOidMacCase& c, std::ostream* os) {
-    *os << "\"" << c.Text << "\"";
-}
 class OidToMacTextTest : public testing::TestWithParam<TOidMacCase> {};
 TEST_P(OidToMacTextTest, Converts) {
     EXPECT_EQ(OidToMacText(GetParam().Oid, GetParam().First), GetParam().Text);
@@ -62,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TOidMacCase{"1.3.6.1.2.1.17.4.3.1.2.0.26.43.60.77.94", 11, "00-1A-2B-3C-4D-5E"},
                     TOidMacCase{"1.3.6.1.2.1.17.7.1.2.2.1.2.100.0.26.43.60.77.94", 14, "00-1A-2B-3C-4D-5E"},
                     TOidMacCase{"1.3.6.1.2.1.17.4.3.1.2.0.26.43.60.77.300", 11, "00-1A-2B-3C-4D-12C"}),
-    CaseName<TOidMacCase>);
+    [](const auto& i) { return TestName(i.param.Text + " at " + std::to_string(i.param.First)); });
 
 TEST(OidToMacText, NonNumericComponentRaises) {
     EXPECT_THROW(OidToMacText("1.3.6.1.2.1.17.4.3.1.2.0..43.60.77.94", 11), vt::EConvertError);
@@ -73,9 +56,6 @@ struct TIpCase {
     std::string Octets;
     std::string Text;
 };
-void PrintTo(const TIpCase& c, std::ostream* os) {
-    *os << "\"" << c.Text << "\"";
-}
 class IpBytesToTextTest : public testing::TestWithParam<TIpCase> {};
 TEST_P(IpBytesToTextTest, Converts) {
     EXPECT_EQ(IpBytesToText(GetParam().Octets), GetParam().Text);
@@ -87,15 +67,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, IpBytesToTextTest,
                                          TIpCase{Bytes({0x7F, 0x00}), "127.0"},
                                          // An IPv6 cache address is no IPv4 address to ask.
                                          TIpCase{std::string(15, '\0') + Bytes({1}), ""}),
-                         CaseName<TIpCase>);
+                         [](const auto& i) { return TestName(i.index, i.param.Text); });
 
 struct TEnterpriseCase {
     std::string Oid;
     int Number;
 };
-void PrintTo(const TEnterpriseCase& c, std::ostream* os) {
-    *os << c.Oid;
-}
 class EnterpriseNumberTest : public testing::TestWithParam<TEnterpriseCase> {};
 TEST_P(EnterpriseNumberTest, SeventhComponent) {
     EXPECT_EQ(GetEnterpriseNumber(GetParam().Oid), GetParam().Number);
@@ -106,12 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnterpriseNumberTest,
                                          TEnterpriseCase{"1.3.6.1.4.1.4526.100.2.2", 4526},
                                          TEnterpriseCase{"1.3.6.1.4.1.abc.1", -1},
                                          TEnterpriseCase{"1.3.6.1.4.1.", -1}),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : info.param.Oid)
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& i) { return TestName(i.param.Oid); });
 
 TEST(GetEnterpriseNumber, FewerThanSevenComponentsRaises) {
     EXPECT_THROW(GetEnterpriseNumber("1.3.6.1.4.1"), vt::EListError);

@@ -1,6 +1,8 @@
 // The row builder: device-band cases, virtual ports, speeds and the value-text tables.
 #include "discovery/TreeRows.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -286,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SpeedTest,
                                          SpeedCase{10000000, "10"}, SpeedCase{1000000000, "1000"},
                                          SpeedCase{2500000000LL, "2500"}, SpeedCase{4294967295LL, "4294"},
                                          SpeedCase{10000000000LL, "10000"},
-                                         SpeedCase{100000000000LL, "100000"}, SpeedCase{-5, "0"}));
+                                         SpeedCase{100000000000LL, "100000"}, SpeedCase{-5, "0"}),
+                         [](const auto& i) { return TestName(std::to_string(i.param.BitsPerSecond)); });
 
 struct CodeCase {
     int32_t Code;
@@ -299,7 +302,8 @@ TEST_P(DuplexTextTest, Maps) {
 }
 INSTANTIATE_TEST_SUITE_P(Codes, DuplexTextTest,
                          testing::Values(CodeCase{0, ""}, CodeCase{1, "unknown"}, CodeCase{2, "half duplex"},
-                                         CodeCase{3, "full duplex"}, CodeCase{4, ""}, CodeCase{-1, ""}));
+                                         CodeCase{3, "full duplex"}, CodeCase{4, ""}, CodeCase{-1, ""}),
+                         [](const auto& i) { return TestName(std::to_string(i.param.Code)); });
 
 class StatusTextTest : public testing::TestWithParam<CodeCase> {};
 TEST_P(StatusTextTest, Maps) {
@@ -311,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, StatusTextTest,
                                          CodeCase{5, "dormant"}, CodeCase{6, "notPresent"},
                                          CodeCase{7, "lowerLayerDown"}, CodeCase{8, "unknown"},
                                          CodeCase{9, "unknown"}, CodeCase{-1, "unknown"},
-                                         CodeCase{-2147483647 - 1, "unknown"}));
+                                         CodeCase{-2147483647 - 1, "unknown"}),
+                         [](const auto& i) { return TestName(std::to_string(i.param.Code)); });
 
 class InterfaceTypeTextTest : public testing::TestWithParam<CodeCase> {};
 TEST_P(InterfaceTypeTextTest, Maps) {
@@ -326,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, InterfaceTypeTextTest,
                                          CodeCase{62, "fastEther"}, CodeCase{94, "adsl"},
                                          CodeCase{142, "ipForward"}, CodeCase{149, "atmVirtual"},
                                          CodeCase{0, "other"}, CodeCase{8, "other"}, CodeCase{117, "other"},
-                                         CodeCase{161, "other"}, CodeCase{-6, "other"}));
+                                         CodeCase{161, "other"}, CodeCase{-6, "other"}),
+                         [](const auto& i) { return TestName(std::to_string(i.param.Code)); });
 
 struct ImageCase {
     const char* Text;
@@ -344,7 +350,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, StatusImageTest,
                                          ImageCase{"down", 1, 1}, ImageCase{"testing", 2, 2},
                                          ImageCase{"unknown", 3, 3}, ImageCase{"dormant", 4, -1},
                                          ImageCase{"notPresent", 5, -1}, ImageCase{"lowerLayerDown", 6, -1},
-                                         ImageCase{"UP", -1, -1}, ImageCase{"not present", -1, -1}));
+                                         ImageCase{"UP", -1, -1}, ImageCase{"not present", -1, -1}),
+                         [](const auto& i) { return TestName(i.param.Text); });
 
 struct TextCase {
     std::string Bytes;
@@ -364,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"Str\xF6m", "Str\xC3\xB6m"}, TextCase{"\xC0\x80", "\xC3\x80\xC2\x80"},
                     TextCase{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"}, TextCase{"a\xC3", "a\xC3\x83"},
                     TextCase{"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
-                    TextCase{std::string("a\0b", 3), std::string("a\0b", 3)}));
+                    TextCase{std::string("a\0b", 3), std::string("a\0b", 3)}),
+    [](const auto& i) { return TestName(i.index, i.param.Bytes); });
 
 TEST(TreeColumns, SixteenInTreeOrderWithTheirCaptions) {
     const auto& cols = TreeColumns();
