@@ -4,6 +4,8 @@
 add_library(portledger_gui STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/Main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Main.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/Program.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Program.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SearchAnimation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SearchAnimation.h)
 set_target_properties(portledger_gui PROPERTIES AUTOMOC ON)
@@ -15,3 +17,8 @@ set_target_properties(portledger PROPERTIES AUTOMOC ON)
 target_link_libraries(portledger PRIVATE portledger_gui)
 pl_add_version_resource(portledger FILE_DESCRIPTION "Portledger" ORIGINAL_FILENAME "Portledger.exe"
                         PRODUCT_NAME "Portledger")
+
+# The demo's and the program test's window picture: the same start as portledger with a hook
+# that saves the window after the first query (tools/demo). Not shipped.
+add_executable(portledger-snapshot ${CMAKE_SOURCE_DIR}/tools/demo/portledger-snapshot.cpp)
+target_link_libraries(portledger-snapshot PRIVATE portledger_gui)

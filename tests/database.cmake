@@ -19,3 +19,8 @@ add_test(NAME cli_inventory
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_inventory.py
                  $<TARGET_FILE:portledger-cli> $<TARGET_FILE:snmp-test-agent> ${CMAKE_SOURCE_DIR}/tools/demo)
 set_tests_properties(cli_inventory PROPERTIES TIMEOUT 120)
+
+# The throwaway PostgreSQL password lives in the servers' env file only while they run.
+add_test(NAME servers_leave_no_password
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/servers_leave_no_password.sh ${CMAKE_SOURCE_DIR}/scripts/servers)
+set_tests_properties(servers_leave_no_password PROPERTIES TIMEOUT 120)

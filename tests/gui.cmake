@@ -10,8 +10,9 @@ pl_qtest(test_mainform NETNS SOURCES test_mainform.cpp MainFormFixture.h
          LIBS portledger_gui testagent SQLite::SQLite3)
 target_compile_definitions(test_mainform PRIVATE PL_GUI_TEST_DATA="${PL_TEST_DATA_DIR}/gui")
 
-# The program itself, end to end (program start, start parameters, a query, quitting).
+# The program's start end to end (start parameters, a query, quitting), through the demo's
+# snapshot build of it, which quits once it has saved its window.
 pl_private_home_command(command portledger_program TRUE ${CMAKE_CURRENT_SOURCE_DIR}/portledger-program
-                        $<TARGET_FILE:portledger> $<TARGET_FILE:snmp-test-agent> ${PL_TEST_DATA_DIR}/gui)
+                        $<TARGET_FILE:portledger-snapshot> $<TARGET_FILE:snmp-test-agent> ${PL_TEST_DATA_DIR}/gui)
 add_test(NAME portledger_program COMMAND ${command})
 set_tests_properties(portledger_program PROPERTIES TIMEOUT 120)

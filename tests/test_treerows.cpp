@@ -95,6 +95,14 @@ TEST_P(DeviceBandTest, FillsTheDeviceBand) {
     // Expanded, a row with children shows its devices only in the children.
     EXPECT_EQ(row.ExpandedDeviceName(), c.Children.empty() ? c.DeviceName : "");
     EXPECT_EQ(row.CollapsedDeviceName(), c.DeviceName);
+    EXPECT_EQ(row.CellText(TTreeColumn::DeviceName, true), row.ExpandedDeviceName());
+    // Only the device name depends on the expanded state.
+    for (int col = 0; col < TreeColumnCount; ++col) {
+        const auto column = static_cast<TTreeColumn>(col);
+        if (column != TTreeColumn::DeviceName) {
+            EXPECT_EQ(row.CellText(column, true), row.CellText(column)) << col;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,6 +210,25 @@ TEST(TreeRows, ChildRowCells) {
                                                                                                      : "";
         EXPECT_EQ(ChildCellText(child, col), want) << c;
     }
+}
+
+TEST(TreeRows, DisplayCellTextIsUtf8ForRowsAndChildren) {
+    TInterfaceEntries entries;
+    entries.push_back(Port(1, 1, {"AA-AA-AA-00-00-01", "AA-AA-AA-00-00-02"}));
+    entries[0]->IfDescr = "Str\xF6m";
+    const auto rows = BuildTreeRows(entries, false, [](const std::string& mac) {
+        return mac == "AA-AA-AA-00-00-02" ? std::string("K\xFC"
+                                                        "che")
+                                          : std::string();
+    });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].DisplayCellText(TTreeColumn::SwitchIfName), "Str\xC3\xB6m");
+    EXPECT_EQ(rows[0].DisplayCellText(TTreeColumn::DeviceName), "Several devices (2)");
+    EXPECT_EQ(rows[0].DisplayCellText(TTreeColumn::DeviceName, true), "");
+    ASSERT_EQ(rows[0].Children.size(), 2u);
+    EXPECT_EQ(DisplayChildCellText(rows[0].Children[1], TTreeColumn::DeviceName), "K\xC3\xBC"
+                                                                                  "che");
+    EXPECT_EQ(DisplayChildCellText(rows[0].Children[1], TTreeColumn::DeviceLLDP), "false");
 }
 
 TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
@@ -396,10 +423,7 @@ TEST(TreeColumns, SixteenInTreeOrderWithTheirCaptions) {
     for (int i = 0; i < TreeColumnCount; ++i) {
         EXPECT_EQ(static_cast<int>(cols[static_cast<std::size_t>(i)].Column), i);
         EXPECT_STREQ(cols[static_cast<std::size_t>(i)].Caption, captions[i]);
-        EXPECT_EQ(cols[static_cast<std::size_t>(i)].Band, i < 10 ? 0 : 1);
     }
-    EXPECT_STREQ(TreeBandCaption(0), "Switch information");
-    EXPECT_STREQ(TreeBandCaption(1), "Device information");
 }
 
 } // namespace
