@@ -17,8 +17,12 @@ void TSNMPThread::Execute() {
     TRunLog log(LoggingEnabled, LogLines);
     std::unique_ptr<TSnmpWalker> walker;
     try {
-        walker =
-            std::make_unique<TSnmpWalker>(TSnmpSettings{Community, ClientTimeout, ClientRetries, ClientPort});
+        TSnmpSettings settings;
+        settings.Credentials.Community = Community;
+        settings.TimeoutMs = ClientTimeout;
+        settings.Retries = ClientRetries;
+        settings.Port = ClientPort;
+        walker = std::make_unique<TSnmpWalker>(std::move(settings));
         TDiscoveryStages stages(*walker, *Interfaces, log, FProgress);
         stages.Run(HostAddress);
     } catch (const std::exception& e) {

@@ -1,15 +1,19 @@
 #pragma once
-// The walker of a real run: SNMP v1 GetNext walks over the project's client.
+// The walker of a real run: walks over the project's SNMP client, in the version and with the
+// credentials of the settings (v1 GetNext walks over TvtSNMP by default).
 #include "discovery/Walker.h"
+#include "snmp/SnmpCredentials.h"
 
 #include <memory>
 #include <string>
 
 class TvtSNMP;
+class TSnmpClient;
 
-// How a run reaches its agents; one place for what later versions and credentials add.
+// How a run reaches its agents: one place for the version, the community or USM user, the
+// context and the client's settings, so that the stages never carry them.
 struct TSnmpSettings {
-    std::string Community = "lantor";
+    TSnmpCredentials Credentials;
     int TimeoutMs = 0; // 0 keeps the client's own
     int Retries = -1;  // -1 keeps the client's own
     int Port = 161;    // destination port of every request
@@ -26,5 +30,6 @@ public:
 
 private:
     TSnmpSettings FSettings;
-    std::unique_ptr<TvtSNMP> FClient;
+    std::unique_ptr<TvtSNMP> FTransport;
+    std::unique_ptr<TSnmpClient> FClient;
 };
