@@ -10,3 +10,14 @@ if(NOT PL_FUZZ)
     USES_TERMINAL
     COMMENT "Discovery run vs snmpwalk on a 52-port switch with 5,000 MACs per table")
 endif()
+
+# Client CPU of a whole run against the learnt MACs on one uplink (25,000 to 100,000), next to
+# the sum of snmpwalks of the same columns: `cmake --build B --target bench_macs`.
+if(NOT PL_FUZZ)
+  add_custom_target(bench_macs
+    COMMAND ${CMAKE_COMMAND} -E env BUILD=${CMAKE_BINARY_DIR}
+            ${CMAKE_CURRENT_LIST_DIR}/macs-vs-snmpwalk
+    DEPENDS portledger-cli snmp-test-agent
+    USES_TERMINAL
+    COMMENT "Discovery run vs snmpwalk with 25,000 to 100,000 MACs on one port")
+endif()

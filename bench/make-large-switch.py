@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes a large synthetic Q-BRIDGE switch and its neighbours as .snmprec files.
 
-usage: make-large-switch.py DIR [MACS]
+usage: make-large-switch.py DIR [MACS] [UPLINK_SHARE]
 
 DIR/switch.snmprec: 48 access ports and 4 10G uplinks (ifSpeed saturated, ifHighSpeed set),
 8 VLANs with their VLAN interfaces, MACS learnt MACs (default 5,000) in each forwarding table,
 CDP neighbours on 5 ports and LLDP neighbours on 5 others, answering on 127.0.0.101-110.
+The MACs are spread over all ports in turn; with UPLINK_SHARE (0 to 1) that share of them is
+learnt on the first uplink (bridge port 49), as on a core switch, and the rest spread.
 DIR/neighbour.snmprec: what each neighbour serves (24 ports).
 DIR/columns: the switch's columns that a run walks, one OID a line.
 Only 127.0.0.0/8 addresses appear anywhere.
@@ -21,7 +23,13 @@ def mac(n):
     return [0x02, 0x00, (n >> 16) & 0xFF, (n >> 8) & 0xFF, n & 0xFF, 0x01]
 
 
-def switch(macs):
+def bridge_port(n, macs, share):
+    if share is not None and n < round(macs * share):
+        return PORTS + 1
+    return 1 + n % (PORTS + UPLINKS)
+
+
+def switch(macs, share=None):
     lines = [
         "1.3.6.1.2.1.1.1.0|4|Synthetic 52-port switch",
         "1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.4526.100.2.2",
@@ -53,7 +61,7 @@ def switch(macs):
         lines.append(f"1.3.6.1.2.1.17.7.1.4.3.1.1.{v}|4|vlan-{v}")
     for n in range(macs):
         octets = ".".join(str(o) for o in mac(n))
-        bp = 1 + n % (PORTS + UPLINKS)
+        bp = bridge_port(n, macs, share)
         lines.append(f"1.3.6.1.2.1.17.4.3.1.2.{octets}|2|{bp}")
         lines.append(f"1.3.6.1.2.1.17.7.1.2.2.1.2.{vlan_ids[bp % VLANS]}.{octets}|2|{bp}")
     # CDP on bridge ports 49-52 and 1, LLDP on 2-6.
@@ -99,8 +107,9 @@ COLUMNS = """1.3.6.1.2.1.1.2 1.3.6.1.2.1.2.2.1.1 1.3.6.1.2.1.2.2.1.2 1.3.6.1.2.1
 def main():
     out = sys.argv[1]
     macs = int(sys.argv[2]) if len(sys.argv) > 2 else 5000
+    share = float(sys.argv[3]) if len(sys.argv) > 3 else None
     os.makedirs(out, exist_ok=True)
-    for name, lines in [("switch", switch(macs)), ("neighbour", neighbour())]:
+    for name, lines in [("switch", switch(macs, share)), ("neighbour", neighbour())]:
         with open(os.path.join(out, f"{name}.snmprec"), "w") as f:
             f.write("\n".join(lines) + "\n")
     with open(os.path.join(out, "columns"), "w") as f:

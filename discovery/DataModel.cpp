@@ -1,8 +1,18 @@
 #include "discovery/DataModel.h"
 
-#include <algorithm>
-
 void TInterfaceEntry::AddDevice(const std::string& mac) {
-    if (std::find(Devices.begin(), Devices.end(), mac) == Devices.end())
+    // Devices may have been replaced or cut behind our back (fixtures assign it): that shows
+    // in its length or in the last text the set covers. Start again from the list then.
+    if (Devices.size() < FSeenCount || (FSeenCount > 0 && Devices[FSeenCount - 1] != FLastSeen)) {
+        FSeen.clear();
+        FSeenCount = 0;
+    }
+    for (; FSeenCount < Devices.size(); ++FSeenCount)
+        FSeen.insert(Devices[FSeenCount]);
+    if (FSeen.insert(mac).second) {
         Devices.push_back(mac);
+        ++FSeenCount;
+    }
+    if (FSeenCount > 0)
+        FLastSeen = Devices[FSeenCount - 1];
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // A neighbour device's port, as reported by CDP or LLDP.
@@ -32,12 +33,20 @@ public:
     int64_t IfSpeed = 0; // bit/s; unsigned 32-bit ifSpeed widened, or ifHighSpeed x 1e6
     int32_t AdminStatus = 0;
     int32_t OperStatus = 0;
-    vt::TStringList Devices;
+    vt::TStringList Devices; // learnt MACs in the order first seen
     std::unique_ptr<TRemotePortEntry> RemotePort;
     int32_t Duplex = 0;
 
-    // Appends mac unless an equal text (case-sensitive) is already there.
+    // Appends mac unless an equal text (case-sensitive) is already there; constant time, so
+    // that an uplink with tens of thousands of MACs costs no more per row than an access port.
     void AddDevice(const std::string& mac);
+
+private:
+    // The texts of Devices[0, FSeenCount): the duplicate check of AddDevice. Texts appended
+    // to Devices directly are taken in on the next call.
+    std::unordered_set<std::string> FSeen;
+    std::size_t FSeenCount = 0;
+    std::string FLastSeen; // Devices[FSeenCount - 1] when the set was last brought up to date
 };
 
 // One inventory row.

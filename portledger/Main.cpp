@@ -368,8 +368,13 @@ void TMainForm::WMDiscoveryDone() {
     }
     if (!empty)
         BuildTree();
-    else if (SNMPThread && !SNMPThread->ErrorMessage.empty())
-        ShowErrorBox(this, AnsiToQString(SNMPThread->ErrorMessage));
+    else if (SNMPThread && !SNMPThread->ErrorMessage.empty()) {
+        // The run's own message first, then what happened at the address, when that is known.
+        std::string text = SNMPThread->ErrorMessage;
+        if (!SNMPThread->ErrorAdvice.empty())
+            text += "\r\n" + SNMPThread->ErrorAdvice;
+        ShowErrorBox(this, AnsiToQString(text));
+    }
 }
 
 void TMainForm::BuildTree() {

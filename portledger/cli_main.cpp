@@ -49,6 +49,7 @@ TLookupDeviceName InventoryLookup(const TCliOptions& options, TInventory& invent
 
 struct TRunResult {
     std::string ErrorMessage;
+    std::string ErrorAdvice;
     bool Empty = true;
     std::vector<TTreeRow> Rows;
 };
@@ -82,6 +83,7 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
 
     TRunResult result;
     result.ErrorMessage = thread->ErrorMessage;
+    result.ErrorAdvice = thread->ErrorAdvice;
     {
         std::lock_guard lock(interfaces.Lock);
         result.Empty = interfaces.Items.empty();
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
                                             ? "no interfaces found at " + options.Address
                                             : result.ErrorMessage;
             std::cerr << "portledger-cli: " << DisplayText(message) << "\n";
+            if (!result.ErrorAdvice.empty())
+                std::cerr << "portledger-cli: " << DisplayText(result.ErrorAdvice) << "\n";
             return 1;
         }
         return 0;

@@ -332,8 +332,9 @@ void TvtSNMP::GetNext(const std::string& oid, const std::string& host, const std
         } catch (const EvtTimeOutException& e) {
             DrainInput();
             if (attempt > FRetries)
-                throw vt::Exception(std::string(RetriesText) +
-                                    "\r\nDue to previous exception: " + e.Message());
+                throw EvtSNMPNoAnswer(std::string(RetriesText) +
+                                          "\r\nDue to previous exception: " + e.Message(),
+                                      false, attempt, ReceiveTimeout());
             continue;
         }
         if (answered)
@@ -342,7 +343,7 @@ void TvtSNMP::GetNext(const std::string& oid, const std::string& host, const std
         if (!response.Packet.empty())
             throw EvtSNMPErrorStatus(response.ErrorStatus, response.ErrorIndex, host);
         if (attempt > FRetries)
-            throw vt::Exception(RetriesText);
+            throw EvtSNMPNoAnswer(RetriesText, true, attempt, ReceiveTimeout());
     }
     if (response.Values.empty())
         throw vt::EListError("List index out of bounds (0)");
@@ -351,14 +352,34 @@ void TvtSNMP::GetNext(const std::string& oid, const std::string& host, const std
     request.Reset();
 }
 
-int TvtSNMP::Walk(const std::string& baseOID, const std::string& host, const std::string& community,
-                  vt::TStringList& oids, vt::TStringList& values) {
+int WalkRows(const std::string& baseOID, int maxRows, const TvtGetNextStep& next, vt::TStringList& oids,
+             vt::TStringList& values) {
     int count = 0;
     std::string previous, value, oid;
+    if (!next(baseOID, value, oid))
+        return count;
+    // A row must lie under the base and come after the previous row, so that an agent that
+    // repeats or cycles cannot keep the walk going; one that keeps counting up meets the cap.
+    while (UnderBase(oid, baseOID) && oid != previous &&
+           (previous.empty() || CompareOID(oid, previous) > 0)) {
+        if (count >= maxRows)
+            throw EvtSNMPWalkLimit(baseOID, count);
+        oids.push_back(oid);
+        values.push_back(value);
+        ++count;
+        previous = oid;
+        if (!next(previous, value, oid))
+            break;
+    }
+    return count;
+}
+
+int TvtSNMP::Walk(const std::string& baseOID, const std::string& host, const std::string& community,
+                  vt::TStringList& oids, vt::TStringList& values) {
     // noSuchName is how a v1 agent says the walk has passed the end of its view.
-    auto next = [&](const std::string& from) {
+    auto next = [&](const std::string& from, std::string& value, std::string& nextOID) {
         try {
-            GetNext(from, host, community, value, oid);
+            GetNext(from, host, community, value, nextOID);
             return true;
         } catch (const EvtSNMPErrorStatus& e) {
             if (e.ErrorStatus != 2)
@@ -366,22 +387,7 @@ int TvtSNMP::Walk(const std::string& baseOID, const std::string& host, const std
             return false;
         }
     };
-    if (!next(baseOID))
-        return count;
-    // A row must lie under the base and come after the previous row, so that an agent that
-    // repeats or cycles cannot keep the walk going; one that keeps counting up meets the cap.
-    while (UnderBase(oid, baseOID) && oid != previous &&
-           (previous.empty() || CompareOID(oid, previous) > 0)) {
-        if (count >= FMaxWalkRows)
-            throw EvtSNMPWalkLimit(baseOID, count);
-        oids.push_back(oid);
-        values.push_back(value);
-        ++count;
-        previous = oid;
-        if (!next(oid))
-            break;
-    }
-    return count;
+    return WalkRows(baseOID, FMaxWalkRows, next, oids, values);
 }
 
 void TvtSNMP::ReadyToRead(TvtUDPSocket* Sender) {

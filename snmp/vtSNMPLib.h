@@ -67,12 +67,34 @@ public:
     int ErrorIndex;
 };
 
+// No usable answer to a request after every attempt. Refused: the last attempt met a
+// port-unreachable (nothing listens there); otherwise it waited WaitMs for an answer in vain.
+// The message is the client's retries text, as before; the fields let a caller explain it.
+class EvtSNMPNoAnswer : public vt::Exception {
+public:
+    EvtSNMPNoAnswer(const std::string& message, bool refused, int attempts, int waitMs)
+        : vt::Exception(message), Refused(refused), Attempts(attempts), WaitMs(waitMs) {}
+    bool Refused;
+    int Attempts;
+    int WaitMs;
+};
+
 // A walk that read MaxWalkRows rows and still got answers inside the column: an agent that
 // keeps inventing larger names would otherwise never let it end.
 class EvtSNMPWalkLimit : public vt::Exception {
 public:
     EvtSNMPWalkLimit(const std::string& baseOID, int rows);
 };
+
+// One GetNext of a walk: the row after from, into value and nextOID. False when the agent says
+// the walk has passed the end of its view; any other failure raises.
+using TvtGetNextStep = std::function<bool(const std::string& from, std::string& value, std::string& nextOID)>;
+
+// The walk loop of TvtSNMP::Walk over any GetNext: appends the rows under baseOID (by whole
+// arcs), each after the one before, and returns their number. More than maxRows of them
+// raise EvtSNMPWalkLimit.
+int WalkRows(const std::string& baseOID, int maxRows, const TvtGetNextStep& next, vt::TStringList& oids,
+             vt::TStringList& values);
 
 using TvtOnReceivedEvent = std::function<void(TvtUDPSocket* Sender, const std::string& FromIP)>;
 using TvtOnReceivedTrapEvent = TvtOnReceivedEvent;

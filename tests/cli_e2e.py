@@ -240,12 +240,18 @@ class Failures(unittest.TestCase):
         doc = json.loads(out)
         self.assertEqual(doc["rows"], [])
         self.assertNotEqual(doc["error"], "")
-        self.assertEqual(err, "portledger-cli: " + doc["error"] + "\n")
+        # The run's own message, then what happened at the address.
+        self.assertEqual(err, "portledger-cli: " + doc["error"] + "\n"
+                         "portledger-cli: 127.0.0.99 refused the request at once: "
+                         "nothing listens on UDP port 161 there.\n")
 
     def test_wrong_community_gets_no_answer(self):
         rc, _, err = run(*FAST, "127.0.0.30")
         self.assertEqual(rc, 1)
         self.assertTrue(err.startswith("portledger-cli: "), err)
+        self.assertTrue(err.endswith("\nportledger-cli: No answer from 127.0.0.30 after 1 try of 0.2 s: check the "
+                                     "address, the community, and that the switch allows SNMP from this host.\n"),
+                        err)
         rc, _, err = run("--community", " s3cret ", "127.0.0.30")
         self.assertEqual((rc, err), (0, ""))
 

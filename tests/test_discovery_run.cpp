@@ -1,8 +1,8 @@
-// Whole discovery runs against in-process agents on 127.0.0.N:161. Runs inside a private
-// network namespace (scripts/netns-run), where only loopback exists.
+// Whole discovery runs against in-process agents on 127.0.0.N:161, over real UDP. Runs inside a
+// private network namespace (scripts/netns-run), where only loopback exists. The stages' own
+// cases run from in-memory tables in test_discovery_stages.cpp.
 #include "discovery/SNMPThread.h"
 #include "platform/TextList.h"
-#include "snmp/vtSNMPLib.h"
 #include "tools/TestAgent.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +71,7 @@ struct TRun {
     TInterfaceList List;
     std::vector<vt::TPostedMessage> Messages;
     std::string ErrorMessage;
+    std::string ErrorAdvice;
     vt::TStringList LogLines;
     int32_t ProgressCount = -1;
 
@@ -127,8 +128,9 @@ void Discover(TRun& run, const std::string& host, const TSetup& setup = {},
         run.Messages.push_back(*m);
     thread.WaitFor();
     run.ErrorMessage = thread.ErrorMessage;
+    run.ErrorAdvice = thread.ErrorAdvice;
     run.LogLines = thread.LogLines;
-    run.ProgressCount = thread.ProgressCount;
+    run.ProgressCount = thread.ProgressCount();
 }
 
 const std::vector<intptr_t> AllPercents{5,  10, 14, 19, 24, 29, 33, 38, 43, 48, 52,
@@ -225,6 +227,7 @@ TEST_F(DiscoveryRun, QBridgeSwitchFillsTheWholeModel) {
     TRun run;
     Discover(run, "127.0.0.10");
     EXPECT_EQ(run.ErrorMessage, "");
+    EXPECT_EQ(run.ErrorAdvice, "");
     // Saturated ifSpeed: 10103 and 10104 take ifHighSpeed; 1100 has no ifHighSpeed row and
     // keeps the saturation value; 10105 (3 Gbit/s) fits ifSpeed and keeps it.
     ExpectInterfaces(
@@ -365,7 +368,12 @@ struct TDeadCase {
     const char* Name;
     bool Silent; // an agent that never answers, else nothing listening at all
     std::string ErrorStart;
+    std::string Advice;
 };
+
+void PrintTo(const TDeadCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class DeadHost : public DiscoveryRun, public testing::WithParamInterface<TDeadCase> {};
 
@@ -379,6 +387,7 @@ TEST_P(DeadHost, EndsWithTheRetryMessageNoProgressAndOneDone) {
         t.LogDirectory = dir.Path.string();
     });
     EXPECT_EQ(run.ErrorMessage.rfind(GetParam().ErrorStart, 0), 0u) << run.ErrorMessage;
+    EXPECT_EQ(run.ErrorAdvice, GetParam().Advice);
     ASSERT_EQ(run.Messages.size(), 1u);
     EXPECT_EQ(run.Messages[0].Msg, vt::WM_DISCOVERY_DONE);
     EXPECT_TRUE(run.List.Items.empty());
@@ -387,69 +396,16 @@ TEST_P(DeadHost, EndsWithTheRetryMessageNoProgressAndOneDone) {
                   "\r\nLast OID:  unknown\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeadHost,
-                         testing::Values(TDeadCase{"Silent", true,
-                                                   Retries + "\r\nDue to previous exception: "},
-                                         TDeadCase{"NothingListening", false, Retries}),
-                         [](const auto& p) { return std::string(p.param.Name); });
-
-struct TProbeCase {
-    const char* Name;
-    vt::TStringList SysObjectId; // records under 1.3.6.1.2.1.1.2
-    int Vendor;                  // -1: the probe raises
-};
-
-class VendorProbe : public DiscoveryRun, public testing::WithParamInterface<TProbeCase> {};
-
-TEST_P(VendorProbe, ClassFromTheEnterpriseNumber) {
-    vt::TStringList lines = GetParam().SysObjectId;
-    lines.push_back("1.3.6.1.2.1.1.1.0|4|probe");
-    lines.push_back("1.3.6.1.2.1.1.5.0|4|after");
-    Serve("127.0.0.10", RecordsFromLines(lines));
-    vt::TMessageQueue queue;
-    TSNMPThread thread(queue);
-    TvtSNMP snmp;
-    snmp.SetTimeout(150);
-    if (GetParam().Vendor < 0)
-        EXPECT_THROW(thread.GetDeviceVendor("127.0.0.10", "lantor", snmp), vt::Exception);
-    else
-        EXPECT_EQ(thread.GetDeviceVendor("127.0.0.10", "lantor", snmp), GetParam().Vendor);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Cases, VendorProbe,
-    testing::Values(
-        TProbeCase{"Enterprise9", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516"}, 1},
-        TProbeCase{"Enterprise11", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.11.2.3.7.11.50"}, 2},
-        TProbeCase{"OtherEnterprise", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.4526.100.2.2"}, 3},
-        TProbeCase{"NonNumeric", {"1.3.6.1.2.1.1.2.0|4|1.3.6.1.4.1.x.1"}, 0}, TProbeCase{"NoRow", {}, 0},
-        TProbeCase{"TwoRows",
-                   {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516", "1.3.6.1.2.1.1.2.1|6|1.3.6.1.4.1.9.1.516"},
-                   0},
-        TProbeCase{"TooShort", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4"}, -1}),
+    Cases, DeadHost,
+    testing::Values(TDeadCase{"Silent", true, Retries + "\r\nDue to previous exception: ",
+                              "No answer from 127.0.0.10 after 2 tries of 0.15 s: check the "
+                              "address, the community, and that the switch allows SNMP "
+                              "from this host."},
+                    TDeadCase{"NothingListening", false, Retries,
+                              "127.0.0.10 refused the request at once: nothing listens on "
+                              "UDP port 161 there."}),
     [](const auto& p) { return std::string(p.param.Name); });
-
-TEST_F(DiscoveryRun, NoSysObjectIdEndsTheRunWithNoDeviceFound) {
-    Serve("127.0.0.10", Records("qbridge.snmprec", {}, {"1.3.6.1.2.1.1.2"}));
-    TRun run;
-    Discover(run, "127.0.0.10");
-    EXPECT_EQ(run.ErrorMessage, "No device found");
-    EXPECT_TRUE(run.Percents().empty());
-    EXPECT_EQ(run.Count(vt::WM_INTERFACES_READY), 0);
-    EXPECT_EQ(run.Count(vt::WM_DISCOVERY_DONE), 1);
-    EXPECT_TRUE(run.List.Items.empty());
-}
-
-TEST_F(DiscoveryRun, MoreIfDescrRowsThanInterfacesEndsTheRunKeepingTheEntries) {
-    Serve("127.0.0.10", Records("vendor11.snmprec", {"1.3.6.1.2.1.2.2.1.2.4|4|extra"}));
-    TRun run;
-    Discover(run, "127.0.0.10");
-    EXPECT_NE(run.ErrorMessage, "");
-    EXPECT_EQ(run.List.Items.size(), 3u);
-    // ifIndex and ifDescr steps, then the stage's closing step.
-    EXPECT_EQ(run.Percents(), (std::vector<intptr_t>{5, 10}));
-    EXPECT_EQ(run.Count(vt::WM_INTERFACES_READY), 0);
-}
 
 TEST_F(DiscoveryRun, EmptyCommunityIsSentAsIs) {
     Serve("127.0.0.12", Records("vendor11.snmprec"), "");
@@ -488,19 +444,6 @@ TEST_F(DiscoveryRun, VendorSwitchTakesVlansByTheRowIndexAndStopsCdpAtASilentNeig
     ASSERT_LT(at + 2, run.LogLines.end());
     EXPECT_EQ(at[1].rfind("Error message:  " + Retries, 0), 0u);
     EXPECT_EQ(at[2], "Last OID:  unknown");
-}
-
-TEST_F(DiscoveryRun, VendorSwitchWithoutVlanRowsKeepsThePortValues) {
-    Serve("127.0.0.11", Records("vendor9.snmprec", {}, {"1.3.6.1.4.1.9.9.46.1.3.1.1.4"}));
-    TRun run;
-    Discover(run, "127.0.0.11");
-    EXPECT_EQ(run.ErrorMessage, "");
-    EXPECT_EQ(run.Count(vt::WM_INTERFACES_READY), 1);
-    for (auto [ifIndex, vlan] :
-         std::map<int32_t, int32_t>{{10101, 20}, {10102, 10}, {10103, 30}, {10104, 1}}) {
-        EXPECT_EQ(run.ByIfIndex(ifIndex)->VlanId, vlan);
-        EXPECT_EQ(run.ByIfIndex(ifIndex)->VlanName, "");
-    }
 }
 
 // --- the vendor-11 switch --------------------------------------------------------------
@@ -549,31 +492,6 @@ TEST_F(DiscoveryRun, FailedIfHighSpeedWalkKeepsTheSpeedsAndTheRunGoesOn) {
     EXPECT_EQ(at[1].rfind("Error message:  ", 0), 0u);
     EXPECT_EQ(at[2], "Last OID:  1.3.6.1.2.1.31.1.1.1.15");
     EXPECT_FALSE(run.Logged("Property: ifHighSpeed  OID: 1.3.6.1.2.1.31.1.1.1.15"));
-}
-
-TEST_F(DiscoveryRun, NoSaturatedSpeedMeansNoIfHighSpeedWalk) {
-    Serve("127.0.0.12", Records("vendor11.snmprec", {"1.3.6.1.2.1.31.1.1.1.15.1|66|1000"}));
-    TRun run;
-    Discover(run, "127.0.0.12", [](TSNMPThread& t) { t.LoggingEnabled = true; });
-    EXPECT_FALSE(run.Logged("Property: ifHighSpeed  OID: 1.3.6.1.2.1.31.1.1.1.15"));
-    EXPECT_EQ(run.ByIfIndex(1)->IfSpeed, 1000000000);
-}
-
-TEST_F(DiscoveryRun, LaterCdpRowForTheSamePortReplacesTheEarlierOneAndBothAreAsked) {
-    Serve("127.0.0.10", Records("qbridge.snmprec", {"1.3.6.1.4.1.9.9.23.1.2.1.1.4.10102.3|4x|7f000015",
-                                                    "1.3.6.1.4.1.9.9.23.1.2.1.1.6.10102.3|4|core-b",
-                                                    "1.3.6.1.4.1.9.9.23.1.2.1.1.7.10102.3|4|Gi0/1"}));
-    ServeNeighbours();
-    TRun run;
-    Discover(run, "127.0.0.10", [](TSNMPThread& t) { t.LoggingEnabled = true; });
-    const TInterfaceEntry* port = run.ByIfIndex(10102);
-    ASSERT_TRUE(port && port->RemotePort);
-    EXPECT_EQ(port->RemotePort->DeviceName, "core-b");
-    EXPECT_EQ(port->RemotePort->MacAddress, "00-0A-0B-00-00-01");
-    // Both CDP entries with an address were asked, the replaced one first.
-    EXPECT_EQ(std::count(run.LogLines.begin(), run.LogLines.end(),
-                         "Property: ifPhysAddress  OID: 1.3.6.1.2.1.2.2.1.6"),
-              4); // the switch's own, two CDP neighbours, one LLDP neighbour
 }
 
 // --- the window's interim read while the run adds MACs and neighbours ------------------

@@ -484,7 +484,14 @@ private slots:
         QCOMPARE(box.Title, QStringLiteral("Error"));
         QCOMPARE(box.Icon, int(QMessageBox::Critical));
         QVERIFY(!form->SNMPThread->ErrorMessage.empty());
-        QCOMPARE(box.Text, AnsiToQString(form->SNMPThread->ErrorMessage).replace("\r\n", "\n"));
+        // The run's message, then what happened at the address.
+        QCOMPARE(
+            form->SNMPThread->ErrorAdvice,
+            std::string("No answer from 127.0.0.21 after 1 try of 0.15 s: check the address, the community, "
+                        "and that the switch allows SNMP from this host."));
+        QCOMPARE(box.Text,
+                 AnsiToQString(form->SNMPThread->ErrorMessage + "\r\n" + form->SNMPThread->ErrorAdvice)
+                     .replace("\r\n", "\n"));
     }
 
     void ctrlL_data() {

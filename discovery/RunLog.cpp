@@ -1,0 +1,38 @@
+#include "discovery/RunLog.h"
+
+#include "shared/vtDirs.h"
+#include "shared/vtUtils.h"
+
+#include <fstream>
+
+void TRunLog::Walk(const std::string& property, const std::string& oid, const vt::TStringList& oids,
+                   const vt::TStringList& values) {
+    if (!FEnabled)
+        return;
+    FLines.push_back("Property: " + property + "  OID: " + oid);
+    FLines.push_back("Replies: " + std::to_string(oids.size()));
+    for (std::size_t i = 0; i < oids.size(); ++i)
+        FLines.push_back(oids[i] + " : " + (i < values.size() ? values[i] : std::string()));
+    FLines.emplace_back();
+}
+
+void TRunLog::Error(const std::string& function, const std::string& message, const std::string& lastOid) {
+    if (!FEnabled)
+        return;
+    FLines.push_back("Error in function:  " + function);
+    FLines.push_back("Error message:  " + message);
+    FLines.push_back("Last OID:  " + lastOid);
+}
+
+void SaveRunLog(const vt::TStringList& lines, const std::string& directory) {
+    if (lines.empty())
+        return;
+    try {
+        const std::string dir = directory.empty() ? ProgramDirectory() : EnsureTrailingBackslash(directory);
+        std::ofstream file(dir + "Portledger.log", std::ios::binary | std::ios::trunc);
+        for (const auto& line : lines)
+            file << line << "\r\n";
+    } catch (...) {
+        // A log that cannot be written must not spoil the run's end.
+    }
+}

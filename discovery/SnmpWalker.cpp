@@ -1,0 +1,25 @@
+#include "discovery/SnmpWalker.h"
+
+#include "snmp/SnmpClient.h"
+#include "snmp/vtSNMPLib.h"
+
+TSnmpWalker::TSnmpWalker(TSnmpSettings settings)
+    : FSettings(std::move(settings)), FTransport(std::make_unique<TvtSNMP>()),
+      FClient(std::make_unique<TSnmpClient>(*FTransport)) {
+    if (FSettings.TimeoutMs > 0)
+        FTransport->SetTimeout(FSettings.TimeoutMs);
+    if (FSettings.Retries >= 0)
+        FTransport->SetRetries(FSettings.Retries);
+    if (FSettings.Port != 161)
+        FTransport->SetPort(FSettings.Port);
+}
+
+// The client before its transport: it refers to it.
+TSnmpWalker::~TSnmpWalker() {
+    FClient.reset();
+}
+
+void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
+                       vt::TStringList& values) {
+    FClient->Walk(oid, host, FSettings.Credentials, oids, values);
+}

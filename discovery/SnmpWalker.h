@@ -1,0 +1,35 @@
+#pragma once
+// The walker of a real run: walks over the project's SNMP client, in the version and with the
+// credentials of the settings (v1 GetNext walks over TvtSNMP by default).
+#include "discovery/Walker.h"
+#include "snmp/SnmpCredentials.h"
+
+#include <memory>
+#include <string>
+
+class TvtSNMP;
+class TSnmpClient;
+
+// How a run reaches its agents: one place for the version, the community or USM user, the
+// context and the client's settings, so that the stages never carry them.
+struct TSnmpSettings {
+    TSnmpCredentials Credentials;
+    int TimeoutMs = 0; // 0 keeps the client's own
+    int Retries = -1;  // -1 keeps the client's own
+    int Port = 161;    // destination port of every request
+};
+
+class TSnmpWalker : public TWalker {
+public:
+    // Creates the client; its errors reach the caller.
+    explicit TSnmpWalker(TSnmpSettings settings);
+    ~TSnmpWalker() override;
+
+    void Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
+              vt::TStringList& values) override;
+
+private:
+    TSnmpSettings FSettings;
+    std::unique_ptr<TvtSNMP> FTransport;
+    std::unique_ptr<TSnmpClient> FClient;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The collection stages of a discovery run. Each reads its columns through the walker, writes
+// the result list under its lock, logs its walks and takes its progress steps.
+#include "discovery/DataModel.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TWalker;
+class TRunLog;
+class TRunProgress;
+class TInterfaceIndex;
+
+class TDiscoveryStages {
+public:
+    // All four must outlive this object.
+    TDiscoveryStages(TWalker& walker, TInterfaceList& interfaces, TRunLog& log, TRunProgress& progress)
+        : FWalker(walker), FInterfaces(interfaces), FLog(log), FProgress(progress) {}
+
+    // The vendor probe, then every stage in its order. Raises the errors that end a run.
+    void Run(const std::string& host);
+
+    // 0 no device, 1 enterprise 9, 2 enterprise 11, 3 any other.
+    int GetDeviceVendor(const std::string& host);
+
+    // Stages of a run, in their order.
+    void GetInterfaces(const std::string& host);
+    void GetBridgePorts(const std::string& host);
+    void GetInterfaceDuplex(const std::string& host);
+    void GetVendorPortVLAN(const std::string& host);
+    void GetPortVLAN(const std::string& host);
+    void GetDeviceBridgeEntries(const std::string& host);
+    void GetDeviceVLANBridgeEntries(const std::string& host);
+    void GetCDPCachedInfo(const std::string& host);
+    void GetLLDPCachedInfo(const std::string& host);
+    // Asks each entry's neighbour, at its IpAddress, for the MAC address of its port.
+    void CollectRemoteMacAddresses(const std::vector<TRemotePortEntry*>& entries);
+
+private:
+    TInterfaceEntry& EntryAt(std::size_t index) const;
+    void QueryNeighbourMac(TRemotePortEntry& entry);
+    void ReadHighSpeeds(const std::string& host);
+    void ReadForwardingTable(const std::string& host, const char* function, const char* property,
+                             const char* oid, int macFirst);
+
+    TWalker& FWalker;
+    TInterfaceList& FInterfaces;
+    TRunLog& FLog;
+    TRunProgress& FProgress;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The one way the discovery stages read an agent: "walk this column on this host". How the
+// agent is reached (version, community or other credentials, port, time-outs) belongs to
+// the implementation, so the stages never carry it.
+#include "platform/TextList.h"
+
+#include <string>
+
+class TWalker {
+public:
+    virtual ~TWalker() = default;
+
+    // Appends the rows under the column oid on host, in the agent's order: row OIDs to oids,
+    // value texts to values. A failure raises; the rows appended before it stay.
+    virtual void Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
+                      vt::TStringList& values) = 0;
+};

@@ -1,0 +1,442 @@
+// The discovery stages driven through the walker interface from in-memory tables: no socket,
+// no time-out. Whole runs over UDP are in test_discovery_run.cpp.
+#include "discovery/RunLog.h"
+#include "discovery/RunProgress.h"
+#include "discovery/Stages.h"
+#include "discovery/Walker.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageTarget.h"
+#include "tools/TestAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace {
+
+const std::string DataDir = PL_DISCOVERY_DATA;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A fixture switch; extra lines come first so that they win over the file's, and records
+// under a dropped prefix are left out.
+TAgentRecords Records(const std::string& file, const vt::TStringList& extra = {},
+                      const vt::TStringList& drop = {}) {
+    const std::string text = vt::JoinLines(extra, "\n") + ReadFile(DataDir + "/" + file);
+    TAgentRecords records = ParseSnmpRec(text, file);
+    std::erase_if(records, [&](const TAgentRecord& r) {
+        for (const auto& prefix : drop)
+            if (r.Oid.rfind(prefix + ".", 0) == 0)
+                return true;
+        return false;
+    });
+    return records;
+}
+
+std::vector<std::uint64_t> Arcs(const std::string& oid) {
+    std::vector<std::uint64_t> arcs;
+    std::istringstream in(oid);
+    std::string part;
+    while (std::getline(in, part, '.'))
+        arcs.push_back(std::stoull(part));
+    return arcs;
+}
+
+// Serves each host's records as a walk would see them, and can fail a column on a host.
+// Records every walk it was asked for, in order.
+class TTableWalker : public TWalker {
+public:
+    struct TCall {
+        std::string Host, Oid;
+        bool operator==(const TCall&) const = default;
+    };
+    std::map<std::string, TAgentRecords> Hosts;
+    std::vector<TCall> Calls;
+
+    // Walking oid on host raises vt::Exception(message); an empty oid fails every column there.
+    void Fail(const std::string& host, const std::string& oid, const std::string& message = "no answer") {
+        FFaults[{host, oid}] = message;
+    }
+
+    void Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
+              vt::TStringList& values) override {
+        Calls.push_back({host, oid});
+        for (const auto& key : {TCall{host, oid}, TCall{host, ""}})
+            if (auto f = FFaults.find({key.Host, key.Oid}); f != FFaults.end())
+                throw vt::Exception(f->second);
+        const auto found = Hosts.find(host);
+        if (found == Hosts.end())
+            throw vt::Exception("nothing serves " + host);
+        const auto base = Arcs(oid);
+        for (const auto& r : found->second)
+            if (r.Arcs.size() > base.size() && std::equal(base.begin(), base.end(), r.Arcs.begin())) {
+                oids.push_back(r.Oid);
+                values.push_back(RecordText(r));
+            }
+    }
+
+    bool Walked(const std::string& oid) const {
+        return std::any_of(Calls.begin(), Calls.end(), [&](const TCall& c) { return c.Oid == oid; });
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, std::string> FFaults;
+};
+
+const std::string Switch = "127.0.0.10";
+
+// One set of stages over a table walker, with the messages and the log they leave.
+class Stages : public testing::Test {
+protected:
+    TTableWalker Walker;
+    TInterfaceList List;
+    vt::TStringList LogLines;
+    TRunLog Log{true, LogLines};
+    vt::TMessageQueue Queue;
+    TRunProgress Progress{Queue};
+    TDiscoveryStages Run{Walker, List, Log, Progress};
+
+    void Serve(const std::string& host, TAgentRecords records) { Walker.Hosts[host] = std::move(records); }
+    void ServeNeighbours() {
+        for (const char* a : {"127.0.0.21", "127.0.0.22", "127.0.0.23", "127.0.0.32"})
+            Serve(a, Records("neighbour.snmprec"));
+    }
+
+    std::vector<vt::TPostedMessage> Messages() {
+        std::vector<vt::TPostedMessage> all;
+        while (auto m = Queue.Take(std::chrono::milliseconds(0)))
+            all.push_back(*m);
+        return all;
+    }
+    std::vector<intptr_t> Percents() {
+        std::vector<intptr_t> p;
+        for (const auto& m : Messages())
+            if (m.Msg == vt::WM_DISCOVERY_PROGRESS)
+                p.push_back(m.WParam);
+        return p;
+    }
+    const TInterfaceEntry* ByIfIndex(int32_t ifIndex) const {
+        for (const auto& e : List.Items)
+            if (e->IfIndex == ifIndex)
+                return e.get();
+        return nullptr;
+    }
+    // The error block the log holds for function, as its three lines; empty when there is none.
+    vt::TStringList LoggedError(const std::string& function) const {
+        const auto at = std::find(LogLines.begin(), LogLines.end(), "Error in function:  " + function);
+        if (at == LogLines.end() || LogLines.end() - at < 3)
+            return {};
+        return {at[0], at[1], at[2]};
+    }
+};
+
+// --- the vendor probe ------------------------------------------------------------------
+
+struct TProbeCase {
+    const char* Name;
+    vt::TStringList SysObjectId; // records under 1.3.6.1.2.1.1.2
+    int Vendor;                  // -1: the probe raises
+};
+
+void PrintTo(const TProbeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class VendorProbe : public Stages, public testing::WithParamInterface<TProbeCase> {};
+
+TEST_P(VendorProbe, ClassFromTheEnterpriseNumber) {
+    vt::TStringList lines = GetParam().SysObjectId;
+    lines.push_back("1.3.6.1.2.1.1.1.0|4|probe");
+    lines.push_back("1.3.6.1.2.1.1.5.0|4|after");
+    Serve(Switch, RecordsFromLines(lines));
+    if (GetParam().Vendor < 0)
+        EXPECT_THROW(Run.GetDeviceVendor(Switch), vt::Exception);
+    else
+        EXPECT_EQ(Run.GetDeviceVendor(Switch), GetParam().Vendor);
+    EXPECT_EQ(Walker.Calls, (std::vector<TTableWalker::TCall>{{Switch, "1.3.6.1.2.1.1.2"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VendorProbe,
+    testing::Values(
+        TProbeCase{"Enterprise9", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516"}, 1},
+        TProbeCase{"Enterprise11", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.11.2.3.7.11.50"}, 2},
+        TProbeCase{"OtherEnterprise", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.4526.100.2.2"}, 3},
+        TProbeCase{"NonNumeric", {"1.3.6.1.2.1.1.2.0|4|1.3.6.1.4.1.x.1"}, 0}, TProbeCase{"NoRow", {}, 0},
+        TProbeCase{"TwoRows",
+                   {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516", "1.3.6.1.2.1.1.2.1|6|1.3.6.1.4.1.9.1.516"},
+                   0},
+        TProbeCase{"TooShort", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4"}, -1}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// --- the whole sequence ----------------------------------------------------------------
+
+TEST_F(Stages, RunWalksEveryColumnInOrderAndAsksNeighboursAtTheirAddresses) {
+    Serve(Switch, Records("qbridge.snmprec"));
+    ServeNeighbours();
+    Run.Run(Switch);
+    const std::vector<TTableWalker::TCall> expected{
+        {Switch, "1.3.6.1.2.1.1.2"},
+        {Switch, "1.3.6.1.2.1.2.2.1.1"},
+        {Switch, "1.3.6.1.2.1.2.2.1.2"},
+        {Switch, "1.3.6.1.2.1.2.2.1.6"},
+        {Switch, "1.3.6.1.2.1.2.2.1.3"},
+        {Switch, "1.3.6.1.2.1.2.2.1.5"},
+        {Switch, "1.3.6.1.2.1.31.1.1.1.15"},
+        {Switch, "1.3.6.1.2.1.2.2.1.7"},
+        {Switch, "1.3.6.1.2.1.2.2.1.8"},
+        {Switch, "1.3.6.1.2.1.17.1.4.1.1"},
+        {Switch, "1.3.6.1.2.1.17.1.4.1.2"},
+        {Switch, "1.3.6.1.2.1.10.7.2.1.19"},
+        {Switch, "1.3.6.1.2.1.17.7.1.4.5.1.1"},
+        {Switch, "1.3.6.1.2.1.17.7.1.4.3.1.1"},
+        {Switch, "1.3.6.1.2.1.17.4.3.1.2"},
+        {Switch, "1.3.6.1.2.1.17.7.1.2.2.1.2"},
+        {Switch, "1.3.6.1.4.1.9.9.23.1.2.1.1.4"},
+        {Switch, "1.3.6.1.4.1.9.9.23.1.2.1.1.6"},
+        {Switch, "1.3.6.1.4.1.9.9.23.1.2.1.1.7"},
+        {"127.0.0.21", "1.3.6.1.2.1.2.2.1.2"},
+        {"127.0.0.21", "1.3.6.1.2.1.2.2.1.6"},
+        {Switch, "1.0.8802.1.1.2.1.4.1.1.7"},
+        {Switch, "1.0.8802.1.1.2.1.4.1.1.8"},
+        {Switch, "1.0.8802.1.1.2.1.4.1.1.9"},
+        {Switch, "1.0.8802.1.1.2.1.4.2.1.3"},
+        {"127.0.0.22", "1.3.6.1.2.1.2.2.1.2"},
+        {"127.0.0.22", "1.3.6.1.2.1.2.2.1.6"},
+    };
+    EXPECT_EQ(Walker.Calls, expected);
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 22u);
+    EXPECT_EQ(messages[10].Msg, vt::WM_INTERFACES_READY);
+    EXPECT_EQ(messages[9].WParam, 48);
+    EXPECT_EQ(messages.back().WParam, 100);
+    EXPECT_EQ(Progress.Count(), 21);
+}
+
+TEST_F(Stages, NoSysObjectIdEndsTheRunWithNoDeviceFound) {
+    Serve(Switch, Records("qbridge.snmprec", {}, {"1.3.6.1.2.1.1.2"}));
+    try {
+        Run.Run(Switch);
+        FAIL() << "the run went on";
+    } catch (const vt::Exception& e) {
+        EXPECT_STREQ(e.what(), "No device found");
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(List.Items.empty());
+    EXPECT_EQ(Walker.Calls.size(), 1u);
+}
+
+TEST_F(Stages, MoreIfDescrRowsThanInterfacesEndsTheRunKeepingTheEntries) {
+    Serve(Switch, Records("vendor11.snmprec", {"1.3.6.1.2.1.2.2.1.2.4|4|extra"}));
+    EXPECT_THROW(Run.Run(Switch), vt::EListError);
+    EXPECT_EQ(List.Items.size(), 3u);
+    // The ifIndex step, then the stage's closing step; no "interfaces ready".
+    EXPECT_EQ(Percents(), (std::vector<intptr_t>{5, 10}));
+}
+
+TEST_F(Stages, Vendor9SwitchTakesVlansByTheRowIndex) {
+    Serve(Switch, Records("vendor9.snmprec"));
+    Serve("127.0.0.32", Records("neighbour.snmprec"));
+    Run.Run(Switch);
+    // VLAN numbers come from the name rows' index, not from column 18 (the VLAN's ifIndex);
+    // VLAN 30 has no row: its number and no name.
+    const std::map<int32_t, std::pair<int32_t, std::string>> vlans{
+        {10101, {20, "voice"}}, {10102, {10, "users"}}, {10103, {30, ""}}, {10104, {1, "default"}}};
+    for (const auto& [ifIndex, vlan] : vlans) {
+        SCOPED_TRACE(ifIndex);
+        ASSERT_NE(ByIfIndex(ifIndex), nullptr);
+        EXPECT_EQ(ByIfIndex(ifIndex)->VlanId, vlan.first);
+        EXPECT_EQ(ByIfIndex(ifIndex)->VlanName, vlan.second);
+    }
+    EXPECT_FALSE(Walker.Walked("1.3.6.1.2.1.17.7.1.4.5.1.1"));
+}
+
+TEST_F(Stages, Vendor9SwitchWithoutVlanRowsKeepsThePortValues) {
+    Serve(Switch, Records("vendor9.snmprec", {}, {"1.3.6.1.4.1.9.9.46.1.3.1.1.4"}));
+    Run.GetInterfaces(Switch);
+    Run.GetVendorPortVLAN(Switch);
+    for (auto [ifIndex, vlan] :
+         std::map<int32_t, int32_t>{{10101, 20}, {10102, 10}, {10103, 30}, {10104, 1}}) {
+        SCOPED_TRACE(ifIndex);
+        EXPECT_EQ(ByIfIndex(ifIndex)->VlanId, vlan);
+        EXPECT_EQ(ByIfIndex(ifIndex)->VlanName, "");
+    }
+}
+
+// --- what a failing walk does in each stage ---------------------------------------------
+
+struct TFailCase {
+    const char* Name;
+    std::function<void(TDiscoveryStages&, const std::string&)> Stage;
+    bool EndsTheRun; // the error reaches the caller, else it is logged and the stage ends
+    int Steps;       // progress steps when the first walk fails
+    const char* Function;
+    const char* LastOid; // of the logged error
+};
+
+void PrintTo(const TFailCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class FailingWalk : public Stages, public testing::WithParamInterface<TFailCase> {};
+
+TEST_P(FailingWalk, EndsTheRunOrIsLoggedWithItsSteps) {
+    Serve(Switch, Records("qbridge.snmprec"));
+    Run.GetInterfaces(Switch);
+    Messages();
+    Walker.Fail(Switch, "");
+    const auto& c = GetParam();
+    if (c.EndsTheRun) {
+        EXPECT_THROW(c.Stage(Run, Switch), vt::Exception);
+        EXPECT_EQ(LoggedError(c.Function), vt::TStringList{});
+    } else {
+        EXPECT_NO_THROW(c.Stage(Run, Switch));
+        EXPECT_EQ(LoggedError(c.Function),
+                  (vt::TStringList{std::string("Error in function:  ") + c.Function,
+                                   "Error message:  no answer", std::string("Last OID:  ") + c.LastOid}));
+    }
+    EXPECT_EQ(Progress.Count() - 7, c.Steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingWalk,
+    testing::Values(
+        TFailCase{"Interfaces", [](TDiscoveryStages& s, const std::string& h) { s.GetInterfaces(h); }, true,
+                  1, "GetInterfaces", ""},
+        TFailCase{"BridgePorts", [](TDiscoveryStages& s, const std::string& h) { s.GetBridgePorts(h); }, true,
+                  1, "GetBridgePorts", ""},
+        TFailCase{"Duplex", [](TDiscoveryStages& s, const std::string& h) { s.GetInterfaceDuplex(h); }, false,
+                  1, "GetInterfaceDuplex", "1.3.6.1.2.1.10.7.2.1.19"},
+        TFailCase{"VendorPortVlan", [](TDiscoveryStages& s, const std::string& h) { s.GetVendorPortVLAN(h); },
+                  true, 0, "GetVendorPortVLAN", ""},
+        TFailCase{"PortVlan", [](TDiscoveryStages& s, const std::string& h) { s.GetPortVLAN(h); }, false, 0,
+                  "GetPortVLAN", "1.3.6.1.2.1.17.7.1.4.3.1.1"},
+        TFailCase{"BridgeEntries",
+                  [](TDiscoveryStages& s, const std::string& h) { s.GetDeviceBridgeEntries(h); }, false, 1,
+                  "GetDeviceBridgeEntries", "1.3.6.1.2.1.17.4.3.1.2"},
+        TFailCase{"VlanBridgeEntries",
+                  [](TDiscoveryStages& s, const std::string& h) { s.GetDeviceVLANBridgeEntries(h); }, false,
+                  1, "GetDeviceVLANBridgeEntries", "1.3.6.1.2.1.17.7.1.2.2.1.2"},
+        TFailCase{"Cdp", [](TDiscoveryStages& s, const std::string& h) { s.GetCDPCachedInfo(h); }, false, 1,
+                  "GetCDPCachedInfo", "unknown"},
+        TFailCase{"Lldp", [](TDiscoveryStages& s, const std::string& h) { s.GetLLDPCachedInfo(h); }, false, 1,
+                  "GetLLDPCachedInfo", "unknown"}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// --- interfaces and speeds ---------------------------------------------------------------
+
+TEST_F(Stages, NoSaturatedSpeedMeansNoIfHighSpeedWalk) {
+    Serve(Switch, Records("vendor11.snmprec", {"1.3.6.1.2.1.31.1.1.1.15.1|66|1000"}));
+    Run.GetInterfaces(Switch);
+    EXPECT_FALSE(Walker.Walked("1.3.6.1.2.1.31.1.1.1.15"));
+    EXPECT_EQ(ByIfIndex(1)->IfSpeed, 1000000000);
+}
+
+TEST_F(Stages, FailedIfHighSpeedWalkKeepsTheSpeedsAndTheStageGoesOn) {
+    Serve(Switch, Records("qbridge.snmprec"));
+    Walker.Fail(Switch, "1.3.6.1.2.1.31.1.1.1.15", "genErr");
+    Run.GetInterfaces(Switch);
+    EXPECT_EQ(ByIfIndex(10103)->IfSpeed, 4294967295);
+    EXPECT_EQ(ByIfIndex(10101)->IfSpeed, 100000000);
+    EXPECT_EQ(ByIfIndex(10105)->OperStatus, 6); // the columns after it were read
+    EXPECT_EQ(LoggedError("GetInterfaces"),
+              (vt::TStringList{"Error in function:  GetInterfaces", "Error message:  genErr",
+                               "Last OID:  1.3.6.1.2.1.31.1.1.1.15"}));
+    EXPECT_EQ(Progress.Count(), 7);
+}
+
+// --- forwarding tables -----------------------------------------------------------------
+
+TEST_F(Stages, ForwardingRowsGoToTheFirstInterfaceOfTheirBridgePortOnceInFirstSightingOrder) {
+    Serve(Switch, RecordsFromLines({
+                      "1.3.6.1.2.1.2.2.1.1.1|2|1",
+                      "1.3.6.1.2.1.2.2.1.1.2|2|2",
+                      "1.3.6.1.2.1.2.2.1.1.3|2|3",
+                      "1.3.6.1.2.1.17.1.4.1.1.1|2|1",
+                      "1.3.6.1.2.1.17.1.4.1.1.2|2|1", // bridge port 1 twice: interface 1 wins
+                      "1.3.6.1.2.1.17.1.4.1.2.1|2|1",
+                      "1.3.6.1.2.1.17.1.4.1.2.2|2|2",
+                      "1.3.6.1.2.1.17.4.3.1.2.0.0.0.0.0.9|2|1",
+                      "1.3.6.1.2.1.17.4.3.1.2.0.0.0.0.0.10|2|7", // no such bridge port
+                      "1.3.6.1.2.1.17.4.3.1.2.0.0.0.0.0.11|2|1",
+                      "1.3.6.1.2.1.17.7.1.2.2.1.2.5.0.0.0.0.0.11|2|1", // seen in the first table
+                      "1.3.6.1.2.1.17.7.1.2.2.1.2.5.0.0.0.0.0.8|2|1",
+                      "1.3.6.1.2.1.17.7.1.2.2.1.2.6.0.0.0.0.0.9|2|1",
+                  }));
+    Run.GetInterfaces(Switch);
+    Run.GetBridgePorts(Switch);
+    Run.GetDeviceBridgeEntries(Switch);
+    Run.GetDeviceVLANBridgeEntries(Switch);
+    EXPECT_EQ(ByIfIndex(1)->Devices,
+              (vt::TStringList{"00-00-00-00-00-09", "00-00-00-00-00-0B", "00-00-00-00-00-08"}));
+    EXPECT_TRUE(ByIfIndex(2)->Devices.empty());
+    EXPECT_TRUE(ByIfIndex(3)->Devices.empty());
+}
+
+// --- neighbours ------------------------------------------------------------------------
+
+TEST_F(Stages, LaterCdpRowForTheSamePortReplacesTheEarlierOneAndBothAreAsked) {
+    Serve(Switch, Records("qbridge.snmprec", {"1.3.6.1.4.1.9.9.23.1.2.1.1.4.10102.3|4x|7f000015",
+                                              "1.3.6.1.4.1.9.9.23.1.2.1.1.6.10102.3|4|core-b",
+                                              "1.3.6.1.4.1.9.9.23.1.2.1.1.7.10102.3|4|Gi0/1"}));
+    ServeNeighbours();
+    Run.GetInterfaces(Switch);
+    Run.GetCDPCachedInfo(Switch);
+    const TInterfaceEntry* port = ByIfIndex(10102);
+    ASSERT_TRUE(port && port->RemotePort);
+    EXPECT_EQ(port->RemotePort->DeviceName, "core-b");
+    EXPECT_EQ(port->RemotePort->MacAddress, "00-0A-0B-00-00-01");
+    // Both CDP entries with an address were asked, the replaced one first.
+    std::size_t asked = 0;
+    for (const auto& c : Walker.Calls)
+        asked += c.Host == "127.0.0.21" && c.Oid == "1.3.6.1.2.1.2.2.1.6";
+    EXPECT_EQ(asked, 2u);
+}
+
+TEST_F(Stages, CdpStopsAtANeighbourThatFailsAndLogsIt) {
+    Serve(Switch, Records("vendor9.snmprec"));
+    Serve("127.0.0.32", Records("neighbour.snmprec"));
+    Walker.Fail("127.0.0.31", "", "no answer from .31");
+    Run.GetInterfaces(Switch);
+    Run.GetCDPCachedInfo(Switch);
+    for (const auto& c : Walker.Calls)
+        EXPECT_NE(c.Host, "127.0.0.32");
+    EXPECT_EQ(LoggedError("GetCDPCachedInfo"),
+              (vt::TStringList{"Error in function:  GetCDPCachedInfo", "Error message:  no answer from .31",
+                               "Last OID:  unknown"}));
+    ASSERT_TRUE(ByIfIndex(10102)->RemotePort);
+    EXPECT_EQ(ByIfIndex(10102)->RemotePort->DeviceName, "answering-neighbour");
+}
+
+TEST_F(Stages, CollectRemoteMacAddressesPassesOverEntriesWithoutAddressAndLogsAFailure) {
+    Serve("127.0.0.22", Records("neighbour.snmprec"));
+    Walker.Fail("127.0.0.31", "", "down");
+    TRemotePortEntry noAddress, found, failing, notAsked;
+    noAddress.PortName = "eth0";
+    found.IpAddress = "127.0.0.22";
+    found.PortName = "ETH0";
+    failing.IpAddress = "127.0.0.31";
+    failing.PortName = "eth0";
+    notAsked.IpAddress = "127.0.0.22";
+    notAsked.PortName = "eth0";
+    Run.CollectRemoteMacAddresses({&noAddress, &found, &failing, &notAsked});
+    EXPECT_EQ(found.MacAddress, "00-0A-0B-00-00-E0");
+    EXPECT_EQ(noAddress.MacAddress, "");
+    EXPECT_EQ(notAsked.MacAddress, "");
+    EXPECT_EQ(Walker.Calls.size(), 3u);
+    EXPECT_EQ(LoggedError("CollectRemoteMacAddresses"),
+              (vt::TStringList{"Error in function:  CollectRemoteMacAddresses", "Error message:  down",
+                               "Last OID:  unknown"}));
+}
+
+} // namespace
