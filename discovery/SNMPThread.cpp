@@ -18,6 +18,7 @@ void TSNMPThread::Execute() {
     std::unique_ptr<TSnmpWalker> walker;
     try {
         TSnmpSettings settings;
+        settings.Credentials = Credentials;
         settings.Credentials.Community = Community;
         settings.TimeoutMs = ClientTimeout;
         settings.Retries = ClientRetries;
@@ -27,7 +28,7 @@ void TSNMPThread::Execute() {
         stages.Run(HostAddress);
     } catch (const std::exception& e) {
         ErrorMessage = e.what();
-        ErrorAdvice = RunErrorAdvice(e, HostAddress, ClientPort);
+        ErrorAdvice = RunErrorAdvice(e, HostAddress, ClientPort, Credentials.Version);
         log.Error("Execute", ErrorMessage, "unknown");
     } catch (...) {
         ErrorMessage = "Unknown error";

@@ -497,4 +497,60 @@ TEST_F(BulkFaultTest, SilentAgentGivesTheV1RetriesText) {
     }
 }
 
+// A v2c or v3 request that gets no answer raises what a v1 GetNext raises, with the fields
+// a run's advice is made from: refused at once, or how many tries of how long.
+struct TNoAnswerCase {
+    const char* Name;
+    TSnmpVersion Version;
+    bool Silent; // a socket that never answers, else nothing listening at all
+};
+
+class NoAnswerTest : public testing::TestWithParam<TNoAnswerCase> {};
+
+TEST_P(NoAnswerTest, RaisesNoAnswerWithTriesAndWait) {
+    const char* const host = "127.0.0.44";
+    const int sink = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sink, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, host, &a.sin_addr);
+    ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
+    const int bound = ntohs(a.sin_port);
+    TvtSNMP transport;
+    transport.SetTimeout(40);
+    transport.SetRetries(2);
+    // Nothing listens on the port after the bound one while the sink holds it open.
+    transport.SetPort(GetParam().Silent ? bound : (bound == 65535 ? bound - 1 : bound + 1));
+    TSnmpClient client(transport);
+    TSnmpCredentials credentials;
+    credentials.Version = GetParam().Version;
+    credentials.Community = "public";
+    credentials.User = "nobody";
+    vt::TStringList oids, values;
+    try {
+        client.Walk("1.3.6.1.2.1.2.2.1.2", host, credentials, oids, values);
+        ADD_FAILURE() << "no exception";
+    } catch (const EvtSNMPNoAnswer& e) {
+        EXPECT_EQ(e.Refused, !GetParam().Silent);
+        EXPECT_EQ(e.Attempts, 3);
+        EXPECT_EQ(e.WaitMs, 40);
+        const std::string start =
+            GetParam().Silent ? "Error, setting for number of retries reached.\r\nDue to previous exception: "
+                              : "Error, setting for number of retries reached.";
+        EXPECT_EQ(std::string(e.what()).rfind(start, 0), 0u) << e.what();
+    }
+    close(sink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, NoAnswerTest,
+                         testing::Values(TNoAnswerCase{"V2cSilent", TSnmpVersion::V2c, true},
+                                         TNoAnswerCase{"V2cRefused", TSnmpVersion::V2c, false},
+                                         TNoAnswerCase{"V3Silent", TSnmpVersion::V3, true},
+                                         TNoAnswerCase{"V3Refused", TSnmpVersion::V3, false}),
+                         [](const testing::TestParamInfo<TNoAnswerCase>& p) {
+                             return std::string(p.param.Name);
+                         });
+
 } // namespace
