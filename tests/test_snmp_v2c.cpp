@@ -352,6 +352,18 @@ TEST_P(BulkWalkTest, GivesExactlyTheRowsOfTheV1Walk) {
     EXPECT_EQ(rows, static_cast<int>(SwitchRecords.size()));
 }
 
+// The project's own test agent answers v2c GetNext and GetBulk with the rows it gives over v1.
+TEST_P(BulkWalkTest, TestAgentGivesTheV1RowsOverV2c) {
+    FCredentials.MaxRepetitions = GetParam().MaxRepetitions;
+    for (const char* column : Columns) {
+        SCOPED_TRACE(column);
+        const auto expected = V1Walk(column);
+        vt::TStringList oids, values;
+        FClient.Walk(column, V1Address, FCredentials, oids, values);
+        EXPECT_EQ(Rows(oids, values), expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(V2c, BulkWalkTest,
                          testing::Values(BulkCase{"GetNext", 0}, BulkCase{"Bulk1", 1}, BulkCase{"Bulk2", 2},
                                          BulkCase{"Bulk3", 3}, BulkCase{"Bulk25", 25}),
@@ -495,6 +507,37 @@ TEST_F(BulkFaultTest, SilentAgentGivesTheV1RetriesText) {
         EXPECT_EQ(std::string(e.what()).rfind("Error, setting for number of retries reached.", 0), 0u)
             << e.what();
     }
+}
+
+// A GetBulk answer of the test agent stops before it outgrows a datagram; the walk still gets
+// every row, and Counter64, which a v1 agent skips, comes through.
+TEST(TestAgentV2c, LargeBulkAnswersFitADatagram) {
+    vt::TStringList lines{"1.3.6.1.2.1.31.1.1.1.6.1|70|18446744073709551615"};
+    for (int i = 1; i <= 3000; ++i)
+        lines.push_back("1.3.6.1.2.1.31.1.1.1.18." + std::to_string(i) + "|4|" +
+                        std::string(40, 'a' + i % 26));
+    TTestAgent agent("127.0.0.45", 0, "public", RecordsFromLines(lines));
+    agent.Start();
+    TvtSNMP transport;
+    transport.SetTimeout(1000);
+    transport.SetPort(agent.Port());
+    TSnmpClient client(transport);
+    TSnmpCredentials credentials;
+    credentials.Version = TSnmpVersion::V2c;
+    credentials.Community = "public";
+    credentials.MaxRepetitions = 3000;
+    vt::TStringList oids, values;
+    EXPECT_EQ(client.Walk("1.3.6.1.2.1.31.1.1.1.18", "127.0.0.45", credentials, oids, values), 3000);
+    ASSERT_EQ(oids.size(), 3000u);
+    EXPECT_EQ(oids.back(), "1.3.6.1.2.1.31.1.1.1.18.3000");
+    EXPECT_EQ(values[0], std::string(40, 'b'));
+    EXPECT_GT(agent.RequestCount(), 2u);
+    EXPECT_LT(agent.RequestCount(), 10u);
+    oids.clear();
+    values.clear();
+    EXPECT_EQ(client.Walk("1.3.6.1.2.1.31.1.1.1.6", "127.0.0.45", credentials, oids, values), 1);
+    EXPECT_EQ(Rows(oids, values),
+              (std::vector<std::string>{"1.3.6.1.2.1.31.1.1.1.6.1 = 18446744073709551615"}));
 }
 
 // A v2c or v3 request that gets no answer raises what a v1 GetNext raises, with the fields

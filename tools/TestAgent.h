@@ -1,6 +1,7 @@
 #pragma once
-// SNMP v1 test agent: serves .snmprec records on 127.0.0.N:port, answers GetRequest and
-// GetNextRequest in numeric OID order (noSuchName past the end) and can misbehave on purpose
+// SNMP v1 and v2c test agent: serves .snmprec records on 127.0.0.N:port, answers GetRequest,
+// GetNextRequest and (v2c) GetBulkRequest in numeric OID order (v1 noSuchName, v2c
+// noSuchInstance and endOfMibView past the end) and can misbehave on purpose
 // so that the client's handling of lost, late, foreign and broken answers can be tested.
 //
 // .snmprec lines are OID|TAG|VALUE. TAG is the decimal BER tag (2 INTEGER, 4 OCTET STRING,
