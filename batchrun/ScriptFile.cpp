@@ -50,6 +50,10 @@ vt::TStringList LoadScriptLines(const std::string& path) {
     // A folder opens on POSIX and fails at the first read.
     if (std::ferror(file.get()))
         CannotOpen(path, errno ? errno : EIO);
+    return ScriptLines(text);
+}
+
+vt::TStringList ScriptLines(const std::string& text) {
     return vt::SplitLines(text);
 }
 

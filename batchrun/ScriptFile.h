@@ -9,6 +9,8 @@
 // the very end adds no empty line). A file that cannot be opened or read raises vt::Exception
 // "Cannot open file "<absolute path>". <system's description>".
 vt::TStringList LoadScriptLines(const std::string& path);
+// The lines of a script's text, as LoadScriptLines splits a file's contents.
+vt::TStringList ScriptLines(const std::string& text);
 
 // The lines as one command text, each followed by CR LF.
 std::string ScriptCommandText(const vt::TStringList& lines);
