@@ -21,13 +21,13 @@ struct TJson {
     enum TKind { Null, Bool, String, Array, Object } Kind = Null;
     bool Flag = false;
     std::string Text;
-    std::vector<TJson> Items;
-    std::vector<std::pair<std::string, TJson>> Members;
+    std::vector<TJson> Items;      // array items, or object member values
+    std::vector<std::string> Keys; // object member names
 
     const TJson& operator[](const std::string& key) const {
-        for (const auto& [name, value] : Members)
-            if (name == key)
-                return value;
+        for (std::size_t i = 0; i < Keys.size(); ++i)
+            if (Keys[i] == key)
+                return Items[i];
         std::abort();
     }
 };
@@ -169,7 +169,8 @@ private:
                 std::string key = Str();
                 Space();
                 Check(Next() == ':');
-                v.Members.emplace_back(std::move(key), Value());
+                v.Keys.push_back(std::move(key));
+                v.Items.push_back(Value());
                 Space();
                 const char d = Next();
                 if (d == '}')

@@ -1,8 +1,8 @@
 // Feeds arbitrary datagrams to the SNMP message decoder and to the item reader. A message read
-// whole goes round decode -> encode -> decode: the names, community, PDU type, request-id and
-// value tags survive, and from the first encoding on the round trip changes nothing (the
-// decoder keeps integers, error fields and unknown values only as far as the encoder can
-// write them, so the first encoding may differ from the input).
+// whole goes round decode -> encode -> decode: the community, PDU type, request-id and value
+// tags survive, and from the first encoding on the round trip changes nothing (the decoder
+// keeps integers, error fields and unknown values only as far as the encoder can write them,
+// so the first encoding may differ from the input).
 #include "platform/Exceptions.h"
 #include "snmp/vtASN1util.h"
 #include "snmp/vtSNMPLib.h"
@@ -30,6 +30,10 @@ bool Encoded(TvtSNMPInfo& info, std::string& bytes) {
 }
 
 void RoundTrip(TvtSNMPInfo& first) {
+    // The decoder steps into a PDU only when it is constructed; a primitive one is read past
+    // whole, and its encoding then holds no fields to read back.
+    if (!(first.PDUType & 0x20))
+        return;
     for (const auto& value : first.Values)
         if (value.Tag & 0x20)
             return; // the decoder steps into constructed values, the encoder writes them as text
@@ -38,16 +42,20 @@ void RoundTrip(TvtSNMPInfo& first) {
         return;
     TvtSNMPInfo second;
     Check(second.Decode(once));
-    Check(second.Names == first.Names);
     Check(second.Community == first.Community);
     Check(second.PDUType == first.PDUType);
     Check(second.RequestID == first.RequestID);
     Check(second.Values.size() == first.Values.size());
-    for (std::size_t i = 0; i < first.Values.size(); ++i)
-        Check(second.Values[i].Tag == first.Values[i].Tag);
+    for (std::size_t i = 0; i < first.Values.size(); ++i) // tag 0 is written as OCTET STRING
+        Check(second.Values[i].Tag == (first.Values[i].Tag == 0 ? asn1::OctetString : first.Values[i].Tag));
+    // Names are taken from whatever item stands in their place (an IpAddress can spell an OID
+    // text), so they are compared from the first encoding on.
     std::string twice;
     Check(Encoded(second, twice));
     Check(twice == once);
+    TvtSNMPInfo third;
+    Check(third.Decode(twice));
+    Check(third.Names == second.Names);
 }
 
 } // namespace
