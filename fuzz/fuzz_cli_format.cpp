@@ -277,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TJson doc = TJsonReader(FormatJson(input, input, rows)).Document();
     Check(doc["host"].Text == DisplayText(input) && doc["error"].Text == DisplayText(input));
     const TJson& jsonRows = doc["rows"];
-    Check(jsonRows.Items.size() == rows.size());
+    Check(jsonRows.Kind == TJson::Array && jsonRows.Items.size() == rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const TJson& row = jsonRows.Items[r];
         for (int c = 0; c < TreeColumnCount; ++c) {
@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Check(cell.Kind == TJson::String && cell.Text == DisplayText(rows[r].CellText(col)));
         }
         const TJson& children = row["children"];
-        Check(children.Items.size() == rows[r].Children.size());
+        Check(children.Kind == TJson::Array && children.Items.size() == rows[r].Children.size());
         for (std::size_t i = 0; i < children.Items.size(); ++i) {
             Check(children.Items[i]["deviceName"].Text == DisplayText(rows[r].Children[i].DeviceName));
             Check(children.Items[i]["deviceMacAddress"].Text ==
