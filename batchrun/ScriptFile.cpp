@@ -30,6 +30,23 @@ std::string AbsolutePath(const std::string& path) {
     throw vt::Exception("Cannot open file \"" + AbsolutePath(path) + "\". " + std::strerror(err));
 }
 
+// SQL text cannot hold a NUL byte: the database would end the script there and run only the
+// part before it. The message says where the byte is, and names UTF-16, the usual cause.
+void RefuseNul(const std::string& path, const std::string& text) {
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string::npos)
+        return;
+    std::size_t line = 1; // counted as SplitLines breaks them: CR LF, lone CR, lone LF
+    for (std::size_t i = 0; i < nul; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n'))
+            ++line;
+    std::string message = "The script \"" + AbsolutePath(path) + "\" holds a NUL byte at offset " +
+                          std::to_string(nul) + " (line " + std::to_string(line) + ").";
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
+        message += " It is UTF-16 text; save it as ANSI or UTF-8.";
+    throw vt::Exception(message);
+}
+
 } // namespace
 
 vt::TStringList LoadScriptLines(const std::string& path) {
@@ -50,6 +67,7 @@ vt::TStringList LoadScriptLines(const std::string& path) {
     // A folder opens on POSIX and fails at the first read.
     if (std::ferror(file.get()))
         CannotOpen(path, errno ? errno : EIO);
+    RefuseNul(path, text);
     return ScriptLines(text);
 }
 

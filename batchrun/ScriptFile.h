@@ -7,7 +7,8 @@
 
 // Reads the whole file at path and splits it into lines (CR LF, lone CR or lone LF; a break at
 // the very end adds no empty line). A file that cannot be opened or read raises vt::Exception
-// "Cannot open file "<absolute path>". <system's description>".
+// "Cannot open file "<absolute path>". <system's description>". A file that holds a NUL byte
+// raises an error that names the file, the byte's offset and its line: no part of it may run.
 vt::TStringList LoadScriptLines(const std::string& path);
 // The lines of a script's text, as LoadScriptLines splits a file's contents.
 vt::TStringList ScriptLines(const std::string& text);

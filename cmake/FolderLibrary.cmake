@@ -8,8 +8,8 @@ else()
   set(PL_OTHER_OS_SUFFIX Win32)
 endif()
 
-# pl_folder_library(NAME [QT] [LIBS ...]): one static library from the folder's *.cpp files
-# (main.cpp files excluded). While a folder has no sources yet it is an INTERFACE library.
+# pl_folder_library(NAME [LIBS ...] [EXCLUDE ...]): one static library from the folder's *.cpp
+# files (main.cpp files excluded). A folder without sources fails the configure step.
 function(pl_folder_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -19,11 +19,9 @@ function(pl_folder_library name)
   endforeach()
   # Only this platform's half of a split file.
   list(FILTER srcs EXCLUDE REGEX "${PL_OTHER_OS_SUFFIX}\\.cpp$")
-  if(srcs)
-    add_library(${name} STATIC ${srcs})
-    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  else()
-    add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  if(NOT srcs)
+    message(FATAL_ERROR "${name}: no source files in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()

@@ -9,36 +9,22 @@ using K = TCellKind;
 using A = TCellAlign;
 
 const std::vector<TTreeColumnInfo> kColumns = {
-    {C::SwitchPort, "ctlDataSwitchPort", "actShowSwitchPort", 0, "Port", K::Text, A::Right, A::Left, true,
-     53},
-    {C::SwitchIfName, "ctlDataSwitchIfName", "actShowSwitchIfName", 0, "Interface name", K::Text, A::Left,
-     A::Left, true, 0},
-    {C::SwitchVLAN, "ctlDataSwitchVLAN", "actShowSwitchVLAN", 0, "VLAN", K::Text, A::Left, A::Left, true, 0},
-    {C::SwitchIfIndex, "ctlDataSwitchIfIndex", "actShowSwitchIfIndex", 0, "Interface index", K::Text,
-     A::Right, A::Left, false, 87},
-    {C::SwitchMACAddress, "ctlDataSwitchMACAddress", "actShowSwitchMACAddress", 0, "MAC address", K::Text,
-     A::Center, A::Center, false, 130},
-    {C::SwitchType, "ctlDataSwitchType", "actShowSwitchType", 0, "Type", K::Text, A::Left, A::Left, false,
-     78},
-    {C::SwitchSpeed, "ctlDataSwitchSpeed", "actShowSwitchSpeed", 0, "Speed (mbit/s)", K::Text, A::Right,
-     A::Center, true, 104},
-    {C::SwitchDuplex, "ctlDataSwitchDuplex", "actShowSwitchDuplex", 0, "Duplex", K::Text, A::Left, A::Left,
-     false, 0},
-    {C::SwitchAdminStatus, "ctlDataSwitchAdminStatus", "actShowSwitchAdminStatus", 0, "Admin. status",
-     K::StatusImage, A::Center, A::Center, false, 79},
-    {C::SwitchOperStatus, "ctlDataSwitchOperStatus", "actShowSwitchOperStatus", 0, "Oper. status",
-     K::StatusImage, A::Center, A::Center, true, 80},
-    {C::DeviceName, "ctlDataDeviceName", "actShowDeviceName", 1, "Device name", K::Text, A::Left, A::Left,
-     true, 106},
-    {C::DeviceMACAddress, "ctlDataDeviceMACAddress", "actShowDeviceMACAddress", 1, "MAC address", K::Text,
-     A::Center, A::Center, false, 123},
-    {C::DeviceIP, "ctlDataDeviceIP", "actShowDeviceIP", 1, "IP", K::Text, A::Left, A::Left, true, 104},
-    {C::DevicePort, "ctlDataDevicePort", "actShowDevicePort", 1, "Port", K::Text, A::Right, A::Left, true,
-     52},
-    {C::DeviceCDP, "ctlDataDeviceCDP", "actShowDeviceCDP", 1, "CDP", K::CheckBox, A::Default, A::Left, false,
-     28},
-    {C::DeviceLLDP, "ctlDataDeviceLLDP", "actShowDeviceLLDP", 1, "LLDP", K::CheckBox, A::Default, A::Left,
-     false, 32},
+    {C::SwitchPort, "Port", K::Text, A::Right},
+    {C::SwitchIfName, "Interface name", K::Text, A::Left},
+    {C::SwitchVLAN, "VLAN", K::Text, A::Left},
+    {C::SwitchIfIndex, "Interface index", K::Text, A::Right},
+    {C::SwitchMACAddress, "MAC address", K::Text, A::Center},
+    {C::SwitchType, "Type", K::Text, A::Left},
+    {C::SwitchSpeed, "Speed (mbit/s)", K::Text, A::Right},
+    {C::SwitchDuplex, "Duplex", K::Text, A::Left},
+    {C::SwitchAdminStatus, "Admin. status", K::StatusImage, A::Center},
+    {C::SwitchOperStatus, "Oper. status", K::StatusImage, A::Center},
+    {C::DeviceName, "Device name", K::Text, A::Left},
+    {C::DeviceMACAddress, "MAC address", K::Text, A::Center},
+    {C::DeviceIP, "IP", K::Text, A::Left},
+    {C::DevicePort, "Port", K::Text, A::Right},
+    {C::DeviceCDP, "CDP", K::CheckBox, A::Default},
+    {C::DeviceLLDP, "LLDP", K::CheckBox, A::Default},
 };
 
 std::string Lookup(const TLookupDeviceName& lookup, const std::string& mac) {
@@ -103,10 +89,6 @@ const std::vector<TTreeColumnInfo>& TreeColumns() {
     return kColumns;
 }
 
-const char* TreeBandCaption(int band) {
-    return band == 0 ? "Switch information" : band == 1 ? "Device information" : "";
-}
-
 std::string TTreeRow::ExpandedDeviceName() const {
     return Children.empty() ? DeviceName : std::string();
 }
@@ -115,7 +97,7 @@ std::string TTreeRow::CollapsedDeviceName() const {
     return Children.empty() ? DeviceName : SeveralDevicesText(Children.size());
 }
 
-std::string TTreeRow::CellText(TTreeColumn column) const {
+std::string TTreeRow::CellText(TTreeColumn column, bool expanded) const {
     switch (column) {
     case C::SwitchPort:
         return Port;
@@ -138,7 +120,7 @@ std::string TTreeRow::CellText(TTreeColumn column) const {
     case C::SwitchOperStatus:
         return OperStatus;
     case C::DeviceName:
-        return CollapsedDeviceName();
+        return expanded ? ExpandedDeviceName() : CollapsedDeviceName();
     case C::DeviceMACAddress:
         return DeviceMacAddress;
     case C::DeviceIP:
@@ -165,6 +147,14 @@ std::string ChildCellText(const TTreeChildRow& child, TTreeColumn column) {
     default:
         return {};
     }
+}
+
+std::string TTreeRow::DisplayCellText(TTreeColumn column, bool expanded) const {
+    return DisplayText(CellText(column, expanded));
+}
+
+std::string DisplayChildCellText(const TTreeChildRow& child, TTreeColumn column) {
+    return DisplayText(ChildCellText(child, column));
 }
 
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,

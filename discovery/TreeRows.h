@@ -33,24 +33,17 @@ constexpr int TreeColumnCount = 16;
 enum class TCellKind { Text, StatusImage, CheckBox };
 enum class TCellAlign { Left, Right, Center, Default };
 
-// Fixed description of one column. DesignWidth 0 means the toolkit's default width.
+// What a column holds and how its cells line up, for every display of the rows. How the window
+// names, sizes and groups its columns is the window's own business.
 struct TTreeColumnInfo {
     TTreeColumn Column;
-    const char* Name;    // "ctlDataSwitchPort", ...
-    const char* Action;  // "actShowSwitchPort", ...
-    int Band;            // 0 "Switch information", 1 "Device information"
     const char* Caption; // "Port", "Interface name", ...
     TCellKind Kind;
     TCellAlign CellAlign;
-    TCellAlign CaptionAlign;
-    bool VisibleAtFirstStart;
-    int DesignWidth;
 };
 
 // The 16 column descriptions in tree order (index = static_cast<int>(TTreeColumn)).
 const std::vector<TTreeColumnInfo>& TreeColumns();
-// Band captions: "Switch information", "Device information".
-const char* TreeBandCaption(int band);
 
 // A child row of a port with several devices and no neighbour. CDP and LLDP are unchecked and
 // every other cell is empty.
@@ -94,13 +87,18 @@ struct TTreeRow {
     // Rows with a neighbour address are drawn bold and start a query on double-click.
     bool Bold() const { return !Ip.empty(); }
 
-    // Cell text of a column in the collapsed state; check-box columns give "true"/"false".
-    std::string CellText(TTreeColumn column) const;
+    // Cell text of a column, collapsed unless expanded is set (only the device name differs);
+    // check-box columns give "true"/"false". Byte strings as they came from SNMP.
+    std::string CellText(TTreeColumn column, bool expanded = false) const;
+    // The same as UTF-8 for display (DisplayText): what the window and the CLI show.
+    std::string DisplayCellText(TTreeColumn column, bool expanded = false) const;
 };
 
 // Cell text of a column on a child row: only the device name and MAC are filled; check-box
 // columns give "false".
 std::string ChildCellText(const TTreeChildRow& child, TTreeColumn column);
+// The same as UTF-8 for display.
+std::string DisplayChildCellText(const TTreeChildRow& child, TTreeColumn column);
 
 // Inventory name of a MAC text, or "" when the inventory does not know it.
 using TLookupDeviceName = std::function<std::string(const std::string& mac)>;

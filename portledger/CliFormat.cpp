@@ -12,7 +12,7 @@ const char* const kJsonNames[TreeColumnCount] = {
     "cdp",    "lldp"};
 
 bool IsCheckColumn(int c) {
-    return c == static_cast<int>(TTreeColumn::DeviceCDP) || c == static_cast<int>(TTreeColumn::DeviceLLDP);
+    return TreeColumns()[static_cast<std::size_t>(c)].Kind == TCellKind::CheckBox;
 }
 
 // All lines of the table or CSV: a row's cells, then one line per child.
@@ -21,12 +21,12 @@ std::vector<std::vector<std::string>> Lines(const std::vector<TTreeRow>& rows) {
     for (const TTreeRow& row : rows) {
         std::vector<std::string> cells;
         for (int c = 0; c < TreeColumnCount; ++c)
-            cells.push_back(DisplayText(row.CellText(static_cast<TTreeColumn>(c))));
+            cells.push_back(row.DisplayCellText(static_cast<TTreeColumn>(c)));
         lines.push_back(std::move(cells));
         for (const TTreeChildRow& child : row.Children) {
             std::vector<std::string> childCells;
             for (int c = 0; c < TreeColumnCount; ++c)
-                childCells.push_back(DisplayText(ChildCellText(child, static_cast<TTreeColumn>(c))));
+                childCells.push_back(DisplayChildCellText(child, static_cast<TTreeColumn>(c)));
             lines.push_back(std::move(childCells));
         }
     }
@@ -110,7 +110,7 @@ std::string FormatJson(const std::string& host, const std::string& error, const 
             else if (col == TTreeColumn::DeviceLLDP)
                 out += row.Lldp ? "true" : "false";
             else
-                out += JsonString(DisplayText(row.CellText(col)));
+                out += JsonString(row.DisplayCellText(col));
         }
         out += ", \"children\": [";
         for (std::size_t i = 0; i < row.Children.size(); ++i) {

@@ -6,6 +6,7 @@
 std::string CliUsage() {
     return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl "
            "PATH] ADDRESS\n"
+           "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n"
            "  --community TEXT   SNMP community (default \"lantor\")\n"
            "  --format FORMAT    text (aligned table, default), csv or json\n"
            "  --virtual          add the rows of interfaces without a bridge port\n"
@@ -13,7 +14,8 @@ std::string CliUsage() {
            "  --udl PATH         inventory data link for device names (default: Meridex.UDL beside\n"
            "                     the program, when it exists)\n"
            "  --timeout MS, --retries N   SNMP time-out and retries (for tests)\n"
-           "Exit status: 0 interfaces found, 1 none found (the reason on stderr), 2 usage error.\n";
+           "Exit status: 0 interfaces found, 1 none found (the reason on stderr), 2 usage error or\n"
+           "an ADDRESS that is neither.\n";
 }
 
 TCliOptions ParseCliArguments(const std::vector<std::string>& args) {

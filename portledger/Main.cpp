@@ -4,6 +4,7 @@
 #include "platform/TextList.h"
 #include "portledger/ResultTree.h"
 #include "portledger/SearchAnimation.h"
+#include "shared/HostAddress.h"
 #include "shared/vtDialogs.h"
 
 #include <QApplication>
@@ -251,25 +252,23 @@ void TMainForm::ReadSettings(QString& address, bool& showVLANInfo) {
 }
 
 void TMainForm::WMStartup() {
-    // 1-2. Defaults, then what the last close stored.
+    // Defaults, then what the last close stored.
     QString address;
     bool showVLANInfo = false;
     ReadSettings(address, showVLANInfo);
-    // 3. The start parameter wins over the stored address, a bare /IP empties it.
+    // The start parameter wins over the stored address, a bare /IP empties it.
     if (paramsMain.HasParameter("IP"))
         address = AnsiToQString(paramsMain.GetParameter("IP"));
-    // 4. Column and band layout.
     {
         QSettings settings(SettingsOrganization, SettingsApplication);
         ctlData->RestoreLayout(settings, QString::fromLatin1(LayoutKey));
     }
-    // 5. Setting the box runs chkVLANInfoClick; the list is empty, so nothing is built.
+    // Setting the box runs chkVLANInfoClick; the list is empty, so nothing is built.
     txtHostAddress->setText(address);
     chkVLANInfo->setChecked(showVLANInfo);
-    // 6. Inventory. A read error escapes to the default error box and skips AUTORUN.
+    // A read error of the inventory escapes to the default error box and skips AUTORUN.
     if (ConnectInventory())
         LoadInventory();
-    // 7.
     if (paramsMain.HasParameter("AUTORUN"))
         btnStartClick();
 }
@@ -298,27 +297,34 @@ QString TMainForm::StatusText() const {
 }
 
 void TMainForm::btnStartClick() {
-    // 1-2. A new query starts from nothing.
+    // A mistyped address must reach no host: it is refused before anything changes.
+    const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
+    std::string queried;
+    try {
+        queried = CheckHostAddress(address);
+    } catch (const EHostAddress& e) {
+        ShowErrorBox(this, QString::fromStdString(e.Message()));
+        return;
+    }
+    // A new query starts from nothing.
     ctlData->Clear();
     {
         std::lock_guard lock(Interfaces.Lock);
         Interfaces.Items.clear();
     }
-    // 3. The previous run posted WM_DISCOVERY_DONE as its last action; wait for its return.
+    // The previous run posted WM_DISCOVERY_DONE as its last action; wait for its return.
     if (SNMPThread) {
         SNMPThread->WaitFor();
         SNMPThread.reset();
     }
-    // 4-6.
     SNMPThread = std::make_unique<TSNMPThread>(*this);
     SNMPThread->LoggingEnabled = LoggingEnabled;
     SNMPThread->Interfaces = &Interfaces;
-    const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
-    SNMPThread->HostAddress = address;
+    SNMPThread->HostAddress = queried;
     SNMPThread->Community = vt::Trim(ToModelText(txtCommunity->text()));
     if (OnConfigureThread)
         OnConfigureThread(*SNMPThread);
-    // 7-12.
+    // No second Start while this one runs; the search animation covers the tree.
     btnStart->setEnabled(false);
     sbPanel1->setText(QStringLiteral("Querying device ") + AnsiToQString(address) + QStringLiteral("..."));
     QueryRunning = true;
@@ -328,7 +334,6 @@ void TMainForm::btnStartClick() {
     aviSearch->SetActive(true);
     aviSearch->setVisible(true);
     pbProgress->setVisible(true);
-    // 13.
     SNMPThread->Resume();
 }
 

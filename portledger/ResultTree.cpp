@@ -1,6 +1,7 @@
 #include "portledger/ResultTree.h"
 
 #include "portledger/BandHeader.h"
+#include "portledger/ResultTreeColumns.h"
 #include "portledger/ResultTreeDelegate.h"
 #include "portledger/ResultTreeModel.h"
 #include "portledger/StatusImages.h"
@@ -10,6 +11,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -78,6 +80,9 @@ TResultTree::TResultTree(QWidget* parent) : QWidget(parent) {
     ctlData->setPalette(pal);
 
     header->setSectionsMovable(true);
+    // setHeader pins the first section for the tree's expand marks; here the marks follow the
+    // leftmost visible column, so "Port" moves like any other column within its band.
+    header->setFirstSectionMovable(true);
     header->setSectionsClickable(false);
     header->setSortIndicatorShown(false);
     header->setStretchLastSection(false);
@@ -85,11 +90,11 @@ TResultTree::TResultTree(QWidget* parent) : QWidget(parent) {
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     for (int c = 0; c < TreeColumnCount; ++c) {
-        const TTreeColumnInfo& info = TreeColumns()[static_cast<std::size_t>(c)];
-        bandOfColumn[static_cast<std::size_t>(c)] = info.Band;
-        const int width = info.DesignWidth > 0 ? info.DesignWidth : header->defaultSectionSize();
+        const TTreeColumnLook& look = ColumnLook(static_cast<TTreeColumn>(c));
+        bandOfColumn[static_cast<std::size_t>(c)] = look.Band;
+        const int width = look.DesignWidth > 0 ? look.DesignWidth : header->defaultSectionSize();
         header->resizeSection(c, width);
-        if (!info.VisibleAtFirstStart) {
+        if (!look.VisibleAtFirstStart) {
             hiddenWidths[static_cast<std::size_t>(c)] = width;
             header->hideSection(c);
         }
@@ -97,7 +102,7 @@ TResultTree::TResultTree(QWidget* parent) : QWidget(parent) {
 
     bandHeader = new TBandHeader(header, frame);
     bandHeader->setObjectName(QStringLiteral("ctlDataBands"));
-    bandHeader->SetBands({QString::fromLatin1(TreeBandCaption(0)), QString::fromLatin1(TreeBandCaption(1))});
+    bandHeader->SetBands({QString::fromLatin1(BandCaption(0)), QString::fromLatin1(BandCaption(1))});
     bandHeader->SetBandOfColumn([this](int logical) {
         return logical >= 0 && logical < TreeColumnCount ? bandOfColumn[static_cast<std::size_t>(logical)]
                                                          : -1;
@@ -118,7 +123,10 @@ TResultTree::TResultTree(QWidget* parent) : QWidget(parent) {
     });
     connect(ctlData, &QTreeView::expanded, this, &TResultTree::ctlDataExpanded);
     connect(ctlData, &QTreeView::collapsed, this, &TResultTree::ctlDataCollapsed);
-    connect(ctlData, &QTreeView::doubleClicked, this, [this] { ctlDataDblClick(); });
+    // The view reports a double-click right of the last column with no index, and its current
+    // row may be another one: the row is the one under the pointer.
+    ctlData->viewport()->installEventFilter(this);
+    connect(ctlData, &QTreeView::doubleClicked, this, [this] { ctlDataDblClick(RowAt(lastDoubleClick)); });
     ctlData->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ctlData, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ShowColumnMenu(ctlData->viewport()->mapToGlobal(pos)); });
@@ -136,11 +144,10 @@ void TResultTree::CreateColumnMenu() {
     popupData = new QMenu(this);
     popupData->setObjectName(QStringLiteral("popupData"));
     for (TTreeColumn column : kMenuOrder) {
-        const TTreeColumnInfo& info = Info(column);
         if (column == TTreeColumn::DeviceName)
             popupData->addSeparator();
-        auto* action = new QAction(QString::fromLatin1(info.Caption), this);
-        action->setObjectName(QString::fromLatin1(info.Action));
+        auto* action = new QAction(QString::fromLatin1(Info(column).Caption), this);
+        action->setObjectName(QString::fromLatin1(ColumnLook(column).Action));
         action->setCheckable(true); // auto-check: the mark flips before ShowColumn runs
         connect(action, &QAction::triggered, this, [this, action] { ShowColumn(action); });
         popupData->addAction(action);
@@ -281,17 +288,15 @@ void TResultTree::BuildTree(const TInterfaceList& interfaces, bool showVirtualPo
 void TResultTree::ShowRows(std::vector<TTreeRow> rows) {
     ctlData->setUpdatesEnabled(false);
     bandHeader->setUpdatesEnabled(false);
-    model->SetRows(rows);
-    rows.clear();
+    model->SetRows(std::move(rows));
 
-    // Expanded first, so that the best fit sees the child rows.
+    // Expanded first, so that the best fit sees the child rows. expandAll and collapseAll
+    // report no single row, so the model hears of them here.
     ctlData->expandAll();
-    for (int r = 0; r < model->rowCount(); ++r)
-        if (!model->Rows()[static_cast<std::size_t>(r)].Children.empty())
-            ctlDataExpanded(model->index(r, 0));
+    model->SetAllExpanded(true);
     ApplyBestFit();
-    // collapseAll reports each collapsed row to ctlDataCollapsed.
     ctlData->collapseAll();
+    model->SetAllExpanded(false);
 
     bandHeader->setUpdatesEnabled(true);
     ctlData->setUpdatesEnabled(true);
@@ -337,28 +342,33 @@ int TResultTree::BestFit(TTreeColumn column, TTextWidths& normal, TTextWidths& b
     int content = 0;
     switch (info.Kind) {
     case TCellKind::Text: {
-        TWidestText widest(normal, bold);
+        // The widest-text finder keeps pointers to the texts, so they all live until Width.
+        struct TCell {
+            QString Text;
+            bool Bold;
+            int Extra;
+        };
+        std::vector<TCell> cells;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const auto& row = rows[r];
-            const bool isBold = !row.Cells[static_cast<std::size_t>(TTreeColumn::DeviceIP)].isEmpty();
-            widest.Add(row.Cells[static_cast<std::size_t>(section)], isBold, margins + indent);
+            const int i = static_cast<int>(r);
+            cells.push_back({model->CellText(-1, i, column), row.Bold(), margins + indent});
             content = std::max(content, indent);
-            if (row.Children.empty() || !ctlData->isExpanded(model->index(static_cast<int>(r), 0)))
+            if (row.Children.empty() || !ctlData->isExpanded(model->index(i, 0)))
                 continue;
             content = std::max(content, 2 * indent);
-            for (const auto& child : row.Children) {
-                if (column == TTreeColumn::DeviceName)
-                    widest.Add(child.DeviceName, false, margins + 2 * indent);
-                else if (column == TTreeColumn::DeviceMACAddress)
-                    widest.Add(child.DeviceMacAddress, false, margins + 2 * indent);
-            }
+            for (int k = 0; k < static_cast<int>(row.Children.size()); ++k)
+                cells.push_back({model->CellText(i, k, column), false, margins + 2 * indent});
         }
+        TWidestText widest(normal, bold);
+        for (const TCell& cell : cells)
+            widest.Add(cell.Text, cell.Bold, cell.Extra);
         content = std::max(content, widest.Width());
         break;
     }
     case TCellKind::StatusImage:
         for (const auto& row : rows)
-            if (!row.Cells[static_cast<std::size_t>(section)].isEmpty()) {
+            if (!row.CellText(column).empty()) {
                 content = std::max(content, indent + StatusImageSize + margins);
                 break;
             }
@@ -373,35 +383,43 @@ int TResultTree::BestFit(TTreeColumn column, TTextWidths& normal, TTextWidths& b
 }
 
 void TResultTree::ctlDataCollapsed(const QModelIndex& index) {
-    // Only rows with children collapse.
-    if (!index.isValid() || index.parent().isValid() || model->rowCount(index.siblingAtColumn(0)) == 0)
-        return;
-    const int row = index.row();
-    model->SetDeviceName(row, QString::fromStdString(SeveralDevicesText(
-                                  static_cast<std::size_t>(model->rowCount(model->index(row, 0))))));
+    if (index.isValid() && !index.parent().isValid())
+        model->SetExpanded(index.row(), false);
 }
 
 void TResultTree::ctlDataExpanded(const QModelIndex& index) {
-    if (!index.isValid() || index.parent().isValid() || model->rowCount(index.siblingAtColumn(0)) == 0)
-        return;
-    model->SetDeviceName(index.row(), QString());
+    // Only rows with children expand.
+    if (index.isValid() && !index.parent().isValid() && model->rowCount(index.siblingAtColumn(0)) > 0)
+        model->SetExpanded(index.row(), true);
 }
 
-bool TResultTree::HasNeighbourIP(const QModelIndex& index) {
-    if (!index.isValid())
-        return false;
-    const QModelIndex ip = index.sibling(index.row(), static_cast<int>(TTreeColumn::DeviceIP));
-    return !ip.data(TResultTreeModel::CellTextRole).toString().isEmpty();
+bool TResultTree::HasNeighbourIP(const QModelIndex& index) const {
+    return ::HasNeighbourIP(model->TopLevelRow(index));
 }
 
-void TResultTree::ctlDataDblClick() {
-    const QModelIndex current = ctlData->currentIndex();
-    if (!HasNeighbourIP(current))
+bool TResultTree::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ctlData->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        lastDoubleClick = static_cast<QMouseEvent*>(event)->position().toPoint();
+    return QWidget::eventFilter(watched, event);
+}
+
+QModelIndex TResultTree::RowAt(const QPoint& viewportPos) const {
+    if (!ctlData->viewport()->rect().contains(viewportPos))
+        return {};
+    const QModelIndex hit = ctlData->indexAt(viewportPos);
+    if (hit.isValid())
+        return hit;
+    // Outside every column: the row at that height, through the column of the expand marks.
+    const int x = header->sectionViewportPosition(ctlData->treePosition());
+    return ctlData->indexAt(QPoint(x, viewportPos.y()));
+}
+
+void TResultTree::ctlDataDblClick(const QModelIndex& index) {
+    if (!HasNeighbourIP(index))
         return;
     if (queryRunning && queryRunning())
         return;
-    const QModelIndex ip = current.sibling(current.row(), static_cast<int>(TTreeColumn::DeviceIP));
-    emit NeighbourQueryRequested(ip.data(TResultTreeModel::CellTextRole).toString());
+    emit NeighbourQueryRequested(TResultTreeModel::Text(DisplayText(model->TopLevelRow(index)->Ip)));
 }
 
 int TResultTree::TopLevelRowCount() const {

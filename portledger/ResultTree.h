@@ -4,6 +4,7 @@
 #include "discovery/TreeRows.h"
 
 #include <QModelIndex>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -86,8 +87,16 @@ public:
     // Handlers of the tree.
     void ctlDataCollapsed(const QModelIndex& index);
     void ctlDataExpanded(const QModelIndex& index);
-    void ctlDataDblClick();
-    static bool HasNeighbourIP(const QModelIndex& index);
+    // A double-click on the row of index (any column); nothing for an invalid index.
+    void ctlDataDblClick(const QModelIndex& index);
+    // The row under a point of the view's viewport, also right of the last column; invalid
+    // where there is no row.
+    QModelIndex RowAt(const QPoint& viewportPos) const;
+    // True on a top-level row with a neighbour address.
+    bool HasNeighbourIP(const QModelIndex& index) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // A double-click on a neighbour row while no query runs: the window puts ip into the
@@ -116,4 +125,5 @@ private:
     std::array<int, 2> bandOrder{{0, 1}};
     std::function<bool()> queryRunning;
     bool movingColumns = false;
+    QPoint lastDoubleClick; // viewport position of the last double-click
 };

@@ -1,6 +1,5 @@
 #include "portledger/ResultTreeDelegate.h"
 
-#include "portledger/ResultTree.h"
 #include "portledger/ResultTreeModel.h"
 #include "portledger/StatusImages.h"
 
@@ -17,7 +16,7 @@ int TResultTreeDelegate::TextMargins(const QWidget* widget) {
 
 void TResultTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (TResultTree::HasNeighbourIP(index)) {
+    if (index.data(TResultTreeModel::BoldRole).toBool()) {
         option->font.setBold(true);
         option->fontMetrics = QFontMetrics(option->font);
     }

@@ -2,6 +2,7 @@
 // one per band ("Band0", "Band1") under the layout key.
 #include "portledger/BandHeader.h"
 #include "portledger/ResultTree.h"
+#include "portledger/ResultTreeColumns.h"
 
 #include <QHeaderView>
 #include <QSettings>
@@ -46,21 +47,21 @@ void TResultTree::StoreLayout(QSettings& settings, const QString& key) const {
     const QHeaderView* columns = ctlData->header();
     for (int c = 0; c < TreeColumnCount; ++c) {
         const auto column = static_cast<TTreeColumn>(c);
-        const TTreeColumnInfo& info = TreeColumns()[static_cast<std::size_t>(c)];
         // Position among the columns of the same band.
         int colIndex = 0;
         for (int other = 0; other < TreeColumnCount; ++other)
             if (ColumnBand(static_cast<TTreeColumn>(other)) == ColumnBand(column) &&
                 ColumnPosition(static_cast<TTreeColumn>(other)) < ColumnPosition(column))
                 ++colIndex;
-        settings.beginGroup(QString::fromLatin1(info.Name));
+        settings.beginGroup(QString::fromLatin1(ColumnLook(column).Name));
         settings.setValue(QStringLiteral("Visible"), IsColumnVisible(column));
         settings.setValue(QStringLiteral("Index"), ColumnPosition(column));
         settings.setValue(QStringLiteral("LineCount"), 1);
         settings.setValue(QStringLiteral("ColIndex"), colIndex);
         settings.setValue(QStringLiteral("RowIndex"), 0);
         settings.setValue(QStringLiteral("BandIndex"), ColumnBand(column));
-        settings.setValue(QStringLiteral("Caption"), QString::fromLatin1(info.Caption));
+        settings.setValue(QStringLiteral("Caption"),
+                          QString::fromLatin1(TreeColumns()[static_cast<std::size_t>(c)].Caption));
         settings.setValue(QStringLiteral("SortOrder"), 0);
         settings.setValue(QStringLiteral("SortIndex"), -1);
         settings.setValue(QStringLiteral("RealMinWidth"), columns->minimumSectionSize());
@@ -108,7 +109,7 @@ void TResultTree::RestoreLayout(QSettings& settings, const QString& key) {
     std::vector<std::pair<int, int>> columnPositions; // stored or current index, column
     for (int c = 0; c < TreeColumnCount; ++c) {
         const auto column = static_cast<TTreeColumn>(c);
-        const QString name = QString::fromLatin1(TreeColumns()[static_cast<std::size_t>(c)].Name);
+        const QString name = QString::fromLatin1(ColumnLook(column).Name);
         int position = ColumnPosition(column);
         if (groups.contains(name)) {
             settings.beginGroup(name);

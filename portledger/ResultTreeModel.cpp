@@ -1,5 +1,6 @@
 #include "portledger/ResultTreeModel.h"
 
+#include "portledger/ResultTreeColumns.h"
 #include "portledger/StatusImages.h"
 
 namespace {
@@ -26,45 +27,43 @@ const TTreeColumnInfo& Info(int section) {
 
 TResultTreeModel::TResultTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-QString TResultTreeModel::Text(const std::string& bytes) {
-    return QString::fromStdString(DisplayText(bytes));
-}
-
-void TResultTreeModel::SetRows(const std::vector<TTreeRow>& source) {
+void TResultTreeModel::SetRows(std::vector<TTreeRow> source) {
     beginResetModel();
-    rows.clear();
-    rows.reserve(source.size());
-    for (const TTreeRow& r : source) {
-        TRow row;
-        for (int c = 0; c < TreeColumnCount; ++c)
-            if (Info(c).Kind != TCellKind::CheckBox)
-                row.Cells[static_cast<std::size_t>(c)] = Text(r.CellText(Column(c)));
-        row.Cdp = r.Cdp;
-        row.Lldp = r.Lldp;
-        row.Children.reserve(r.Children.size());
-        for (const TTreeChildRow& child : r.Children)
-            row.Children.push_back({Text(child.DeviceName), Text(child.DeviceMacAddress)});
-        rows.push_back(std::move(row));
-    }
+    rows = std::move(source);
+    expanded.assign(rows.size(), false);
     endResetModel();
 }
 
 void TResultTreeModel::Clear() {
-    beginResetModel();
-    rows.clear();
-    endResetModel();
+    SetRows({});
 }
 
-void TResultTreeModel::SetDeviceName(int row, const QString& text) {
-    if (row < 0 || row >= static_cast<int>(rows.size()))
+void TResultTreeModel::SetExpanded(int row, bool value) {
+    if (row < 0 || row >= static_cast<int>(rows.size()) || expanded[static_cast<std::size_t>(row)] == value)
         return;
-    QString& cell =
-        rows[static_cast<std::size_t>(row)].Cells[static_cast<std::size_t>(TTreeColumn::DeviceName)];
-    if (cell == text)
-        return;
-    cell = text;
+    expanded[static_cast<std::size_t>(row)] = value;
     const QModelIndex i = index(row, Section(TTreeColumn::DeviceName));
     emit dataChanged(i, i, {Qt::DisplayRole, CellTextRole, Qt::ToolTipRole});
+}
+
+void TResultTreeModel::SetAllExpanded(bool value) {
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        expanded[r] = value && !rows[r].Children.empty();
+    if (rows.empty())
+        return;
+    const int column = Section(TTreeColumn::DeviceName);
+    emit dataChanged(index(0, column), index(static_cast<int>(rows.size()) - 1, column),
+                     {Qt::DisplayRole, CellTextRole, Qt::ToolTipRole});
+}
+
+bool TResultTreeModel::IsExpanded(int row) const {
+    return row >= 0 && row < static_cast<int>(rows.size()) && expanded[static_cast<std::size_t>(row)];
+}
+
+const TTreeRow* TResultTreeModel::TopLevelRow(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this || index.internalId() != kTopLevel)
+        return nullptr;
+    return &rows[static_cast<std::size_t>(index.row())];
 }
 
 QModelIndex TResultTreeModel::index(int row, int column, const QModelIndex& parent) const {
@@ -72,7 +71,8 @@ QModelIndex TResultTreeModel::index(int row, int column, const QModelIndex& pare
         return {};
     if (!parent.isValid())
         return row < static_cast<int>(rows.size()) ? createIndex(row, column, kTopLevel) : QModelIndex();
-    if (parent.internalId() != kTopLevel || parent.row() >= static_cast<int>(rows.size()))
+    if (parent.internalId() != kTopLevel || parent.column() != 0 ||
+        parent.row() >= static_cast<int>(rows.size()))
         return {};
     const auto& children = rows[static_cast<std::size_t>(parent.row())].Children;
     if (row >= static_cast<int>(children.size()))
@@ -106,30 +106,15 @@ QString TResultTreeModel::CellText(int parentRow, int row, TTreeColumn column) c
     if (parentRow < 0) {
         if (row < 0 || row >= static_cast<int>(rows.size()))
             return {};
-        const TRow& r = rows[static_cast<std::size_t>(row)];
-        if (column == TTreeColumn::DeviceCDP)
-            return r.Cdp ? QStringLiteral("true") : QStringLiteral("false");
-        if (column == TTreeColumn::DeviceLLDP)
-            return r.Lldp ? QStringLiteral("true") : QStringLiteral("false");
-        return r.Cells[static_cast<std::size_t>(column)];
+        const auto r = static_cast<std::size_t>(row);
+        return Text(rows[r].DisplayCellText(column, expanded[r]));
     }
     if (parentRow >= static_cast<int>(rows.size()))
         return {};
     const auto& children = rows[static_cast<std::size_t>(parentRow)].Children;
     if (row < 0 || row >= static_cast<int>(children.size()))
         return {};
-    const TChild& c = children[static_cast<std::size_t>(row)];
-    switch (column) {
-    case TTreeColumn::DeviceName:
-        return c.DeviceName;
-    case TTreeColumn::DeviceMACAddress:
-        return c.DeviceMacAddress;
-    case TTreeColumn::DeviceCDP:
-    case TTreeColumn::DeviceLLDP:
-        return QStringLiteral("false");
-    default:
-        return {};
-    }
+    return Text(DisplayChildCellText(children[static_cast<std::size_t>(row)], column));
 }
 
 QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
@@ -147,6 +132,10 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
         return CellText(parentRow, index.row(), Column(section));
     case CellTextRole:
         return CellText(parentRow, index.row(), Column(section));
+    case BoldRole: {
+        const TTreeRow* row = TopLevelRow(index);
+        return row != nullptr && row->Bold();
+    }
     case Qt::TextAlignmentRole:
         return Alignment(info.CellAlign).toInt();
     case Qt::CheckStateRole:
@@ -173,7 +162,7 @@ QVariant TResultTreeModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::DisplayRole)
         return QString::fromLatin1(Info(section).Caption);
     if (role == Qt::TextAlignmentRole)
-        return Alignment(Info(section).CaptionAlign).toInt();
+        return Alignment(ColumnLook(Column(section)).CaptionAlign).toInt();
     return {};
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // Item model behind ctlData: the rows of the row builder as cells. Two levels: top-level port
-// and virtual-port rows, and the device rows under a port with several devices.
+// and virtual-port rows, and the device rows under a port with several devices. Every cell
+// text comes from the rows themselves; the model adds only which rows are expanded.
 #include "discovery/TreeRows.h"
 
 #include <QAbstractItemModel>
 #include <QString>
 
-#include <array>
 #include <vector>
 
 class TResultTreeModel : public QAbstractItemModel {
@@ -15,28 +15,27 @@ public:
     // The text a cell holds, also for status cells (which show only an image) and check-box
     // cells ("true" / "false").
     static constexpr int CellTextRole = Qt::UserRole + 1;
-
-    struct TChild {
-        QString DeviceName;
-        QString DeviceMacAddress;
-    };
-    struct TRow {
-        std::array<QString, TreeColumnCount> Cells; // check-box cells stay empty
-        bool Cdp = false;
-        bool Lldp = false;
-        std::vector<TChild> Children;
-    };
+    // True on a row drawn bold (one with a neighbour address).
+    static constexpr int BoldRole = Qt::UserRole + 2;
 
     explicit TResultTreeModel(QObject* parent = nullptr);
 
-    void SetRows(const std::vector<TTreeRow>& rows);
+    // Every row starts collapsed.
+    void SetRows(std::vector<TTreeRow> rows);
     void Clear();
-    const std::vector<TRow>& Rows() const { return rows; }
+    const std::vector<TTreeRow>& Rows() const { return rows; }
 
-    // Device name cell of a top-level row.
-    void SetDeviceName(int row, const QString& text);
+    // The view's expanded state of a top-level row; the device name cell follows it.
+    void SetExpanded(int row, bool expanded);
+    bool IsExpanded(int row) const;
+    // The same for every row with children, as the view's expandAll and collapseAll do.
+    void SetAllExpanded(bool expanded);
 
-    static QString Text(const std::string& bytes);
+    // The top-level row of an index (the row itself, not its parent, for a child index);
+    // nullptr for a child or an invalid index.
+    const TTreeRow* TopLevelRow(const QModelIndex& index) const;
+
+    static QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
     static TTreeColumn Column(int section) { return static_cast<TTreeColumn>(section); }
     static int Section(TTreeColumn column) { return static_cast<int>(column); }
 
@@ -49,9 +48,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The text of a cell; parentRow is -1 for a top-level row.
+    // The text of a cell as shown; parentRow is -1 for a top-level row.
     QString CellText(int parentRow, int row, TTreeColumn column) const;
 
 private:
-    std::vector<TRow> rows;
+    std::vector<TTreeRow> rows;
+    std::vector<bool> expanded; // one per row
 };

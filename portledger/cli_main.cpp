@@ -7,6 +7,7 @@
 #include "portledger/CliFormat.h"
 #include "portledger/CliOptions.h"
 #include "portledger/Inventory.h"
+#include "shared/HostAddress.h"
 
 #include <chrono>
 #include <cstdio>
@@ -52,13 +53,14 @@ struct TRunResult {
     std::vector<TTreeRow> Rows;
 };
 
-TRunResult Discover(const TCliOptions& options, const TLookupDeviceName& lookup) {
+// address: the checked, dotted form of options.Address.
+TRunResult Discover(const TCliOptions& options, const std::string& address, const TLookupDeviceName& lookup) {
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     TInterfaceList interfaces;
     vt::TMessageQueue queue;
     auto thread = std::make_unique<TSNMPThread>(queue);
     thread->Interfaces = &interfaces;
-    thread->HostAddress = options.Address;
+    thread->HostAddress = address;
     thread->Community = options.Community;
     thread->LoggingEnabled = options.Logging;
     thread->ClientTimeout = options.TimeoutMs;
@@ -104,11 +106,21 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::string address;
+    try {
+        address = CheckHostAddress(options.Address);
+    } catch (const EHostAddress& e) {
+        std::cerr << "portledger-cli: " << e.what() << "\n";
+        return 2;
+    }
+
     try {
         TInventory inventory;
         const TLookupDeviceName lookup = InventoryLookup(options, inventory);
-        const TRunResult result = Discover(options, lookup);
-        std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);
+        const TRunResult result = Discover(options, address, lookup);
+        // A failed run has no table: the reason goes to stderr alone.
+        if (!(result.Empty && options.Format == TCliFormat::Text))
+            std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);
         std::cout.flush();
         if (result.Empty) {
             const std::string message = result.ErrorMessage.empty()

@@ -4,18 +4,21 @@
 add_library(portledger_gui STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/Main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Main.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/Program.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Program.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SearchAnimation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SearchAnimation.h)
 set_target_properties(portledger_gui PROPERTIES AUTOMOC ON)
-target_link_libraries(portledger_gui PUBLIC portledger_tree discovery shared_gui shared platform Qt6::Widgets)
-if(TARGET portledger_core)
-  target_link_libraries(portledger_gui PUBLIC portledger_core)
-endif()
+target_link_libraries(portledger_gui PUBLIC portledger_tree portledger_core discovery shared_gui shared platform
+                                            Qt6::Widgets)
 
 add_executable(portledger ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 set_target_properties(portledger PROPERTIES AUTOMOC ON)
 target_link_libraries(portledger PRIVATE portledger_gui)
-if(COMMAND pl_add_version_resource)
-  pl_add_version_resource(portledger FILE_DESCRIPTION "Portledger" ORIGINAL_FILENAME "Portledger.exe"
-                          PRODUCT_NAME "Portledger")
-endif()
+pl_add_version_resource(portledger FILE_DESCRIPTION "Portledger" ORIGINAL_FILENAME "Portledger.exe"
+                        PRODUCT_NAME "Portledger")
+
+# The demo's and the program test's window picture: the same start as portledger with a hook
+# that saves the window after the first query (tools/demo). Not shipped.
+add_executable(portledger-snapshot ${CMAKE_SOURCE_DIR}/tools/demo/portledger-snapshot.cpp)
+target_link_libraries(portledger-snapshot PRIVATE portledger_gui)

@@ -3,6 +3,7 @@
 add_library(portledger_tree STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/BandHeader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ResultTree.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ResultTreeColumns.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ResultTreeDelegate.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ResultTreeLayout.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ResultTreeModel.cpp
@@ -10,6 +11,7 @@ add_library(portledger_tree STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/TextWidths.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/BandHeader.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ResultTree.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/ResultTreeColumns.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ResultTreeDelegate.h
   ${CMAKE_CURRENT_SOURCE_DIR}/ResultTreeModel.h
   ${CMAKE_CURRENT_SOURCE_DIR}/StatusImages.h

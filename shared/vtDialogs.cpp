@@ -164,13 +164,13 @@ QWidget* DialogMainWindow() {
 }
 
 std::unique_ptr<QMessageBox> BuildMessageDialog(const QString& msg, int kind, TMsgDlgButtons buttons) {
-    // 1. The window active now owns the box; without one the application does.
+    // The window active now owns the box; without one the application does.
     QWidget* active = QApplication::activeWindow();
     auto box = std::make_unique<TvtMessageBox>(active);
     box->TargetScreen = active ? active->screen() : nullptr;
     box->setWindowModality(Qt::ApplicationModal);
 
-    // 2. What the builder gives: icon, wrapped text, buttons in set order, standard texts.
+    // What the builder gives: icon, wrapped text, buttons in set order, standard texts.
     static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                               QMessageBox::Information, QMessageBox::Question,
                                               QMessageBox::NoIcon};
@@ -200,14 +200,14 @@ std::unique_ptr<QMessageBox> BuildMessageDialog(const QString& msg, int kind, TM
     if (escapeButton)
         box->setEscapeButton(escapeButton);
 
-    // 4. Swedish captions by result code, on every push button of the box.
+    // Swedish captions by result code, on every push button of the box.
     for (QPushButton* button : box->findChildren<QPushButton*>()) {
         const QString caption = MsgDlgCaption(DialogButtonResult(button));
         if (!caption.isEmpty())
             button->setText(caption);
     }
 
-    // 5. Title by kind; a custom box keeps the application title.
+    // Title by kind; a custom box keeps the application title.
     static const char* const titles[] = {"Varning", "Fel", "Information", "Verifiera"};
     if (kind >= mtWarning && kind <= mtConfirmation)
         box->setWindowTitle(QString::fromLatin1(titles[kind]));
@@ -215,7 +215,7 @@ std::unique_ptr<QMessageBox> BuildMessageDialog(const QString& msg, int kind, TM
 }
 
 std::uint16_t ShowMessageDialog(const QString& msg, int kind, TMsgDlgButtons buttons) {
-    // 7. unique_ptr destroys the box whatever happens while it is shown.
+    // unique_ptr destroys the box whatever happens while it is shown.
     std::unique_ptr<QMessageBox> box = BuildMessageDialog(msg, kind, buttons);
     return RunBox(*box);
 }

@@ -95,7 +95,11 @@ std::string ErrorStatusText(int status) {
 }
 
 EvtSNMPErrorStatus::EvtSNMPErrorStatus(int status, int index, const std::string& host)
-    : vt::Exception("The agent " + host + " answered with error-status " + ErrorStatusText(status) + " (" +
+    : EvtSNMPErrorStatus(status, index, host, ErrorStatusText(status)) {}
+
+EvtSNMPErrorStatus::EvtSNMPErrorStatus(int status, int index, const std::string& host,
+                                       const std::string& statusText)
+    : vt::Exception("The agent " + host + " answered with error-status " + statusText + " (" +
                     std::to_string(status) + "), error-index " + std::to_string(index) + "."),
       ErrorStatus(status), ErrorIndex(index) {}
 

@@ -61,6 +61,8 @@ std::string ErrorStatusText(int status);
 class EvtSNMPErrorStatus : public vt::Exception {
 public:
     EvtSNMPErrorStatus(int status, int index, const std::string& host);
+    // With the status named by the caller (the v2 names).
+    EvtSNMPErrorStatus(int status, int index, const std::string& host, const std::string& statusText);
     int ErrorStatus;
     int ErrorIndex;
 };

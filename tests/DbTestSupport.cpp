@@ -25,4 +25,8 @@ int ClosedPort() {
     return port;
 }
 
+std::string ScriptedOdbcConnectionString() {
+    return "Provider=MSDASQL.1;Extended Properties=\"DRIVER=" PL_SCRIPTED_ODBC_DRIVER "\"";
+}
+
 } // namespace dbtest

@@ -139,6 +139,10 @@ private:
 // A local TCP port on 127.0.0.1 where nothing listens.
 int ClosedPort();
 
+// A connection string of the test driver that replays a batch of results as a server that
+// streams them does (tests/ScriptedOdbcDriver.cpp says how a command text names them).
+std::string ScriptedOdbcConnectionString();
+
 } // namespace dbtest
 
 #define REQUIRE_PG(pg)                                                                                       \

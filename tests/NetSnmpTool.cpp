@@ -1,7 +1,11 @@
 #include "tests/NetSnmpTool.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -18,25 +22,76 @@ std::string ShellQuote(const std::string& text) {
     return out + "'";
 }
 
+// net-snmp keeps state in a persistent directory (/var/lib/snmp by default) and reads
+// configuration from /etc/snmp and ~/.snmp. The tools here get a fresh directory of their own
+// per process, so that neither the machine nor the user changes what they print.
+class TPrivateDir {
+public:
+    TPrivateDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pl-netsnmp-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        Root = pattern;
+        std::filesystem::create_directory(Root / "conf");
+    }
+    ~TPrivateDir() {
+        std::error_code ignored;
+        if (!Root.empty())
+            std::filesystem::remove_all(Root, ignored);
+    }
+    TPrivateDir(const TPrivateDir&) = delete;
+    TPrivateDir& operator=(const TPrivateDir&) = delete;
+
+    std::filesystem::path Root;
+};
+
+const TPrivateDir& PrivateDir() {
+    static const TPrivateDir dir;
+    return dir;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 TNetSnmpResult Run(const std::string& tool, const std::string& flags, const std::string& endpoint,
                    const std::string& community, const std::string& oid) {
+    static std::atomic<int> calls{0};
     TNetSnmpResult result;
+    const std::filesystem::path& root = PrivateDir().Root;
+    if (root.empty()) {
+        result.Error = "cannot make a private directory for " + tool;
+        return result;
+    }
+    const std::string conf = ShellQuote((root / "conf").string());
+    const std::filesystem::path errFile = root / ("stderr-" + std::to_string(calls++));
+    // An empty configuration path and MIB directory; HOME there too, for ~/.snmp.
+    const std::string environment = "HOME=" + conf + " SNMPCONFPATH=" + conf + " MIBDIRS=" + conf +
+                                    " MIBS= SNMP_PERSISTENT_DIR=" + ShellQuote((root / "persist").string()) +
+                                    " ";
     // -m "": no MIBs, so values print by their wire type; -Ox: octet strings as hex.
-    const std::string command = tool + " -m '' -v1 -On -Oe -Ox -t 1 -r 2 " + flags + " -c " +
-                                ShellQuote(community) + " " + ShellQuote(endpoint) + " " + ShellQuote(oid) +
-                                " 2>&1";
+    const std::string command = environment + tool + " -M " + conf + " -m '' -v1 -On -Oe -Ox -t 1 -r 2 " +
+                                flags + " -c " + ShellQuote(community) + " " + ShellQuote(endpoint) + " " +
+                                ShellQuote(oid) + " 2>" + ShellQuote(errFile.string());
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         result.Error = "cannot run " + command;
         return result;
     }
+    std::string out;
     std::array<char, 4096> buffer;
     std::size_t n;
     while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.Output.append(buffer.data(), n);
+        out.append(buffer.data(), n);
     const int status = pclose(pipe);
+    const std::string err = ReadFile(errFile);
+    std::error_code ignored;
+    std::filesystem::remove(errFile, ignored);
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    ParseNetSnmpOutput(result.Output, result);
+    ParseNetSnmpOutput(out, err, result);
     if (result.Error.empty() && result.ExitCode != 0 && !result.EndOfMib)
         result.Error = tool + " exited with " + std::to_string(result.ExitCode);
     return result;
@@ -114,31 +169,26 @@ bool ConvertValue(const std::string& printed, std::string& value) {
 
 } // namespace
 
-void ParseNetSnmpOutput(const std::string& output, TNetSnmpResult& result) {
-    std::vector<std::pair<std::string, std::string>> printed; // OID, printed value
-    std::istringstream in(output);
+void ParseNetSnmpOutput(const std::string& out, const std::string& err, TNetSnmpResult& result) {
+    result.Output = out + err;
+    // The tools report protocol errors on stderr, beside chatter such as "Created directory: ..."
+    // that depends on the machine: only noSuchName matters there, other errors show in the exit code.
+    std::istringstream errLines(err);
     std::string line;
     bool inError = false;
+    while (std::getline(errLines, line)) {
+        if (StartsWith(line, "Error in packet"))
+            inError = true;
+        else if (inError && line.find("(noSuchName)") != std::string::npos)
+            result.EndOfMib = true;
+    }
+    std::vector<std::pair<std::string, std::string>> printed; // OID, printed value
+    std::istringstream in(out);
     while (std::getline(in, line)) {
+        const std::size_t eq = line.find(" = ");
         if (line == "End of MIB") {
             result.EndOfMib = true;
-            continue;
-        }
-        if (StartsWith(line, "Error in packet")) {
-            inError = true;
-            continue;
-        }
-        if (inError) {
-            if (line.empty())
-                continue;
-            if (line.find("(noSuchName)") != std::string::npos)
-                result.EndOfMib = true;
-            else if (!StartsWith(line, "Failed object: ") && !StartsWith(line, "Reason: "))
-                result.Error = "unexpected line: " + line;
-            continue;
-        }
-        const std::size_t eq = line.find(" = ");
-        if (StartsWith(line, ".") && eq != std::string::npos) {
+        } else if (StartsWith(line, ".") && eq != std::string::npos) {
             printed.emplace_back(line.substr(1, eq - 1), line.substr(eq + 3));
         } else if (!printed.empty() && !line.empty() && HexValue(line[0]) >= 0) {
             printed.back().second += "\n" + line; // hex strings wrap after 16 bytes

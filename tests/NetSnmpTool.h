@@ -1,7 +1,8 @@
 #pragma once
-// Runs net-snmp's snmpwalk / snmpgetnext (SNMP v1) and turns their output into rows in the
-// client's text form: integers and counters decimal, OIDs dotted without leading dot,
-// IpAddress dotted, OCTET STRING and Opaque as raw bytes, NULL as "".
+// Runs net-snmp's snmpwalk / snmpgetnext (SNMP v1) with a private persistent directory and no
+// configuration files, and turns their output into rows in the client's text form: integers and
+// counters decimal, OIDs dotted without leading dot, IpAddress dotted, OCTET STRING and Opaque
+// as raw bytes, NULL as "".
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ struct TNetSnmpResult {
     std::vector<TNetSnmpRow> Rows;
     bool EndOfMib = false; // the agent answered noSuchName past its last object
     int ExitCode = -1;
-    std::string Output; // everything the tool printed, for failure messages
+    std::string Output; // everything the tool printed (stdout, then stderr), for failure messages
     std::string Error;  // a line that could not be understood, or a tool failure
 };
 
@@ -26,5 +27,6 @@ TNetSnmpResult NetSnmpGetNext(const std::string& endpoint, const std::string& co
 // snmpget -v1 -On of one OID; noSuchName gives EndOfMib and no row.
 TNetSnmpResult NetSnmpGet(const std::string& endpoint, const std::string& community, const std::string& oid);
 
-// Parses the tools' output (exposed for tests of the parser itself).
-void ParseNetSnmpOutput(const std::string& output, TNetSnmpResult& result);
+// Parses the tools' output: data lines from stdout, noSuchName from stderr (exposed for tests
+// of the parser itself).
+void ParseNetSnmpOutput(const std::string& out, const std::string& err, TNetSnmpResult& result);

@@ -13,6 +13,7 @@ import json
 import os
 import pty
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -258,6 +259,48 @@ class Failures(unittest.TestCase):
                 self.assertEqual((rc, out), (2, ""))
                 self.assertTrue(err.startswith("portledger-cli: "), err)
                 self.assertIn("usage: portledger-cli", err)
+
+    def test_failed_text_run_prints_no_table(self):
+        rc, out, err = run(*FAST, "127.0.0.99")
+        self.assertEqual((rc, out), (1, ""))
+        self.assertTrue(err.startswith("portledger-cli: "), err)
+
+    def test_bad_addresses_exit_2_before_any_packet(self):
+        # Where the parts' low eight bits would have sent 127.0.0.300.
+        trap = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        trap.bind(("127.0.0.44", 161))
+        trap.setblocking(False)
+        try:
+            cases = {
+                "999.1.1.1": "'999.1.1.1' is not an IPv4 address",
+                "127.0.0.300": "'127.0.0.300' is not an IPv4 address",
+                "1.2.3": "'1.2.3' is not an IPv4 address",
+                "0x7f.0.0.1": "'0x7f.0.0.1' is not an IPv4 address",
+                "not-an-ip": "'not-an-ip' is not an IPv4 address, and no IPv4 address was found for that host name",
+            }
+            for address, message in cases.items():
+                with self.subTest(address=address):
+                    rc, out, err = run(*FAST, address)
+                    self.assertEqual((rc, out, err), (2, "", "portledger-cli: " + message + "\n"))
+            with self.assertRaises(BlockingIOError):
+                trap.recvfrom(2048)
+        finally:
+            trap.close()
+
+    def test_a_host_name_that_resolves_is_queried(self):
+        # A silent listener on 127.0.0.1:161: the run fails, but its request arrives there.
+        listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        listener.bind(("127.0.0.1", 161))
+        listener.setblocking(False)
+        try:
+            rc, out, err = run("--format", "json", *FAST, "localhost")
+            self.assertEqual(rc, 1)
+            self.assertEqual(json.loads(out)["host"], "localhost")
+            self.assertTrue(err.startswith("portledger-cli: "), err)
+            request, _ = listener.recvfrom(2048)
+            self.assertIn(b"lantor", request)
+        finally:
+            listener.close()
 
     def test_help(self):
         rc, out, err = run("--help")

@@ -8,7 +8,7 @@ rows must show what the recording implies: the bridge ports with their interface
 speeds (ifHighSpeed for saturated ports), duplex, status, learnt MACs, and the ports that have
 CDP or LLDP neighbours with those neighbours. The neighbours' own addresses are loopback
 addresses where nothing answers, so their MAC addresses stay empty.
-Exits 77 (skipped) when no recording is served.
+Fails when no recording is served.
 """
 import json
 import os
@@ -197,16 +197,14 @@ class Recordings(unittest.TestCase):
         return want
 
     def test_cisco_c3750(self):
-        if "cisco-ios-c3750" not in COMMUNITIES:
-            self.skipTest("cisco-ios-c3750.snmprec is not served")
+        self.assertIn("cisco-ios-c3750", COMMUNITIES, "cisco-ios-c3750.snmprec is not served")
         rows = self.check("cisco-ios-c3750")
         # The CDP cache names neighbours on several ports; the recording has no LLDP neighbours.
         self.assertGreaterEqual(sum(r["cdp"] for r in rows.values()), 2)
         self.assertFalse(any(r["lldp"] for r in rows.values()))
 
     def test_arista_7150s(self):
-        if "arista-7150s" not in COMMUNITIES:
-            self.skipTest("arista-7150s.snmprec is not served")
+        self.assertIn("arista-7150s", COMMUNITIES, "arista-7150s.snmprec is not served")
         rows = self.check("arista-7150s")
         self.assertIn("10000", {r["speed"] for r in rows.values()})
         self.assertTrue(any(r["lldp"] and r["ip"] for r in rows.values()))
@@ -214,6 +212,6 @@ class Recordings(unittest.TestCase):
 
 if __name__ == "__main__":
     if not ENDPOINT or not COMMUNITIES:
-        print(f"SKIP: no recordings served (looked in {RECORDINGS})")
-        sys.exit(77)
+        print(f"no recordings served from {RECORDINGS}: run this through scripts/snmpsim-run", file=sys.stderr)
+        sys.exit(1)
     unittest.main(verbosity=2)

@@ -1,15 +1,6 @@
 # Discovery: the model, conversions, progress and log without network; whole runs against
 # in-process agents on 127.0.0.N:161, inside a private network namespace.
-add_executable(test_discovery_model test_discovery_model.cpp)
-target_link_libraries(test_discovery_model PRIVATE discovery GTest::gtest_main)
-gtest_discover_tests(test_discovery_model)
+pl_gtest(test_discovery_model SOURCES test_discovery_model.cpp LIBS discovery)
 
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test_discovery_run.cpp)
-  add_executable(test_discovery_run test_discovery_run.cpp)
-  target_link_libraries(test_discovery_run PRIVATE discovery testagent GTest::gtest_main)
-  target_compile_definitions(test_discovery_run PRIVATE
-    PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
-  set_target_properties(test_discovery_run PROPERTIES
-    CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/netns-run)
-  gtest_discover_tests(test_discovery_run DISCOVERY_TIMEOUT 30)
-endif()
+pl_gtest(test_discovery_run NETNS DISCOVERY_TIMEOUT 30 SOURCES test_discovery_run.cpp LIBS discovery testagent)
+target_compile_definitions(test_discovery_run PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")

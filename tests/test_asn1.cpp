@@ -3,6 +3,8 @@
 #include "snmp/vtASN1util.h"
 #include "snmp/vtSNMPLib.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -67,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Ber, LengthTest,
                          testing::Values(LengthCase{0, "00"}, LengthCase{127, "7F"}, LengthCase{128, "81 80"},
                                          LengthCase{200, "81 C8"}, LengthCase{255, "81 FF"},
                                          LengthCase{256, "82 01 00"}, LengthCase{300, "82 01 2C"},
-                                         LengthCase{65536, "83 01 00 00"}));
+                                         LengthCase{65536, "83 01 00 00"}),
+                         [](const auto& i) { return "Length" + std::to_string(i.param.Length); });
 
 TEST(Ber, DecodeLengthSpecialForms) {
     std::size_t pos = 0;
@@ -112,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Ber, IntegerTest,
                                          IntCase{256, "01 00"}, IntCase{-1, "FF"}, IntCase{-128, "80"},
                                          IntCase{-129, "FF 7F"}, IntCase{-300, "FE D4"},
                                          IntCase{2147483647, "7F FF FF FF"},
-                                         IntCase{-2147483648LL, "80 00 00 00"}));
+                                         IntCase{-2147483648LL, "80 00 00 00"}),
+                         [](const auto& i) { return TestName("Value " + std::to_string(i.param.Value)); });
 
 struct UnsignedCase {
     std::uint32_t Value;
@@ -136,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Ber, UnsignedTest,
                          testing::Values(UnsignedCase{0, "00"}, UnsignedCase{200, "C8"},
                                          UnsignedCase{65535, "FF FF"},
                                          UnsignedCase{2147483648u, "80 00 00 00"},
-                                         UnsignedCase{4294967295u, "FF FF FF FF"}));
+                                         UnsignedCase{4294967295u, "FF FF FF FF"}),
+                         [](const auto& i) { return TestName("Value " + std::to_string(i.param.Value)); });
 
 // ---- sub-identifiers and OIDs ------------------------------------------------------------
 
@@ -158,8 +163,8 @@ TEST_P(SubIdTest, Base128BothWays) {
 
 INSTANTIATE_TEST_SUITE_P(Ber, SubIdTest,
                          testing::Values(SubIdCase{0, "00"}, SubIdCase{127, "7F"}, SubIdCase{128, "81 00"},
-                                         SubIdCase{8802, "C4 62"},
-                                         SubIdCase{4294967295LL, "8F FF FF FF 7F"}));
+                                         SubIdCase{8802, "C4 62"}, SubIdCase{4294967295LL, "8F FF FF FF 7F"}),
+                         [](const auto& i) { return TestName("Value " + std::to_string(i.param.Value)); });
 
 TEST(Ber, NextArcTakesFirstArc) {
     std::string oid = "1.3.6";
@@ -191,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(Ber, OidTest,
                                          OidCase{"1.0.8802.1.1.2.1.4.1.1.5",
                                                  "28 C4 62 01 01 02 01 04 01 01 05"},
                                          OidCase{"2.999.3", "88 37 03"}, OidCase{"1.3.6.1", "2B 06 01"},
-                                         OidCase{"0.39", "27"}, OidCase{"1.39", "4F"}, OidCase{"2.0", "50"}));
+                                         OidCase{"0.39", "27"}, OidCase{"1.39", "4F"}, OidCase{"2.0", "50"}),
+                         [](const auto& i) { return TestName(i.param.Text); });
 
 TEST(Ber, OidTextEdgeCases) {
     EXPECT_EQ(EncodeOID("1.3.6.1.2.1.1.2."), EncodeOID("1.3.6.1.2.1.1.2"));
@@ -279,7 +285,8 @@ TEST_P(IpAddressTest, FourBytes) {
 INSTANTIATE_TEST_SUITE_P(Ber, IpAddressTest,
                          testing::Values(IpCase{"192.168.1.10", "C0 A8 01 0A"}, IpCase{"10.1", "0A 01 00 00"},
                                          IpCase{"1.2.3.4.5", "01 02 03 00"}, IpCase{"a.b.c.d", "00 00 00 00"},
-                                         IpCase{"1.2.3.300", "01 02 03 2C"}, IpCase{"", "00 00 00 00"}));
+                                         IpCase{"1.2.3.300", "01 02 03 2C"}, IpCase{"", "00 00 00 00"}),
+                         [](const auto& i) { return TestName(i.param.Text); });
 
 struct ValueCase {
     const char* Text;
@@ -293,14 +300,14 @@ TEST_P(EncodeValueTest, ContentByTag) {
     EXPECT_EQ(ToHex(EncodeValue(GetParam().Text, GetParam().Tag)), GetParam().Bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ber, EncodeValueTest,
-                         testing::Values(ValueCase{"-129", 0x02, "FF 7F"}, ValueCase{"abc", 0x02, "00"},
-                                         ValueCase{"whatever", 0x05, ""},
-                                         ValueCase{"1.3.6.1", 0x06, "2B 06 01"},
-                                         ValueCase{"10.1", 0x40, "0A 01 00 00"}, ValueCase{"200", 0x41, "C8"},
-                                         ValueCase{"-1", 0x42, "FF FF FF FF"},
-                                         ValueCase{"2147483648", 0x43, "00"}, ValueCase{"AB", 0x04, "41 42"},
-                                         ValueCase{"AB", 0x44, "41 42"}));
+INSTANTIATE_TEST_SUITE_P(
+    Ber, EncodeValueTest,
+    testing::Values(ValueCase{"-129", 0x02, "FF 7F"}, ValueCase{"abc", 0x02, "00"},
+                    ValueCase{"whatever", 0x05, ""}, ValueCase{"1.3.6.1", 0x06, "2B 06 01"},
+                    ValueCase{"10.1", 0x40, "0A 01 00 00"}, ValueCase{"200", 0x41, "C8"},
+                    ValueCase{"-1", 0x42, "FF FF FF FF"}, ValueCase{"2147483648", 0x43, "00"},
+                    ValueCase{"AB", 0x04, "41 42"}, ValueCase{"AB", 0x44, "41 42"}),
+    [](const auto& i) { return TestName("Tag" + std::to_string(i.param.Tag) + " " + i.param.Text); });
 
 // ---- whole messages ---------------------------------------------------------------------
 
@@ -354,7 +361,10 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{
             200, "lantor",
             "30 26 02 01 00 04 06 6C 61 6E 74 6F 72 A1 19 02 02 00 C8 02 01 00 02 01 00 30 0D 30 0B 06 "
-            "07 2B 06 01 02 01 01 02 04 00"}));
+            "07 2B 06 01 02 01 01 02 04 00"}),
+    [](const auto& i) {
+        return TestName(std::string(i.param.Community) + " " + std::to_string(i.param.RequestID));
+    });
 
 // GetResponses captured from snmpsim serving a Catalyst 3750 recording.
 struct ResponseCase {

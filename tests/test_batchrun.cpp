@@ -97,6 +97,10 @@ public:
             dbtest::WriteUdl(FUdl, "Provider=SQLite;Data Source=" + file);
             return;
         }
+        if (backend == QLatin1String("scripted")) {
+            dbtest::WriteUdl(FUdl, dbtest::ScriptedOdbcConnectionString());
+            return;
+        }
         // One database on the server for the whole suite, emptied for each test: creating a
         // database per test costs half a second each.
         auto& shared = SharedPg();
@@ -153,6 +157,11 @@ void WriteFile(const std::string& path, const QByteArray& bytes) {
     QFile f(QString::fromStdString(path));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// Bytes of a literal, NUL bytes included.
+template <std::size_t N> QByteArray Bytes(const char (&text)[N]) {
+    return QByteArray(text, static_cast<qsizetype>(N - 1));
 }
 
 void AddBackendRows() {
@@ -533,25 +542,73 @@ private slots:
         QCOMPARE(other.Column("SELECT v FROM mark"), QStringList{"here"});
     }
 
-    // The database's own text reaches the error box; the connection stays open.
+    // The database's own text reaches the error box; the connection stays open. An error after a
+    // statement that touched no rows is shown too, also from a server that streams a batch's
+    // results one by one (the scripted ODBC driver).
     void scriptErrorShowsDatabaseText_data() {
         QTest::addColumn<QString>("backend");
+        QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QString>("text");
-        QTest::newRow("sqlite") << "sqlite"
-                                << "no such table: nosuch";
-        QTest::newRow("postgresql") << "postgresql"
-                                    << "relation \"nosuch\" does not exist";
+        const QByteArray afterRows = "SELECT 1;\nINSERT INTO nosuch VALUES (1);\n";
+        const QByteArray afterNoRows = "UPDATE seed SET x = 1 WHERE 1 = 0;\nINSERT INTO nosuch VALUES (1);\n";
+        QTest::newRow("sqlite") << "sqlite" << afterRows << "no such table: nosuch";
+        QTest::newRow("postgresql") << "postgresql" << afterRows << "relation \"nosuch\" does not exist";
+        QTest::newRow("sqlite after no rows") << "sqlite" << afterNoRows << "no such table: nosuch";
+        QTest::newRow("postgresql after no rows")
+            << "postgresql" << QByteArray("CREATE TABLE seed (x INTEGER);\n") + afterNoRows
+            << "relation \"nosuch\" does not exist";
+        QTest::newRow("streamed batch after no rows")
+            << "scripted" << QByteArray("nodata;\nerror 42S02 Invalid object name 'nosuch'.\n")
+            << "Invalid object name 'nosuch'.";
     }
     void scriptErrorShowsDatabaseText() {
         QFETCH(QString, backend);
+        QFETCH(QByteArray, script);
         QFETCH(QString, text);
         TTestDb db(backend);
         REQUIRE_DB(db);
-        WriteFile(db.Path("bad.sql"), "SELECT 1;\nINSERT INTO nosuch VALUES (1);\n");
+        WriteFile(db.Path("bad.sql"), script);
         TForm form({"/UDL=" + db.Udl(), "/SCRIPT=" + db.Path("bad.sql")});
         const TBox box = form.Run();
         VerifyError(box);
         QVERIFY2(box.Text.contains(text), qPrintable(box.Text));
+        QVERIFY(form->connDB.Connected());
+    }
+
+    // A script that holds a NUL byte runs no part of it: the error names the file and where the
+    // byte is (offset from 0, line as the script's line breaks count), and a UTF-16 file as such.
+    void nulByteRunsNothing_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("where");
+        const QByteArray inserts =
+            Bytes("INSERT INTO runs VALUES ('a');\r\nINSERT INTO runs VALUES ('b');\0\n"
+                  "INSERT INTO runs VALUES ('c');\n");
+        QTest::newRow("sqlite") << "sqlite" << inserts << "at offset 62 (line 2).";
+        QTest::newRow("postgresql") << "postgresql" << inserts << "at offset 62 (line 2).";
+        QTest::newRow("lone CR and CR LF")
+            << "sqlite"
+            << Bytes("INSERT INTO runs VALUES ('a');\rINSERT INTO runs VALUES ('b');\r\r\n-- \0\n")
+            << "at offset 67 (line 4).";
+        QTest::newRow("utf-16") << "sqlite" << Bytes("\xFF\xFEI\0N\0S\0E\0R\0T\0")
+                                << "at offset 3 (line 1). It is UTF-16 text; save it as ANSI or UTF-8.";
+    }
+    void nulByteRunsNothing() {
+        QFETCH(QString, backend);
+        QFETCH(QByteArray, script);
+        QFETCH(QString, where);
+        TTestDb db(backend);
+        REQUIRE_DB(db);
+        WriteFile(db.Path("setup.sql"), "CREATE TABLE runs (v VARCHAR(5));");
+        TForm form({"/UDL=" + db.Udl(), "/SCRIPT=" + db.Path("setup.sql")});
+        VerifyInformation(form.Run());
+        WriteFile(db.Path("nul.sql"), script);
+        form->txtScript->setText(QString::fromStdString(db.Path("nul.sql")));
+        const TBox box = form.Run();
+        VerifyError(box);
+        QCOMPARE(box.Text, QStringLiteral("The script \"%1\" holds a NUL byte %2")
+                               .arg(QString::fromStdString(db.Path("nul.sql")), where));
+        QCOMPARE(db.Column("SELECT v FROM runs"), QStringList());
         QVERIFY(form->connDB.Connected());
     }
 

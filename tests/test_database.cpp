@@ -323,6 +323,25 @@ TEST_P(BackendTest, QueryOutlivesClosedConnection) {
     EXPECT_TRUE(FConn.Connected());
 }
 
+// No database reads past a NUL byte, so a text that holds one is refused whole: nothing of it
+// runs, in either form of Execute, and a query is refused the same way.
+TEST_P(BackendTest, NulByteIsRefusedAndNothingRuns) {
+    FConn.Execute("CREATE TABLE n (x INTEGER)");
+    const char command[] = "INSERT INTO n VALUES (1);\0INSERT INTO n VALUES (2);";
+    EXPECT_EQ(ErrorOf([&] { FConn.Execute(std::string(command, sizeof command - 1)); }),
+              "The command text holds a NUL byte at offset 25.");
+    const char16_t wide[] = u"INSERT INTO n VALUES (1);\r\n\u00e5\0"; // the NUL at byte 29 in UTF-8
+    EXPECT_EQ(ErrorOf([&] { FConn.Execute(std::u16string_view(wide, std::size(wide) - 1)); }),
+              "The command text holds a NUL byte at offset 29.");
+    EXPECT_EQ(Rows("SELECT count(*) AS c FROM n", {"c"}), (std::vector<std::vector<std::string>>{{"0"}}));
+    TDbQuery q(FConn);
+    const char query[] = "SELECT 1 AS v\0 UNION ALL SELECT 2";
+    q.SetSQL(std::string(query, sizeof query - 1));
+    EXPECT_EQ(ErrorOf([&] { q.Open(); }), "The command text holds a NUL byte at offset 13.");
+    EXPECT_FALSE(q.Active());
+    EXPECT_TRUE(FConn.Connected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
                          ::testing::Values(Backend::SqliteNative, Backend::SqliteOdbc, Backend::PostgreSQL),
                          [](const auto& p) {
@@ -335,6 +354,75 @@ INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
                                  return std::string("PostgreSQL");
                              }
                          });
+
+// ---- a batch of results over ODBC ----------------------------------------------------------------
+
+// A command text that yields several results, through the scripted driver: every result is read,
+// and the first error raises, whatever came before it.
+struct BatchCase {
+    const char* name;
+    const char* batch; // results as the scripted driver names them
+    const char* error; // the error text, or "" for success
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OdbcBatchTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(OdbcBatchTest, EveryResultIsReadAndTheFirstErrorRaises) {
+    const auto& c = GetParam();
+    TTempDir dir;
+    dbtest::WriteUdl(dir / "x.udl", dbtest::ScriptedOdbcConnectionString());
+    TDbConnection conn;
+    conn.SetConnectionString("FILE NAME=" + (dir / "x.udl"));
+    conn.Open();
+    ASSERT_EQ(conn.DbmsName(), "Scripted");
+    EXPECT_EQ(ErrorOf([&] { conn.Execute(c.batch); }), *c.error ? c.error : "(no error)");
+    EXPECT_TRUE(conn.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, OdbcBatchTest,
+    ::testing::Values(
+        BatchCase{"NoRowsThenError", "nodata;\r\nerror 42S02 Invalid object name 'nosuch'.\r\n",
+                  "Invalid object name 'nosuch'."},
+        BatchCase{"CountThenError", "ok; error 23000 Violation of PRIMARY KEY constraint.",
+                  "Violation of PRIMARY KEY constraint."},
+        BatchCase{"ErrorAfterSeveralResults",
+                  "nodata; ok; nodata; info 01000 printed; error 22012 Divide by zero.", "Divide by zero."},
+        BatchCase{"FirstErrorWins", "nodata; error 22012 first; ok; error 42000 second", "first"},
+        BatchCase{"ErrorFirst", "error 42000 Incorrect syntax.; ok", "Incorrect syntax."},
+        BatchCase{"CountsOnly", "nodata; ok; nodata", ""}, BatchCase{"NoRowsOnly", "nodata", ""},
+        // Information is no failure, whatever its SQLSTATE: PostgreSQL sends notices that way.
+        BatchCase{"InformationOnly", "nodata; info 42P07 relation already exists, skipping; info 01000 w",
+                  ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The same on a real server: the error of a statement after one that touched no rows reaches the
+// caller. psqlODBC reports any statement's error at SQLExecDirect already, so this holds with it
+// either way; a notice (with an error's SQLSTATE) is no failure.
+TEST(PostgreSQL, BatchReportsAnErrorAfterAStatementThatTouchedNoRows) {
+    REQUIRE_PG(pg);
+    dbtest::TPgDatabase db(pg);
+    TDbConnection conn;
+    conn.SetConnectionString(db.ConnectionString());
+    conn.Open();
+    conn.Execute("CREATE TABLE t (x INTEGER);");
+    const std::string error = ErrorOf(
+        [&] { conn.Execute("UPDATE t SET x = 1 WHERE false;\r\nINSERT INTO nosuch VALUES (1);\r\n"); });
+    EXPECT_NE(error.find("relation \"nosuch\" does not exist"), std::string::npos) << error;
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute("DELETE FROM t;\r\nINSERT INTO t VALUES (2);\r\n"
+                               "CREATE TABLE IF NOT EXISTS t (x INTEGER);\r\nINSERT INTO t VALUES (3);\r\n");
+              }),
+              "(no error)");
+    TDbQuery q(conn);
+    q.SetSQL("SELECT sum(x) AS s FROM t");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("s"), "5");
+}
 
 // ---- SQLite specifics ------------------------------------------------------------------------
 
@@ -369,6 +457,60 @@ TEST(Sqlite, MissingOrBrokenFileFailsAndCreatesNothing) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "absent.sqlite"));
 }
+
+// Descriptors of this process open on the file at path.
+int OpenDescriptors(const std::string& path) {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkEc;
+        const auto target = std::filesystem::read_symlink(entry.path(), linkEc);
+        if (!linkEc && std::filesystem::equivalent(target, path, linkEc) && !linkEc)
+            ++count;
+    }
+    return count;
+}
+
+// A query whose first row fails at run time: the error carries SQLite's text, and the statement
+// is gone with it, so closing the connection closes the file (a statement left open would keep
+// the database open after Close, as a zombie).
+struct FirstStepCase {
+    const char* name;
+    const char* sql;
+    const char* error;
+};
+
+void PrintTo(const FirstStepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SqliteFirstStepTest : public ::testing::TestWithParam<FirstStepCase> {};
+
+TEST_P(SqliteFirstStepTest, FailureLeavesNoStatementOpen) {
+    const auto& c = GetParam();
+    TTempDir dir;
+    dbtest::SqliteScript(dir / "db.sqlite", "CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1);");
+    dbtest::WriteUdl(dir / "db.udl", "Provider=SQLite;Data Source=db.sqlite");
+    TDbConnection conn;
+    conn.SetConnectionString("FILE NAME=" + (dir / "db.udl"));
+    conn.Open();
+    ASSERT_EQ(OpenDescriptors(dir / "db.sqlite"), 1);
+    {
+        TDbQuery q(conn);
+        q.SetSQL(c.sql);
+        EXPECT_NE(ErrorOf([&] { q.Open(); }).find(c.error), std::string::npos);
+        EXPECT_FALSE(q.Active());
+    }
+    conn.Close();
+    EXPECT_EQ(OpenDescriptors(dir / "db.sqlite"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sqlite, SqliteFirstStepTest,
+    ::testing::Values(FirstStepCase{"IntegerOverflow", "SELECT abs(-9223372036854775808) AS v",
+                                    "integer overflow"},
+                      FirstStepCase{"MalformedJson", "SELECT json('{') AS v FROM t", "malformed JSON"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Connection, FileNameTakesTheRestOfTheText) {
     TTempDir dir;

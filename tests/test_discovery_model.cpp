@@ -2,6 +2,8 @@
 #include "discovery/SNMPThread.h"
 #include "platform/Exceptions.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MacBytesToTextTest,
                                                   "00-1A-2B-3C-4D-5E"},
                                          TMacCase{Bytes({0xff, 0xfe, 0x00}), "FF-FE-00"},
                                          // Longer than six octets: the first six, nothing beyond the buffer.
-                                         TMacCase{Bytes({1, 2, 3, 4, 5, 6, 7, 8}), "01-02-03-04-05-06"}));
+                                         TMacCase{Bytes({1, 2, 3, 4, 5, 6, 7, 8}), "01-02-03-04-05-06"}),
+                         [](const auto& i) { return TestName(i.param.Text); });
 
 struct TOidMacCase {
     std::string Oid;
@@ -80,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OidToMacTextTest,
     testing::Values(TOidMacCase{"1.3.6.1.2.1.17.4.3.1.2.0.26.43.60.77.94", 11, "00-1A-2B-3C-4D-5E"},
                     TOidMacCase{"1.3.6.1.2.1.17.7.1.2.2.1.2.100.0.26.43.60.77.94", 14, "00-1A-2B-3C-4D-5E"},
-                    TOidMacCase{"1.3.6.1.2.1.17.4.3.1.2.0.26.43.60.77.300", 11, "00-1A-2B-3C-4D-12C"}));
+                    TOidMacCase{"1.3.6.1.2.1.17.4.3.1.2.0.26.43.60.77.300", 11, "00-1A-2B-3C-4D-12C"}),
+    [](const auto& i) { return TestName(i.param.Text + " at " + std::to_string(i.param.First)); });
 
 TEST(OidToMacText, NonNumericComponentRaises) {
     EXPECT_THROW(OidToMacText("1.3.6.1.2.1.17.4.3.1.2.0..43.60.77.94", 11), vt::EConvertError);
@@ -101,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IpBytesToTextTest,
                                          TIpCase{Bytes({0x0A, 0x00, 0x00, 0x01}), "10.0.0.1"},
                                          TIpCase{Bytes({0x7F, 0x00}), "127.0"},
                                          // An IPv6 cache address is no IPv4 address to ask.
-                                         TIpCase{std::string(15, '\0') + Bytes({1}), ""}));
+                                         TIpCase{std::string(15, '\0') + Bytes({1}), ""}),
+                         [](const auto& i) { return TestName(i.index, i.param.Text); });
 
 struct TEnterpriseCase {
     std::string Oid;
@@ -116,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnterpriseNumberTest,
                                          TEnterpriseCase{"1.3.6.1.4.1.11.2.3.7.11.50", 11},
                                          TEnterpriseCase{"1.3.6.1.4.1.4526.100.2.2", 4526},
                                          TEnterpriseCase{"1.3.6.1.4.1.abc.1", -1},
-                                         TEnterpriseCase{"1.3.6.1.4.1.", -1}));
+                                         TEnterpriseCase{"1.3.6.1.4.1.", -1}),
+                         [](const auto& i) { return TestName(i.param.Oid); });
 
 TEST(GetEnterpriseNumber, FewerThanSevenComponentsRaises) {
     EXPECT_THROW(TSNMPThread::GetEnterpriseNumber("1.3.6.1.4.1"), vt::EListError);

@@ -3,6 +3,8 @@
 #include "shared/vtDirs.h"
 #include "shared/vtUtils.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"...", '.', "(empty)|(empty)|(empty)|(empty)", 4},
                     // No trimming, no case folding, other separators.
                     SplitCase{" a . b ", '.', " a | b ", 2}, SplitCase{"aXbxc", 'x', "aXb|c", 2},
-                    SplitCase{"no separator", '.', "no separator", 1}));
+                    SplitCase{"no separator", '.', "no separator", 1}),
+    [](const auto& i) { return TestName(i.param.Fields); });
 
 TEST(SplitAtChar, NulFieldKeepsItsBytes) {
     vt::TStringList list;
@@ -66,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, EnsureTrailingTest,
                          testing::Values(TrailingCase{"/home/me", "/home/me/"},
                                          TrailingCase{"/home/me/", "/home/me/"}, TrailingCase{"/", "/"},
                                          TrailingCase{"C:\\Data\\", "C:\\Data\\/"},
-                                         TrailingCase{"a//", "a//"}, TrailingCase{"x", "x/"}));
+                                         TrailingCase{"a//", "a//"}, TrailingCase{"x", "x/"}),
+                         [](const auto& i) { return TestName(i.index, i.param.Path); });
 
 TEST(ProgramDirectory, IsTheExecutablesFolderWhateverTheWorkingDirectory) {
     namespace fs = std::filesystem;

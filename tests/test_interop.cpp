@@ -9,7 +9,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -115,17 +114,9 @@ class InteropTest : public testing::TestWithParam<std::string> {};
 TEST_P(InteropTest, ClientWalksGiveWhatSnmpwalkGives) {
     const std::string community = GetParam();
     const char* endpointEnv = std::getenv("PL_SNMPSIM_ENDPOINT");
-    if (community.empty() || endpointEnv == nullptr) {
-        const std::filesystem::path dir = PL_RECORDINGS_DIR;
-        bool any = false;
-        if (std::filesystem::is_directory(dir))
-            for (const auto& entry : std::filesystem::directory_iterator(dir))
-                any = any || entry.path().extension() == ".snmprec";
-        if (!any)
-            GTEST_SKIP() << "No recordings in " << dir.string() << ": interop with snmpsim skipped.";
-        FAIL() << "Recordings are in " << dir.string()
-               << " but no snmpsim serves them: run this test through scripts/snmpsim-run.";
-    }
+    if (community.empty() || endpointEnv == nullptr)
+        FAIL() << "No snmpsim serves the recordings in " << PL_RECORDINGS_DIR
+               << ": run this test through scripts/snmpsim-run.";
     const std::string endpoint = endpointEnv;
     const std::size_t colon = endpoint.rfind(':');
     ASSERT_NE(colon, std::string::npos) << endpoint;

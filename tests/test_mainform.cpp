@@ -6,6 +6,7 @@
 #include "discovery/TreeRows.h"
 #include "platform/ProcessInfo.h"
 #include "portledger/ResultTree.h"
+#include "portledger/ResultTreeColumns.h"
 #include "portledger/SearchAnimation.h"
 
 #include <QAction>
@@ -177,8 +178,9 @@ private slots:
             << QVariant("10.0.0.1") << none << QStringList{"/ip=10.9.8.7"} << "10.9.8.7" << false << false;
         QTest::newRow("bare /IP empties")
             << QVariant("10.0.0.1") << none << QStringList{"/IP"} << "" << false << false;
+        // An empty address is refused with a box, and nothing runs.
         QTest::newRow("/AUTORUN, empty address")
-            << none << none << QStringList{"/AUTORUN"} << "" << false << true;
+            << none << none << QStringList{"/AUTORUN"} << "" << false << false;
         QTest::newRow("/AUTORUN, stored address")
             << QVariant("127.0.0.21") << none << QStringList{"/AUTORUN"} << "127.0.0.21" << false << true;
         QTest::newRow("/IP and /AUTORUN")
@@ -218,7 +220,7 @@ private slots:
         QCOMPARE(form->QueryRunning, runs);
         for (int c = 0; c < TreeColumnCount; ++c)
             QCOMPARE(form->ctlData->IsColumnVisible(TTreeColumn(c)),
-                     TreeColumns()[std::size_t(c)].VisibleAtFirstStart);
+                     ColumnLook(TTreeColumn(c)).VisibleAtFirstStart);
         if (runs) {
             QCOMPARE(form->StatusText(), QStringLiteral("Querying device %1...").arg(address.trimmed()));
             QVERIFY(WaitDone(*form));
@@ -231,7 +233,7 @@ private slots:
         QCOMPARE(Settings().value(QStringLiteral("ShowVLANInfo")).toInt(), checked ? 1 : 0);
     }
 
-    // Steps 5 and 6: the boxes are filled before the inventory is opened, the run after it.
+    // The boxes are filled before the inventory is opened, the run starts after it.
     void startupOrder() {
         {
             QSettings s = Settings();
@@ -421,6 +423,44 @@ private slots:
         QCOMPARE(tree.TopLevelRowCount(), 5);
         QCOMPARE(network->Switch.RequestCount(), requests);
         QCOMPARE(form->SNMPThread.get(), thread);
+    }
+
+    // An address that is not IPv4 gets a box naming it; no query starts and the rows stay.
+    void badAddress_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("part above 255") << "999.1.1.1"
+                                        << "'999.1.1.1' is not an IPv4 address";
+        QTest::newRow("last part above 255") << "127.0.0.300"
+                                             << "'127.0.0.300' is not an IPv4 address";
+        QTest::newRow("three parts, blanks around") << " 1.2.3 "
+                                                    << "'1.2.3' is not an IPv4 address";
+        QTest::newRow("empty") << ""
+                               << "'' is not an IPv4 address";
+        QTest::newRow("name that does not resolve")
+            << "not-an-ip"
+            << "'not-an-ip' is not an IPv4 address, and no IPv4 address was found for that host name";
+    }
+    void badAddress() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TBoxRecorder boxes;
+        auto form = Start({"/IP=127.0.0.21"});
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(form->ctlData->TopLevelRowCount(), 4);
+        boxes.Boxes.clear();
+        form->txtHostAddress->setText(typed);
+        form->btnStart->click();
+        QCOMPARE(boxes.Boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.Boxes[0].Title, QStringLiteral("Error"));
+        QCOMPARE(boxes.Boxes[0].Icon, int(QMessageBox::Critical));
+        QCOMPARE(boxes.Boxes[0].Text, message);
+        QVERIFY(!form->QueryRunning);
+        QVERIFY(form->btnStart->isEnabled());
+        QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.21"));
+        QCOMPARE(form->StatusText(), QStringLiteral("Done"));
+        QCOMPARE(form->ctlData->TopLevelRowCount(), 4);
     }
 
     // A switch that does not answer; also: a second query clears the first one's rows.

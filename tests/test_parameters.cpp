@@ -4,6 +4,8 @@
 #include "platform/TextList.h"
 #include "shared/vtParameters.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Line breaks inside the text end an entry like a slash.
         CommandLineCase{"prog.exe /A=1\r\nB=2\rC\nD", "A=1|B=2|C|D"},
         // Leading and trailing control characters are trimmed from every entry.
-        CommandLineCase{"  prog.exe /A=1\t /B \x01", "A=1|B"}, CommandLineCase{"", ""}));
+        CommandLineCase{"  prog.exe /A=1\t /B \x01", "A=1|B"}, CommandLineCase{"", ""}),
+    [](const auto& i) { return TestName(i.index, i.param.Line); });
 
 struct LookupCase {
     const char* Line;
@@ -77,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The program path entry is gone, even when it looks like a parameter.
                     LookupCase{"IP=1.2.3.4 /X", "IP", false, ""},
                     LookupCase{"prog /UDL=\"/home/me/x.udl\"", "UDL", true, "/home/me/x.udl"},
-                    LookupCase{"prog", "IP", false, ""}));
+                    LookupCase{"prog", "IP", false, ""}),
+    [](const auto& i) { return TestName(i.index, std::string(i.param.Line) + " " + i.param.Name); });
 
 struct CanonicalCase {
     const char* Line;
@@ -97,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Canonical, CanonicalTest,
                                          CanonicalCase{"prog", ""}, CanonicalCase{"prog //A=1", "/A=1"},
                                          CanonicalCase{"prog /A=1 //B", "/A=1 / /B"},
                                          // Quotes are not put back.
-                                         CanonicalCase{"prog /X=\"a/b\"", "/X=a/b"}));
+                                         CanonicalCase{"prog /X=\"a/b\"", "/X=a/b"}),
+                         [](const auto& i) { return TestName(i.index, i.param.Line); });
 
 TEST(Parameters, WritingKeepsTheFirstEntryAndReadsBack) {
     TvtParameters params;
@@ -152,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // A plain argument holding a slash starts no parameter.
                     ArgvCase{{"prog", "some/file", "/A=1"}, "\"prog\" \"some/file\" /A=1", "A=1"},
                     ArgvCase{{"prog", "two words", "", "/B"}, "\"prog\" \"two words\" \"\" /B", "B"},
-                    ArgvCase{{"/bin/prog"}, "\"/bin/prog\"", ""}));
+                    ArgvCase{{"/bin/prog"}, "\"/bin/prog\"", ""}),
+    [](const auto& i) { return TestName(i.index, i.param.Entries); });
 
 TEST(Parameters, ReadCommandLineUsesTheProcessArguments) {
     std::string a0 = "ignored", a1 = "/UDL=/home/me/x.udl", a2 = "/AUTORUN";

@@ -3,6 +3,8 @@
 #include "platform/ProcessInfo.h"
 #include "platform/TextList.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -35,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IntCase{"0", true, 0}, IntCase{"42", true, 42}, IntCase{"-2147483648", true, INT32_MIN},
                       IntCase{"2147483647", true, INT32_MAX}, IntCase{"2147483648", false, 0},
                       IntCase{"", false, 0}, IntCase{"-", false, 0}, IntCase{" 5", false, 0},
-                      IntCase{"5 ", false, 0}, IntCase{"1e3", false, 0}, IntCase{"abc", false, 0}));
+                      IntCase{"5 ", false, 0}, IntCase{"1e3", false, 0}, IntCase{"abc", false, 0}),
+    [](const auto& i) { return TestName(i.index, i.param.text); });
 
 TEST(StrToInt64, RangeAndErrors) {
     EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);

@@ -5,6 +5,8 @@
 #include "snmp/vtSNMPLib.h"
 #include "tools/TestAgent.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -245,7 +247,8 @@ TEST_P(ErrorStatusTest, RaisesNamingTheStatusWithoutRetry) {
 INSTANTIATE_TEST_SUITE_P(Client, ErrorStatusTest,
                          testing::Values(StatusCase{1, "tooBig"}, StatusCase{3, "badValue"},
                                          StatusCase{4, "readOnly"}, StatusCase{5, "genErr"},
-                                         StatusCase{17, "17"}));
+                                         StatusCase{17, "17"}),
+                         [](const auto& i) { return TestName(i.param.Name); });
 
 TEST_F(ClientTest, GetNextPastTheEndRaisesNoSuchNameOnce) {
     std::string value, next;
@@ -283,7 +286,8 @@ TEST_P(RetryTest, SilentAgentCostsRetriesPlusOneAttempts) {
     EXPECT_EQ(FAgent->RequestCount(), static_cast<std::uint64_t>(GetParam().Retries) + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Client, RetryTest, testing::Values(RetryCase{0}, RetryCase{1}, RetryCase{2}));
+INSTANTIATE_TEST_SUITE_P(Client, RetryTest, testing::Values(RetryCase{0}, RetryCase{1}, RetryCase{2}),
+                         [](const auto& i) { return "Retries" + std::to_string(i.param.Retries); });
 
 TEST_F(ClientTest, RetryAfterTimeOutSucceeds) {
     TFaultRule rule;

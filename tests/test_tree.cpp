@@ -3,6 +3,7 @@
 #include "portledger/StatusImages.h"
 #include "portledger/TextWidths.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QRandomGenerator>
@@ -32,7 +33,10 @@ private slots:
     void doubleClick_data();
     void doubleClick();
     void doubleClickWithMouse();
+    void doubleClickRightOfLastColumn_data();
+    void doubleClickRightOfLastColumn();
     void widestTextIsExact();
+    void modelPassesTheModelTester();
 };
 
 void TestTree::deviceBand_data() {
@@ -331,8 +335,7 @@ void TestTree::doubleClick() {
         tree.SetExpanded(row, true);
         index = tree.View()->model()->index(child, 0, index);
     }
-    tree.View()->setCurrentIndex(index);
-    tree.ctlDataDblClick();
+    tree.ctlDataDblClick(index);
     if (expected.isEmpty()) {
         QCOMPARE(spy.count(), 0);
     } else {
@@ -365,6 +368,48 @@ void TestTree::doubleClickWithMouse() {
     running = true;
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, neighbour);
     QCOMPARE(spy.count(), 1);
+}
+
+void TestTree::doubleClickRightOfLastColumn_data() {
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<int>("clicked"); // -1: below the last row
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain row focused, neighbour clicked") << 3 << 1 << "127.0.0.22";
+    QTest::newRow("neighbour focused, other neighbour clicked") << 1 << 0 << "127.0.0.21";
+    QTest::newRow("neighbour focused, plain row clicked") << 0 << 3 << "";
+    QTest::newRow("neighbour focused, no row there") << 0 << -1 << "";
+}
+
+void TestTree::doubleClickRightOfLastColumn() {
+    QFETCH(int, focused);
+    QFETCH(int, clicked);
+    QFETCH(QString, expected);
+    TResultTree tree;
+    TInterfaceList list;
+    FillCases(list);
+    tree.BuildTree(list, false, Lookup);
+    tree.resize(tree.View()->header()->length() + 300, 400);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QSignalSpy spy(&tree, &TResultTree::NeighbourQueryRequested);
+    QWidget* viewport = tree.View()->viewport();
+    const int x = tree.View()->header()->length() + 100;
+    QVERIFY(x < viewport->width());
+    const QPoint focus = tree.View()->visualRect(tree.RowIndex(focused, C::DeviceName)).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, focus);
+    QCOMPARE(tree.View()->currentIndex().row(), focused);
+    const QRect last = tree.View()->visualRect(tree.RowIndex(tree.TopLevelRowCount() - 1));
+    const int y = clicked < 0 ? last.bottom() + 3 * last.height()
+                              : tree.View()->visualRect(tree.RowIndex(clicked)).center().y();
+    QVERIFY(!tree.View()->indexAt(QPoint(x, y)).isValid());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(x, y));
+    if (expected.isEmpty()) {
+        QCOMPARE(spy.count(), 0);
+    } else {
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), expected);
+    }
 }
 
 void TestTree::widestTextIsExact() {
@@ -406,6 +451,24 @@ void TestTree::widestTextIsExact() {
     }
     TWidestText none(normal, bold);
     QCOMPARE(none.Width(), 0);
+}
+
+void TestTree::modelPassesTheModelTester() {
+    TResultTree tree;
+    QAbstractItemModelTester tester(tree.View()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    TInterfaceList list;
+    FillCases(list);
+    tree.BuildTree(list, true, Lookup);
+    tree.SetExpanded(4, true);
+    tree.SetExpanded(4, false);
+    tree.View()->expandAll();
+    tree.View()->collapseAll();
+    list.Items[2]->AddDevice("AA-BB-CC-00-07-00"); // a refresh with other rows
+    tree.BuildTree(list, false, Lookup);
+    QCOMPARE(tree.ChildRowCount(2), 2);
+    tree.Clear();
+    QCOMPARE(tree.TopLevelRowCount(), 0);
 }
 
 QTEST_MAIN(TestTree)

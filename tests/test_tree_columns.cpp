@@ -29,6 +29,8 @@ private slots:
     void restoreBands();
     void bandHeaderFollowsColumns();
     void columnsStayInTheirBand();
+    void dragColumnWithMouse_data();
+    void dragColumnWithMouse();
     void hintOnlyForCutText();
     void rightClickOpensColumnMenu();
 };
@@ -346,6 +348,64 @@ void TestTreeColumns::columnsStayInTheirBand() {
     tree.MoveColumn(C::DevicePort, 10);
     QCOMPARE(tree.ColumnPosition(C::DevicePort), 10);
     QCOMPARE(tree.ColumnPosition(C::DeviceIP), 11);
+}
+
+void TestTreeColumns::dragColumnWithMouse_data() {
+    QTest::addColumn<TTreeColumn>("dragged");
+    QTest::addColumn<TTreeColumn>("onto");
+    QTest::addColumn<bool>("rightHalf");     // dropped on the right or the left half of "onto"
+    QTest::addColumn<QList<int>>("leading"); // the first visible columns afterwards
+    const int port = int(C::SwitchPort), name = int(C::SwitchIfName), vlan = int(C::SwitchVLAN),
+              speed = int(C::SwitchSpeed), oper = int(C::SwitchOperStatus);
+    QTest::newRow("port after vlan") << C::SwitchPort << C::SwitchVLAN << true
+                                     << QList<int>{name, vlan, port};
+    QTest::newRow("interface name before port")
+        << C::SwitchIfName << C::SwitchPort << false << QList<int>{name, port, vlan};
+    // Into the other band: back to the nearest end of its own band.
+    QTest::newRow("port into the device band")
+        << C::SwitchPort << C::DeviceIP << true << QList<int>{name, vlan, speed, oper, port};
+    QTest::newRow("device name before port")
+        << C::DeviceName << C::SwitchPort << false << QList<int>{port, name, vlan, speed, oper};
+}
+
+void TestTreeColumns::dragColumnWithMouse() {
+    QFETCH(TTreeColumn, dragged);
+    QFETCH(TTreeColumn, onto);
+    QFETCH(bool, rightHalf);
+    QFETCH(QList<int>, leading);
+    TResultTree tree;
+    TInterfaceList list;
+    FillCases(list);
+    tree.resize(1400, 300);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    tree.BuildTree(list, false, Lookup);
+    QHeaderView* header = tree.View()->header();
+    QWidget* viewport = header->viewport();
+    auto at = [&](TTreeColumn column, double fraction) {
+        const int section = static_cast<int>(column);
+        return QPoint(header->sectionViewportPosition(section) +
+                          static_cast<int>(header->sectionSize(section) * fraction),
+                      header->height() / 2);
+    };
+    // The user's drag: press, one move past the drag distance, release.
+    const QPoint from = at(dragged, 0.5);
+    const QPoint to = at(onto, rightHalf ? 0.8 : 0.2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+
+    QList<int> shown;
+    for (int v = 0; v < header->count() && shown.size() < leading.size(); ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            shown.append(header->logicalIndex(v));
+    QCOMPARE(shown, leading);
+    for (int c = 0; c < TreeColumnCount; ++c)
+        QCOMPARE(tree.ColumnPosition(static_cast<C>(c)) < 10, tree.ColumnBand(static_cast<C>(c)) == 0);
+    // The expand marks stay in the leftmost visible column.
+    QCOMPARE(tree.View()->treePosition(), leading.first());
 }
 
 void TestTreeColumns::hintOnlyForCutText() {

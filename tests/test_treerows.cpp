@@ -1,6 +1,8 @@
 // The row builder: device-band cases, virtual ports, speeds and the value-text tables.
 #include "discovery/TreeRows.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -93,6 +95,14 @@ TEST_P(DeviceBandTest, FillsTheDeviceBand) {
     // Expanded, a row with children shows its devices only in the children.
     EXPECT_EQ(row.ExpandedDeviceName(), c.Children.empty() ? c.DeviceName : "");
     EXPECT_EQ(row.CollapsedDeviceName(), c.DeviceName);
+    EXPECT_EQ(row.CellText(TTreeColumn::DeviceName, true), row.ExpandedDeviceName());
+    // Only the device name depends on the expanded state.
+    for (int col = 0; col < TreeColumnCount; ++col) {
+        const auto column = static_cast<TTreeColumn>(col);
+        if (column != TTreeColumn::DeviceName) {
+            EXPECT_EQ(row.CellText(column, true), row.CellText(column)) << col;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,6 +212,25 @@ TEST(TreeRows, ChildRowCells) {
     }
 }
 
+TEST(TreeRows, DisplayCellTextIsUtf8ForRowsAndChildren) {
+    TInterfaceEntries entries;
+    entries.push_back(Port(1, 1, {"AA-AA-AA-00-00-01", "AA-AA-AA-00-00-02"}));
+    entries[0]->IfDescr = "Str\xF6m";
+    const auto rows = BuildTreeRows(entries, false, [](const std::string& mac) {
+        return mac == "AA-AA-AA-00-00-02" ? std::string("K\xFC"
+                                                        "che")
+                                          : std::string();
+    });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].DisplayCellText(TTreeColumn::SwitchIfName), "Str\xC3\xB6m");
+    EXPECT_EQ(rows[0].DisplayCellText(TTreeColumn::DeviceName), "Several devices (2)");
+    EXPECT_EQ(rows[0].DisplayCellText(TTreeColumn::DeviceName, true), "");
+    ASSERT_EQ(rows[0].Children.size(), 2u);
+    EXPECT_EQ(DisplayChildCellText(rows[0].Children[1], TTreeColumn::DeviceName), "K\xC3\xBC"
+                                                                                  "che");
+    EXPECT_EQ(DisplayChildCellText(rows[0].Children[1], TTreeColumn::DeviceLLDP), "false");
+}
+
 TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
     TInterfaceEntries entries;
     entries.push_back(Port(1, 1));
@@ -286,7 +315,10 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SpeedTest,
                                          SpeedCase{10000000, "10"}, SpeedCase{1000000000, "1000"},
                                          SpeedCase{2500000000LL, "2500"}, SpeedCase{4294967295LL, "4294"},
                                          SpeedCase{10000000000LL, "10000"},
-                                         SpeedCase{100000000000LL, "100000"}, SpeedCase{-5, "0"}));
+                                         SpeedCase{100000000000LL, "100000"}, SpeedCase{-5, "0"}),
+                         [](const auto& i) {
+                             return TestName("Bps " + std::to_string(i.param.BitsPerSecond));
+                         });
 
 struct CodeCase {
     int32_t Code;
@@ -299,7 +331,8 @@ TEST_P(DuplexTextTest, Maps) {
 }
 INSTANTIATE_TEST_SUITE_P(Codes, DuplexTextTest,
                          testing::Values(CodeCase{0, ""}, CodeCase{1, "unknown"}, CodeCase{2, "half duplex"},
-                                         CodeCase{3, "full duplex"}, CodeCase{4, ""}, CodeCase{-1, ""}));
+                                         CodeCase{3, "full duplex"}, CodeCase{4, ""}, CodeCase{-1, ""}),
+                         [](const auto& i) { return TestName("Code " + std::to_string(i.param.Code)); });
 
 class StatusTextTest : public testing::TestWithParam<CodeCase> {};
 TEST_P(StatusTextTest, Maps) {
@@ -311,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, StatusTextTest,
                                          CodeCase{5, "dormant"}, CodeCase{6, "notPresent"},
                                          CodeCase{7, "lowerLayerDown"}, CodeCase{8, "unknown"},
                                          CodeCase{9, "unknown"}, CodeCase{-1, "unknown"},
-                                         CodeCase{-2147483647 - 1, "unknown"}));
+                                         CodeCase{-2147483647 - 1, "unknown"}),
+                         [](const auto& i) { return TestName("Code " + std::to_string(i.param.Code)); });
 
 class InterfaceTypeTextTest : public testing::TestWithParam<CodeCase> {};
 TEST_P(InterfaceTypeTextTest, Maps) {
@@ -326,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, InterfaceTypeTextTest,
                                          CodeCase{62, "fastEther"}, CodeCase{94, "adsl"},
                                          CodeCase{142, "ipForward"}, CodeCase{149, "atmVirtual"},
                                          CodeCase{0, "other"}, CodeCase{8, "other"}, CodeCase{117, "other"},
-                                         CodeCase{161, "other"}, CodeCase{-6, "other"}));
+                                         CodeCase{161, "other"}, CodeCase{-6, "other"}),
+                         [](const auto& i) { return TestName("Code " + std::to_string(i.param.Code)); });
 
 struct ImageCase {
     const char* Text;
@@ -344,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, StatusImageTest,
                                          ImageCase{"down", 1, 1}, ImageCase{"testing", 2, 2},
                                          ImageCase{"unknown", 3, 3}, ImageCase{"dormant", 4, -1},
                                          ImageCase{"notPresent", 5, -1}, ImageCase{"lowerLayerDown", 6, -1},
-                                         ImageCase{"UP", -1, -1}, ImageCase{"not present", -1, -1}));
+                                         ImageCase{"UP", -1, -1}, ImageCase{"not present", -1, -1}),
+                         [](const auto& i) { return TestName(i.param.Text); });
 
 struct TextCase {
     std::string Bytes;
@@ -364,7 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"Str\xF6m", "Str\xC3\xB6m"}, TextCase{"\xC0\x80", "\xC3\x80\xC2\x80"},
                     TextCase{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"}, TextCase{"a\xC3", "a\xC3\x83"},
                     TextCase{"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
-                    TextCase{std::string("a\0b", 3), std::string("a\0b", 3)}));
+                    TextCase{std::string("a\0b", 3), std::string("a\0b", 3)}),
+    [](const auto& i) { return TestName(i.index, i.param.Bytes); });
 
 TEST(TreeColumns, SixteenInTreeOrderWithTheirCaptions) {
     const auto& cols = TreeColumns();
@@ -388,10 +425,7 @@ TEST(TreeColumns, SixteenInTreeOrderWithTheirCaptions) {
     for (int i = 0; i < TreeColumnCount; ++i) {
         EXPECT_EQ(static_cast<int>(cols[static_cast<std::size_t>(i)].Column), i);
         EXPECT_STREQ(cols[static_cast<std::size_t>(i)].Caption, captions[i]);
-        EXPECT_EQ(cols[static_cast<std::size_t>(i)].Band, i < 10 ? 0 : 1);
     }
-    EXPECT_STREQ(TreeBandCaption(0), "Switch information");
-    EXPECT_STREQ(TreeBandCaption(1), "Device information");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/Exceptions.h"
 #include "snmp/vtUDPLib.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -104,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{10048, "The specified address is already in use. (See the SO_REUSEADDR socket option under "
                         "setsockopt.)"},
         TextCase{11001, "An unidentified error occured. ErrCode=11001"},
-        TextCase{10061, "An unidentified error occured. ErrCode=10061"}));
+        TextCase{10061, "An unidentified error occured. ErrCode=10061"}),
+    [](const auto& i) { return "Error" + std::to_string(i.param.Code); });
 
 // The system's unreachable errors reach the user as Winsock codes with texts of their own.
 struct UnreachableCase {

@@ -3,6 +3,8 @@
 #include "platform/VersionInfoWriter.h"
 #include "shared/vtVerInfo.h"
 
+#include "tests/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -291,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
         TLanguageCase{0x0404, "Chinese (Taiwan)"}, TLanguageCase{0x001D, "Swedish"},
         TLanguageCase{0x0009, "English"}, TLanguageCase{0x0000, "Language Neutral"},
         TLanguageCase{0x0400, "Process Default Language"}, TLanguageCase{0x0800, "System Default Language"},
-        TLanguageCase{0x0FFF, "Language Neutral"}, TLanguageCase{0x1C09, "English (South Africa)"}));
+        TLanguageCase{0x0FFF, "Language Neutral"}, TLanguageCase{0x1C09, "English (South Africa)"}),
+    [](const auto& i) { return TestName(std::string(i.param.Name) + " " + std::to_string(i.param.Lang)); });
 
 TEST(VerLanguageName, TruncatesToTheBuffer) {
     char name[5] = {'x', 'x', 'x', 'x', 'x'};
@@ -361,7 +364,11 @@ TEST_P(ElfLayouts, FindsTheSection) {
 
 INSTANTIATE_TEST_SUITE_P(Elf, ElfLayouts,
                          ::testing::Values(TElfCase{true, false}, TElfCase{false, false},
-                                           TElfCase{true, true}, TElfCase{false, true}));
+                                           TElfCase{true, true}, TElfCase{false, true}),
+                         [](const auto& i) {
+                             return std::string(i.param.Is64 ? "Elf64" : "Elf32") +
+                                    (i.param.BigEndian ? "BigEndian" : "LittleEndian");
+                         });
 
 // Reads everything a caller could ask for; only the absence of crashes (and of sanitizer
 // reports) is checked here.

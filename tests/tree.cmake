@@ -1,10 +1,6 @@
 # The result tree widget (Qt Test, offscreen; no network).
 if(PL_GUI)
   foreach(t test_tree test_tree_columns)
-    add_executable(${t} ${t}.cpp tree_fixture.h)
-    set_target_properties(${t} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${t} PRIVATE portledger_tree Qt6::Test)
-    add_test(NAME ${t} COMMAND ${t})
-    set_tests_properties(${t} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
+    pl_qtest(${t} TIMEOUT 60 SOURCES ${t}.cpp tree_fixture.h LIBS portledger_tree)
   endforeach()
 endif()

@@ -45,6 +45,14 @@ bool FileNameOf(const std::string& text, std::string& path) {
     return true;
 }
 
+// SQLite reads a command text up to its first NUL, and psqlODBC sends it only that far: the
+// rest would be dropped without a word. Such a text is refused whole.
+void RefuseNul(const std::string& text) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        throw Exception("The command text holds a NUL byte at offset " + std::to_string(nul) + ".");
+}
+
 } // namespace
 
 const char* ConcatOperator(TSqlDialect dialect) {
@@ -125,7 +133,11 @@ TDbBackend& TDbConnection::Backend() const {
 }
 
 void TDbConnection::Execute(const std::string& commandText) {
-    Guarded(FSecrets, [&] { Backend().Execute(commandText); });
+    Guarded(FSecrets, [&] {
+        TDbBackend& backend = Backend();
+        RefuseNul(commandText);
+        backend.Execute(commandText);
+    });
 }
 
 void TDbConnection::Execute(std::u16string_view commandText) {
@@ -157,7 +169,11 @@ TDbQuery::~TDbQuery() = default;
 void TDbQuery::Open() {
     Close();
     FSecrets = FConnection.FSecrets;
-    FCursor = Guarded(FSecrets, [&] { return FConnection.Backend().Query(FSQL); });
+    FCursor = Guarded(FSecrets, [&] {
+        TDbBackend& backend = FConnection.Backend();
+        RefuseNul(FSQL);
+        return backend.Query(FSQL);
+    });
 }
 
 bool TDbQuery::Active() const {

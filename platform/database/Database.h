@@ -45,7 +45,8 @@ public:
     void Close();
 
     // Runs one command text as one command: it is never split into statements. Any result
-    // set is dropped unread. Raises when the database rejects or fails it.
+    // set is dropped unread. Raises when the database rejects or fails it, and refuses a text
+    // that holds a NUL byte (no database would read past it).
     void Execute(const std::string& commandText);
     // The same for a wide (UTF-16) command text.
     void Execute(std::u16string_view commandText);
@@ -75,7 +76,8 @@ public:
     void SetSQL(const std::string& text) { FSQL = text; }
     const std::string& SQL() const { return FSQL; }
 
-    // Runs the SQL text and moves to the first row. Raises on failure.
+    // Runs the SQL text and moves to the first row. Raises on failure; refuses a NUL byte as
+    // Execute does.
     void Open();
     bool Active() const;
     // True when there is no current row (no rows at all, or past the last one).

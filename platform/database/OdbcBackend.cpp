@@ -7,6 +7,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <memory>
 #include <vector>
 
 namespace vt {
@@ -35,6 +36,10 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallback
 [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
     throw Exception(Diagnostics(type, handle, fallback));
 }
+
+struct TStmtFree {
+    void operator()(SQLHSTMT stmt) const { SQLFreeHandle(SQL_HANDLE_STMT, stmt); }
+};
 
 class TOdbcCursor : public TDbCursor {
 public:
@@ -165,22 +170,27 @@ public:
         SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
     }
 
-    // One SQLExecDirect for the whole text; every result it yields is drained and checked.
+    // One SQLExecDirect for the whole text, then every result of the batch in turn. A driver that
+    // streams a batch (SQL Server) shows a later statement's error only at that statement's
+    // result, also when the first one touched no rows (SQL_NO_DATA), so the loop asks for each
+    // result until there is none and raises the first error. A result with information only
+    // (SQL_SUCCESS_WITH_INFO) counts as success: PostgreSQL's notices come that way, some with an
+    // error's SQLSTATE ("already exists, skipping").
     void Execute(const std::string& commandText) override {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
             Fail(SQL_HANDLE_DBC, FDbc, "Could not create an ODBC statement.");
+        const std::unique_ptr<void, TStmtFree> owner(stmt);
         std::string text = commandText;
         SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
                                      static_cast<SQLINTEGER>(text.size()));
-        while (SQL_SUCCEEDED(rc))
+        for (;;) {
+            if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+                Fail(SQL_HANDLE_STMT, stmt, "The command failed.");
             rc = SQLMoreResults(stmt);
-        if (rc != SQL_NO_DATA) {
-            const std::string message = Diagnostics(SQL_HANDLE_STMT, stmt, "The command failed.");
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-            throw Exception(message);
+            if (rc == SQL_NO_DATA)
+                return;
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     }
     std::unique_ptr<TDbCursor> Query(const std::string& sql) override {
         return std::make_unique<TOdbcCursor>(shared_from_this(), FDbc, sql);

@@ -6,37 +6,38 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <vector>
 
 namespace vt {
 
 namespace {
 
-class TSqliteBackend;
+struct TStmtFinalize {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
 
 class TSqliteCursor : public TDbCursor {
 public:
     TSqliteCursor(std::shared_ptr<TDbBackend> owner, sqlite3* db, const std::string& sql)
         : FOwner(std::move(owner)), FDb(db) {
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &FStmt, &tail) != SQLITE_OK) {
-            const std::string message = sqlite3_errmsg(FDb);
-            sqlite3_finalize(FStmt);
-            FStmt = nullptr;
-            throw Exception(message);
-        }
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+        FStmt.reset(stmt);
+        if (rc != SQLITE_OK)
+            throw Exception(sqlite3_errmsg(FDb));
         if (!FStmt) { // only blanks or comments: no rows
             FEof = true;
             return;
         }
-        const int n = sqlite3_column_count(FStmt);
+        const int n = sqlite3_column_count(FStmt.get());
         for (int i = 0; i < n; ++i) {
-            const char* name = sqlite3_column_name(FStmt, i);
+            const char* name = sqlite3_column_name(FStmt.get(), i);
             FNames.emplace_back(name ? name : "");
         }
         Step();
     }
-    ~TSqliteCursor() override { sqlite3_finalize(FStmt); }
 
     bool Eof() const override { return FEof; }
     void Next() override {
@@ -45,16 +46,16 @@ public:
     }
     std::string Field(const std::string& name) const override {
         const int col = static_cast<int>(FieldPosition(FNames, name, FEof));
-        const auto* text = sqlite3_column_text(FStmt, col);
+        const auto* text = sqlite3_column_text(FStmt.get(), col);
         if (!text)
             return {};
         return std::string(reinterpret_cast<const char*>(text),
-                           static_cast<std::size_t>(sqlite3_column_bytes(FStmt, col)));
+                           static_cast<std::size_t>(sqlite3_column_bytes(FStmt.get(), col)));
     }
 
 private:
     void Step() {
-        const int rc = sqlite3_step(FStmt);
+        const int rc = sqlite3_step(FStmt.get());
         if (rc == SQLITE_ROW)
             return;
         FEof = true;
@@ -64,7 +65,9 @@ private:
 
     std::shared_ptr<TDbBackend> FOwner; // keeps the database open while the cursor lives
     sqlite3* FDb;
-    sqlite3_stmt* FStmt = nullptr;
+    // Finalized however the cursor ends, also when its first step throws out of the constructor:
+    // a statement left open keeps the database file open after the connection closes.
+    std::unique_ptr<sqlite3_stmt, TStmtFinalize> FStmt;
     std::vector<std::string> FNames;
     bool FEof = false;
 };

@@ -1,0 +1,435 @@
+#include "snmp/SnmpClient.h"
+
+#include "snmp/Usm.h"
+#include "snmp/UsmMessage.h"
+#include "snmp/vtASN1util.h"
+
+#include <openssl/crypto.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+
+namespace {
+
+const char* const RetriesText = "Error, setting for number of retries reached.";
+const char* const UsmStatsPrefix = "1.3.6.1.6.3.15.1.1.";
+
+using Clock = std::chrono::steady_clock;
+
+// The same test as the v1 walk's: whole arcs of base, and more of them.
+bool UnderBase(const std::string& oid, const std::string& base) {
+    if (oid.size() <= base.size() || oid.compare(0, base.size(), base) != 0)
+        return false;
+    return base.empty() || base.back() == '.' || oid[base.size()] == '.';
+}
+
+TUsmReportKind ReportKind(const std::string& oid) {
+    const std::string prefix = UsmStatsPrefix;
+    if (oid.compare(0, prefix.size(), prefix) == 0) {
+        const std::string rest = oid.substr(prefix.size());
+        static const std::pair<const char*, TUsmReportKind> Known[] = {
+            {"1.0", TUsmReportKind::UnsupportedSecurityLevel},
+            {"2.0", TUsmReportKind::NotInTimeWindow},
+            {"3.0", TUsmReportKind::UnknownUserName},
+            {"4.0", TUsmReportKind::UnknownEngineID},
+            {"5.0", TUsmReportKind::WrongDigest},
+            {"6.0", TUsmReportKind::DecryptionError}};
+        for (const auto& [arcs, kind] : Known)
+            if (rest == arcs)
+                return kind;
+    }
+    // snmpUnavailableContexts, snmpUnknownContexts
+    if (oid == "1.3.6.1.6.3.12.1.4.0" || oid == "1.3.6.1.6.3.12.1.5.0")
+        return TUsmReportKind::UnknownContext;
+    return TUsmReportKind::Other;
+}
+
+std::uint8_t LevelFlags(TSnmpSecurityLevel level) {
+    switch (level) {
+    case TSnmpSecurityLevel::AuthPriv:
+        return usmflag::Auth | usmflag::Priv;
+    case TSnmpSecurityLevel::AuthNoPriv:
+        return usmflag::Auth;
+    case TSnmpSecurityLevel::NoAuthNoPriv:
+        break;
+    }
+    return 0;
+}
+
+std::uint32_t EngineTimeNow(std::uint32_t time, Clock::time_point at) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - at).count();
+    return time + static_cast<std::uint32_t>(elapsed);
+}
+
+void CheckPassphrase(const std::string& passphrase, const char* which) {
+    if (passphrase.size() < MinUsmPassphraseLength)
+        throw vt::Exception(std::string("SNMP v3: the ") + which + " passphrase must have at least " +
+                            std::to_string(MinUsmPassphraseLength) + " characters.");
+}
+
+} // namespace
+
+std::string UsmReportText(TUsmReportKind kind, const std::string& host, const TSnmpCredentials& credentials,
+                          const std::string& reportOid) {
+    switch (kind) {
+    case TUsmReportKind::UnsupportedSecurityLevel:
+        return "The agent " + host + " does not support the security level " +
+               SecurityLevelName(credentials.Level) + " for the user \"" + credentials.User + "\".";
+    case TUsmReportKind::NotInTimeWindow:
+        return "The agent " + host +
+               " answered \"not in time window\" even after its engine time was read again: check its clock.";
+    case TUsmReportKind::UnknownUserName:
+        return "The agent " + host + " does not know the user name \"" + credentials.User + "\".";
+    case TUsmReportKind::UnknownEngineID:
+        return "The agent " + host + " does not know the engine ID that the request named.";
+    case TUsmReportKind::WrongDigest:
+        return "authentication failed: check the user's authentication passphrase and protocol";
+    case TUsmReportKind::DecryptionError:
+        return "decryption error: check the user's privacy passphrase and protocol";
+    case TUsmReportKind::UnknownContext:
+        return "The agent " + host + " does not know the context \"" + credentials.Context + "\".";
+    case TUsmReportKind::Other:
+        break;
+    }
+    return "The agent " + host + " answered with the report " + reportOid + " instead of data.";
+}
+
+TSnmpClient::TSnmpClient(TvtSNMP& transport) : FTransport(transport) {
+    std::random_device random;
+    FNextRequestID = random();
+    FNextMsgID = random();
+    FNextSalt = (static_cast<std::uint64_t>(random()) << 32) | random();
+}
+
+TSnmpClient::~TSnmpClient() {
+    for (auto& [name, keys] : FKeyCache) {
+        OPENSSL_cleanse(const_cast<char*>(name.data()), name.size());
+        OPENSSL_cleanse(keys.Auth.data(), keys.Auth.size());
+        OPENSSL_cleanse(keys.Priv.data(), keys.Priv.size());
+    }
+}
+
+bool TSnmpClient::Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher) {
+    const int port = FTransport.Port();
+    sockaddr_in expected;
+    TvtUDPSocket::MakeAddress(host, port, expected);
+    try {
+        FTransport.SendString(host, port, packet);
+        // Datagrams from elsewhere or that do not answer this request are dropped; the
+        // deadline does not restart for them.
+        const int wait = FTransport.ReceiveTimeout();
+        const auto deadline = Clock::now() + std::chrono::milliseconds(wait < 0 ? 0 : wait);
+        for (;;) {
+            std::optional<int> remaining;
+            if (wait >= 0) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                remaining = left > 0 ? static_cast<int>(left) : 0;
+            }
+            std::string from, bytes;
+            int fromPort = 0;
+            FTransport.ReceiveString(from, fromPort, bytes, remaining);
+            sockaddr_in sender;
+            TvtUDPSocket::MakeAddress(from, fromPort, sender);
+            if (std::memcmp(&sender.sin_addr, &expected.sin_addr, sizeof sender.sin_addr) == 0 &&
+                sender.sin_port == expected.sin_port && matcher(bytes))
+                return true;
+        }
+    } catch (const EvtSocketError& e) {
+        if (e.ErrCode != WSAECONNRESET_CODE)
+            throw;
+    }
+    return false;
+}
+
+void TSnmpClient::Exchange(const std::string& host, const std::function<std::string()>& encode,
+                           const TMatcher& matcher, const std::string& hint) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            if (Attempt(host, encode(), matcher))
+                return;
+        } catch (const EvtTimeOutException& e) {
+            FTransport.DrainInput();
+            if (attempt > FTransport.Retries())
+                throw vt::Exception(std::string(RetriesText) +
+                                    "\r\nDue to previous exception: " + e.Message() + hint);
+            continue;
+        }
+        if (attempt > FTransport.Retries())
+            throw vt::Exception(std::string(RetriesText) + hint);
+    }
+}
+
+TSnmpPdu TSnmpClient::Request(const std::string& host, const TSnmpCredentials& credentials, TSnmpPdu pdu) {
+    pdu.RequestID = static_cast<std::int32_t>(FNextRequestID++ & 0x7FFFFFFF);
+    TSnmpPdu response = credentials.Version == TSnmpVersion::V3 ? RequestV3(host, credentials, pdu)
+                                                                : RequestV2c(host, credentials, pdu);
+    if (response.ErrorStatus != 0)
+        throw EvtSNMPErrorStatus(response.ErrorStatus, response.ErrorIndex, host,
+                                 SnmpErrorStatusText(response.ErrorStatus));
+    return response;
+}
+
+TSnmpPdu TSnmpClient::RequestV2c(const std::string& host, const TSnmpCredentials& credentials,
+                                 const TSnmpPdu& pdu) {
+    const std::string packet = EncodeV2cMessage(credentials.Community, pdu);
+    TSnmpPdu response;
+    Exchange(
+        host, [&] { return packet; },
+        [&](const std::string& bytes) {
+            std::string community;
+            TSnmpPdu answer;
+            if (!DecodeV2cMessage(bytes, community, answer) || answer.Type != asn1::GetResponse ||
+                answer.RequestID != pdu.RequestID)
+                return false;
+            response = std::move(answer);
+            return true;
+        });
+    return response;
+}
+
+TSnmpClient::TEngine& TSnmpClient::Discover(const std::string& host) {
+    const std::string key = host + ":" + std::to_string(FTransport.Port());
+    TEngine& engine = FEngines[key];
+    if (!engine.Id.empty())
+        return engine;
+    // An unauthenticated, empty request: the agent's report carries its engine ID and clock.
+    TSnmpPdu probe;
+    probe.Type = asn1::GetRequest;
+    probe.RequestID = static_cast<std::int32_t>(FNextRequestID++ & 0x7FFFFFFF);
+    std::set<std::int32_t> msgIDs;
+    TSnmpV3Message found;
+    Exchange(
+        host,
+        [&] {
+            TSnmpV3Message m;
+            m.MsgID = static_cast<std::int32_t>(FNextMsgID++ & 0x7FFFFFFF);
+            m.Flags = usmflag::Reportable;
+            m.Data = EncodeScopedPdu("", "", probe);
+            msgIDs.insert(m.MsgID);
+            return EncodeV3Message(m);
+        },
+        [&](const std::string& bytes) {
+            TSnmpV3Message m;
+            if (!DecodeV3Message(bytes, m) || msgIDs.count(m.MsgID) == 0 || m.Usm.EngineId.empty())
+                return false;
+            found = std::move(m);
+            return true;
+        });
+    engine.Id = found.Usm.EngineId;
+    engine.Boots = found.Usm.Boots;
+    engine.Time = found.Usm.Time;
+    engine.At = Clock::now();
+    return engine;
+}
+
+TSnmpClient::TKeys TSnmpClient::Keys(const TSnmpCredentials& credentials, const std::string& engineId) {
+    TKeys keys;
+    if (credentials.Level == TSnmpSecurityLevel::NoAuthNoPriv)
+        return keys;
+    if (credentials.AuthProtocol == TSnmpAuthProtocol::None)
+        throw vt::Exception("SNMP v3: the security level " + SecurityLevelName(credentials.Level) +
+                            " needs an authentication protocol.");
+    CheckPassphrase(credentials.AuthPassphrase, "authentication");
+    const bool priv = credentials.Level == TSnmpSecurityLevel::AuthPriv;
+    if (priv) {
+        if (credentials.PrivProtocol == TSnmpPrivProtocol::None)
+            throw vt::Exception("SNMP v3: the security level authPriv needs a privacy protocol.");
+        CheckPassphrase(credentials.PrivPassphrase, "privacy");
+    }
+    // Password to key hashes a megabyte (and the Reeder extension does it again): once per
+    // engine and user, not per request.
+    std::string name;
+    name += static_cast<char>('0' + static_cast<int>(credentials.AuthProtocol));
+    name += static_cast<char>('0' + (priv ? static_cast<int>(credentials.PrivProtocol) : 0));
+    name += engineId + '\0' + credentials.AuthPassphrase + '\0' + (priv ? credentials.PrivPassphrase : "");
+    const auto cached = FKeyCache.find(name);
+    if (cached != FKeyCache.end())
+        return cached->second;
+    std::string ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.AuthPassphrase);
+    keys.Auth = UsmLocalizeKey(credentials.AuthProtocol, ku, engineId);
+    OPENSSL_cleanse(ku.data(), ku.size());
+    if (priv) {
+        ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.PrivPassphrase);
+        keys.Priv = UsmPrivKey(credentials.AuthProtocol, credentials.PrivProtocol, ku, engineId);
+        OPENSSL_cleanse(ku.data(), ku.size());
+    }
+    FKeyCache.emplace(std::move(name), keys);
+    return keys;
+}
+
+TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials& credentials,
+                                const TSnmpPdu& pdu) {
+    const std::uint8_t levelFlags = LevelFlags(credentials.Level);
+    const bool auth = (levelFlags & usmflag::Auth) != 0;
+    const bool priv = (levelFlags & usmflag::Priv) != 0;
+    const std::size_t digestLength = auth ? UsmDigestLength(credentials.AuthProtocol) : 0;
+    TEngine* engine = &Discover(host);
+    TKeys keys = Keys(credentials, engine->Id);
+    for (int resync = 0;; ++resync) {
+        std::set<std::int32_t> msgIDs;
+        TSnmpPdu response;
+        TUsmSecurityParameters reportUsm;
+        bool reportAuthenticated = false;
+        auto encode = [&] {
+            TSnmpV3Message m;
+            m.MsgID = static_cast<std::int32_t>(FNextMsgID++ & 0x7FFFFFFF);
+            m.Flags = levelFlags | usmflag::Reportable;
+            m.Usm.EngineId = engine->Id;
+            m.Usm.Boots = engine->Boots;
+            m.Usm.Time = EngineTimeNow(engine->Time, engine->At);
+            m.Usm.UserName = credentials.User;
+            const std::string scoped = EncodeScopedPdu(engine->Id, credentials.Context, pdu);
+            m.Data = priv ? UsmEncrypt(credentials.PrivProtocol, keys.Priv, m.Usm.Boots, m.Usm.Time,
+                                       FNextSalt++, scoped, m.Usm.PrivParams)
+                          : scoped;
+            m.Usm.AuthParams.assign(digestLength, '\0');
+            std::string bytes = EncodeV3Message(m);
+            if (auth)
+                bytes.replace(m.AuthOffset, digestLength,
+                              UsmDigest(credentials.AuthProtocol, keys.Auth, bytes));
+            msgIDs.insert(m.MsgID);
+            return bytes;
+        };
+        auto matcher = [&](const std::string& bytes) {
+            TSnmpV3Message m;
+            if (!DecodeV3Message(bytes, m) || msgIDs.count(m.MsgID) == 0)
+                return false;
+            const bool signedAnswer = (m.Flags & usmflag::Auth) != 0;
+            // A digest that does not verify: dropped like a foreign datagram.
+            if (signedAnswer) {
+                if (!auth || m.Usm.EngineId != engine->Id || m.Usm.AuthParams.size() != digestLength)
+                    return false;
+                std::string zeroed = bytes;
+                zeroed.replace(m.AuthOffset, digestLength, digestLength, '\0');
+                const std::string digest = UsmDigest(credentials.AuthProtocol, keys.Auth, zeroed);
+                if (CRYPTO_memcmp(digest.data(), m.Usm.AuthParams.data(), digestLength) != 0)
+                    return false;
+            }
+            std::string scoped = m.Data;
+            if (m.Flags & usmflag::Priv) {
+                if (!priv || !signedAnswer ||
+                    !UsmDecrypt(credentials.PrivProtocol, keys.Priv, m.Usm.Boots, m.Usm.Time,
+                                m.Usm.PrivParams, m.Data, scoped))
+                    return false;
+            }
+            std::string contextEngineId, contextName;
+            TSnmpPdu answer;
+            if (!DecodeScopedPdu(scoped, contextEngineId, contextName, answer))
+                return false;
+            if (answer.Type == asn1::Report) {
+                reportUsm = m.Usm;
+                reportAuthenticated = signedAnswer;
+            } else if (answer.Type != asn1::GetResponse || answer.RequestID != pdu.RequestID ||
+                       (m.Flags & (usmflag::Auth | usmflag::Priv)) != levelFlags) {
+                // Data must come at the level it was asked at.
+                return false;
+            }
+            response = std::move(answer);
+            return true;
+        };
+        // Agents drop what they cannot decrypt without a report (net-snmp does).
+        Exchange(host, encode, matcher,
+                 priv
+                     ? "\r\nAn agent that cannot decrypt a request does not answer: check the user's privacy "
+                       "passphrase and protocol."
+                     : "");
+        if (response.Type != asn1::Report)
+            return response;
+        const std::string oid = response.VarBinds.empty() ? std::string() : response.VarBinds[0].Oid;
+        const TUsmReportKind kind = ReportKind(oid);
+        // Once: the agent's clock moved on (an authenticated report tells its time), or it
+        // restarted with a new engine ID.
+        if (resync == 0 && ((kind == TUsmReportKind::NotInTimeWindow && reportAuthenticated) ||
+                            (kind == TUsmReportKind::UnknownEngineID && !reportUsm.EngineId.empty()))) {
+            if (reportUsm.EngineId != engine->Id) {
+                engine->Id = reportUsm.EngineId;
+                keys = Keys(credentials, engine->Id);
+            }
+            engine->Boots = reportUsm.Boots;
+            engine->Time = reportUsm.Time;
+            engine->At = Clock::now();
+            continue;
+        }
+        throw EvtSNMPReport(kind, UsmReportText(kind, host, credentials, oid));
+    }
+}
+
+int TSnmpClient::Walk(const std::string& baseOID, const std::string& host,
+                      const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values) {
+    if (credentials.Version == TSnmpVersion::V1)
+        return FTransport.Walk(baseOID, host, credentials.Community, oids, values);
+    return WalkWithBulk(baseOID, host, credentials, oids, values);
+}
+
+int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& host,
+                              const TSnmpCredentials& credentials, vt::TStringList& oids,
+                              vt::TStringList& values) {
+    int count = 0;
+    std::string previous;
+    // The v1 walk's rules: rows under the base, each after the one before; an exception ends
+    // the column like noSuchName does in v1. Rows past the end of the column are dropped.
+    auto take = [&](const TSnmpVarBind& row) {
+        if (IsSnmpException(row.Tag) || !UnderBase(row.Oid, baseOID) ||
+            (!previous.empty() && CompareOID(row.Oid, previous) <= 0))
+            return false;
+        if (count >= FTransport.MaxWalkRows())
+            throw EvtSNMPWalkLimit(baseOID, count);
+        oids.push_back(row.Oid);
+        values.push_back(row.Text);
+        ++count;
+        previous = row.Oid;
+        return true;
+    };
+    const bool bulk = credentials.MaxRepetitions > 0;
+    int repetitions = credentials.MaxRepetitions;
+    for (;;) {
+        TSnmpPdu request;
+        request.Type = bulk ? asn1::GetBulkRequest : asn1::GetNextRequest;
+        request.ErrorIndex = bulk ? repetitions : 0;
+        request.VarBinds.push_back({previous.empty() ? baseOID : previous, asn1::Null, {}});
+        TSnmpPdu response;
+        try {
+            response = Request(host, credentials, request);
+        } catch (const EvtSNMPErrorStatus& e) {
+            if (bulk && e.ErrorStatus == 1 && repetitions > 1) {
+                repetitions /= 2;
+                continue;
+            }
+            if (e.ErrorStatus != 2)
+                throw;
+            break;
+        } catch (const EvtSocketError& e) {
+            // An answer larger than the receive buffer: ask for fewer rows.
+            if (!bulk || e.ErrCode != WSAEMSGSIZE_CODE || repetitions <= 1)
+                throw;
+            repetitions /= 2;
+            continue;
+        }
+        bool more = !response.VarBinds.empty();
+        for (const TSnmpVarBind& row : response.VarBinds)
+            if (!(more = take(row)))
+                break;
+        if (!more)
+            break;
+    }
+    FLastMaxRepetitions = repetitions;
+    return count;
+}
+
+void TSnmpClient::GetNext(const std::string& oid, const std::string& host,
+                          const TSnmpCredentials& credentials, std::string& value, std::string& nextOID) {
+    if (credentials.Version == TSnmpVersion::V1) {
+        FTransport.GetNext(oid, host, credentials.Community, value, nextOID);
+        return;
+    }
+    TSnmpPdu request;
+    request.Type = asn1::GetNextRequest;
+    request.VarBinds.push_back({oid, asn1::Null, {}});
+    const TSnmpPdu response = Request(host, credentials, request);
+    if (response.VarBinds.empty())
+        throw vt::EListError("List index out of bounds (0)");
+    value = response.VarBinds[0].Text;
+    nextOID = response.VarBinds[0].Oid;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// One client for every SNMP version: walks and single requests with a TSnmpCredentials that
+// names the version, the community or the USM user, and the context. v1 goes through TvtSNMP
+// unchanged; v2c and v3 walk with GetBulk (or GetNext when MaxRepetitions is 0). The socket,
+// time-out, retries, destination port and row cap are those of the TvtSNMP it is given.
+#include "platform/Exceptions.h"
+#include "platform/TextList.h"
+#include "snmp/SnmpCredentials.h"
+#include "snmp/SnmpPdu.h"
+#include "snmp/vtSNMPLib.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+
+// The USM errors a report PDU names.
+enum class TUsmReportKind {
+    UnsupportedSecurityLevel,
+    NotInTimeWindow,
+    UnknownUserName,
+    UnknownEngineID,
+    WrongDigest,
+    DecryptionError,
+    UnknownContext,
+    Other
+};
+
+// A report PDU, never data: the message says what went wrong and what to check.
+class EvtSNMPReport : public vt::Exception {
+public:
+    EvtSNMPReport(TUsmReportKind kind, const std::string& message) : vt::Exception(message), Kind(kind) {}
+    TUsmReportKind Kind;
+};
+
+// The text a report of this kind gives; host, user, level and context name the request.
+std::string UsmReportText(TUsmReportKind kind, const std::string& host, const TSnmpCredentials& credentials,
+                          const std::string& reportOid);
+
+class TSnmpClient {
+public:
+    explicit TSnmpClient(TvtSNMP& transport);
+    ~TSnmpClient();
+    TSnmpClient(const TSnmpClient&) = delete;
+    TSnmpClient& operator=(const TSnmpClient&) = delete;
+
+    // The rows of the column base, in the order and with the values a v1 GetNext walk gives.
+    int Walk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
+             vt::TStringList& oids, vt::TStringList& values);
+    void GetNext(const std::string& oid, const std::string& host, const TSnmpCredentials& credentials,
+                 std::string& value, std::string& nextOID);
+    // One v2c or v3 request and its answer, retried on time-outs. An error-status raises
+    // EvtSNMPErrorStatus, a report EvtSNMPReport.
+    TSnmpPdu Request(const std::string& host, const TSnmpCredentials& credentials, TSnmpPdu pdu);
+
+    // The max-repetitions the last GetBulk walk ended with (halved after tooBig answers).
+    int LastMaxRepetitions() const { return FLastMaxRepetitions; }
+
+private:
+    struct TEngine {
+        std::string Id;
+        std::uint32_t Boots = 0;
+        std::uint32_t Time = 0;
+        std::chrono::steady_clock::time_point At;
+    };
+    struct TKeys {
+        std::string Auth;
+        std::string Priv;
+    };
+    // What one attempt waits for: true once a datagram from the host is the answer.
+    using TMatcher = std::function<bool(const std::string& packet)>;
+
+    bool Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher);
+    // Sends and waits, retrying on time-outs; hint is added to the final time-out's text.
+    void Exchange(const std::string& host, const std::function<std::string()>& encode,
+                  const TMatcher& matcher, const std::string& hint = {});
+    TSnmpPdu RequestV2c(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);
+    TSnmpPdu RequestV3(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);
+    TEngine& Discover(const std::string& host);
+    TKeys Keys(const TSnmpCredentials& credentials, const std::string& engineId);
+    int WalkWithBulk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
+                     vt::TStringList& oids, vt::TStringList& values);
+
+    TvtSNMP& FTransport;
+    std::uint32_t FNextRequestID;
+    std::uint32_t FNextMsgID;
+    std::uint64_t FNextSalt;
+    int FLastMaxRepetitions = 0;
+    std::map<std::string, TEngine> FEngines; // by host:port
+    std::map<std::string, TKeys> FKeyCache;  // localised keys by engine and user; memory only
+};

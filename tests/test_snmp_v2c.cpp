@@ -1,0 +1,500 @@
+// SNMP v2c: the GetBulk message against bytes net-snmp sends, the decoder on exceptions and
+// Counter64, and GetBulk walks against a small v2c agent on loopback, compared row for row
+// with v1 GetNext walks of the same records. Faults: tooBig, rows past the column,
+// endOfMibView, an agent that starts over, error-status texts.
+#include "snmp/SnmpClient.h"
+#include "snmp/SnmpPdu.h"
+#include "snmp/vtASN1util.h"
+#include "snmp/vtSNMPLib.h"
+#include "tools/TestAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string Bytes(const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        if (hex[i] == ' ') {
+            --i;
+            continue;
+        }
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return out;
+}
+
+// ---- golden bytes ------------------------------------------------------------------------
+
+TEST(V2cMessage, GetBulkRequestIsWhatNetSnmpSends) {
+    // snmpbulkget -v2c -c public -Cn0 -Cr25 -d ... 1.3.6.1.2.1.2.2.1.2
+    const std::string netsnmp = Bytes("302A020101040670 75626C6963A51D02 0470D57149020100 020119300F300D06"
+                                      "092B060102010202 01020500");
+    TSnmpPdu pdu;
+    pdu.Type = asn1::GetBulkRequest;
+    pdu.RequestID = 0x70D57149;
+    pdu.ErrorStatus = 0;
+    pdu.ErrorIndex = 25;
+    pdu.VarBinds.push_back({"1.3.6.1.2.1.2.2.1.2", asn1::Null, ""});
+    EXPECT_EQ(EncodeV2cMessage("public", pdu), netsnmp);
+    std::string community;
+    TSnmpPdu back;
+    ASSERT_TRUE(DecodeV2cMessage(netsnmp, community, back));
+    EXPECT_EQ(community, "public");
+    EXPECT_EQ(back.Type, asn1::GetBulkRequest);
+    EXPECT_EQ(back.RequestID, 0x70D57149);
+    EXPECT_EQ(back.ErrorIndex, 25);
+}
+
+TEST(V2cMessage, ResponseWithCounter64AndExceptionsDecodes) {
+    // GetResponse id 7: ifHCInOctets.1 = Counter64 2^64-1, ifDescr.1 = "Gi0/1", then
+    // noSuchObject, noSuchInstance and endOfMibView.
+    const auto vb = [](const std::string& oid, std::uint8_t tag, const std::string& content) {
+        return EncodeTLV(EncodeTLV(EncodeOID(oid), asn1::ObjectId) + EncodeTLV(content, tag), asn1::Sequence);
+    };
+    const std::string list = vb("1.3.6.1.2.1.31.1.1.1.6.1", asn1::Counter64, Bytes("00FFFFFFFFFFFFFFFF")) +
+                             vb("1.3.6.1.2.1.2.2.1.2.1", asn1::OctetString, "Gi0/1") +
+                             vb("1.3.6.1.2.1.2.2.1.99", asn1::NoSuchObject, "") +
+                             vb("1.3.6.1.2.1.2.2.1.2.99", asn1::NoSuchInstance, "") +
+                             vb("1.3.6.1.2.1.2.2.1.3", asn1::EndOfMibView, "");
+    const std::string pdu =
+        EncodeTLV(Bytes("020107020100020100") + EncodeTLV(list, asn1::Sequence), asn1::GetResponse);
+    const std::string header =
+        EncodeTLV(EncodeInteger(1), asn1::Integer) + EncodeTLV("public", asn1::OctetString);
+    const std::string message = EncodeTLV(header + pdu, asn1::Sequence);
+    std::string community;
+    TSnmpPdu got;
+    ASSERT_TRUE(DecodeV2cMessage(message, community, got));
+    ASSERT_EQ(got.VarBinds.size(), 5u);
+    EXPECT_EQ(got.VarBinds[0].Text, "18446744073709551615");
+    EXPECT_EQ(got.VarBinds[1].Text, "Gi0/1");
+    for (std::size_t i = 2; i < 5; ++i) {
+        EXPECT_TRUE(IsSnmpException(got.VarBinds[i].Tag)) << i;
+        EXPECT_EQ(got.VarBinds[i].Text, "") << i;
+    }
+    // Cut anywhere, the message is refused, never read past.
+    for (std::size_t n = 0; n < message.size(); ++n)
+        EXPECT_FALSE(DecodeV2cMessage(message.substr(0, n), community, got)) << n;
+    // A v1 message is not a v2c one.
+    const std::string v1 =
+        EncodeTLV(EncodeTLV(EncodeInteger(0), asn1::Integer) + header.substr(3) + pdu, asn1::Sequence);
+    EXPECT_FALSE(DecodeV2cMessage(v1, community, got));
+}
+
+TEST(V2cMessage, ErrorStatusNamesCoverVersion2) {
+    EXPECT_EQ(SnmpErrorStatusText(1), "tooBig");
+    EXPECT_EQ(SnmpErrorStatusText(6), "noAccess");
+    EXPECT_EQ(SnmpErrorStatusText(16), "authorizationError");
+    EXPECT_EQ(SnmpErrorStatusText(18), "inconsistentName");
+    EXPECT_EQ(SnmpErrorStatusText(19), "19");
+}
+
+// ---- a v2c agent on loopback --------------------------------------------------------------
+
+std::vector<std::uint64_t> Arcs(const std::string& oid) {
+    std::vector<std::uint64_t> arcs;
+    std::istringstream in(oid);
+    for (std::string part; std::getline(in, part, '.');)
+        arcs.push_back(std::stoull(part));
+    return arcs;
+}
+
+struct TBulkAgentFaults {
+    int TooBigAbove = 0;       // tooBig for a GetBulk that asks for more rows than this (0: never)
+    bool StartOver = false;    // every answer starts at the first record, whatever was asked
+    int ErrorStatus = 0;       // every answer carries this error-status
+    bool ForeignFirst = false; // before each answer: one with another request-id and one from another port
+};
+
+// Serves records over v2c: GetNext and GetBulk, endOfMibView past the last record. A GetBulk
+// answer runs on past the column asked for, as real agents do.
+class TBulkAgent {
+public:
+    TBulkAgent(const std::string& address, TAgentRecords records, TBulkAgentFaults faults = {})
+        : FRecords(std::move(records)), FFaults(faults) {
+        FSocket = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        if (bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw vt::Exception("bind " + address);
+        socklen_t len = sizeof a;
+        getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
+        FPort = ntohs(a.sin_port);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TBulkAgent() {
+        FStop = true;
+        FThread.join();
+        close(FSocket);
+    }
+    int Port() const { return FPort; }
+    int Requests() const { return FRequests; }
+    std::vector<int> Repetitions() {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FRepetitions;
+    }
+
+private:
+    void Run() {
+        while (!FStop) {
+            pollfd p{FSocket, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            char buffer[65536];
+            sockaddr_in peer{};
+            socklen_t len = sizeof peer;
+            const auto n =
+                recvfrom(FSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&peer), &len);
+            if (n <= 0)
+                continue;
+            ++FRequests;
+            const std::string request(buffer, static_cast<std::size_t>(n));
+            const std::string answer = Answer(request);
+            if (answer.empty())
+                continue;
+            if (FFaults.ForeignFirst) {
+                const std::string otherId = Answer(request, 1, "forged");
+                sendto(FSocket, otherId.data(), otherId.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
+                const int other = socket(AF_INET, SOCK_DGRAM, 0);
+                const std::string forged = Answer(request, 0, "forged");
+                sendto(other, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
+                close(other);
+            }
+            sendto(FSocket, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
+        }
+    }
+
+    // The record after oid, or null past the end.
+    const TAgentRecord* After(const std::string& oid, bool first) const {
+        if (FFaults.StartOver && first)
+            return FRecords.empty() ? nullptr : &FRecords.front();
+        const auto arcs = Arcs(oid);
+        for (const auto& r : FRecords)
+            if (CompareArcs(r.Arcs, arcs) > 0)
+                return &r;
+        return nullptr;
+    }
+
+    static std::string VarBind(const std::string& oid, std::uint8_t tag, const std::string& content) {
+        return EncodeTLV(EncodeTLV(EncodeOID(oid), asn1::ObjectId) + EncodeTLV(content, tag), asn1::Sequence);
+    }
+
+    // idOffset and value forge answers that must not be taken.
+    std::string Answer(const std::string& bytes, int idOffset = 0, const std::string& value = {}) {
+        std::string community;
+        TSnmpPdu request;
+        if (!DecodeV2cMessage(bytes, community, request) || request.VarBinds.empty())
+            return {};
+        std::string list;
+        int status = FFaults.ErrorStatus;
+        if (request.Type == asn1::GetNextRequest) {
+            for (const auto& vb : request.VarBinds) {
+                const TAgentRecord* r = After(vb.Oid, true);
+                list += r ? VarBind(r->Oid, r->Tag, r->Content) : VarBind(vb.Oid, asn1::EndOfMibView, "");
+            }
+        } else if (request.Type == asn1::GetBulkRequest) {
+            if (value.empty()) {
+                std::lock_guard<std::mutex> lock(FLock);
+                FRepetitions.push_back(request.ErrorIndex);
+            }
+            if (FFaults.TooBigAbove > 0 && request.ErrorIndex > FFaults.TooBigAbove)
+                status = 1;
+            std::string oid = request.VarBinds[0].Oid;
+            for (int i = 0; i < request.ErrorIndex && status == 0; ++i) {
+                const TAgentRecord* r = After(oid, i == 0);
+                if (!r) {
+                    list += VarBind(oid, asn1::EndOfMibView, "");
+                    break;
+                }
+                list += VarBind(r->Oid, r->Tag, value.empty() ? r->Content : value);
+                oid = r->Oid;
+            }
+        } else {
+            return {};
+        }
+        if (status != 0) {
+            list.clear();
+            for (const auto& vb : request.VarBinds)
+                list += VarBind(vb.Oid, asn1::Null, "");
+        }
+        const std::string pdu = EncodeTLV(
+            EncodeTLV(EncodeInteger(request.RequestID + idOffset), asn1::Integer) +
+                EncodeTLV(EncodeInteger(status), asn1::Integer) +
+                EncodeTLV(EncodeInteger(status ? 1 : 0), asn1::Integer) + EncodeTLV(list, asn1::Sequence),
+            asn1::GetResponse);
+        return EncodeTLV(EncodeTLV(EncodeInteger(1), asn1::Integer) +
+                             EncodeTLV(community, asn1::OctetString) + pdu,
+                         asn1::Sequence);
+    }
+
+    TAgentRecords FRecords;
+    TBulkAgentFaults FFaults;
+    int FSocket = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FRequests{0};
+    std::mutex FLock;
+    std::vector<int> FRepetitions;
+    std::thread FThread;
+};
+
+// Three interfaces, a bridge table and the last object of the view, so that walks meet
+// column ends inside answers and the end of the MIB.
+const vt::TStringList SwitchRecords = {
+    "1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.11.2.3.7.11.78",
+    "1.3.6.1.2.1.2.2.1.1.1|2|1",
+    "1.3.6.1.2.1.2.2.1.1.2|2|2",
+    "1.3.6.1.2.1.2.2.1.1.10|2|10",
+    "1.3.6.1.2.1.2.2.1.2.1|4|A1",
+    "1.3.6.1.2.1.2.2.1.2.2|4|A2",
+    "1.3.6.1.2.1.2.2.1.2.10|4|Trk1",
+    "1.3.6.1.2.1.2.2.1.3.1|2|6",
+    "1.3.6.1.2.1.2.2.1.3.2|2|6",
+    "1.3.6.1.2.1.2.2.1.3.10|2|161",
+    "1.3.6.1.2.1.2.2.1.6.1|4x|001a2b3c4d5e",
+    "1.3.6.1.2.1.2.2.1.10.1|65|4294967295",
+    "1.3.6.1.2.1.17.4.3.1.2.0.26.43.60.77.94|2|1",
+    "1.3.6.1.2.1.17.4.3.1.2.0.26.43.60.77.95|2|2",
+    "1.3.6.1.2.1.17.4.3.1.2.0.26.43.60.77.96|2|10",
+    "1.3.6.1.4.1.9.9.46.1.3.1.1.4.1.1|4|default",
+};
+
+const char* const Columns[] = {"1.3.6.1.2.1.1.2",
+                               "1.3.6.1.2.1.2.2.1.1",
+                               "1.3.6.1.2.1.2.2.1.2",
+                               "1.3.6.1.2.1.2.2.1.3",
+                               "1.3.6.1.2.1.2.2.1.6",
+                               "1.3.6.1.2.1.2.2.1.10",
+                               "1.3.6.1.2.1.17.4.3.1.2",
+                               "1.3.6.1.4.1.9.9.46.1.3.1.1.4",
+                               "1.3.6.1.2.1.2.2.1.99", // no such column
+                               "2.999"};               // past the end of the view
+
+std::vector<std::string> Rows(const vt::TStringList& oids, const vt::TStringList& values) {
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < oids.size(); ++i)
+        rows.push_back(oids[i] + " = " + (i < values.size() ? values[i] : "<none>"));
+    return rows;
+}
+
+constexpr const char* V1Address = "127.0.0.41";
+constexpr const char* V2Address = "127.0.0.42";
+
+class BulkWalkFixture {
+protected:
+    void StartAgents(TBulkAgentFaults faults = {}) {
+        FV1 = std::make_unique<TTestAgent>(V1Address, 0, "public", RecordsFromLines(SwitchRecords));
+        FV1->Start();
+        FV2 = std::make_unique<TBulkAgent>(V2Address, RecordsFromLines(SwitchRecords), faults);
+        FTransport.SetTimeout(300);
+        FTransport.SetRetries(1);
+        FCredentials.Version = TSnmpVersion::V2c;
+        FCredentials.Community = "public";
+    }
+    std::vector<std::string> V1Walk(const std::string& base) {
+        FTransport.SetPort(FV1->Port());
+        vt::TStringList oids, values;
+        TSnmpCredentials v1 = FCredentials;
+        v1.Version = TSnmpVersion::V1;
+        const int count = FClient.Walk(base, V1Address, v1, oids, values);
+        EXPECT_EQ(count, static_cast<int>(oids.size()));
+        return Rows(oids, values);
+    }
+    std::vector<std::string> V2Walk(const std::string& base) {
+        FTransport.SetPort(FV2->Port());
+        vt::TStringList oids{"kept"}, values{"kept"};
+        const int count = FClient.Walk(base, V2Address, FCredentials, oids, values);
+        EXPECT_EQ(count + 1, static_cast<int>(oids.size()));
+        auto rows = Rows(oids, values);
+        rows.erase(rows.begin());
+        return rows;
+    }
+
+    TvtSNMP FTransport;
+    TSnmpClient FClient{FTransport};
+    TSnmpCredentials FCredentials;
+    std::unique_ptr<TTestAgent> FV1;
+    std::unique_ptr<TBulkAgent> FV2;
+};
+
+struct BulkCase {
+    const char* Name;
+    int MaxRepetitions;
+};
+
+class BulkWalkTest : public BulkWalkFixture, public testing::TestWithParam<BulkCase> {
+protected:
+    void SetUp() override { StartAgents(); }
+};
+
+// Every column, at sizes that end answers inside, at and past column ends: the rows and their
+// order are those of the v1 GetNext walk.
+TEST_P(BulkWalkTest, GivesExactlyTheRowsOfTheV1Walk) {
+    FCredentials.MaxRepetitions = GetParam().MaxRepetitions;
+    int rows = 0;
+    for (const char* column : Columns) {
+        SCOPED_TRACE(column);
+        const auto expected = V1Walk(column);
+        EXPECT_EQ(V2Walk(column), expected);
+        rows += static_cast<int>(expected.size());
+    }
+    EXPECT_EQ(rows, static_cast<int>(SwitchRecords.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(V2c, BulkWalkTest,
+                         testing::Values(BulkCase{"GetNext", 0}, BulkCase{"Bulk1", 1}, BulkCase{"Bulk2", 2},
+                                         BulkCase{"Bulk3", 3}, BulkCase{"Bulk25", 25}),
+                         [](const testing::TestParamInfo<BulkCase>& p) { return std::string(p.param.Name); });
+
+class BulkFaultTest : public BulkWalkFixture, public testing::Test {};
+
+TEST_F(BulkFaultTest, TooBigHalvesMaxRepetitionsUntilTheAnswerFits) {
+    StartAgents({.TooBigAbove = 4});
+    const auto expected = V1Walk("1.3.6.1.2.1.2.2.1.2");
+    EXPECT_EQ(V2Walk("1.3.6.1.2.1.2.2.1.2"), expected);
+    const auto asked = FV2->Repetitions();
+    ASSERT_GE(asked.size(), 4u);
+    EXPECT_EQ(std::vector<int>(asked.begin(), asked.begin() + 4), (std::vector<int>{25, 12, 6, 3}));
+    EXPECT_EQ(FClient.LastMaxRepetitions(), 3);
+}
+
+TEST_F(BulkFaultTest, TooBigAtOneRowIsAnError) {
+    StartAgents({.ErrorStatus = 1}); // tooBig whatever the size
+    FTransport.SetPort(FV2->Port());
+    vt::TStringList oids, values;
+    try {
+        FClient.Walk("1.3.6.1.2.1.2.2.1.2", V2Address, FCredentials, oids, values);
+        FAIL() << "no exception";
+    } catch (const EvtSNMPErrorStatus& e) {
+        EXPECT_EQ(e.ErrorStatus, 1);
+        EXPECT_NE(std::string(e.what()).find("tooBig"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(FV2->Repetitions(), (std::vector<int>{25, 12, 6, 3, 1}));
+}
+
+// An answer larger than the receive buffer arrives cut short: fewer rows per request, and
+// the walk still gives every row.
+TEST_F(BulkFaultTest, TooLargeDatagramHalvesMaxRepetitions) {
+    vt::TStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines.push_back("1.3.6.1.2.1.2.2.1.2." + std::to_string(i) + "|4|" + std::string(150, 'a' + i % 26));
+    StartAgents();
+    FV2.reset();
+    FV2 = std::make_unique<TBulkAgent>(V2Address, RecordsFromLines(lines));
+    FTransport.SetRecvBufSize(1024); // the kernel's floor is about 2.3 kB: some 12 rows
+    const int buffer = FTransport.RecvBufSize();
+    ASSERT_LT(buffer, 25 * 150);
+    const auto rows = V2Walk("1.3.6.1.2.1.2.2.1.2");
+    EXPECT_EQ(rows.size(), 40u);
+    const auto asked = FV2->Repetitions();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], 25);
+    EXPECT_EQ(asked[1], 12);
+    EXPECT_LE(FClient.LastMaxRepetitions() * 170, buffer);
+}
+
+struct StatusCase {
+    int Status;
+    const char* Name;
+};
+
+class BulkStatusTest : public BulkWalkFixture, public testing::TestWithParam<StatusCase> {};
+
+TEST_P(BulkStatusTest, ErrorStatusIsNamed) {
+    StartAgents({.ErrorStatus = GetParam().Status});
+    FTransport.SetPort(FV2->Port());
+    vt::TStringList oids, values;
+    try {
+        FClient.Walk("1.3.6.1.2.1.2.2.1.2", V2Address, FCredentials, oids, values);
+        FAIL() << "no exception";
+    } catch (const EvtSNMPErrorStatus& e) {
+        EXPECT_EQ(e.ErrorStatus, GetParam().Status);
+        EXPECT_NE(std::string(e.what()).find(std::string("error-status ") + GetParam().Name),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(FV2->Requests(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(V2c, BulkStatusTest,
+                         testing::Values(StatusCase{5, "genErr"}, StatusCase{6, "noAccess"},
+                                         StatusCase{16, "authorizationError"}),
+                         [](const testing::TestParamInfo<StatusCase>& p) {
+                             return std::string(p.param.Name);
+                         });
+
+TEST_F(BulkFaultTest, AgentThatStartsOverCannotKeepTheWalkGoing) {
+    StartAgents({.StartOver = true});
+    FCredentials.MaxRepetitions = 3;
+    // The first answer gives the first three records; the second starts there again.
+    EXPECT_EQ(V2Walk("1.3.6.1.2.1"),
+              (std::vector<std::string>{"1.3.6.1.2.1.1.2.0 = 1.3.6.1.4.1.11.2.3.7.11.78",
+                                        "1.3.6.1.2.1.2.2.1.1.1 = 1", "1.3.6.1.2.1.2.2.1.1.2 = 2"}));
+    EXPECT_EQ(FV2->Requests(), 2);
+}
+
+// The v1 matching rules: an answer with another request-id or from another port is dropped,
+// and the real one behind it is taken without a retry.
+TEST_F(BulkFaultTest, ForeignAnswersAreDropped) {
+    StartAgents({.ForeignFirst = true});
+    const auto expected = V1Walk("1.3.6.1.2.1.2.2.1.2");
+    EXPECT_EQ(V2Walk("1.3.6.1.2.1.2.2.1.2"), expected);
+    EXPECT_EQ(FV2->Requests(), 1);
+}
+
+TEST_F(BulkFaultTest, EndOfMibViewEndsTheLastColumnInOneRequest) {
+    StartAgents();
+    const auto rows = V2Walk("1.3.6.1.4.1.9.9.46.1.3.1.1.4");
+    EXPECT_EQ(rows, (std::vector<std::string>{"1.3.6.1.4.1.9.9.46.1.3.1.1.4.1.1 = default"}));
+    EXPECT_EQ(FV2->Requests(), 1);
+}
+
+TEST_F(BulkFaultTest, Counter64ComesThroughAsDecimal) {
+    StartAgents();
+    FV2.reset();
+    FV2 = std::make_unique<TBulkAgent>(V2Address,
+                                       RecordsFromLines({"1.3.6.1.2.1.31.1.1.1.6.1|70|18446744073709551615",
+                                                         "1.3.6.1.2.1.31.1.1.1.6.2|70|7"}));
+    EXPECT_EQ(V2Walk("1.3.6.1.2.1.31.1.1.1.6"),
+              (std::vector<std::string>{"1.3.6.1.2.1.31.1.1.1.6.1 = 18446744073709551615",
+                                        "1.3.6.1.2.1.31.1.1.1.6.2 = 7"}));
+}
+
+TEST_F(BulkFaultTest, WalkLimitHoldsForBulkWalks) {
+    StartAgents();
+    FTransport.SetMaxWalkRows(2);
+    FTransport.SetPort(FV2->Port());
+    vt::TStringList oids, values;
+    EXPECT_THROW(FClient.Walk("1.3.6.1.2.1.17.4.3.1.2", V2Address, FCredentials, oids, values),
+                 EvtSNMPWalkLimit);
+    EXPECT_EQ(oids.size(), 2u);
+}
+
+TEST_F(BulkFaultTest, SilentAgentGivesTheV1RetriesText) {
+    StartAgents();
+    FTransport.SetTimeout(50);
+    FTransport.SetPort(FV2->Port() == 1 ? 2 : 1); // nothing listens there on this address
+    vt::TStringList oids, values;
+    try {
+        FClient.Walk("1.3.6.1.2.1.2.2.1.2", "127.0.0.43", FCredentials, oids, values);
+        FAIL() << "no exception";
+    } catch (const EvtSNMPErrorStatus&) {
+        FAIL() << "not an error-status";
+    } catch (const vt::Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Error, setting for number of retries reached.", 0), 0u)
+            << e.what();
+    }
+}
+
+} // namespace
