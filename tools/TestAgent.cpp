@@ -22,23 +22,6 @@ using TClock = std::chrono::steady_clock;
 // A broken message: the outer SEQUENCE promises far more bytes than follow.
 const std::string DefaultMalformed("\x30\x82\x7F\xFF\x02\x01\x00\x04\x06public\xA2", 15);
 
-struct TVarBind {
-    std::string NameContent; // OID content as received
-    std::vector<std::uint64_t> Arcs;
-    std::uint8_t Tag = 0x05;
-    std::string Content;
-};
-
-struct TRequest {
-    int Version = 0; // 0 v1, 1 v2c
-    std::string Community;
-    std::uint8_t PDUType = 0;
-    int NonRepeaters = 0;         // GetBulk
-    int MaxRepetitions = 0;       // GetBulk
-    std::string RequestIdContent; // echoed as received
-    std::vector<TVarBind> VarBinds;
-};
-
 // Reads a tag and a length at pos; false when the item does not fit before end.
 bool ReadHeader(const std::string& d, std::size_t& pos, std::size_t end, std::uint8_t& tag,
                 std::size_t& len) {
@@ -83,7 +66,9 @@ std::vector<std::uint64_t> ArcsOf(const std::string& oidContent) {
     return arcs;
 }
 
-bool DecodeRequest(const std::string& d, TRequest& req) {
+} // namespace
+
+bool DecodeAgentRequest(const std::string& d, TAgentRequest& req) {
     std::size_t pos = 0;
     std::uint8_t tag = 0;
     std::size_t len = 0;
@@ -91,7 +76,7 @@ bool DecodeRequest(const std::string& d, TRequest& req) {
         return false;
     const std::size_t msgEnd = pos + len;
     std::string version;
-    if (!ReadItem(d, pos, msgEnd, 0x02, version) || version.size() != 1 || version[0] > 1)
+    if (!ReadItem(d, pos, msgEnd, 0x02, version) || version.size() != 1 || version[0] < 0 || version[0] > 1)
         return false; // SNMP v1 and v2c only
     req.Version = version[0];
     if (!ReadItem(d, pos, msgEnd, 0x04, req.Community))
@@ -123,7 +108,7 @@ bool DecodeRequest(const std::string& d, TRequest& req) {
         if (!ReadHeader(d, pos, listEnd, tag, len) || tag != 0x30)
             return false;
         const std::size_t vbEnd = pos + len;
-        TVarBind vb;
+        TAgentVarBind vb;
         if (!ReadItem(d, pos, vbEnd, 0x06, vb.NameContent) || vb.NameContent.empty())
             return false;
         vb.Arcs = ArcsOf(vb.NameContent);
@@ -136,57 +121,32 @@ bool DecodeRequest(const std::string& d, TRequest& req) {
     return true;
 }
 
-std::string EncodeVarBind(const std::string& nameContent, std::uint8_t tag, const std::string& content) {
-    return EncodeTLV(EncodeTLV(nameContent, 0x06) + EncodeTLV(content, tag), 0x30);
-}
-
-std::string EncodeResponse(int version, const std::string& community, const std::string& requestIdContent,
-                           int errorStatus, int errorIndex, const std::string& varBinds) {
+std::string EncodeAgentResponse(const std::string& community, const std::string& requestIdContent,
+                                int errorStatus, int errorIndex, const std::string& varBinds, int version) {
     const std::string pdu = EncodeTLV(requestIdContent, 0x02) + EncodeTLV(EncodeInteger(errorStatus), 0x02) +
                             EncodeTLV(EncodeInteger(errorIndex), 0x02) + EncodeTLV(varBinds, 0x30);
     return EncodeTLV(
         EncodeTLV(EncodeInteger(version), 0x02) + EncodeTLV(community, 0x04) + EncodeTLV(pdu, 0xA2), 0x30);
 }
 
-std::string EchoVarBinds(const TRequest& req) {
+namespace {
+
+std::string EncodeVarBind(const std::string& nameContent, std::uint8_t tag, const std::string& content) {
+    return EncodeTLV(EncodeTLV(nameContent, 0x06) + EncodeTLV(content, tag), 0x30);
+}
+
+std::string EchoVarBinds(const TAgentRequest& req) {
     std::string out;
     for (const auto& vb : req.VarBinds)
         out += EncodeVarBind(vb.NameContent, vb.Tag, vb.Content);
     return out;
 }
 
-bool IsLoopback(const std::string& address, in_addr& addr) {
-    return inet_pton(AF_INET, address.c_str(), &addr) == 1 && (ntohl(addr.s_addr) >> 24) == 127;
-}
-
-int BindUdp(const std::string& address, int port, std::string& error) {
-    in_addr addr{};
-    if (!IsLoopback(address, addr)) {
-        error = "Test agent binds only to 127.x.x.x, not '" + address + "'";
-        return -1;
-    }
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        error = std::string("socket: ") + std::strerror(errno);
-        return -1;
-    }
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr = addr;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        error = "Cannot bind " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
 // Varbind bytes of a GetBulk answer at most, so that it fits one datagram.
 constexpr std::size_t BulkAnswerLimit = 60000;
 
 // The varbinds of a v2c GetBulk answer; records in OID order.
-std::string BulkVarBinds(const TAgentRecords& records, const TRequest& req) {
+std::string BulkVarBinds(const TAgentRecords& records, const TAgentRequest& req) {
     // Next record after arcs, or null past the end of the view.
     const auto after = [&records](const std::vector<std::uint64_t>& arcs) -> const TAgentRecord* {
         auto it = std::upper_bound(records.begin(), records.end(), arcs,
@@ -230,6 +190,33 @@ std::string BulkVarBinds(const TAgentRecords& records, const TRequest& req) {
             break;
     }
     return out;
+}
+
+bool IsLoopback(const std::string& address, in_addr& addr) {
+    return inet_pton(AF_INET, address.c_str(), &addr) == 1 && (ntohl(addr.s_addr) >> 24) == 127;
+}
+
+int BindUdp(const std::string& address, int port, std::string& error) {
+    in_addr addr{};
+    if (!IsLoopback(address, addr)) {
+        error = "Test agent binds only to 127.x.x.x, not '" + address + "'";
+        return -1;
+    }
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr = addr;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        error = "Cannot bind " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        close(s);
+        return -1;
+    }
+    return s;
 }
 
 } // namespace
@@ -391,8 +378,8 @@ int TTestAgent::OtherSocket(const std::string& address) {
 
 void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsigned peerLen) {
     const std::uint64_t number = FRequestCount.load();
-    TRequest req;
-    if (!DecodeRequest(data, req) || req.Community != FCommunity)
+    TAgentRequest req;
+    if (!DecodeAgentRequest(data, req) || req.Community != FCommunity)
         return; // a v1 agent drops what it cannot read and wrong communities
     if (req.PDUType != 0xA0 && req.PDUType != 0xA1 && req.PDUType != 0xA3 && req.PDUType != 0xA5)
         return;
@@ -417,7 +404,7 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
         if (req.PDUType == 0xA5)
             varBinds = BulkVarBinds(FRecords, req);
         for (std::size_t i = 0; req.PDUType != 0xA5 && i < req.VarBinds.size() && errorStatus == 0; ++i) {
-            const TVarBind& vb = req.VarBinds[i];
+            const TAgentVarBind& vb = req.VarBinds[i];
             const auto less = [](const TAgentRecord& r, const std::vector<std::uint64_t>& arcs) {
                 return CompareArcs(r.Arcs, arcs) < 0;
             };
@@ -473,8 +460,8 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
         }
         if (errorStatus != 0)
             varBinds = EchoVarBinds(req);
-        answer = EncodeResponse(req.Version, req.Community, req.RequestIdContent, errorStatus, errorIndex,
-                                varBinds);
+        answer = EncodeAgentResponse(req.Community, req.RequestIdContent, errorStatus, errorIndex, varBinds,
+                                     req.Version);
     }
 
     std::string faulty;
@@ -493,8 +480,8 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
         for (unsigned char b : req.RequestIdContent)
             id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) << 8 | b);
         id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + 1);
-        faulty =
-            EncodeResponse(req.Version, req.Community, EncodeInteger(id), errorStatus, errorIndex, varBinds);
+        faulty = EncodeAgentResponse(req.Community, EncodeInteger(id), errorStatus, errorIndex, varBinds,
+                                     req.Version);
         break;
     }
     case TAgentFault::Truncated:
