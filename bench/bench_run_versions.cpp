@@ -2,7 +2,7 @@
 // portledger-cli set up TSNMPThread. Prints the best time of REPEATS runs, the rows found and
 // the error (if any); with --columns, the columns a run walked (from its log), one per line.
 // usage: bench_run_versions HOST [--version 1|2c|3] [--community C] [--max-repetitions N]
-//        [--user U --level L --auth-protocol A --priv-protocol P] [--repeats N] [--columns]
+//        [--user U --level L --auth-protocol A --priv-protocol P --context C] [--repeats N] [--columns]
 // v3 passphrases come from PORTLEDGER_AUTH_PASSPHRASE and PORTLEDGER_PRIV_PASSPHRASE.
 #include "discovery/SNMPThread.h"
 #include "platform/MessageTarget.h"
@@ -50,9 +50,9 @@ TRunResult RunOnce(const std::string& host, const TSnmpCredentials& credentials,
 }
 
 int Usage() {
-    std::cerr
-        << "usage: bench_run_versions HOST [--version 1|2c|3] [--community C] [--max-repetitions N]\n"
-           "       [--user U --level L --auth-protocol A --priv-protocol P] [--repeats N] [--columns]\n";
+    std::cerr << "usage: bench_run_versions HOST [--version 1|2c|3] [--community C] [--max-repetitions N]\n"
+                 "       [--user U --level L --auth-protocol A --priv-protocol P --context C] [--repeats N] "
+                 "[--columns]\n";
     return 2;
 }
 
@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
             ok = ParseAuthProtocol(value, credentials.AuthProtocol);
         else if (option == "--priv-protocol")
             ok = ParsePrivProtocol(value, credentials.PrivProtocol);
+        else if (option == "--context")
+            credentials.Context = value;
         else if (option == "--repeats")
             repeats = std::max(1, std::stoi(value));
         else
