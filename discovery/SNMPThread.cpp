@@ -18,6 +18,7 @@ void TSNMPThread::Execute() {
     std::unique_ptr<TSnmpWalker> walker;
     try {
         TSnmpSettings settings;
+        settings.Credentials = Credentials;
         settings.Credentials.Community = Community;
         settings.TimeoutMs = ClientTimeout;
         settings.Retries = ClientRetries;

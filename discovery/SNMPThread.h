@@ -6,6 +6,7 @@
 #include "platform/MessageTarget.h"
 #include "platform/TextList.h"
 #include "platform/Thread.h"
+#include "snmp/SnmpCredentials.h"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,9 @@ public:
     TInterfaceList* Interfaces = nullptr; // owned by the window
     std::string HostAddress;
     std::string Community = "lantor";
+    // Version, USM user and context of the query; its Community is replaced by the one above,
+    // so that a v1 run is set up as before.
+    TSnmpCredentials Credentials;
     bool LoggingEnabled = false;
     // Set by the run; read by the window after WM_DISCOVERY_DONE. ErrorAdvice is a second line
     // for a failed run: the address and what happened there ("" when the error says nothing
