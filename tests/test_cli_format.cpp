@@ -231,10 +231,8 @@ TEST_P(CliSnmpUsageErrorTest, Raises) {
     } catch (const ECliUsage& e) {
         const std::string message = e.Message();
         EXPECT_NE(message.find(c.Says), std::string::npos) << message;
-        for (const auto& [name, value] : c.Env) {
-            if (!value.empty())
-                EXPECT_EQ(message.find(value), std::string::npos) << message;
-        }
+        for (const auto& [name, value] : c.Env)
+            EXPECT_TRUE(value.empty() || message.find(value) == std::string::npos) << message;
     }
 }
 
