@@ -28,3 +28,7 @@ pl_add_version_resource(portledger FILE_DESCRIPTION "Portledger" ORIGINAL_FILENA
 # that saves the window after the first query (tools/demo). Not shipped.
 add_executable(portledger-snapshot ${CMAKE_SOURCE_DIR}/tools/demo/portledger-snapshot.cpp)
 target_link_libraries(portledger-snapshot PRIVATE portledger_gui)
+
+# The README's picture of the SNMP dialog over the window (taken under Xvfb). Not shipped.
+add_executable(snmp-dialog-snapshot ${CMAKE_SOURCE_DIR}/tools/demo/snmp-dialog-snapshot.cpp)
+target_link_libraries(snmp-dialog-snapshot PRIVATE portledger_gui)
