@@ -68,6 +68,10 @@ vt::TStringList LoadScriptLines(const std::string& path) {
     if (std::ferror(file.get()))
         CannotOpen(path, errno ? errno : EIO);
     RefuseNul(path, text);
+    return ScriptLines(text);
+}
+
+vt::TStringList ScriptLines(const std::string& text) {
     return vt::SplitLines(text);
 }
 

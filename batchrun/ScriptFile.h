@@ -10,6 +10,8 @@
 // "Cannot open file "<absolute path>". <system's description>". A file that holds a NUL byte
 // raises an error that names the file, the byte's offset and its line: no part of it may run.
 vt::TStringList LoadScriptLines(const std::string& path);
+// The lines of a script's text, as LoadScriptLines splits a file's contents.
+vt::TStringList ScriptLines(const std::string& text);
 
 // The lines as one command text, each followed by CR LF.
 std::string ScriptCommandText(const vt::TStringList& lines);

@@ -1,23 +1,33 @@
 # How a test program is built and registered with ctest.
 #
-# pl_gtest(NAME SOURCES ... [LIBS ...] [NETNS] [PRETTY_VALUES] [DISCOVERY_TIMEOUT seconds])
+# pl_gtest(NAME SOURCES ... [LIBS ...] [NETNS] [PRETTY_VALUES] [DISCOVERY_TIMEOUT seconds]
+#          [NO_DISCOVERY] [OWN_MAIN])
 #   A GoogleTest program linked with gtest_main; every test case becomes a ctest test.
 #   NETNS runs the program (also for the listing) inside scripts/netns-run. Parameterised cases
 #   are named by their suite's name generator; PRETTY_VALUES appends the printed parameter.
+#   NO_DISCOVERY: the caller registers the program itself (for runs under a wrapper such as
+#   scripts/snmpsim-run); OWN_MAIN: the program has its own main().
 #
 # pl_qtest(NAME SOURCES ... [LIBS ...] [NETNS] [TIMEOUT seconds] [RUN TEST_NAME FUNCTION ...]...)
 #   A Qt Test program, run offscreen with a HOME and XDG folders of its own under the build
 #   folder, emptied before every run, so that no test reads or writes the user's settings.
 #   Without RUN it is one ctest test of the program's name; each RUN is a test of its own that
-#   runs the listed test functions.
+#   runs the listed test functions, and NAME_groups fails when a function is in no RUN group.
 
 function(pl_gtest name)
-  cmake_parse_arguments(ARG "NETNS;PRETTY_VALUES" "DISCOVERY_TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NETNS;PRETTY_VALUES;NO_DISCOVERY;OWN_MAIN" "DISCOVERY_TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "pl_gtest(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  if(ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  endif()
+  if(ARG_NO_DISCOVERY)
+    return()
+  endif()
   if(ARG_NETNS)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/netns-run)
   endif()
@@ -66,6 +76,7 @@ function(pl_qtest name)
   list(APPEND runs "|")
   set(test)
   set(functions)
+  set(all_functions)
   foreach(item ${runs})
     if(item STREQUAL "|")
       if(test)
@@ -83,8 +94,14 @@ function(pl_qtest name)
       set(test ${item})
     else()
       list(APPEND functions ${item})
+      list(APPEND all_functions ${item})
     endif()
   endforeach()
+  if(all_functions)
+    pl_private_home_command(command ${name}_groups ${ARG_NETNS} ${CMAKE_SOURCE_DIR}/tests/qtest-covers
+                            $<TARGET_FILE:${name}> ${all_functions})
+    add_test(NAME ${name}_groups COMMAND ${command})
+  endif()
 endfunction()
 
 # pl_private_home_command(OUT TEST NETNS COMMAND ...): COMMAND run through tests/private-home with

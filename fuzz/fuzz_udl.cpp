@@ -48,6 +48,28 @@ std::string Canonical(const vt::TConnectionProperties& props) {
     return text;
 }
 
+// The mask "****" next to a secret's own stars can spell the secret again ("x**yy" with the
+// secret "**y" gives "x****y") without any of its bytes left. So the leak check renames the
+// secret's stars to a byte it does not hold: the matches stay where they were, and the mask can
+// no longer recreate the secret.
+void CheckScrubbed(const std::string& secret) {
+    if (secret.empty())
+        return;
+    Check(vt::ScrubSecrets(secret, {secret}) == "****");
+    int unused = 0;
+    while (unused < 256 && (secret.find(static_cast<char>(unused)) != std::string::npos || unused == '*' ||
+                            unused == 'x' || unused == 'y'))
+        ++unused;
+    if (unused == 256)
+        return;
+    std::string renamed = secret;
+    for (char& c : renamed)
+        if (c == '*')
+            c = static_cast<char>(unused);
+    Check(vt::ScrubSecrets("x" + renamed + "y", {renamed}).find(renamed) == std::string::npos);
+    Check(vt::ScrubSecrets(renamed + renamed, {renamed}) == "********");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& item : props.Items())
             Check(!item.first.empty() && item.first == vt::Trim(item.first));
         for (const auto& secret : vt::SecretsOf(props))
-            if (secret.find_first_not_of('*') != std::string::npos) // "****" is the mask itself
-                Check(vt::ScrubSecrets("x" + secret + "y", {secret}).find(secret) == std::string::npos);
+            CheckScrubbed(secret);
         Check(vt::ParseConnectionString(Canonical(props)).Items() == props.Items());
         try {
             vt::ResolveProvider(props, "/base");

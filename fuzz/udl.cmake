@@ -1,4 +1,2 @@
 # UDL reader and connection-string parser on arbitrary file contents.
-add_executable(fuzz_udl ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_udl.cpp)
-target_link_libraries(fuzz_udl PRIVATE platform_db)
-target_link_options(fuzz_udl PRIVATE -fsanitize=fuzzer)
+pl_fuzz_target(udl SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_udl.cpp LIBS platform_db)

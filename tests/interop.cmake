@@ -1,8 +1,7 @@
 # Interop with real peers: every recording served by snmpsim (through scripts/snmpsim-run, in a
 # private network namespace), walked by our client and compared with net-snmp's snmpwalk.
 # Run only under snmpsim-run, so it is registered per recording rather than discovered.
-add_executable(test_interop test_interop.cpp)
-target_link_libraries(test_interop PRIVATE snmp netsnmp_tool GTest::gtest_main)
+pl_gtest(test_interop NO_DISCOVERY SOURCES test_interop.cpp LIBS snmp netsnmp_tool)
 target_compile_definitions(test_interop PRIVATE PL_RECORDINGS_DIR="${PL_RECORDINGS_DIR}")
 # One snmpsim per recording, each on its own address, so that they can run side by side even
 # when ctest itself already runs inside one namespace.

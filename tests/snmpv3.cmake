@@ -6,8 +6,7 @@ pl_gtest(test_snmp_v2c SOURCES test_snmp_v2c.cpp LIBS testagent snmp)
 
 # v2c against snmpsim serving the recordings, v1 and v2c side by side; registered per recording
 # because it runs only under snmpsim-run.
-add_executable(test_interop_v2c test_interop_v2c.cpp)
-target_link_libraries(test_interop_v2c PRIVATE snmp GTest::gtest_main)
+pl_gtest(test_interop_v2c NO_DISCOVERY SOURCES test_interop_v2c.cpp LIBS snmp)
 set(host 40)
 foreach(name arista-7150s cisco-ios-c3750)
   add_test(NAME interop_v2c_snmpsim_${name}
@@ -19,7 +18,6 @@ endforeach()
 
 # net-snmp's snmpd as an independent v3 agent, started by the test itself on 127.0.0.62 with a
 # throwaway configuration: one process, so that one snmpd serves all cases.
-add_executable(test_snmpv3_snmpd test_snmpv3_snmpd.cpp)
-target_link_libraries(test_snmpv3_snmpd PRIVATE snmp GTest::gtest)
+pl_gtest(test_snmpv3_snmpd NO_DISCOVERY OWN_MAIN SOURCES test_snmpv3_snmpd.cpp LIBS snmp)
 add_test(NAME snmpv3_snmpd COMMAND test_snmpv3_snmpd)
 set_tests_properties(snmpv3_snmpd PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 120)

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Ber, LengthTest,
                                          LengthCase{200, "81 C8"}, LengthCase{255, "81 FF"},
                                          LengthCase{256, "82 01 00"}, LengthCase{300, "82 01 2C"},
                                          LengthCase{65536, "83 01 00 00"}),
-                         [](const auto& i) { return TestName(std::to_string(i.param.Length)); });
+                         [](const auto& i) { return "Length" + std::to_string(i.param.Length); });
 
 TEST(Ber, DecodeLengthSpecialForms) {
     std::size_t pos = 0;
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Ber, IntegerTest,
                                          IntCase{-129, "FF 7F"}, IntCase{-300, "FE D4"},
                                          IntCase{2147483647, "7F FF FF FF"},
                                          IntCase{-2147483648LL, "80 00 00 00"}),
-                         [](const auto& i) { return TestName(std::to_string(i.param.Value)); });
+                         [](const auto& i) { return TestName("Value " + std::to_string(i.param.Value)); });
 
 struct UnsignedCase {
     std::uint32_t Value;
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Ber, UnsignedTest,
                                          UnsignedCase{65535, "FF FF"},
                                          UnsignedCase{2147483648u, "80 00 00 00"},
                                          UnsignedCase{4294967295u, "FF FF FF FF"}),
-                         [](const auto& i) { return TestName(std::to_string(i.param.Value)); });
+                         [](const auto& i) { return TestName("Value " + std::to_string(i.param.Value)); });
 
 // ---- sub-identifiers and OIDs ------------------------------------------------------------
 
@@ -164,7 +164,7 @@ TEST_P(SubIdTest, Base128BothWays) {
 INSTANTIATE_TEST_SUITE_P(Ber, SubIdTest,
                          testing::Values(SubIdCase{0, "00"}, SubIdCase{127, "7F"}, SubIdCase{128, "81 00"},
                                          SubIdCase{8802, "C4 62"}, SubIdCase{4294967295LL, "8F FF FF FF 7F"}),
-                         [](const auto& i) { return TestName(std::to_string(i.param.Value)); });
+                         [](const auto& i) { return TestName("Value " + std::to_string(i.param.Value)); });
 
 TEST(Ber, NextArcTakesFirstArc) {
     std::string oid = "1.3.6";

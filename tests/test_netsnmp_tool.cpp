@@ -90,7 +90,7 @@ TEST_P(ParseNetSnmpOutputTest, ReadsDataFromStdoutAndOnlyNoSuchNameFromStderr) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseNetSnmpOutputTest, testing::ValuesIn(ParseCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& i) { return std::string(i.param.Name); });
 
 // Sets an environment variable for one test and restores it afterwards.
 class TScopedEnv {

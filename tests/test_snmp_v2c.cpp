@@ -110,9 +110,10 @@ std::vector<std::uint64_t> Arcs(const std::string& oid) {
 }
 
 struct TBulkAgentFaults {
-    int TooBigAbove = 0;    // tooBig for a GetBulk that asks for more rows than this (0: never)
-    bool StartOver = false; // every answer starts at the first record, whatever was asked
-    int ErrorStatus = 0;    // every answer carries this error-status
+    int TooBigAbove = 0;       // tooBig for a GetBulk that asks for more rows than this (0: never)
+    bool StartOver = false;    // every answer starts at the first record, whatever was asked
+    int ErrorStatus = 0;       // every answer carries this error-status
+    bool ForeignFirst = false; // before each answer: one with another request-id and one from another port
 };
 
 // Serves records over v2c: GetNext and GetBulk, endOfMibView past the last record. A GetBulk
@@ -158,9 +159,19 @@ private:
             if (n <= 0)
                 continue;
             ++FRequests;
-            const std::string answer = Answer(std::string(buffer, static_cast<std::size_t>(n)));
-            if (!answer.empty())
-                sendto(FSocket, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
+            const std::string request(buffer, static_cast<std::size_t>(n));
+            const std::string answer = Answer(request);
+            if (answer.empty())
+                continue;
+            if (FFaults.ForeignFirst) {
+                const std::string otherId = Answer(request, 1, "forged");
+                sendto(FSocket, otherId.data(), otherId.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
+                const int other = socket(AF_INET, SOCK_DGRAM, 0);
+                const std::string forged = Answer(request, 0, "forged");
+                sendto(other, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
+                close(other);
+            }
+            sendto(FSocket, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
         }
     }
 
@@ -179,7 +190,8 @@ private:
         return EncodeTLV(EncodeTLV(EncodeOID(oid), asn1::ObjectId) + EncodeTLV(content, tag), asn1::Sequence);
     }
 
-    std::string Answer(const std::string& bytes) {
+    // idOffset and value forge answers that must not be taken.
+    std::string Answer(const std::string& bytes, int idOffset = 0, const std::string& value = {}) {
         std::string community;
         TSnmpPdu request;
         if (!DecodeV2cMessage(bytes, community, request) || request.VarBinds.empty())
@@ -192,7 +204,7 @@ private:
                 list += r ? VarBind(r->Oid, r->Tag, r->Content) : VarBind(vb.Oid, asn1::EndOfMibView, "");
             }
         } else if (request.Type == asn1::GetBulkRequest) {
-            {
+            if (value.empty()) {
                 std::lock_guard<std::mutex> lock(FLock);
                 FRepetitions.push_back(request.ErrorIndex);
             }
@@ -205,7 +217,7 @@ private:
                     list += VarBind(oid, asn1::EndOfMibView, "");
                     break;
                 }
-                list += VarBind(r->Oid, r->Tag, r->Content);
+                list += VarBind(r->Oid, r->Tag, value.empty() ? r->Content : value);
                 oid = r->Oid;
             }
         } else {
@@ -216,11 +228,11 @@ private:
             for (const auto& vb : request.VarBinds)
                 list += VarBind(vb.Oid, asn1::Null, "");
         }
-        const std::string pdu = EncodeTLV(EncodeTLV(EncodeInteger(request.RequestID), asn1::Integer) +
-                                              EncodeTLV(EncodeInteger(status), asn1::Integer) +
-                                              EncodeTLV(EncodeInteger(status ? 1 : 0), asn1::Integer) +
-                                              EncodeTLV(list, asn1::Sequence),
-                                          asn1::GetResponse);
+        const std::string pdu = EncodeTLV(
+            EncodeTLV(EncodeInteger(request.RequestID + idOffset), asn1::Integer) +
+                EncodeTLV(EncodeInteger(status), asn1::Integer) +
+                EncodeTLV(EncodeInteger(status ? 1 : 0), asn1::Integer) + EncodeTLV(list, asn1::Sequence),
+            asn1::GetResponse);
         return EncodeTLV(EncodeTLV(EncodeInteger(1), asn1::Integer) +
                              EncodeTLV(community, asn1::OctetString) + pdu,
                          asn1::Sequence);
@@ -371,6 +383,27 @@ TEST_F(BulkFaultTest, TooBigAtOneRowIsAnError) {
     EXPECT_EQ(FV2->Repetitions(), (std::vector<int>{25, 12, 6, 3, 1}));
 }
 
+// An answer larger than the receive buffer arrives cut short: fewer rows per request, and
+// the walk still gives every row.
+TEST_F(BulkFaultTest, TooLargeDatagramHalvesMaxRepetitions) {
+    vt::TStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines.push_back("1.3.6.1.2.1.2.2.1.2." + std::to_string(i) + "|4|" + std::string(150, 'a' + i % 26));
+    StartAgents();
+    FV2.reset();
+    FV2 = std::make_unique<TBulkAgent>(V2Address, RecordsFromLines(lines));
+    FTransport.SetRecvBufSize(1024); // the kernel's floor is about 2.3 kB: some 12 rows
+    const int buffer = FTransport.RecvBufSize();
+    ASSERT_LT(buffer, 25 * 150);
+    const auto rows = V2Walk("1.3.6.1.2.1.2.2.1.2");
+    EXPECT_EQ(rows.size(), 40u);
+    const auto asked = FV2->Repetitions();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], 25);
+    EXPECT_EQ(asked[1], 12);
+    EXPECT_LE(FClient.LastMaxRepetitions() * 170, buffer);
+}
+
 struct StatusCase {
     int Status;
     const char* Name;
@@ -409,6 +442,15 @@ TEST_F(BulkFaultTest, AgentThatStartsOverCannotKeepTheWalkGoing) {
               (std::vector<std::string>{"1.3.6.1.2.1.1.2.0 = 1.3.6.1.4.1.11.2.3.7.11.78",
                                         "1.3.6.1.2.1.2.2.1.1.1 = 1", "1.3.6.1.2.1.2.2.1.1.2 = 2"}));
     EXPECT_EQ(FV2->Requests(), 2);
+}
+
+// The v1 matching rules: an answer with another request-id or from another port is dropped,
+// and the real one behind it is taken without a retry.
+TEST_F(BulkFaultTest, ForeignAnswersAreDropped) {
+    StartAgents({.ForeignFirst = true});
+    const auto expected = V1Walk("1.3.6.1.2.1.2.2.1.2");
+    EXPECT_EQ(V2Walk("1.3.6.1.2.1.2.2.1.2"), expected);
+    EXPECT_EQ(FV2->Requests(), 1);
 }
 
 TEST_F(BulkFaultTest, EndOfMibViewEndsTheLastColumnInOneRequest) {

@@ -245,14 +245,15 @@ protected:
     void SetUp() override { Prepare(); }
 };
 
-// The interface names and the engine's own objects: what the unauthenticated user reads is
-// what every protocol pair reads, with GetBulk and with GetNext.
+// The interface names, the agent's capabilities and its engine ID (values that do not tick
+// like the engine time): what the unauthenticated user reads is what every protocol pair
+// reads, with GetBulk and with GetNext.
 TEST_P(SnmpdPairTest, ReadsTheSameRowsAsNoAuthNoPriv) {
     TSnmpCredentials noauth;
     noauth.Version = TSnmpVersion::V3;
     noauth.User = "noauth";
     TSnmpCredentials user = User(GetParam());
-    for (const char* column : {"1.3.6.1.2.1.2.2.1.2", "1.3.6.1.6.3.10.2.1"}) {
+    for (const char* column : {"1.3.6.1.2.1.2.2.1.2", "1.3.6.1.2.1.1.9.1.2", "1.3.6.1.6.3.10.2.1.1"}) {
         SCOPED_TRACE(column);
         const auto expected = Walk(column, noauth);
         ASSERT_FALSE(expected.empty());

@@ -316,7 +316,9 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SpeedTest,
                                          SpeedCase{2500000000LL, "2500"}, SpeedCase{4294967295LL, "4294"},
                                          SpeedCase{10000000000LL, "10000"},
                                          SpeedCase{100000000000LL, "100000"}, SpeedCase{-5, "0"}),
-                         [](const auto& i) { return TestName(std::to_string(i.param.BitsPerSecond)); });
+                         [](const auto& i) {
+                             return TestName("Bps " + std::to_string(i.param.BitsPerSecond));
+                         });
 
 struct CodeCase {
     int32_t Code;
@@ -330,7 +332,7 @@ TEST_P(DuplexTextTest, Maps) {
 INSTANTIATE_TEST_SUITE_P(Codes, DuplexTextTest,
                          testing::Values(CodeCase{0, ""}, CodeCase{1, "unknown"}, CodeCase{2, "half duplex"},
                                          CodeCase{3, "full duplex"}, CodeCase{4, ""}, CodeCase{-1, ""}),
-                         [](const auto& i) { return TestName(std::to_string(i.param.Code)); });
+                         [](const auto& i) { return TestName("Code " + std::to_string(i.param.Code)); });
 
 class StatusTextTest : public testing::TestWithParam<CodeCase> {};
 TEST_P(StatusTextTest, Maps) {
@@ -343,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, StatusTextTest,
                                          CodeCase{7, "lowerLayerDown"}, CodeCase{8, "unknown"},
                                          CodeCase{9, "unknown"}, CodeCase{-1, "unknown"},
                                          CodeCase{-2147483647 - 1, "unknown"}),
-                         [](const auto& i) { return TestName(std::to_string(i.param.Code)); });
+                         [](const auto& i) { return TestName("Code " + std::to_string(i.param.Code)); });
 
 class InterfaceTypeTextTest : public testing::TestWithParam<CodeCase> {};
 TEST_P(InterfaceTypeTextTest, Maps) {
@@ -359,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, InterfaceTypeTextTest,
                                          CodeCase{142, "ipForward"}, CodeCase{149, "atmVirtual"},
                                          CodeCase{0, "other"}, CodeCase{8, "other"}, CodeCase{117, "other"},
                                          CodeCase{161, "other"}, CodeCase{-6, "other"}),
-                         [](const auto& i) { return TestName(std::to_string(i.param.Code)); });
+                         [](const auto& i) { return TestName("Code " + std::to_string(i.param.Code)); });
 
 struct ImageCase {
     const char* Text;

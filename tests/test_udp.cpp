@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "setsockopt.)"},
         TextCase{11001, "An unidentified error occured. ErrCode=11001"},
         TextCase{10061, "An unidentified error occured. ErrCode=10061"}),
-    [](const auto& i) { return TestName(std::to_string(i.param.Code)); });
+    [](const auto& i) { return "Error" + std::to_string(i.param.Code); });
 
 // The system's unreachable errors reach the user as Winsock codes with texts of their own.
 struct UnreachableCase {

@@ -22,20 +22,6 @@ using TClock = std::chrono::steady_clock;
 // A broken message: the outer SEQUENCE promises far more bytes than follow.
 const std::string DefaultMalformed("\x30\x82\x7F\xFF\x02\x01\x00\x04\x06public\xA2", 15);
 
-struct TVarBind {
-    std::string NameContent; // OID content as received
-    std::vector<std::uint64_t> Arcs;
-    std::uint8_t Tag = 0x05;
-    std::string Content;
-};
-
-struct TRequest {
-    std::string Community;
-    std::uint8_t PDUType = 0;
-    std::string RequestIdContent; // echoed as received
-    std::vector<TVarBind> VarBinds;
-};
-
 // Reads a tag and a length at pos; false when the item does not fit before end.
 bool ReadHeader(const std::string& d, std::size_t& pos, std::size_t end, std::uint8_t& tag,
                 std::size_t& len) {
@@ -80,7 +66,9 @@ std::vector<std::uint64_t> ArcsOf(const std::string& oidContent) {
     return arcs;
 }
 
-bool DecodeRequest(const std::string& d, TRequest& req) {
+} // namespace
+
+bool DecodeAgentRequest(const std::string& d, TAgentRequest& req) {
     std::size_t pos = 0;
     std::uint8_t tag = 0;
     std::size_t len = 0;
@@ -108,7 +96,7 @@ bool DecodeRequest(const std::string& d, TRequest& req) {
         if (!ReadHeader(d, pos, listEnd, tag, len) || tag != 0x30)
             return false;
         const std::size_t vbEnd = pos + len;
-        TVarBind vb;
+        TAgentVarBind vb;
         if (!ReadItem(d, pos, vbEnd, 0x06, vb.NameContent) || vb.NameContent.empty())
             return false;
         vb.Arcs = ArcsOf(vb.NameContent);
@@ -121,19 +109,21 @@ bool DecodeRequest(const std::string& d, TRequest& req) {
     return true;
 }
 
-std::string EncodeVarBind(const std::string& nameContent, std::uint8_t tag, const std::string& content) {
-    return EncodeTLV(EncodeTLV(nameContent, 0x06) + EncodeTLV(content, tag), 0x30);
-}
-
-std::string EncodeResponse(const std::string& community, const std::string& requestIdContent, int errorStatus,
-                           int errorIndex, const std::string& varBinds) {
+std::string EncodeAgentResponse(const std::string& community, const std::string& requestIdContent,
+                                int errorStatus, int errorIndex, const std::string& varBinds) {
     const std::string pdu = EncodeTLV(requestIdContent, 0x02) + EncodeTLV(EncodeInteger(errorStatus), 0x02) +
                             EncodeTLV(EncodeInteger(errorIndex), 0x02) + EncodeTLV(varBinds, 0x30);
     return EncodeTLV(EncodeTLV(EncodeInteger(0), 0x02) + EncodeTLV(community, 0x04) + EncodeTLV(pdu, 0xA2),
                      0x30);
 }
 
-std::string EchoVarBinds(const TRequest& req) {
+namespace {
+
+std::string EncodeVarBind(const std::string& nameContent, std::uint8_t tag, const std::string& content) {
+    return EncodeTLV(EncodeTLV(nameContent, 0x06) + EncodeTLV(content, tag), 0x30);
+}
+
+std::string EchoVarBinds(const TAgentRequest& req) {
     std::string out;
     for (const auto& vb : req.VarBinds)
         out += EncodeVarBind(vb.NameContent, vb.Tag, vb.Content);
@@ -326,8 +316,8 @@ int TTestAgent::OtherSocket(const std::string& address) {
 
 void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsigned peerLen) {
     const std::uint64_t number = FRequestCount.load();
-    TRequest req;
-    if (!DecodeRequest(data, req) || req.Community != FCommunity)
+    TAgentRequest req;
+    if (!DecodeAgentRequest(data, req) || req.Community != FCommunity)
         return; // a v1 agent drops what it cannot read and wrong communities
     if (req.PDUType != 0xA0 && req.PDUType != 0xA1 && req.PDUType != 0xA3)
         return;
@@ -350,7 +340,7 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
             return;
 
         for (std::size_t i = 0; i < req.VarBinds.size() && errorStatus == 0; ++i) {
-            const TVarBind& vb = req.VarBinds[i];
+            const TAgentVarBind& vb = req.VarBinds[i];
             const auto less = [](const TAgentRecord& r, const std::vector<std::uint64_t>& arcs) {
                 return CompareArcs(r.Arcs, arcs) < 0;
             };
@@ -400,7 +390,7 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
         }
         if (errorStatus != 0)
             varBinds = EchoVarBinds(req);
-        answer = EncodeResponse(req.Community, req.RequestIdContent, errorStatus, errorIndex, varBinds);
+        answer = EncodeAgentResponse(req.Community, req.RequestIdContent, errorStatus, errorIndex, varBinds);
     }
 
     std::string faulty;
@@ -419,7 +409,7 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
         for (unsigned char b : req.RequestIdContent)
             id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) << 8 | b);
         id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + 1);
-        faulty = EncodeResponse(req.Community, EncodeInteger(id), errorStatus, errorIndex, varBinds);
+        faulty = EncodeAgentResponse(req.Community, EncodeInteger(id), errorStatus, errorIndex, varBinds);
         break;
     }
     case TAgentFault::Truncated:

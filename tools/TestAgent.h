@@ -51,6 +51,30 @@ std::string RecordText(const TAgentRecord& record);
 // Numeric arc order of two OIDs: <0, 0, >0. A prefix is the smaller.
 int CompareArcs(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b);
 
+// One request as the agent reads it; the contents are kept as received, so that an answer can
+// echo them.
+struct TAgentVarBind {
+    std::string NameContent; // OID content
+    std::vector<std::uint64_t> Arcs;
+    std::uint8_t Tag = 0x05;
+    std::string Content;
+};
+
+struct TAgentRequest {
+    std::string Community;
+    std::uint8_t PDUType = 0;
+    std::string RequestIdContent;
+    std::vector<TAgentVarBind> VarBinds;
+};
+
+// Reads an SNMP v1 message (any PDU type) into request; false for what the agent drops unread.
+bool DecodeAgentRequest(const std::string& datagram, TAgentRequest& request);
+
+// A GetResponse: community, the request-id content as received, error-status and -index, and
+// the already encoded varbinds.
+std::string EncodeAgentResponse(const std::string& community, const std::string& requestIdContent,
+                                int errorStatus, int errorIndex, const std::string& varBinds);
+
 // The ways the agent can misbehave.
 enum class TAgentFault {
     None,           // answer normally

@@ -1,0 +1,2 @@
+﻿select 1;
+select åäö;update t set a = 1

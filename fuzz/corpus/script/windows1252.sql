@@ -1,0 +1,1 @@
+insert into t values ('едц А Б');
