@@ -225,6 +225,25 @@ private slots:
             QVERIFY(!d.lblProblem->text().contains(auth));
     }
 
+    // The button sits beside Community and is reached by Tab after the query's own controls,
+    // whose order stays address, community, Start, check box.
+    void snmpButtonPlaceAndTabOrder() {
+        std::vector<TSnmpCredentials> runs;
+        auto form = Start(runs);
+        QVERIFY(form->btnSnmp->geometry().left() > form->txtCommunity->geometry().right());
+        QVERIFY(form->btnSnmp->geometry().right() < form->btnStart->geometry().left());
+        QCOMPARE(form->lblCommunity->text(), QStringLiteral("Community"));
+        QVERIFY(form->txtCommunity->isEnabled());
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->txtHostAddress->setFocus();
+        const QList<QWidget*> order = {form->txtCommunity, form->btnStart, form->chkVLANInfo, form->btnSnmp};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
     // The chosen values reach the run, and a neighbour's query gets the same.
     void valuesReachTheRunAndTheNeighbourQuery() {
         std::vector<TSnmpCredentials> runs;
