@@ -11,7 +11,8 @@ const char* const PrivPassphraseVariable = "PORTLEDGER_PRIV_PASSPHRASE";
 
 std::string CliUsage() {
     return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl "
-           "PATH] ADDRESS\n"
+           "PATH]\n"
+           "                      [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n"
            "  --community TEXT   SNMP community (default \"lantor\")\n"
            "  --format FORMAT    text (aligned table, default), csv or json\n"
@@ -20,7 +21,7 @@ std::string CliUsage() {
            "  --udl PATH         inventory data link for device names (default: Meridex.UDL beside\n"
            "                     the program, when it exists)\n"
            "  --timeout MS, --retries N   SNMP time-out and retries (for tests)\n"
-           "SNMP version (v1 unless asked otherwise):\n"
+           "SNMP options (v1 unless --snmp-version says otherwise; --community is for 1 and 2c):\n"
            "  --snmp-version V   1 (default), 2c or 3\n"
            "  --max-repetitions N  rows per GetBulk request with 2c and 3 (default 25; 0 walks with\n"
            "                     GetNext)\n"

@@ -1,7 +1,7 @@
 #pragma once
 // Command line of portledger-cli:
 //   portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl PATH]
-//                  [--snmp-version 1|2c|3] [v3 options] [--max-repetitions N] ADDRESS
+//                  [--snmp-version 1|2c|3 [SNMP options]] ADDRESS
 // v3 passphrases come from the environment or from files, never from an argument.
 #include "platform/Exceptions.h"
 #include "snmp/SnmpCredentials.h"
