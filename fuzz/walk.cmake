@@ -1,5 +1,3 @@
 # A whole discovery run over a scripted hostile agent: the walk loop and the stages behind the
 # walker interface, with no socket.
-add_executable(fuzz_walk ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_walk.cpp)
-target_link_libraries(fuzz_walk PRIVATE discovery snmp)
-target_link_options(fuzz_walk PRIVATE -fsanitize=fuzzer)
+pl_fuzz_target(walk SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_walk.cpp LIBS discovery snmp)
