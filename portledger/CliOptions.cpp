@@ -3,9 +3,16 @@
 #include "platform/Convert.h"
 #include "platform/TextList.h"
 
+#include <cstdlib>
+#include <fstream>
+
+const char* const AuthPassphraseVariable = "PORTLEDGER_AUTH_PASSPHRASE";
+const char* const PrivPassphraseVariable = "PORTLEDGER_PRIV_PASSPHRASE";
+
 std::string CliUsage() {
     return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl "
-           "PATH] ADDRESS\n"
+           "PATH]\n"
+           "                      [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n"
            "  --community TEXT   SNMP community (default \"lantor\")\n"
            "  --format FORMAT    text (aligned table, default), csv or json\n"
@@ -14,13 +21,77 @@ std::string CliUsage() {
            "  --udl PATH         inventory data link for device names (default: Meridex.UDL beside\n"
            "                     the program, when it exists)\n"
            "  --timeout MS, --retries N   SNMP time-out and retries (for tests)\n"
+           "SNMP options (v1 unless --snmp-version says otherwise; --community is for 1 and 2c):\n"
+           "  --snmp-version V   1 (default), 2c or 3\n"
+           "  --max-repetitions N  rows per GetBulk request with 2c and 3 (default 25; 0 walks with\n"
+           "                     GetNext)\n"
+           "  --user NAME        v3 user (needed with 3)\n"
+           "  --level LEVEL      noAuthNoPriv (default), authNoPriv or authPriv\n"
+           "  --auth-protocol P  MD5, SHA (default), SHA-224, SHA-256, SHA-384 or SHA-512\n"
+           "  --priv-protocol P  DES, AES (default), AES-192 or AES-256\n"
+           "  --context NAME     v3 context (default: the default context)\n"
+           "  --auth-passphrase-file FILE, --priv-passphrase-file FILE\n"
+           "                     read the passphrase from the file's first line; else from the\n"
+           "                     environment variables PORTLEDGER_AUTH_PASSPHRASE and\n"
+           "                     PORTLEDGER_PRIV_PASSPHRASE. Never given as an argument.\n"
            "Exit status: 0 interfaces found, 1 none found (the reason on stderr), 2 usage error or\n"
            "an ADDRESS that is neither.\n";
 }
 
+namespace {
+
+// The first line of a passphrase file, its line end dropped.
+std::string ReadPassphraseFile(const std::string& option, const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw ECliUsage(option + ": cannot read '" + path + "'");
+    std::string line;
+    std::getline(file, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+// kind: "authentication" or "privacy". The text names where the passphrase comes from, never
+// the passphrase.
+std::string Passphrase(const std::string& kind, const std::string& fileOption, const std::string& file,
+                       const char* variable, const TGetEnvironment& environment) {
+    std::optional<std::string> value;
+    std::string source;
+    if (!file.empty()) {
+        value = ReadPassphraseFile(fileOption, file);
+        source = "the file '" + file + "'";
+    } else {
+        value = environment(variable);
+        source = std::string("the environment variable ") + variable;
+    }
+    if (!value || value->empty())
+        throw ECliUsage("the " + kind + " passphrase is missing: set " + variable + " or give " + fileOption);
+    if (value->size() < MinUsmPassphraseLength)
+        throw ECliUsage("the " + kind + " passphrase from " + source + " is too short: USM needs at least " +
+                        std::to_string(MinUsmPassphraseLength) + " characters");
+    return *value;
+}
+
+} // namespace
+
 TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
+    return ParseCliArguments(args, [](const std::string& name) -> std::optional<std::string> {
+        if (const char* value = std::getenv(name.c_str()))
+            return std::string(value);
+        return std::nullopt;
+    });
+}
+
+TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEnvironment& environment) {
     TCliOptions options;
     bool haveAddress = false;
+    // Options that only a v3 query uses, and whether --max-repetitions or --community was given.
+    std::string v3Option;
+    bool haveRepetitions = false;
+    bool haveCommunity = false;
+    std::string authFile;
+    std::string privFile;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string& {
@@ -35,8 +106,14 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
                 throw ECliUsage(arg + " needs a number, not '" + text + "'");
             return n;
         };
+        auto named = [&](auto parse, auto& field, const char* choices) {
+            const std::string& text = value();
+            if (!parse(text, field))
+                throw ECliUsage("unknown " + arg.substr(2) + " '" + text + "' (" + choices + ")");
+        };
         if (arg == "--community") {
             options.Community = vt::Trim(value());
+            haveCommunity = true;
         } else if (arg == "--format") {
             const std::string& f = value();
             if (f == "text")
@@ -57,6 +134,33 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
             options.TimeoutMs = number(1);
         } else if (arg == "--retries") {
             options.Retries = number(0);
+        } else if (arg == "--snmp-version") {
+            named(ParseSnmpVersion, options.Snmp.Version, "1, 2c or 3");
+        } else if (arg == "--max-repetitions") {
+            options.Snmp.MaxRepetitions = number(0);
+            haveRepetitions = true;
+        } else if (arg == "--user") {
+            options.Snmp.User = value();
+            v3Option = arg;
+        } else if (arg == "--level") {
+            named(ParseSecurityLevel, options.Snmp.Level, "noAuthNoPriv, authNoPriv or authPriv");
+            v3Option = arg;
+        } else if (arg == "--auth-protocol") {
+            named(ParseAuthProtocol, options.Snmp.AuthProtocol,
+                  "MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512");
+            v3Option = arg;
+        } else if (arg == "--priv-protocol") {
+            named(ParsePrivProtocol, options.Snmp.PrivProtocol, "DES, AES, AES-192 or AES-256");
+            v3Option = arg;
+        } else if (arg == "--context") {
+            options.Snmp.Context = value();
+            v3Option = arg;
+        } else if (arg == "--auth-passphrase-file") {
+            authFile = value();
+            v3Option = arg;
+        } else if (arg == "--priv-passphrase-file") {
+            privFile = value();
+            v3Option = arg;
         } else if (arg == "-h" || arg == "--help") {
             options.Help = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -68,7 +172,37 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
             haveAddress = true;
         }
     }
-    if (!options.Help && (!haveAddress || options.Address.empty()))
+    if (options.Help)
+        return options;
+    if (!haveAddress || options.Address.empty())
         throw ECliUsage("no address given");
+
+    // An option the chosen version does not use would be silently ignored: refuse it.
+    const TSnmpVersion version = options.Snmp.Version;
+    if (version != TSnmpVersion::V3 && !v3Option.empty())
+        throw ECliUsage(v3Option + " needs --snmp-version 3");
+    if (version == TSnmpVersion::V1 && haveRepetitions)
+        throw ECliUsage("--max-repetitions needs --snmp-version 2c or 3");
+    if (version == TSnmpVersion::V3 && haveCommunity)
+        throw ECliUsage("--community is not used with --snmp-version 3");
+    options.Snmp.Community = options.Community;
+    if (version != TSnmpVersion::V3)
+        return options;
+
+    if (options.Snmp.User.empty())
+        throw ECliUsage("--snmp-version 3 needs --user");
+    const TSnmpSecurityLevel level = options.Snmp.Level;
+    if (level == TSnmpSecurityLevel::NoAuthNoPriv) {
+        options.Snmp.AuthProtocol = TSnmpAuthProtocol::None;
+        options.Snmp.PrivProtocol = TSnmpPrivProtocol::None;
+        return options;
+    }
+    options.Snmp.AuthPassphrase =
+        Passphrase("authentication", "--auth-passphrase-file", authFile, AuthPassphraseVariable, environment);
+    if (level == TSnmpSecurityLevel::AuthPriv)
+        options.Snmp.PrivPassphrase =
+            Passphrase("privacy", "--priv-passphrase-file", privFile, PrivPassphraseVariable, environment);
+    else
+        options.Snmp.PrivProtocol = TSnmpPrivProtocol::None;
     return options;
 }

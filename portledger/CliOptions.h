@@ -1,8 +1,13 @@
 #pragma once
 // Command line of portledger-cli:
-//   portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl PATH] ADDRESS
+//   portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl PATH]
+//                  [--snmp-version 1|2c|3 [SNMP options]] ADDRESS
+// v3 passphrases come from the environment or from files, never from an argument.
 #include "platform/Exceptions.h"
+#include "snmp/SnmpCredentials.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +25,17 @@ struct TCliOptions {
     // (-1 keeps its default), so that a dead host fails fast.
     int TimeoutMs = 0;
     int Retries = -1;
+    // Version, USM user, protocols, passphrases and context of the query (Community above is
+    // the one used for v1 and v2c).
+    TSnmpCredentials Snmp;
 };
+
+// The environment variables that hold the passphrases.
+extern const char* const AuthPassphraseVariable; // PORTLEDGER_AUTH_PASSPHRASE
+extern const char* const PrivPassphraseVariable; // PORTLEDGER_PRIV_PASSPHRASE
+
+// Reads an environment variable; nullopt when it is not set.
+using TGetEnvironment = std::function<std::optional<std::string>(const std::string& name)>;
 
 // A command line that cannot be used; the program prints it with the usage and exits with 2.
 class ECliUsage : public vt::Exception {
@@ -28,7 +43,11 @@ public:
     using vt::Exception::Exception;
 };
 
-// Parses the arguments after the program name. Raises ECliUsage.
+// Parses the arguments after the program name; the passphrases of a v3 query are read from
+// the --*-passphrase-file files or else from the environment. Raises ECliUsage, whose text
+// never holds a passphrase.
+TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEnvironment& environment);
+// The same with the process's environment.
 TCliOptions ParseCliArguments(const std::vector<std::string>& args);
 
 // The usage text, one option per line.

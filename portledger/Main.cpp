@@ -4,6 +4,8 @@
 #include "platform/TextList.h"
 #include "portledger/ResultTree.h"
 #include "portledger/SearchAnimation.h"
+#include "portledger/SnmpDialog.h"
+#include "portledger/SnmpKeyring.h"
 #include "shared/HostAddress.h"
 #include "shared/vtDialogs.h"
 
@@ -50,6 +52,17 @@ void TakeOver(QEvent*) {}
 const char* const SettingsOrganization = "Veltrana";
 const char* const SettingsApplication = "Portledger";
 const char* const LayoutKey = "ctlData";
+const char* const SnmpGroup = "SNMP";
+const char* const CommunityLabel = "Community";
+const char* const CommunityUnusedLabel = "Community (not used with SNMP v3)";
+
+// Passphrases the level needs and the credentials lack.
+bool PassphrasesMissing(const TSnmpCredentials& c) {
+    if (c.Version != TSnmpVersion::V3 || c.Level == TSnmpSecurityLevel::NoAuthNoPriv)
+        return false;
+    return c.AuthPassphrase.size() < MinUsmPassphraseLength ||
+           (c.Level == TSnmpSecurityLevel::AuthPriv && c.PrivPassphrase.size() < MinUsmPassphraseLength);
+}
 
 std::string ToModelText(const QString& text) {
     return text.toStdString();
@@ -89,11 +102,15 @@ void TMainForm::CreateControls() {
     txtHostAddress->setObjectName(QStringLiteral("txtHostAddress"));
     txtHostAddress->setFixedWidth(145);
     lblAddress->setBuddy(txtHostAddress);
-    lblCommunity = new QLabel(QStringLiteral("Community"), strip);
+    lblCommunity = new QLabel(QString::fromLatin1(CommunityLabel), strip);
+    lblCommunity->setObjectName(QStringLiteral("lblCommunity"));
     txtCommunity = new QLineEdit(QStringLiteral("lantor"), strip);
     txtCommunity->setObjectName(QStringLiteral("txtCommunity"));
     txtCommunity->setFixedWidth(121);
     lblCommunity->setBuddy(txtCommunity);
+    btnSnmp = new QPushButton(QStringLiteral("SNMP\u2026"), strip);
+    btnSnmp->setObjectName(QStringLiteral("btnSnmp"));
+    btnSnmp->setAutoDefault(false);
     btnStart = new QPushButton(QStringLiteral("Start"), strip);
     btnStart->setObjectName(QStringLiteral("btnStart"));
     btnStart->setDefault(true);
@@ -101,11 +118,13 @@ void TMainForm::CreateControls() {
     chkVLANInfo->setObjectName(QStringLiteral("chkVLANInfo"));
     grid->addWidget(lblAddress, 0, 0);
     grid->addWidget(txtHostAddress, 1, 0);
-    grid->addWidget(lblCommunity, 0, 1);
+    // The label spans the SNMP button too, so that its longer v3 text moves nothing.
+    grid->addWidget(lblCommunity, 0, 1, 1, 2);
     grid->addWidget(txtCommunity, 1, 1);
-    grid->addWidget(btnStart, 1, 2);
-    grid->addWidget(chkVLANInfo, 1, 3);
-    grid->setColumnStretch(4, 1);
+    grid->addWidget(btnSnmp, 1, 2);
+    grid->addWidget(btnStart, 1, 3);
+    grid->addWidget(chkVLANInfo, 1, 4);
+    grid->setColumnStretch(5, 1);
     column->addWidget(strip);
 
     // Body: the tree lies over the search panel; hiding the tree uncovers the panel.
@@ -153,9 +172,11 @@ void TMainForm::CreateControls() {
     setStatusBar(sbMain);
 
     setTabOrder(txtHostAddress, txtCommunity);
+    // The SNMP button comes after the query's own controls, whose order stays as it was.
     setTabOrder(txtCommunity, btnStart);
     setTabOrder(btnStart, chkVLANInfo);
-    setTabOrder(chkVLANInfo, ctlData->View());
+    setTabOrder(chkVLANInfo, btnSnmp);
+    setTabOrder(btnSnmp, ctlData->View());
     txtHostAddress->setFocus();
 
     resize(897, 631);
@@ -166,6 +187,7 @@ void TMainForm::CreateControls() {
     }
 
     connect(btnStart, &QPushButton::clicked, this, [this] { Guarded([this] { btnStartClick(); }); });
+    connect(btnSnmp, &QPushButton::clicked, this, [this] { Guarded([this] { btnSnmpClick(); }); });
     connect(chkVLANInfo, &QCheckBox::toggled, this, [this] { Guarded([this] { chkVLANInfoClick(); }); });
     ctlData->SetQueryRunning([this] { return QueryRunning; });
     connect(ctlData, &TResultTree::NeighbourQueryRequested, this, [this](const QString& ip) {
@@ -189,6 +211,7 @@ void TMainForm::FormCreate() {
     inventory = std::make_unique<TInventory>(
         [](const std::string& text) { ShowMessageDialog(text, mtError, mbOKOnly); });
     inventory->OnRepaint = [this] { repaint(); };
+    keyring = new TSnmpKeyring(this);
     LoggingEnabled = false;
     paramsMain.ReadCommandLine();
 }
@@ -256,6 +279,7 @@ void TMainForm::WMStartup() {
     QString address;
     bool showVLANInfo = false;
     ReadSettings(address, showVLANInfo);
+    ReadSnmpSettings();
     // The start parameter wins over the stored address, a bare /IP empties it.
     if (paramsMain.HasParameter("IP"))
         address = AnsiToQString(paramsMain.GetParameter("IP"));
@@ -306,6 +330,14 @@ void TMainForm::btnStartClick() {
         ShowErrorBox(this, QString::fromStdString(e.Message()));
         return;
     }
+    // v3 passphrases that no keyring gave are asked for before the query.
+    if (PassphrasesMissing(SnmpCredentials)) {
+        const QString note = QStringLiteral("Enter the passphrases of ") +
+                             QString::fromStdString(SnmpCredentials.User) + QStringLiteral(". ") +
+                             keyringNote;
+        if (!AskSnmpSettings(note.trimmed()))
+            return;
+    }
     // A new query starts from nothing.
     ctlData->Clear();
     {
@@ -322,6 +354,7 @@ void TMainForm::btnStartClick() {
     SNMPThread->Interfaces = &Interfaces;
     SNMPThread->HostAddress = queried;
     SNMPThread->Community = vt::Trim(ToModelText(txtCommunity->text()));
+    SNMPThread->Credentials = SnmpCredentials;
     if (OnConfigureThread)
         OnConfigureThread(*SNMPThread);
     // No second Start while this one runs; the search animation covers the tree.
@@ -423,10 +456,107 @@ void TMainForm::WriteSettings() {
     QSettings settings(SettingsOrganization, SettingsApplication);
     settings.setValue(QStringLiteral("HostAddress"), txtHostAddress->text());
     settings.setValue(QStringLiteral("ShowVLANInfo"), chkVLANInfo->isChecked() ? 1 : 0);
+    WriteSnmpSettings(settings);
     // The layout replaces whatever an earlier close stored.
     settings.remove(QString::fromLatin1(LayoutKey));
     ctlData->StoreLayout(settings, QString::fromLatin1(LayoutKey));
     settings.sync();
+}
+
+// The version and the non-secret v3 fields; the group stays away while they are the defaults,
+// so that a v1 user's settings are what they always were.
+void TMainForm::WriteSnmpSettings(QSettings& settings) const {
+    const TSnmpCredentials& c = SnmpCredentials;
+    const TSnmpCredentials d;
+    settings.remove(QString::fromLatin1(SnmpGroup));
+    if (c.Version == d.Version && c.User.empty() && c.Level == d.Level && c.Context.empty() &&
+        !RememberPassphrases)
+        return;
+    settings.beginGroup(QString::fromLatin1(SnmpGroup));
+    settings.setValue(QStringLiteral("Version"), QString::fromStdString(SnmpVersionName(c.Version)));
+    settings.setValue(QStringLiteral("User"), QString::fromStdString(c.User));
+    settings.setValue(QStringLiteral("Level"), QString::fromStdString(SecurityLevelName(c.Level)));
+    if (c.AuthProtocol != TSnmpAuthProtocol::None)
+        settings.setValue(QStringLiteral("AuthProtocol"),
+                          QString::fromStdString(AuthProtocolName(c.AuthProtocol)));
+    if (c.PrivProtocol != TSnmpPrivProtocol::None)
+        settings.setValue(QStringLiteral("PrivProtocol"),
+                          QString::fromStdString(PrivProtocolName(c.PrivProtocol)));
+    settings.setValue(QStringLiteral("Context"), QString::fromStdString(c.Context));
+    settings.setValue(QStringLiteral("RememberPassphrases"), RememberPassphrases ? 1 : 0);
+    settings.endGroup();
+}
+
+void TMainForm::ReadSnmpSettings() {
+    QSettings settings(SettingsOrganization, SettingsApplication);
+    settings.beginGroup(QString::fromLatin1(SnmpGroup));
+    TSnmpCredentials& c = SnmpCredentials;
+    auto text = [&settings](const char* key) {
+        return settings.value(QString::fromLatin1(key)).toString().toStdString();
+    };
+    // A value that does not parse keeps the default.
+    ParseSnmpVersion(text("Version"), c.Version);
+    c.User = text("User");
+    ParseSecurityLevel(text("Level"), c.Level);
+    ParseAuthProtocol(text("AuthProtocol"), c.AuthProtocol);
+    ParsePrivProtocol(text("PrivProtocol"), c.PrivProtocol);
+    c.Context = text("Context");
+    RememberPassphrases = settings.value(QStringLiteral("RememberPassphrases")).toInt() != 0;
+    settings.endGroup();
+    UpdateCommunityState();
+    keyringNote.clear();
+    if (!RememberPassphrases || c.Version != TSnmpVersion::V3 ||
+        c.Level == TSnmpSecurityLevel::NoAuthNoPriv || c.User.empty())
+        return;
+    // The keyring answers later; a Start before then asks for the passphrases.
+    const QString user = QString::fromStdString(c.User);
+    keyringNote = QStringLiteral("The desktop keyring has not answered yet.");
+    keyring->Read(user, [this, user](bool ok, const std::string& auth, const std::string& priv) {
+        keyringNote.clear();
+        // Passphrases typed in the meantime win.
+        if (ok && QString::fromStdString(SnmpCredentials.User) == user &&
+            PassphrasesMissing(SnmpCredentials)) {
+            SnmpCredentials.AuthPassphrase = auth;
+            SnmpCredentials.PrivPassphrase = priv;
+        }
+        if (!ok)
+            keyringNote = QStringLiteral("No desktop keyring gave the remembered passphrases.");
+        emit KeyringReadDone(ok);
+    });
+}
+
+void TMainForm::btnSnmpClick() {
+    AskSnmpSettings(QString());
+}
+
+bool TMainForm::AskSnmpSettings(const QString& note) {
+    TSnmpDialog dialog(this);
+    dialog.SetCredentials(SnmpCredentials);
+    dialog.SetRememberPassphrases(RememberPassphrases);
+    dialog.SetNote(note);
+    const int result = SnmpDialogRunner ? SnmpDialogRunner(dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return false;
+    const std::string oldUser = SnmpCredentials.User;
+    SnmpCredentials = dialog.Credentials();
+    RememberPassphrases = dialog.RememberPassphrases();
+    const TSnmpCredentials& c = SnmpCredentials;
+    const bool secret = c.Version == TSnmpVersion::V3 && c.Level != TSnmpSecurityLevel::NoAuthNoPriv;
+    if (!oldUser.empty() && (oldUser != c.User || !RememberPassphrases || !secret))
+        keyring->Remove(QString::fromStdString(oldUser));
+    if (RememberPassphrases && secret && !c.User.empty())
+        keyring->Write(QString::fromStdString(c.User), c.AuthPassphrase, c.PrivPassphrase);
+    keyringNote.clear();
+    UpdateCommunityState();
+    return true;
+}
+
+void TMainForm::UpdateCommunityState() {
+    const bool v3 = SnmpCredentials.Version == TSnmpVersion::V3;
+    txtCommunity->setEnabled(!v3);
+    lblCommunity->setText(QString::fromLatin1(v3 ? CommunityUnusedLabel : CommunityLabel));
+    btnSnmp->setToolTip(QStringLiteral("SNMP version ") +
+                        QString::fromStdString(SnmpVersionName(SnmpCredentials.Version)));
 }
 
 bool TMainForm::FormCloseQuery() {

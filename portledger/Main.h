@@ -6,6 +6,7 @@
 #include "platform/MessageTarget.h"
 #include "portledger/Inventory.h"
 #include "shared/vtParameters.h"
+#include "snmp/SnmpCredentials.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -26,6 +27,8 @@ class QSettings;
 class QStatusBar;
 class TResultTree;
 class TSearchAnimation;
+class TSnmpDialog;
+class TSnmpKeyring;
 
 // A window message as a Qt event: the event type is the message number.
 class TWindowMessageEvent : public QEvent {
@@ -52,6 +55,7 @@ public:
     void FormDestroy();
     void FormKeyDown(int key, Qt::KeyboardModifiers shift);
     void btnStartClick();
+    void btnSnmpClick();
     void chkVLANInfoClick();
     void BuildTree();
     void WMStartup();
@@ -72,6 +76,7 @@ public:
     QLineEdit* txtHostAddress = nullptr;
     QLabel* lblCommunity = nullptr;
     QLineEdit* txtCommunity = nullptr;
+    QPushButton* btnSnmp = nullptr;
     QPushButton* btnStart = nullptr;
     QCheckBox* chkVLANInfo = nullptr;
     TResultTree* ctlData = nullptr;
@@ -88,12 +93,19 @@ public:
     std::unique_ptr<TSNMPThread> SNMPThread;
     bool QueryRunning = false;
     bool LoggingEnabled = false;
+    // The SNMP version, USM user and context of every query (the community comes from its
+    // box); passphrases only in memory and, when RememberPassphrases, in the desktop keyring.
+    TSnmpCredentials SnmpCredentials;
+    bool RememberPassphrases = false;
 
     // For tests and benchmarks: called with each new run's thread object before it starts
     // (short time-outs, another log folder). The program leaves it empty.
     std::function<void(TSNMPThread&)> OnConfigureThread;
     // For tests: the inventory's data link file; empty means Meridex.UDL beside the program.
     std::string InventoryUdlPath;
+    // For tests: shows the SNMP dialog in place of exec() and returns its result code.
+    std::function<int(TSnmpDialog&)> SnmpDialogRunner;
+    TSnmpKeyring& Keyring() { return *keyring; }
 
     // Status panel 1 text.
     QString StatusText() const;
@@ -103,6 +115,8 @@ signals:
     void StartupDone();
     // Emitted at the end of WM_DISCOVERY_DONE handling, after the error box if any.
     void DiscoveryDone();
+    // Emitted once the keyring has answered the start-up's question for the v3 passphrases.
+    void KeyringReadDone(bool found);
 
 protected:
     bool event(QEvent* event) override;
@@ -115,11 +129,20 @@ private:
     void SetTreeVisible(bool visible);
     void ReadSettings(QString& address, bool& showVLANInfo);
     void WriteSettings();
+    void ReadSnmpSettings();
+    void WriteSnmpSettings(QSettings& settings) const;
+    // Opens the SNMP dialog with note above its buttons; false when it was cancelled.
+    bool AskSnmpSettings(const QString& note);
+    // The Community box and its label follow the version.
+    void UpdateCommunityState();
     // Runs a handler the way the toolkit's message loop does: an error that escapes it goes to
     // the default error box.
     void Guarded(const std::function<void()>& handler);
 
     std::unique_ptr<TInventory> inventory;
+    TSnmpKeyring* keyring = nullptr; // child of the window
+    // Why the keyring gave no passphrases at start-up ("" when it was not asked).
+    QString keyringNote;
     bool shownOnce = false;
     const QEvent* lastKeyEvent = nullptr;
     QPointer<QWidget> lastKeyReceiver;

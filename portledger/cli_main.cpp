@@ -63,6 +63,7 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     thread->Interfaces = &interfaces;
     thread->HostAddress = address;
     thread->Community = options.Community;
+    thread->Credentials = options.Snmp;
     thread->LoggingEnabled = options.Logging;
     thread->ClientTimeout = options.TimeoutMs;
     thread->ClientRetries = options.Retries;

@@ -10,6 +10,10 @@ pl_qtest(test_mainform NETNS SOURCES test_mainform.cpp MainFormFixture.h
          LIBS portledger_gui testagent SQLite::SQLite3)
 target_compile_definitions(test_mainform PRIVATE PL_GUI_TEST_DATA="${PL_TEST_DATA_DIR}/gui")
 
+# The SNMP dialog and its use in the window; the queries go to loopback addresses where nothing
+# answers, and no desktop keyring is reachable.
+pl_qtest(test_snmpdialog NETNS SOURCES test_snmpdialog.cpp MainFormFixture.h LIBS portledger_gui testagent)
+
 # The program's start end to end (start parameters, a query, quitting), through the demo's
 # snapshot build of it, which quits once it has saved its window.
 pl_private_home_command(command portledger_program TRUE ${CMAKE_CURRENT_SOURCE_DIR}/portledger-program

@@ -19,3 +19,11 @@ add_test(NAME rows_cli_recordings
                  -- ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_recordings.py
                  $<TARGET_FILE:portledger-cli> ${PL_RECORDINGS_DIR})
 set_tests_properties(rows_cli_recordings PROPERTIES TIMEOUT 300)
+
+# The same runs over SNMP v2c and v3 (snmpsim with v3 users) give v1's json; planted passphrases
+# appear in no output and no log.
+add_test(NAME rows_cli_versions
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_versions.py --serve
+                 ${CMAKE_SOURCE_DIR}/scripts/snmpsim-run 127.0.0.24:161 ${PL_RECORDINGS_DIR}
+                 $<TARGET_FILE:portledger-cli>)
+set_tests_properties(rows_cli_versions PROPERTIES TIMEOUT 300)

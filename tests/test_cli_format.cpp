@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <unistd.h>
+
 namespace {
 
 struct OptionCase {
@@ -85,6 +91,228 @@ TEST(CliOptions, TestTimeouts) {
     EXPECT_EQ(d.TimeoutMs, 0);
     EXPECT_EQ(d.Retries, -1);
     EXPECT_TRUE(ParseCliArguments({"--help"}).Help);
+}
+
+// The SNMP options: a passphrase is read from the environment given here, never from the
+// arguments.
+using TEnv = std::map<std::string, std::string>;
+
+TGetEnvironment Environment(const TEnv& env) {
+    return [env](const std::string& name) -> std::optional<std::string> {
+        const auto it = env.find(name);
+        if (it == env.end())
+            return std::nullopt;
+        return it->second;
+    };
+}
+
+const TEnv BothPassphrases = {{"PORTLEDGER_AUTH_PASSPHRASE", "auth-pass-1"},
+                              {"PORTLEDGER_PRIV_PASSPHRASE", "priv-pass-2"}};
+
+struct SnmpOptionCase {
+    std::vector<std::string> Args;
+    TEnv Env;
+    TSnmpCredentials Want; // Community and MaxRepetitions included
+};
+
+TSnmpCredentials Credentials(TSnmpVersion version,
+                             TSnmpSecurityLevel level = TSnmpSecurityLevel::NoAuthNoPriv,
+                             TSnmpAuthProtocol auth = TSnmpAuthProtocol::None,
+                             TSnmpPrivProtocol priv = TSnmpPrivProtocol::None, std::string user = "",
+                             std::string authPass = "", std::string privPass = "", std::string context = "",
+                             std::string community = "lantor", int repetitions = 25) {
+    TSnmpCredentials c;
+    c.Version = version;
+    c.Level = level;
+    c.AuthProtocol = auth;
+    c.PrivProtocol = priv;
+    c.User = std::move(user);
+    c.AuthPassphrase = std::move(authPass);
+    c.PrivPassphrase = std::move(privPass);
+    c.Context = std::move(context);
+    c.Community = std::move(community);
+    c.MaxRepetitions = repetitions;
+    return c;
+}
+
+class CliSnmpOptionsTest : public testing::TestWithParam<SnmpOptionCase> {};
+
+TEST_P(CliSnmpOptionsTest, Parses) {
+    const SnmpOptionCase& c = GetParam();
+    const TSnmpCredentials got = ParseCliArguments(c.Args, Environment(c.Env)).Snmp;
+    const TSnmpCredentials& want = c.Want;
+    EXPECT_EQ(got.Version, want.Version);
+    EXPECT_EQ(got.Community, want.Community);
+    EXPECT_EQ(got.MaxRepetitions, want.MaxRepetitions);
+    if (want.Version != TSnmpVersion::V3)
+        return;
+    EXPECT_EQ(got.User, want.User);
+    EXPECT_EQ(got.Level, want.Level);
+    EXPECT_EQ(got.AuthProtocol, want.AuthProtocol);
+    EXPECT_EQ(got.PrivProtocol, want.PrivProtocol);
+    EXPECT_EQ(got.AuthPassphrase, want.AuthPassphrase);
+    EXPECT_EQ(got.PrivPassphrase, want.PrivPassphrase);
+    EXPECT_EQ(got.Context, want.Context);
+}
+
+using V = TSnmpVersion;
+using L = TSnmpSecurityLevel;
+using A = TSnmpAuthProtocol;
+using P = TSnmpPrivProtocol;
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, CliSnmpOptionsTest,
+    testing::Values(
+        // v1 by default, also with the passphrases in the environment.
+        SnmpOptionCase{{"h"}, BothPassphrases, Credentials(V::V1)},
+        SnmpOptionCase{{"--snmp-version", "1", "--community", "c", "h"},
+                       {},
+                       Credentials(V::V1, {}, {}, {}, "", "", "", "", "c")},
+        SnmpOptionCase{{"--snmp-version", "2C", "--max-repetitions", "10", "--community", " public ", "h"},
+                       {},
+                       Credentials(V::V2c, {}, {}, {}, "", "", "", "", "public", 10)},
+        SnmpOptionCase{{"--snmp-version", "2c", "--max-repetitions", "0", "h"},
+                       {},
+                       Credentials(V::V2c, {}, {}, {}, "", "", "", "", "lantor", 0)},
+        SnmpOptionCase{{"--snmp-version", "3", "--user", "ops", "h"},
+                       BothPassphrases,
+                       Credentials(V::V3, L::NoAuthNoPriv, A::None, P::None, "ops")},
+        SnmpOptionCase{
+            {"--snmp-version", "3", "--user", "ops", "--level", "AUTHNOPRIV", "--auth-protocol", "md5", "h"},
+            BothPassphrases,
+            Credentials(V::V3, L::AuthNoPriv, A::MD5, P::None, "ops", "auth-pass-1")},
+        SnmpOptionCase{
+            {"--snmp-version", "3", "--user", "ops", "--level", "authPriv", "h"},
+            BothPassphrases,
+            Credentials(V::V3, L::AuthPriv, A::SHA1, P::AES128, "ops", "auth-pass-1", "priv-pass-2")},
+        SnmpOptionCase{{"--snmp-version", "3", "--user", "ops", "--level", "authpriv", "--auth-protocol",
+                        "Sha-224", "--priv-protocol", "des", "--context", "vlan-5", "--max-repetitions", "50",
+                        "h"},
+                       BothPassphrases,
+                       Credentials(V::V3, L::AuthPriv, A::SHA224, P::DES, "ops", "auth-pass-1", "priv-pass-2",
+                                   "vlan-5", "lantor", 50)},
+        SnmpOptionCase{
+            {"--snmp-version", "3", "--user", "ops", "--level", "authpriv", "--auth-protocol", "SHA256",
+             "--priv-protocol", "AES-192", "h"},
+            BothPassphrases,
+            Credentials(V::V3, L::AuthPriv, A::SHA256, P::AES192, "ops", "auth-pass-1", "priv-pass-2")},
+        SnmpOptionCase{
+            {"--snmp-version", "3", "--user", "ops", "--level", "authpriv", "--auth-protocol", "sha-384",
+             "--priv-protocol", "aes256", "h"},
+            BothPassphrases,
+            Credentials(V::V3, L::AuthPriv, A::SHA384, P::AES256, "ops", "auth-pass-1", "priv-pass-2")},
+        SnmpOptionCase{
+            {"--snmp-version", "3", "--user", "ops", "--level", "authpriv", "--auth-protocol", "SHA-512",
+             "--priv-protocol", "Aes", "h"},
+            // Exactly eight characters are enough.
+            TEnv{{"PORTLEDGER_AUTH_PASSPHRASE", "12345678"}, {"PORTLEDGER_PRIV_PASSPHRASE", "abcdefgh"}},
+            Credentials(V::V3, L::AuthPriv, A::SHA512, P::AES128, "ops", "12345678", "abcdefgh")}),
+    [](const auto& i) {
+        std::string args;
+        for (const auto& a : i.param.Args)
+            args += a + " ";
+        return TestName(i.index, args);
+    });
+
+struct SnmpUsageCase {
+    std::vector<std::string> Args;
+    TEnv Env;
+    const char* Says; // a part of the message
+};
+
+class CliSnmpUsageErrorTest : public testing::TestWithParam<SnmpUsageCase> {};
+
+// A usage error names the problem and never the passphrase it read.
+TEST_P(CliSnmpUsageErrorTest, Raises) {
+    const SnmpUsageCase& c = GetParam();
+    try {
+        ParseCliArguments(c.Args, Environment(c.Env));
+        FAIL() << "no usage error";
+    } catch (const ECliUsage& e) {
+        const std::string message = e.Message();
+        EXPECT_NE(message.find(c.Says), std::string::npos) << message;
+        for (const auto& [name, value] : c.Env)
+            EXPECT_TRUE(value.empty() || message.find(value) == std::string::npos) << message;
+    }
+}
+
+const TEnv ShortAuth = {{"PORTLEDGER_AUTH_PASSPHRASE", "1234567"},
+                        {"PORTLEDGER_PRIV_PASSPHRASE", "priv-pass-2"}};
+const TEnv ShortPriv = {{"PORTLEDGER_AUTH_PASSPHRASE", "auth-pass-1"},
+                        {"PORTLEDGER_PRIV_PASSPHRASE", "7654321"}};
+const TEnv OnlyAuth = {{"PORTLEDGER_AUTH_PASSPHRASE", "auth-pass-1"}};
+const TEnv EmptyAuth = {{"PORTLEDGER_AUTH_PASSPHRASE", ""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, CliSnmpUsageErrorTest,
+    testing::Values(
+        SnmpUsageCase{{"--snmp-version", "4", "h"}, {}, "unknown snmp-version '4'"},
+        SnmpUsageCase{{"--snmp-version", "2", "h"}, {}, "unknown snmp-version"},
+        SnmpUsageCase{{"--snmp-version", "3", "--user", "u", "--level", "auth", "h"}, {}, "unknown level"},
+        SnmpUsageCase{{"--snmp-version", "3", "--user", "u", "--auth-protocol", "sha3", "h"},
+                      {},
+                      "unknown auth-protocol"},
+        SnmpUsageCase{{"--snmp-version", "3", "--user", "u", "--priv-protocol", "3des", "h"},
+                      {},
+                      "unknown priv-protocol"},
+        SnmpUsageCase{{"--user", "u", "h"}, {}, "--user needs --snmp-version 3"},
+        SnmpUsageCase{
+            {"--snmp-version", "2c", "--context", "c", "h"}, {}, "--context needs --snmp-version 3"},
+        SnmpUsageCase{{"--level", "authPriv", "h"}, BothPassphrases, "--level needs --snmp-version 3"},
+        SnmpUsageCase{{"--max-repetitions", "5", "h"}, {}, "--max-repetitions needs --snmp-version 2c or 3"},
+        SnmpUsageCase{{"--snmp-version", "2c", "--max-repetitions", "-1", "h"}, {}, "needs a number"},
+        SnmpUsageCase{{"--snmp-version", "3", "h"}, {}, "needs --user"},
+        SnmpUsageCase{
+            {"--snmp-version", "3", "--user", "u", "--community", "c", "h"}, {}, "--community is not used"},
+        SnmpUsageCase{{"--snmp-version", "3", "--user", "u", "--level", "authNoPriv", "h"},
+                      {},
+                      "PORTLEDGER_AUTH_PASSPHRASE"},
+        SnmpUsageCase{{"--snmp-version", "3", "--user", "u", "--level", "authNoPriv", "h"},
+                      EmptyAuth,
+                      "authentication passphrase is missing"},
+        SnmpUsageCase{{"--snmp-version", "3", "--user", "u", "--level", "authNoPriv", "h"},
+                      ShortAuth,
+                      "at least 8 characters"},
+        SnmpUsageCase{{"--snmp-version", "3", "--user", "u", "--level", "authPriv", "h"},
+                      OnlyAuth,
+                      "privacy passphrase is missing"},
+        SnmpUsageCase{
+            {"--snmp-version", "3", "--user", "u", "--level", "authPriv", "h"},
+            ShortPriv,
+            "privacy passphrase from the environment variable PORTLEDGER_PRIV_PASSPHRASE is too short"},
+        SnmpUsageCase{{"--snmp-version", "3", "--user", "u", "--level", "authPriv", "--auth-passphrase-file",
+                       "/nonexistent/pl", "h"},
+                      BothPassphrases,
+                      "--auth-passphrase-file: cannot read"}),
+    [](const auto& i) {
+        std::string args;
+        for (const auto& a : i.param.Args)
+            args += a + " ";
+        return TestName(i.index, args);
+    });
+
+// A file's first line is the passphrase, its line end dropped; the file wins over the
+// environment.
+TEST(CliOptions, PassphraseFiles) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pl_cli_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string auth = (dir / "auth").string();
+    const std::string priv = (dir / "priv").string();
+    std::ofstream(auth, std::ios::binary) << "file-auth-pass\n";
+    std::ofstream(priv, std::ios::binary) << "file priv pass\r\nsecond line\n";
+    const TCliOptions o =
+        ParseCliArguments({"--snmp-version", "3", "--user", "u", "--level", "authPriv",
+                           "--auth-passphrase-file", auth, "--priv-passphrase-file", priv, "h"},
+                          Environment(BothPassphrases));
+    EXPECT_EQ(o.Snmp.AuthPassphrase, "file-auth-pass");
+    EXPECT_EQ(o.Snmp.PrivPassphrase, "file priv pass");
+    std::ofstream(auth, std::ios::binary) << "short\n";
+    EXPECT_THROW(ParseCliArguments({"--snmp-version", "3", "--user", "u", "--level", "authNoPriv",
+                                    "--auth-passphrase-file", auth, "h"},
+                                   Environment(BothPassphrases)),
+                 ECliUsage);
+    std::filesystem::remove_all(dir);
 }
 
 struct EscapeCase {

@@ -1,0 +1,399 @@
+// The SNMP dialog and the window's use of it: fields by version and level, the values a query
+// gets (also a neighbour's), the Community box under v3, the settings file without passphrases,
+// and a start without a desktop keyring, which asks for the passphrases again. Queries go to
+// 127.0.0.x addresses where nothing answers.
+#include "MainFormFixture.h"
+
+#include "platform/ProcessInfo.h"
+#include "portledger/ResultTree.h"
+#include "portledger/SnmpDialog.h"
+#include "portledger/SnmpKeyring.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(TSnmpVersion)
+Q_DECLARE_METATYPE(TSnmpSecurityLevel)
+
+namespace {
+
+const char* const AuthSecret = "planted-auth-Passphrase-31";
+const char* const PrivSecret = "planted-priv-Passphrase-47";
+
+QSettings Settings() {
+    return QSettings(QStringLiteral("Veltrana"), QStringLiteral("Portledger"));
+}
+
+template <typename T> void Choose(QComboBox* box, T value) {
+    const int i = box->findData(static_cast<int>(value));
+    QVERIFY(i >= 0);
+    box->setCurrentIndex(i);
+}
+
+// Fills the dialog for a v3 authPriv query of user "ops".
+void FillV3(TSnmpDialog& d, bool remember) {
+    Choose(d.cbVersion, TSnmpVersion::V3);
+    d.txtUser->setText(QStringLiteral("ops"));
+    Choose(d.cbLevel, TSnmpSecurityLevel::AuthPriv);
+    Choose(d.cbAuthProtocol, TSnmpAuthProtocol::SHA256);
+    d.txtAuthPassphrase->setText(QString::fromLatin1(AuthSecret));
+    Choose(d.cbPrivProtocol, TSnmpPrivProtocol::AES256);
+    d.txtPrivPassphrase->setText(QString::fromLatin1(PrivSecret));
+    d.txtContext->setText(QStringLiteral("vlan-20"));
+    d.chkRemember->setChecked(remember);
+}
+
+} // namespace
+
+class TestSnmpDialog : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir temp;
+    // Every box of a test (the missing inventory's at each start, the runs' errors).
+    std::unique_ptr<TBoxRecorder> boxes;
+
+    // A window whose runs fail fast and record the credentials they were given.
+    // keyring, when given, watches the keyring's answer from the start.
+    std::unique_ptr<TTestForm> Start(std::vector<TSnmpCredentials>& runs,
+                                     std::unique_ptr<QSignalSpy>* keyring = nullptr) {
+        auto form = std::make_unique<TTestForm>();
+        if (keyring)
+            *keyring = std::make_unique<QSignalSpy>(form.get(), &TMainForm::KeyringReadDone);
+        form->InventoryUdlPath = temp.filePath(QStringLiteral("nowhere/Meridex.UDL")).toStdString();
+        const std::string logDir = temp.path().toStdString();
+        form->OnConfigureThread = [logDir, &runs](TSNMPThread& t) {
+            t.ClientTimeout = 100;
+            t.ClientRetries = 0;
+            t.LogDirectory = logDir;
+            TSnmpCredentials c = t.Credentials;
+            c.Community = t.Community;
+            runs.push_back(c);
+        };
+        QSignalSpy started(form.get(), &TMainForm::StartupDone);
+        form->show();
+        if (!started.wait(5000))
+            qWarning("start-up steps did not run");
+        return form;
+    }
+
+    static bool WaitDone(TMainForm& form) {
+        if (!form.QueryRunning)
+            return true;
+        QSignalSpy done(&form, &TMainForm::DiscoveryDone);
+        return done.wait(10000);
+    }
+
+    // Everything a run or a close may have written, to look for the passphrases in.
+    QByteArray Written() const {
+        QByteArray all;
+        for (const QString& name :
+             {QStringLiteral("config/Veltrana/Portledger.conf"), QStringLiteral("Portledger.log")}) {
+            QFile f(temp.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                all += f.readAll();
+        }
+        return all;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(temp.isValid());
+        // No desktop keyring, whatever the machine runs: the session bus is nowhere.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pl-no-bus");
+        QCoreApplication::setApplicationName(QStringLiteral("Portledger"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           temp.filePath(QStringLiteral("config")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           temp.filePath(QStringLiteral("config")));
+        const char* argv[] = {"portledger"};
+        vt::SetProcessArguments(1, const_cast<char**>(argv));
+    }
+    void init() {
+        Settings().clear();
+        Settings().sync();
+        QFile::remove(temp.filePath(QStringLiteral("Portledger.log")));
+        boxes = std::make_unique<TBoxRecorder>();
+    }
+    void cleanup() { boxes.reset(); }
+
+    void fieldsFollowVersionAndLevel_data() {
+        QTest::addColumn<TSnmpVersion>("version");
+        QTest::addColumn<TSnmpSecurityLevel>("level");
+        QTest::addColumn<bool>("v3");
+        QTest::addColumn<bool>("auth");
+        QTest::addColumn<bool>("priv");
+        using V = TSnmpVersion;
+        using L = TSnmpSecurityLevel;
+        QTest::newRow("v1") << V::V1 << L::AuthPriv << false << false << false;
+        QTest::newRow("v2c") << V::V2c << L::AuthPriv << false << false << false;
+        QTest::newRow("v3 noAuthNoPriv") << V::V3 << L::NoAuthNoPriv << true << false << false;
+        QTest::newRow("v3 authNoPriv") << V::V3 << L::AuthNoPriv << true << true << false;
+        QTest::newRow("v3 authPriv") << V::V3 << L::AuthPriv << true << true << true;
+    }
+    void fieldsFollowVersionAndLevel() {
+        QFETCH(TSnmpVersion, version);
+        QFETCH(TSnmpSecurityLevel, level);
+        QFETCH(bool, v3);
+        QFETCH(bool, auth);
+        QFETCH(bool, priv);
+        TSnmpDialog d;
+        // From the most to the chosen, so that every field has to follow a change.
+        Choose(d.cbVersion, TSnmpVersion::V3);
+        Choose(d.cbLevel, TSnmpSecurityLevel::AuthPriv);
+        Choose(d.cbLevel, level);
+        Choose(d.cbVersion, version);
+        QCOMPARE(d.cbVersion->isEnabled(), true);
+        QCOMPARE(d.txtUser->isEnabled(), v3);
+        QCOMPARE(d.cbLevel->isEnabled(), v3);
+        QCOMPARE(d.txtContext->isEnabled(), v3);
+        QCOMPARE(d.cbAuthProtocol->isEnabled(), auth);
+        QCOMPARE(d.txtAuthPassphrase->isEnabled(), auth);
+        QCOMPARE(d.cbPrivProtocol->isEnabled(), priv);
+        QCOMPARE(d.txtPrivPassphrase->isEnabled(), priv);
+        QCOMPARE(d.txtAuthPassphrase->echoMode(), QLineEdit::Password);
+        QCOMPARE(d.txtPrivPassphrase->echoMode(), QLineEdit::Password);
+    }
+
+    void defaultsAndRoundTrip() {
+        TSnmpDialog d;
+        const TSnmpCredentials defaults = d.Credentials();
+        QCOMPARE(defaults.Version, TSnmpVersion::V1);
+        QCOMPARE(defaults.Context, std::string());
+        FillV3(d, false);
+        TSnmpCredentials c = d.Credentials();
+        QCOMPARE(c.Version, TSnmpVersion::V3);
+        QCOMPARE(c.User, std::string("ops"));
+        QCOMPARE(c.AuthProtocol, TSnmpAuthProtocol::SHA256);
+        QCOMPARE(c.PrivProtocol, TSnmpPrivProtocol::AES256);
+        QCOMPARE(c.AuthPassphrase, std::string(AuthSecret));
+        QCOMPARE(c.PrivPassphrase, std::string(PrivSecret));
+        QCOMPARE(c.Context, std::string("vlan-20"));
+        TSnmpDialog again;
+        again.SetCredentials(c);
+        QCOMPARE(again.txtUser->text(), QStringLiteral("ops"));
+        QCOMPARE(again.cbPrivProtocol->currentText(), QStringLiteral("AES-256"));
+        // What the level does not use does not travel.
+        Choose(d.cbLevel, TSnmpSecurityLevel::AuthNoPriv);
+        c = d.Credentials();
+        QCOMPARE(c.PrivProtocol, TSnmpPrivProtocol::None);
+        QCOMPARE(c.PrivPassphrase, std::string());
+        QCOMPARE(c.AuthPassphrase, std::string(AuthSecret));
+    }
+
+    void okRefusesWhatCannotBeUsed_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("auth");
+        QTest::addColumn<QString>("priv");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no user") << "" << AuthSecret << PrivSecret << "needs a user name";
+        QTest::newRow("short auth") << "ops"
+                                    << "seven77" << PrivSecret
+                                    << "authentication passphrase needs at least 8";
+        QTest::newRow("no priv") << "ops" << AuthSecret << ""
+                                 << "privacy passphrase needs at least 8";
+        QTest::newRow("eight is enough") << "ops"
+                                         << "12345678"
+                                         << "abcdefgh"
+                                         << "";
+    }
+    void okRefusesWhatCannotBeUsed() {
+        QFETCH(QString, user);
+        QFETCH(QString, auth);
+        QFETCH(QString, priv);
+        QFETCH(QString, problem);
+        TSnmpDialog d;
+        FillV3(d, false);
+        d.txtUser->setText(user);
+        d.txtAuthPassphrase->setText(auth);
+        d.txtPrivPassphrase->setText(priv);
+        d.show();
+        d.accept();
+        QCOMPARE(d.result() == QDialog::Accepted, problem.isEmpty());
+        QCOMPARE(d.isVisible(), !problem.isEmpty());
+        QVERIFY2(d.lblProblem->text().contains(problem), qPrintable(d.lblProblem->text()));
+        if (!auth.isEmpty())
+            QVERIFY(!d.lblProblem->text().contains(auth));
+    }
+
+    // The button sits beside Community and is reached by Tab after the query's own controls,
+    // whose order stays address, community, Start, check box.
+    void snmpButtonPlaceAndTabOrder() {
+        std::vector<TSnmpCredentials> runs;
+        auto form = Start(runs);
+        QVERIFY(form->btnSnmp->geometry().left() > form->txtCommunity->geometry().right());
+        QVERIFY(form->btnSnmp->geometry().right() < form->btnStart->geometry().left());
+        QCOMPARE(form->lblCommunity->text(), QStringLiteral("Community"));
+        QVERIFY(form->txtCommunity->isEnabled());
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->txtHostAddress->setFocus();
+        const QList<QWidget*> order = {form->txtCommunity, form->btnStart, form->chkVLANInfo, form->btnSnmp};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    // The chosen values reach the run, and a neighbour's query gets the same.
+    void valuesReachTheRunAndTheNeighbourQuery() {
+        std::vector<TSnmpCredentials> runs;
+        auto form = Start(runs);
+        boxes->Boxes.clear();
+        QCOMPARE(form->btnSnmp->text(), QStringLiteral("SNMP\u2026"));
+        form->SnmpDialogRunner = [](TSnmpDialog& d) {
+            FillV3(d, false);
+            d.accept();
+            return d.result();
+        };
+        form->btnSnmp->click();
+        QVERIFY(!form->txtCommunity->isEnabled());
+        QVERIFY(form->lblCommunity->text().contains(QStringLiteral("not used with SNMP v3")));
+        form->LoggingEnabled = true;
+        form->txtHostAddress->setText(QStringLiteral("127.0.0.23"));
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        emit form->ctlData->NeighbourQueryRequested(QStringLiteral("127.0.0.24"));
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(runs.size(), std::size_t(2));
+        for (const TSnmpCredentials& c : runs) {
+            QCOMPARE(c.Version, TSnmpVersion::V3);
+            QCOMPARE(c.User, std::string("ops"));
+            QCOMPARE(c.Level, TSnmpSecurityLevel::AuthPriv);
+            QCOMPARE(c.AuthProtocol, TSnmpAuthProtocol::SHA256);
+            QCOMPARE(c.PrivProtocol, TSnmpPrivProtocol::AES256);
+            QCOMPARE(c.AuthPassphrase, std::string(AuthSecret));
+            QCOMPARE(c.PrivPassphrase, std::string(PrivSecret));
+            QCOMPARE(c.Context, std::string("vlan-20"));
+        }
+        // Nothing answers there: the error boxes say so without the passphrases.
+        QCOMPARE(boxes->Boxes.size(), std::size_t(2));
+        for (const TShownBox& box : boxes->Boxes) {
+            QVERIFY(!box.Text.contains(QString::fromLatin1(AuthSecret)));
+            QVERIFY(!box.Text.contains(QString::fromLatin1(PrivSecret)));
+        }
+        // Back to v2c: the community box again, and its text in the run.
+        form->SnmpDialogRunner = [](TSnmpDialog& d) {
+            Choose(d.cbVersion, TSnmpVersion::V2c);
+            d.accept();
+            return d.result();
+        };
+        form->btnSnmp->click();
+        QVERIFY(form->txtCommunity->isEnabled());
+        QCOMPARE(form->lblCommunity->text(), QStringLiteral("Community"));
+        form->txtCommunity->setText(QStringLiteral("public"));
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(runs.size(), std::size_t(3));
+        QCOMPARE(runs[2].Version, TSnmpVersion::V2c);
+        QCOMPARE(runs[2].Community, std::string("public"));
+        form->close();
+        const QByteArray written = Written();
+        QVERIFY(QFileInfo(temp.filePath(QStringLiteral("Portledger.log"))).size() > 0);
+        QVERIFY(written.contains("vlan-20")); // the settings were written
+        QVERIFY(!written.contains(AuthSecret));
+        QVERIFY(!written.contains(PrivSecret));
+    }
+
+    // A v1 user's settings get no SNMP group; a v3 user's get the non-secret fields only.
+    void settingsHoldNoPassphrase() {
+        std::vector<TSnmpCredentials> runs;
+        {
+            auto form = Start(runs);
+            form->close();
+        }
+        QVERIFY(!Settings().childGroups().contains(QStringLiteral("SNMP")));
+        {
+            auto form = Start(runs);
+            form->SnmpDialogRunner = [](TSnmpDialog& d) {
+                FillV3(d, true);
+                d.accept();
+                return d.result();
+            };
+            form->btnSnmp->click();
+            form->close();
+        }
+        QSettings s = Settings();
+        s.beginGroup(QStringLiteral("SNMP"));
+        QCOMPARE(s.value(QStringLiteral("Version")).toString(), QStringLiteral("3"));
+        QCOMPARE(s.value(QStringLiteral("User")).toString(), QStringLiteral("ops"));
+        QCOMPARE(s.value(QStringLiteral("Level")).toString(), QStringLiteral("authPriv"));
+        QCOMPARE(s.value(QStringLiteral("AuthProtocol")).toString(), QStringLiteral("SHA-256"));
+        QCOMPARE(s.value(QStringLiteral("PrivProtocol")).toString(), QStringLiteral("AES-256"));
+        QCOMPARE(s.value(QStringLiteral("Context")).toString(), QStringLiteral("vlan-20"));
+        QCOMPARE(s.value(QStringLiteral("RememberPassphrases")).toInt(), 1);
+        const QByteArray written = Written();
+        QVERIFY(written.contains("vlan-20"));
+        QVERIFY(!written.contains(AuthSecret));
+        QVERIFY(!written.contains(PrivSecret));
+    }
+
+    // With no keyring the next start knows the user but not the passphrases: Start asks for
+    // them, and the query goes out with what was typed. Cancelling sends nothing.
+    void withoutKeyringStartAsksAgain() {
+        std::vector<TSnmpCredentials> runs;
+        {
+            QSettings s = Settings();
+            s.beginGroup(QStringLiteral("SNMP"));
+            s.setValue(QStringLiteral("Version"), QStringLiteral("3"));
+            s.setValue(QStringLiteral("User"), QStringLiteral("ops"));
+            s.setValue(QStringLiteral("Level"), QStringLiteral("authPriv"));
+            s.setValue(QStringLiteral("AuthProtocol"), QStringLiteral("SHA-256"));
+            s.setValue(QStringLiteral("PrivProtocol"), QStringLiteral("AES-256"));
+            s.setValue(QStringLiteral("RememberPassphrases"), 1);
+        }
+        std::unique_ptr<QSignalSpy> read;
+        auto form = Start(runs, &read);
+        QVERIFY(read->count() > 0 || read->wait(10000));
+        QCOMPARE(read->first().first().toBool(), false);
+        QVERIFY(!form->txtCommunity->isEnabled());
+        int asked = 0;
+        form->SnmpDialogRunner = [&asked](TSnmpDialog& d) {
+            ++asked;
+            // The user and protocols came from the settings; the passphrases are asked for.
+            [&] {
+                QCOMPARE(d.txtUser->text(), QStringLiteral("ops"));
+                QCOMPARE(d.txtAuthPassphrase->text(), QString());
+                QVERIFY(d.lblNote->isVisibleTo(&d));
+                QVERIFY(d.lblNote->text().contains(QStringLiteral("keyring")));
+            }();
+            return int(QDialog::Rejected);
+        };
+        form->txtHostAddress->setText(QStringLiteral("127.0.0.23"));
+        form->btnStart->click();
+        QCOMPARE(asked, 1);
+        QVERIFY(!form->QueryRunning);
+        QVERIFY(runs.empty());
+        form->SnmpDialogRunner = [&asked](TSnmpDialog& d) {
+            ++asked;
+            d.txtAuthPassphrase->setText(QString::fromLatin1(AuthSecret));
+            d.txtPrivPassphrase->setText(QString::fromLatin1(PrivSecret));
+            d.accept();
+            return d.result();
+        };
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(asked, 2);
+        QCOMPARE(runs.size(), std::size_t(1));
+        QCOMPARE(runs[0].AuthPassphrase, std::string(AuthSecret));
+        QCOMPARE(runs[0].AuthProtocol, TSnmpAuthProtocol::SHA256);
+        // Typed once, kept for the next query of this session.
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(asked, 2);
+        form->close();
+        QVERIFY(!Written().contains(AuthSecret));
+    }
+};
+
+QTEST_MAIN(TestSnmpDialog)
+#include "test_snmpdialog.moc"
