@@ -497,7 +497,11 @@ TEST_F(DiscoveryRun, FailedIfHighSpeedWalkKeepsTheSpeedsAndTheRunGoesOn) {
     Serve("127.0.0.10", std::move(records)).SetFault(fault);
     ServeNeighbours();
     TRun run;
-    Discover(run, "127.0.0.10", [](TSNMPThread& t) { t.LoggingEnabled = true; });
+    // The fault starts at a request number, which a retry after a late answer would shift.
+    Discover(run, "127.0.0.10", [](TSNMPThread& t) {
+        t.LoggingEnabled = true;
+        t.ClientTimeout = 3000;
+    });
     EXPECT_EQ(run.ErrorMessage, "");
     EXPECT_EQ(run.Percents(), AllPercents);
     EXPECT_EQ(run.ByIfIndex(10103)->IfSpeed, 4294967295);

@@ -129,6 +129,7 @@ class ArcTest : public ClientTest, public testing::WithParamInterface<ArcCase> {
 
 TEST_P(ArcTest, WalkEndsAtTheNextColumn) {
     FAgent->SetRecords(RecordsFromLines(GetParam().Records));
+    FClient.SetTimeout(3000); // the request count below must not include a retry
     vt::TStringList oids, values;
     EXPECT_EQ(Walk("1.3.6.1.2.1.2.2.1.1", oids, values), static_cast<int>(GetParam().Oids.size()));
     EXPECT_EQ(oids, GetParam().Oids);
@@ -169,6 +170,9 @@ class NonIncreasingTest : public ClientTest, public testing::WithParamInterface<
 
 TEST_P(NonIncreasingTest, WalkEndsWithTheRowsSoFar) {
     const auto& c = GetParam();
+    // The fault starts at a request number: a retry after a late answer on a loaded machine
+    // would shift it, and the agent here always answers.
+    FClient.SetTimeout(3000);
     TFaultRule rule;
     rule.Fault = c.Fault;
     rule.FirstRequest = c.FromRequest;
@@ -225,6 +229,7 @@ struct StatusCase {
 class ErrorStatusTest : public ClientTest, public testing::WithParamInterface<StatusCase> {};
 
 TEST_P(ErrorStatusTest, RaisesNamingTheStatusWithoutRetry) {
+    FClient.SetTimeout(3000); // the request count below must not include a retry
     TFaultRule rule;
     rule.Fault = TAgentFault::ErrorStatus;
     rule.ErrorStatus = GetParam().Status;
