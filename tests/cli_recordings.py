@@ -35,6 +35,13 @@ def text(raw):
         return raw.decode("latin-1")
 
 
+def ident(raw):
+    """A neighbour name, port or id: hex octets when it holds a control byte, else text."""
+    if any(b < 0x20 or b == 0x7F for b in raw):
+        return "-".join(f"{b:02X}" for b in raw)
+    return text(raw)
+
+
 def to_int(raw, default):
     try:
         v = int(raw.decode("ascii") if isinstance(raw, bytes) else raw)
@@ -137,16 +144,16 @@ def expected_rows(rec):
                     x["devices"].append(m)
 
     cdp = rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.4")
-    ids = [text(v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.6")]
-    cports = [text(v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.7")]
+    ids = [ident(v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.6")]
+    cports = [ident(v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.7")]
     for k, (o, v) in enumerate(cdp):
         x = by_ifindex(o[-2])
         if x:
             x["remote"] = {"name": ids[k], "port": cports[k], "ip": ".".join(str(b) for b in v) if len(v) <= 4 else "",
                            "cdp": True, "lldp": False}
     lldp = rec.walk("1.0.8802.1.1.2.1.4.1.1.7")
-    descs = [text(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.8")]
-    sysnames = [text(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.9")]
+    descs = [ident(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.8")]
+    sysnames = [ident(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.9")]
     for k, (o, _) in enumerate(lldp):
         x = by_bridge(o[12])
         if x and not x["remote"]:
