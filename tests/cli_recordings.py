@@ -42,6 +42,18 @@ def ident(raw):
     return text(raw)
 
 
+def lldp_id(subtype, raw, port):
+    """An LLDP chassis id or port id by its subtype: MAC form, IPv4/IPv6 address, else ident()."""
+    if subtype == (3 if port else 4) and len(raw) == 6:
+        return mac_text(raw)
+    if subtype == (4 if port else 5) and raw:
+        if raw[0] == 1 and len(raw) == 5:
+            return ".".join(str(b) for b in raw[1:])
+        if raw[0] == 2 and len(raw) == 17:
+            return ":".join(f"{(raw[i] << 8) | raw[i + 1]:x}" for i in range(1, 17, 2))
+    return ident(raw)
+
+
 def to_int(raw, default):
     try:
         v = int(raw.decode("ascii") if isinstance(raw, bytes) else raw)
@@ -154,10 +166,18 @@ def expected_rows(rec):
     lldp = rec.walk("1.0.8802.1.1.2.1.4.1.1.7")
     descs = [ident(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.8")]
     sysnames = [ident(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.9")]
-    for k, (o, _) in enumerate(lldp):
+    chassis_types = [to_int(v, 0) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.4")]
+    chassis = [v for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.5")]
+    port_types = [to_int(v, 0) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.6")]
+    for k, (o, port_id) in enumerate(lldp):
         x = by_bridge(o[12])
         if x and not x["remote"]:
-            x["remote"] = {"name": sysnames[k], "port": descs[k], "ip": "", "cdp": False, "lldp": True}
+            name, port = sysnames[k], descs[k]
+            if not name and k < len(chassis) and chassis[k]:
+                name = lldp_id(chassis_types[k] if k < len(chassis_types) else 0, chassis[k], False)
+            if not port and port_id:
+                port = lldp_id(port_types[k] if k < len(port_types) else 0, port_id, True)
+            x["remote"] = {"name": name, "port": port, "ip": "", "cdp": False, "lldp": True}
     for o, _ in rec.walk("1.0.8802.1.1.2.1.4.2.1.3"):
         x = by_bridge(o[12])
         if x and x["remote"] and o[14] == 1 and o[15] == 4:
