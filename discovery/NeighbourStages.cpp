@@ -97,8 +97,8 @@ std::string LastComponent(const std::string& oid) {
 void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
     // Without a port description, an LLDP port id that is an interface name (5) or local
     // text (7) names the port: it is looked for in ifDescr, then in ifName.
-    const bool byPortId =
-        entry.PortName.empty() && !entry.PortId.empty() && (entry.PortIdSubtype == 5 || entry.PortIdSubtype == 7);
+    const bool byPortId = entry.PortName.empty() && !entry.PortId.empty() &&
+                          (entry.PortIdSubtype == 5 || entry.PortIdSubtype == 7);
     const std::string& name = byPortId ? entry.PortId : entry.PortName;
     vt::TStringList oids, values;
     FWalker.Walk(entry.IpAddress, "1.3.6.1.2.1.2.2.1.2", oids, values);
@@ -218,8 +218,8 @@ void TDiscoveryStages::GetLLDPCachedInfo(const std::string& host) {
         numbers("lldpRemChassisIdSubtype", "1.0.8802.1.1.2.1.4.1.1.4", &TRemotePortEntry::ChassisIdSubtype);
         {
             vt::TStringList columnOids, columnValues;
-            FillEntryColumn(FWalker, FInterfaces, work, host, "1.0.8802.1.1.2.1.4.1.1.5", &TRemotePortEntry::ChassisId,
-                            columnOids, columnValues);
+            FillEntryColumn(FWalker, FInterfaces, work, host, "1.0.8802.1.1.2.1.4.1.1.5",
+                            &TRemotePortEntry::ChassisId, columnOids, columnValues);
             FLog.Walk("lldpRemChassisId", "1.0.8802.1.1.2.1.4.1.1.5", columnOids, columnValues);
         }
         numbers("lldpRemPortIdSubtype", "1.0.8802.1.1.2.1.4.1.1.6", &TRemotePortEntry::PortIdSubtype);

@@ -350,7 +350,8 @@ TEST(CliFormat, BinaryNeighbourIdsComeOutInHexForm) {
     entries.push_back(std::make_unique<TInterfaceEntry>());
     entries.back()->BridgePort = 8;
     entries.back()->RemotePort = std::make_unique<TRemotePortEntry>();
-    entries.back()->RemotePort->DeviceName = entries.back()->RemotePort->PortName = "\xE8" "95\x1A\xCA\x99";
+    entries.back()->RemotePort->DeviceName = entries.back()->RemotePort->PortName =
+        "\xE8\x39\x35\x1A\xCA\x99";
     entries.back()->RemotePort->IsCDP = true;
     const auto rows = BuildTreeRows(entries, false, {});
     for (const TCliFormat format : {TCliFormat::Json, TCliFormat::Csv, TCliFormat::Text}) {

@@ -100,18 +100,20 @@ TEST_P(IdentifierTextTest, ControlBytesMakeHex) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, IdentifierTextTest,
-    testing::Values(TIdentifierCase{"empty", "", ""}, TIdentifierCase{"plain text", "core-sw1.example", "core-sw1.example"},
-                    TIdentifierCase{"space and punctuation", "Gi1/0/1 (uplink)~", "Gi1/0/1 (uplink)~"},
-                    // High bytes alone are text: Latin-1 or UTF-8 names stay for the display to decode.
-                    TIdentifierCase{"latin1 text", "Z\xFCrich", "Z\xFCrich"},
-                    TIdentifierCase{"utf8 text", "Z\xC3\xBCrich", "Z\xC3\xBCrich"},
-                    // The binary CDP device id of an HP 6120XG neighbour: 0x1A is a control byte.
-                    TIdentifierCase{"cdp mac id", Bytes({0xE8, 0x39, 0x35, 0x1A, 0xCA, 0x99}), "E8-39-35-1A-CA-99"},
-                    TIdentifierCase{"nul", Bytes({'a', 0x00}), "61-00"},
-                    TIdentifierCase{"unit separator", Bytes({0x1F}), "1F"},
-                    TIdentifierCase{"del", Bytes({'x', 0x7F}), "78-7F"},
-                    TIdentifierCase{"trailing newline", "sw1\n", "73-77-31-0A"},
-                    TIdentifierCase{"longer than a mac", Bytes({0, 1, 2, 3, 4, 5, 6, 7}), "00-01-02-03-04-05-06-07"}),
+    testing::Values(
+        TIdentifierCase{"empty", "", ""},
+        TIdentifierCase{"plain text", "core-sw1.example", "core-sw1.example"},
+        TIdentifierCase{"space and punctuation", "Gi1/0/1 (uplink)~", "Gi1/0/1 (uplink)~"},
+        // High bytes alone are text: Latin-1 or UTF-8 names stay for the display to decode.
+        TIdentifierCase{"latin1 text", "Z\xFCrich", "Z\xFCrich"},
+        TIdentifierCase{"utf8 text", "Z\xC3\xBCrich", "Z\xC3\xBCrich"},
+        // The binary CDP device id of an HP 6120XG neighbour: 0x1A is a control byte.
+        TIdentifierCase{"cdp mac id", Bytes({0xE8, 0x39, 0x35, 0x1A, 0xCA, 0x99}), "E8-39-35-1A-CA-99"},
+        TIdentifierCase{"nul", Bytes({'a', 0x00}), "61-00"},
+        TIdentifierCase{"unit separator", Bytes({0x1F}), "1F"},
+        TIdentifierCase{"del", Bytes({'x', 0x7F}), "78-7F"},
+        TIdentifierCase{"trailing newline", "sw1\n", "73-77-31-0A"},
+        TIdentifierCase{"longer than a mac", Bytes({0, 1, 2, 3, 4, 5, 6, 7}), "00-01-02-03-04-05-06-07"}),
     [](const auto& i) { return TestName(i.param.Name); });
 
 struct TLldpIdCase {
@@ -127,7 +129,8 @@ TEST_P(LldpIdTextTest, BySubtype) {
 }
 const std::string Mac = Bytes({0x00, 0x1C, 0x73, 0x0A, 0x20, 0x7F});
 const std::string Ipv4 = Bytes({1, 127, 0, 0, 33});
-const std::string Ipv6 = Bytes({2, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0x02, 0x1C, 0x73, 0xFF, 0xFE, 0x0A, 0x20, 0x7F});
+const std::string Ipv6 =
+    Bytes({2, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0x02, 0x1C, 0x73, 0xFF, 0xFE, 0x0A, 0x20, 0x7F});
 INSTANTIATE_TEST_SUITE_P(
     Cases, LldpIdTextTest,
     testing::Values(TLldpIdCase{"chassis component", 1, false, "chassis-1", "chassis-1"},

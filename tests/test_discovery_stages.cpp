@@ -487,7 +487,8 @@ TEST_P(LldpChassisId, NamesANeighbourWithoutSystemName) {
     for (const char* walk : {"lldpRemChassisIdSubtype  OID: 1.0.8802.1.1.2.1.4.1.1.4",
                              "lldpRemChassisId  OID: 1.0.8802.1.1.2.1.4.1.1.5",
                              "lldpRemPortIdSubtype  OID: 1.0.8802.1.1.2.1.4.1.1.6"})
-        EXPECT_NE(std::find(LogLines.begin(), LogLines.end(), std::string("Property: ") + walk), LogLines.end())
+        EXPECT_NE(std::find(LogLines.begin(), LogLines.end(), std::string("Property: ") + walk),
+                  LogLines.end())
             << walk;
 }
 
@@ -511,8 +512,8 @@ struct TPortIdCase {
     const char* PortName;
     int PortIdSubtype;
     const char* PortId;
-    const char* Mac;    // the port's MAC as the neighbour gives it; "" when no port matches
-    bool AsksIfName;    // ifName is walked
+    const char* Mac; // the port's MAC as the neighbour gives it; "" when no port matches
+    bool AsksIfName; // ifName is walked
 };
 
 void PrintTo(const TPortIdCase& c, std::ostream* os) {

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{"BinaryCdpIdAndPort",
                  [] {
                      auto r = Neighbour("", true, false);
-                     r->DeviceName = r->PortName = "\xE8" "95\x1A\xCA\x99";
+                     r->DeviceName = r->PortName = "\xE8\x39\x35\x1A\xCA\x99";
                      return Port(1, 1, {}, std::move(r));
                  },
                  "E8-39-35-1A-CA-99",
