@@ -114,7 +114,7 @@ void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
         position = FindName(values, name);
         hasPort = position < values.size();
         if (hasPort)
-            ifIndex = LastComponent(oids[position]);
+            ifIndex = LastComponent(vt::ListAt(oids, position));
     }
     oids.clear();
     values.clear();
