@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "shared/vtUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string MacBytesToText(const std::string& octets) {
@@ -57,6 +58,64 @@ std::string IpBytesToText(const std::string& octets) {
         text += std::to_string(buffer[i]);
     }
     return text;
+}
+
+std::string HexOctetsText(const std::string& octets) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(octets.size() * 3);
+    for (const char c : octets) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!text.empty())
+            text += '-';
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
+    }
+    return text;
+}
+
+std::string IdentifierText(const std::string& bytes) {
+    const bool binary = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+    return binary ? HexOctetsText(bytes) : bytes;
+}
+
+namespace {
+
+// IANA address family 1 (IPv4) or 2 (IPv6) in its usual text; "" for anything else.
+std::string NetworkAddressText(const std::string& octets) {
+    if (octets.empty())
+        return {};
+    const auto family = static_cast<unsigned char>(octets[0]);
+    const std::string address = octets.substr(1);
+    if (family == 1 && address.size() == 4)
+        return IpBytesToText(address);
+    if (family == 2 && address.size() == 16) {
+        char text[48];
+        const auto* b = reinterpret_cast<const unsigned char*>(address.data());
+        std::snprintf(text, sizeof text, "%x:%x:%x:%x:%x:%x:%x:%x", (b[0] << 8) | b[1], (b[2] << 8) | b[3],
+                      (b[4] << 8) | b[5], (b[6] << 8) | b[7], (b[8] << 8) | b[9], (b[10] << 8) | b[11],
+                      (b[12] << 8) | b[13], (b[14] << 8) | b[15]);
+        return text;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string LldpIdText(int subtype, const std::string& octets, bool portId) {
+    const int macSubtype = portId ? 3 : 4;
+    const int addressSubtype = portId ? 4 : 5;
+    if (subtype == macSubtype && octets.size() == 6)
+        return MacBytesToText(octets);
+    if (subtype == addressSubtype) {
+        std::string address = NetworkAddressText(octets);
+        if (!address.empty())
+            return address;
+    }
+    return IdentifierText(octets);
 }
 
 int IndexOfValue(const vt::TStringList& list, const std::string& text) {

@@ -11,6 +11,16 @@ std::string MacBytesToText(const std::string& octets);
 std::string OidToMacText(const std::string& oid, int first);
 // Up to four octets in dotted decimal; "" for no octets and for a longer (non-IPv4) value.
 std::string IpBytesToText(const std::string& octets);
+// A neighbour's name, port or id for display: a value holding any control byte (0x00-0x1F,
+// 0x7F) is binary and shows as upper-case hex octets joined by "-"; other text stays as it is.
+std::string IdentifierText(const std::string& bytes);
+// Every octet as two upper-case hex digits, joined by "-".
+std::string HexOctetsText(const std::string& octets);
+// An LLDP chassis id (portId false) or port id (portId true) with its subtype, for display:
+// MAC addresses (chassis subtype 4, port subtype 3) in MAC form, network addresses (chassis 5,
+// port 4; the first octet is the IANA address family) as an address, anything else by
+// IdentifierText.
+std::string LldpIdText(int subtype, const std::string& octets, bool portId);
 // Position of the first item equal to text (case-sensitive), -1 when there is none.
 int IndexOfValue(const vt::TStringList& list, const std::string& text);
 // Component 6 of a dotted OID (the enterprise number of a sysObjectID) as an integer, -1 when

@@ -18,6 +18,11 @@ public:
     std::string MacAddress;
     bool IsCDP = false;
     bool IsLLDP = false;
+    // LLDP only: the octets of lldpRemChassisId and lldpRemPortId with their subtypes (0 unread).
+    std::string ChassisId;
+    int32_t ChassisIdSubtype = 0;
+    std::string PortId;
+    int32_t PortIdSubtype = 0;
 };
 
 // One interface of the switch. Owns its Devices list and its RemotePort.

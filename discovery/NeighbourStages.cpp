@@ -68,23 +68,64 @@ void FillEntryColumn(TWalker& walker, TInterfaceList& list, const TNeighbourWork
         work.At(i).*field = values[i];
 }
 
+// The same for a column of numbers; a value that is no number counts as 0.
+void FillEntryNumbers(TWalker& walker, TInterfaceList& list, const TNeighbourWork& work,
+                      const std::string& host, const char* oid, int32_t TRemotePortEntry::*field,
+                      vt::TStringList& oids, vt::TStringList& values) {
+    walker.Walk(host, oid, oids, values);
+    std::lock_guard lock(list.Lock);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        work.At(i).*field = vt::StrToIntDef(values[i], 0);
+}
+
+// Position of the first value equal to name ignoring case, or values.size().
+std::size_t FindName(const vt::TStringList& values, const std::string& name) {
+    const auto found = std::find_if(values.begin(), values.end(),
+                                    [&](const std::string& v) { return SameTextIgnoringCase(v, name); });
+    return static_cast<std::size_t>(found - values.begin());
+}
+
+// Last component of a row OID: the ifIndex of an ifTable or ifXTable row.
+std::string LastComponent(const std::string& oid) {
+    const auto dot = oid.rfind('.');
+    return dot == std::string::npos ? oid : oid.substr(dot + 1);
+}
+
 } // namespace
 
 // Asks the neighbour at entry's IpAddress for the MAC address of the port named PortName.
 void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
+    // Without a port description, an LLDP port id that is an interface name (5) or local
+    // text (7) names the port: it is looked for in ifDescr, then in ifName.
+    const bool byPortId = entry.PortName.empty() && !entry.PortId.empty() &&
+                          (entry.PortIdSubtype == 5 || entry.PortIdSubtype == 7);
+    const std::string& name = byPortId ? entry.PortId : entry.PortName;
     vt::TStringList oids, values;
     FWalker.Walk(entry.IpAddress, "1.3.6.1.2.1.2.2.1.2", oids, values);
     FLog.Walk("ifDescr", "1.3.6.1.2.1.2.2.1.2", oids, values);
-    const auto found = std::find_if(values.begin(), values.end(), [&](const std::string& v) {
-        return SameTextIgnoringCase(v, entry.PortName);
-    });
-    const bool hasPort = found != values.end();
-    const auto position = static_cast<std::size_t>(found - values.begin());
+    std::size_t position = FindName(values, name);
+    bool hasPort = position < values.size();
+    std::string ifIndex; // set when the port was found by ifName: ifPhysAddress is taken by index
+    if (!hasPort && byPortId) {
+        oids.clear();
+        values.clear();
+        FWalker.Walk(entry.IpAddress, "1.3.6.1.2.1.31.1.1.1.1", oids, values);
+        FLog.Walk("ifName", "1.3.6.1.2.1.31.1.1.1.1", oids, values);
+        position = FindName(values, name);
+        hasPort = position < values.size();
+        if (hasPort)
+            ifIndex = LastComponent(vt::ListAt(oids, position));
+    }
     oids.clear();
     values.clear();
     if (!hasPort)
         return;
     FWalker.Walk(entry.IpAddress, "1.3.6.1.2.1.2.2.1.6", oids, values);
+    if (!ifIndex.empty()) {
+        const auto row = std::find_if(oids.begin(), oids.end(),
+                                      [&](const std::string& oid) { return LastComponent(oid) == ifIndex; });
+        position = static_cast<std::size_t>(row - oids.begin());
+    }
     const std::string mac = MacBytesToText(vt::ListAt(values, position));
     {
         std::lock_guard lock(FInterfaces.Lock);
@@ -146,6 +187,7 @@ void TDiscoveryStages::GetLLDPCachedInfo(const std::string& host) {
             for (std::size_t i = 0; i < oids.size(); ++i) {
                 TRemotePortEntry& entry = work.Create();
                 entry.IsLLDP = true;
+                entry.PortId = i < values.size() ? values[i] : std::string();
                 SplitAtChar(oids[i], '.', parts);
                 TInterfaceEntry* iface = index.ByBridgePort(ComponentAsInt(parts, 12, -1));
                 if (iface && !iface->RemotePort)
@@ -165,6 +207,22 @@ void TDiscoveryStages::GetLLDPCachedInfo(const std::string& host) {
         };
         column("lldpRemPortDesc", "1.0.8802.1.1.2.1.4.1.1.8", &TRemotePortEntry::PortName);
         column("lldpRemSysName", "1.0.8802.1.1.2.1.4.1.1.9", &TRemotePortEntry::DeviceName);
+
+        // Who the neighbour is when it gives no name or port description. No progress steps:
+        // the percentages of a run stay as they were.
+        auto numbers = [&](const char* property, const char* oid, int32_t TRemotePortEntry::*field) {
+            vt::TStringList columnOids, columnValues;
+            FillEntryNumbers(FWalker, FInterfaces, work, host, oid, field, columnOids, columnValues);
+            FLog.Walk(property, oid, columnOids, columnValues);
+        };
+        numbers("lldpRemChassisIdSubtype", "1.0.8802.1.1.2.1.4.1.1.4", &TRemotePortEntry::ChassisIdSubtype);
+        {
+            vt::TStringList columnOids, columnValues;
+            FillEntryColumn(FWalker, FInterfaces, work, host, "1.0.8802.1.1.2.1.4.1.1.5",
+                            &TRemotePortEntry::ChassisId, columnOids, columnValues);
+            FLog.Walk("lldpRemChassisId", "1.0.8802.1.1.2.1.4.1.1.5", columnOids, columnValues);
+        }
+        numbers("lldpRemPortIdSubtype", "1.0.8802.1.1.2.1.4.1.1.6", &TRemotePortEntry::PortIdSubtype);
 
         // Index: time mark, local port, remote index, address subtype, address length, address.
         // Only IPv4 (subtype 1, length 4) gives an address that can be asked.

@@ -1,5 +1,7 @@
 #include "discovery/TreeRows.h"
 
+#include "discovery/Conversions.h"
+
 #include <mutex>
 
 namespace {
@@ -35,6 +37,20 @@ const char* BoolText(bool value) {
     return value ? "true" : "false";
 }
 
+// Names and ports as reported may be raw octets; an LLDP neighbour without a system name or
+// port description is known by its chassis id or port id.
+std::string NeighbourNameText(const TRemotePortEntry& r) {
+    if (r.DeviceName.empty() && !r.ChassisId.empty())
+        return LldpIdText(r.ChassisIdSubtype, r.ChassisId, false);
+    return IdentifierText(r.DeviceName);
+}
+
+std::string NeighbourPortText(const TRemotePortEntry& r) {
+    if (r.PortName.empty() && !r.PortId.empty())
+        return LldpIdText(r.PortIdSubtype, r.PortId, true);
+    return IdentifierText(r.PortName);
+}
+
 TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup) {
     TTreeRow row;
     row.Port = std::to_string(e.BridgePort);
@@ -54,10 +70,10 @@ TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup) {
         const TRemotePortEntry& r = *e.RemotePort;
         row.DeviceName = Lookup(lookup, r.MacAddress);
         if (row.DeviceName.empty())
-            row.DeviceName = r.DeviceName;
+            row.DeviceName = NeighbourNameText(r);
         row.DeviceMacAddress = r.MacAddress;
         row.Ip = r.IpAddress;
-        row.DevicePort = r.PortName;
+        row.DevicePort = NeighbourPortText(r);
         row.Cdp = r.IsCDP;
         row.Lldp = r.IsLLDP;
     } else if (n == 1) {

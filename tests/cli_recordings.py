@@ -35,6 +35,25 @@ def text(raw):
         return raw.decode("latin-1")
 
 
+def ident(raw):
+    """A neighbour name, port or id: hex octets when it holds a control byte, else text."""
+    if any(b < 0x20 or b == 0x7F for b in raw):
+        return "-".join(f"{b:02X}" for b in raw)
+    return text(raw)
+
+
+def lldp_id(subtype, raw, port):
+    """An LLDP chassis id or port id by its subtype: MAC form, IPv4/IPv6 address, else ident()."""
+    if subtype == (3 if port else 4) and len(raw) == 6:
+        return mac_text(raw)
+    if subtype == (4 if port else 5) and raw:
+        if raw[0] == 1 and len(raw) == 5:
+            return ".".join(str(b) for b in raw[1:])
+        if raw[0] == 2 and len(raw) == 17:
+            return ":".join(f"{(raw[i] << 8) | raw[i + 1]:x}" for i in range(1, 17, 2))
+    return ident(raw)
+
+
 def to_int(raw, default):
     try:
         v = int(raw.decode("ascii") if isinstance(raw, bytes) else raw)
@@ -137,20 +156,28 @@ def expected_rows(rec):
                     x["devices"].append(m)
 
     cdp = rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.4")
-    ids = [text(v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.6")]
-    cports = [text(v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.7")]
+    ids = [ident(v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.6")]
+    cports = [ident(v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.7")]
     for k, (o, v) in enumerate(cdp):
         x = by_ifindex(o[-2])
         if x:
             x["remote"] = {"name": ids[k], "port": cports[k], "ip": ".".join(str(b) for b in v) if len(v) <= 4 else "",
                            "cdp": True, "lldp": False}
     lldp = rec.walk("1.0.8802.1.1.2.1.4.1.1.7")
-    descs = [text(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.8")]
-    sysnames = [text(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.9")]
-    for k, (o, _) in enumerate(lldp):
+    descs = [ident(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.8")]
+    sysnames = [ident(v) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.9")]
+    chassis_types = [to_int(v, 0) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.4")]
+    chassis = [v for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.5")]
+    port_types = [to_int(v, 0) for _, v in rec.walk("1.0.8802.1.1.2.1.4.1.1.6")]
+    for k, (o, port_id) in enumerate(lldp):
         x = by_bridge(o[12])
         if x and not x["remote"]:
-            x["remote"] = {"name": sysnames[k], "port": descs[k], "ip": "", "cdp": False, "lldp": True}
+            name, port = sysnames[k], descs[k]
+            if not name and k < len(chassis) and chassis[k]:
+                name = lldp_id(chassis_types[k] if k < len(chassis_types) else 0, chassis[k], False)
+            if not port and port_id:
+                port = lldp_id(port_types[k] if k < len(port_types) else 0, port_id, True)
+            x["remote"] = {"name": name, "port": port, "ip": "", "cdp": False, "lldp": True}
     for o, _ in rec.walk("1.0.8802.1.1.2.1.4.2.1.3"):
         x = by_bridge(o[12])
         if x and x["remote"] and o[14] == 1 and o[15] == 4:
@@ -208,6 +235,19 @@ class Recordings(unittest.TestCase):
         rows = self.check("arista-7150s")
         self.assertIn("10000", {r["speed"] for r in rows.values()})
         self.assertTrue(any(r["lldp"] and r["ip"] for r in rows.values()))
+        # These LLDP neighbours give no port description: their port ids (interface names) show.
+        self.assertEqual((rows["47"]["devicePort"], rows["48"]["devicePort"]), ("Ethernet23", "Ethernet24"))
+
+    def test_hp_6120xg(self):
+        served = [c for c in COMMUNITIES if "6120" in c or "516733" in c]
+        if not served:
+            self.skipTest("no HP 6120XG recording is served")
+        rows = self.check(served[0])
+        # Port 8's CDP neighbour gives its device id and port as the raw octets of a MAC; the
+        # JSON holds them in hex form, without control characters.
+        self.assertTrue(rows["8"]["cdp"])
+        self.assertEqual(rows["8"]["deviceName"], "E8-39-35-1A-CA-99")
+        self.assertEqual(rows["8"]["devicePort"], "E8-39-35-1A-CA-99")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -341,6 +342,30 @@ INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
                                                     std::string("n\0\x1f\x7f", 4)},
                                          EscapeCase{"B\xC3\xBCro", "\"B\xC3\xBCro\"", "B\xC3\xBCro"}),
                          [](const auto& i) { return TestName(i.index, i.param.In); });
+
+// A neighbour that names itself and its port by the raw octets of a MAC: every format shows
+// them in hex form and carries no control character.
+TEST(CliFormat, BinaryNeighbourIdsComeOutInHexForm) {
+    TInterfaceEntries entries;
+    entries.push_back(std::make_unique<TInterfaceEntry>());
+    entries.back()->BridgePort = 8;
+    entries.back()->RemotePort = std::make_unique<TRemotePortEntry>();
+    entries.back()->RemotePort->DeviceName = entries.back()->RemotePort->PortName =
+        "\xE8\x39\x35\x1A\xCA\x99";
+    entries.back()->RemotePort->IsCDP = true;
+    const auto rows = BuildTreeRows(entries, false, {});
+    for (const TCliFormat format : {TCliFormat::Json, TCliFormat::Csv, TCliFormat::Text}) {
+        const std::string out = FormatRows(format, "h", "", rows);
+        SCOPED_TRACE(out);
+        std::size_t at = out.find("E8-39-35-1A-CA-99");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NE(out.find("E8-39-35-1A-CA-99", at + 1), std::string::npos);
+        EXPECT_EQ(out.find("\\u00"), std::string::npos);
+        EXPECT_FALSE(std::any_of(out.begin(), out.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r') || c == 0x7F;
+        }));
+    }
+}
 
 TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
     TTreeRow row;

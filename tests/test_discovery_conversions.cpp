@@ -89,6 +89,72 @@ TEST(GetEnterpriseNumber, FewerThanSevenComponentsRaises) {
     EXPECT_THROW(GetEnterpriseNumber("1.3.6.1.4.1"), vt::EListError);
 }
 
+struct TIdentifierCase {
+    std::string Name;
+    std::string Bytes;
+    std::string Text;
+};
+class IdentifierTextTest : public testing::TestWithParam<TIdentifierCase> {};
+TEST_P(IdentifierTextTest, ControlBytesMakeHex) {
+    EXPECT_EQ(IdentifierText(GetParam().Bytes), GetParam().Text);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IdentifierTextTest,
+    testing::Values(
+        TIdentifierCase{"empty", "", ""},
+        TIdentifierCase{"plain text", "core-sw1.example", "core-sw1.example"},
+        TIdentifierCase{"space and punctuation", "Gi1/0/1 (uplink)~", "Gi1/0/1 (uplink)~"},
+        // High bytes alone are text: Latin-1 or UTF-8 names stay for the display to decode.
+        TIdentifierCase{"latin1 text", "Z\xFCrich", "Z\xFCrich"},
+        TIdentifierCase{"utf8 text", "Z\xC3\xBCrich", "Z\xC3\xBCrich"},
+        // The binary CDP device id of an HP 6120XG neighbour: 0x1A is a control byte.
+        TIdentifierCase{"cdp mac id", Bytes({0xE8, 0x39, 0x35, 0x1A, 0xCA, 0x99}), "E8-39-35-1A-CA-99"},
+        TIdentifierCase{"nul", Bytes({'a', 0x00}), "61-00"},
+        TIdentifierCase{"unit separator", Bytes({0x1F}), "1F"},
+        TIdentifierCase{"del", Bytes({'x', 0x7F}), "78-7F"},
+        TIdentifierCase{"trailing newline", "sw1\n", "73-77-31-0A"},
+        TIdentifierCase{"longer than a mac", Bytes({0, 1, 2, 3, 4, 5, 6, 7}), "00-01-02-03-04-05-06-07"}),
+    [](const auto& i) { return TestName(i.param.Name); });
+
+struct TLldpIdCase {
+    std::string Name;
+    int Subtype;
+    bool PortId;
+    std::string Octets;
+    std::string Text;
+};
+class LldpIdTextTest : public testing::TestWithParam<TLldpIdCase> {};
+TEST_P(LldpIdTextTest, BySubtype) {
+    EXPECT_EQ(LldpIdText(GetParam().Subtype, GetParam().Octets, GetParam().PortId), GetParam().Text);
+}
+const std::string Mac = Bytes({0x00, 0x1C, 0x73, 0x0A, 0x20, 0x7F});
+const std::string Ipv4 = Bytes({1, 127, 0, 0, 33});
+const std::string Ipv6 =
+    Bytes({2, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0x02, 0x1C, 0x73, 0xFF, 0xFE, 0x0A, 0x20, 0x7F});
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LldpIdTextTest,
+    testing::Values(TLldpIdCase{"chassis component", 1, false, "chassis-1", "chassis-1"},
+                    TLldpIdCase{"chassis interface alias", 2, false, "uplink", "uplink"},
+                    TLldpIdCase{"chassis port component", 3, false, Bytes({0x01, 0x02}), "01-02"},
+                    TLldpIdCase{"chassis mac", 4, false, Mac, "00-1C-73-0A-20-7F"},
+                    // A MAC whose octets all print is still shown as a MAC.
+                    TLldpIdCase{"chassis printable mac", 4, false, "ABCDEF", "41-42-43-44-45-46"},
+                    TLldpIdCase{"chassis mac of wrong length", 4, false, "abc", "abc"},
+                    TLldpIdCase{"chassis ipv4", 5, false, Ipv4, "127.0.0.33"},
+                    TLldpIdCase{"chassis ipv6", 5, false, Ipv6, "fe80:0:0:0:21c:73ff:fe0a:207f"},
+                    TLldpIdCase{"chassis unknown family", 5, false, Bytes({6, 1, 2}), "06-01-02"},
+                    TLldpIdCase{"chassis interface name", 6, false, "Ethernet1", "Ethernet1"},
+                    TLldpIdCase{"chassis local", 7, false, "serial 42", "serial 42"},
+                    TLldpIdCase{"chassis local binary", 7, false, Bytes({0x00, 0xFF}), "00-FF"},
+                    TLldpIdCase{"chassis no subtype", 0, false, Mac, "00-1C-73-0A-20-7F"},
+                    // Port ids number their MAC and address subtypes one lower.
+                    TLldpIdCase{"port mac", 3, true, "ABCDEF", "41-42-43-44-45-46"},
+                    TLldpIdCase{"port ipv4", 4, true, Ipv4, "127.0.0.33"},
+                    TLldpIdCase{"port interface name", 5, true, "Ethernet1", "Ethernet1"},
+                    TLldpIdCase{"port mac subtype of a chassis", 4, true, "ABCDEF", "ABCDEF"},
+                    TLldpIdCase{"port local", 7, true, "17", "17"}),
+    [](const auto& i) { return TestName(i.param.Name); });
+
 TEST(IndexOfValue, FirstExactMatchOrMinusOne) {
     const vt::TStringList list{"1", "10", "Ab", "10"};
     EXPECT_EQ(IndexOfValue(list, "10"), 1);

@@ -3,6 +3,7 @@
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
 #include "discovery/Stages.h"
+#include "discovery/TreeRows.h"
 #include "discovery/Walker.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageTarget.h"
@@ -210,6 +211,9 @@ TEST_F(Stages, RunWalksEveryColumnInOrderAndAsksNeighboursAtTheirAddresses) {
         {Switch, "1.0.8802.1.1.2.1.4.1.1.7"},
         {Switch, "1.0.8802.1.1.2.1.4.1.1.8"},
         {Switch, "1.0.8802.1.1.2.1.4.1.1.9"},
+        {Switch, "1.0.8802.1.1.2.1.4.1.1.4"},
+        {Switch, "1.0.8802.1.1.2.1.4.1.1.5"},
+        {Switch, "1.0.8802.1.1.2.1.4.1.1.6"},
         {Switch, "1.0.8802.1.1.2.1.4.2.1.3"},
         {"127.0.0.22", "1.3.6.1.2.1.2.2.1.2"},
         {"127.0.0.22", "1.3.6.1.2.1.2.2.1.6"},
@@ -438,5 +442,114 @@ TEST_F(Stages, CollectRemoteMacAddressesPassesOverEntriesWithoutAddressAndLogsAF
               (vt::TStringList{"Error in function:  CollectRemoteMacAddresses", "Error message:  down",
                                "Last OID:  unknown"}));
 }
+
+// --- LLDP identifiers --------------------------------------------------------------------
+
+// An LLDP neighbour on bridge port 3 of the Q-BRIDGE fixture with its system name and port
+// description emptied, and the chassis id and port id it gives instead.
+struct TChassisCase {
+    const char* Name;
+    const char* SysName;
+    const char* Subtype;
+    const char* ChassisRecord; // tag and value of its lldpRemChassisId record
+    const char* DeviceName;    // what the port's row shows
+};
+
+void PrintTo(const TChassisCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class LldpChassisId : public Stages, public testing::WithParamInterface<TChassisCase> {};
+
+TEST_P(LldpChassisId, NamesANeighbourWithoutSystemName) {
+    const auto& c = GetParam();
+    const std::string row = ".0.3.1|";
+    const std::string lldp = "1.0.8802.1.1.2.1.4.1.1.";
+    // Every row of the table has its ids: the columns are read by position.
+    Serve(Switch, Records("qbridge.snmprec",
+                          {lldp + "4.0.2.3|2|4", lldp + "5.0.2.3|4x|0000000000a1", lldp + "6.0.2.3|2|5",
+                           lldp + "4" + row + "2|" + c.Subtype, lldp + "5" + row + c.ChassisRecord,
+                           lldp + "6" + row + "2|3", lldp + "4.0.4.2|2|4", lldp + "5.0.4.2|4x|0000000000a2",
+                           lldp + "6.0.4.2|2|5", lldp + "8" + row + "4|", lldp + "9" + row + "4|" + c.SysName,
+                           lldp + "7" + row + "4x|0000000000b3"}));
+    ServeNeighbours();
+    Run.GetInterfaces(Switch);
+    Run.GetBridgePorts(Switch);
+    Run.GetLLDPCachedInfo(Switch);
+    EXPECT_EQ(LoggedError("GetLLDPCachedInfo"), vt::TStringList{});
+    const auto rows = BuildTreeRows(List, false, {});
+    const auto port = std::find_if(rows.begin(), rows.end(), [](const TTreeRow& r) { return r.Port == "3"; });
+    ASSERT_NE(port, rows.end());
+    EXPECT_TRUE(port->Lldp);
+    EXPECT_EQ(port->DeviceName, c.DeviceName);
+    // The port id is a MAC (subtype 3) and there is no port description.
+    EXPECT_EQ(port->DevicePort, "00-00-00-00-00-B3");
+    for (const char* walk : {"lldpRemChassisIdSubtype  OID: 1.0.8802.1.1.2.1.4.1.1.4",
+                             "lldpRemChassisId  OID: 1.0.8802.1.1.2.1.4.1.1.5",
+                             "lldpRemPortIdSubtype  OID: 1.0.8802.1.1.2.1.4.1.1.6"})
+        EXPECT_NE(std::find(LogLines.begin(), LogLines.end(), std::string("Property: ") + walk),
+                  LogLines.end())
+            << walk;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Subtypes, LldpChassisId,
+    testing::Values(TChassisCase{"ChassisComponent", "", "1", "4|chassis-1", "chassis-1"},
+                    TChassisCase{"InterfaceAlias", "", "2", "4|uplink to core", "uplink to core"},
+                    TChassisCase{"PortComponentBinary", "", "3", "4x|0102", "01-02"},
+                    TChassisCase{"MacAddress", "", "4", "4x|001c730a207f", "00-1C-73-0A-20-7F"},
+                    TChassisCase{"PrintableMacAddress", "", "4", "4|ABCDEF", "41-42-43-44-45-46"},
+                    TChassisCase{"NetworkAddressIpv4", "", "5", "4x|017f000021", "127.0.0.33"},
+                    TChassisCase{"InterfaceName", "", "6", "4|Ethernet1", "Ethernet1"},
+                    TChassisCase{"Local", "", "7", "4|serial 42", "serial 42"},
+                    TChassisCase{"LocalBinary", "", "7", "4x|00ff10", "00-FF-10"},
+                    TChassisCase{"SystemNameWins", "server-1", "4", "4x|001c730a207f", "server-1"}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// A neighbour without port description is asked for the port its port id names.
+struct TPortIdCase {
+    const char* Name;
+    const char* PortName;
+    int PortIdSubtype;
+    const char* PortId;
+    const char* Mac; // the port's MAC as the neighbour gives it; "" when no port matches
+    bool AsksIfName; // ifName is walked
+};
+
+void PrintTo(const TPortIdCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class LldpPortIdMatch : public Stages, public testing::WithParamInterface<TPortIdCase> {};
+
+TEST_P(LldpPortIdMatch, FallsBackToThePortIdWhenThereIsNoPortName) {
+    const auto& c = GetParam();
+    // ifName rows in another order than ifDescr's, and only some: the MAC is taken by ifIndex.
+    Serve("127.0.0.22", Records("neighbour.snmprec", {"1.3.6.1.2.1.31.1.1.1.1.2|4|xe-0/0/24",
+                                                      "1.3.6.1.2.1.31.1.1.1.1.3|4|mgmt0"}));
+    TRemotePortEntry entry;
+    entry.IpAddress = "127.0.0.22";
+    entry.IsLLDP = true;
+    entry.PortName = c.PortName;
+    entry.PortIdSubtype = c.PortIdSubtype;
+    entry.PortId = c.PortId;
+    Run.CollectRemoteMacAddresses({&entry});
+    EXPECT_EQ(entry.MacAddress, c.Mac);
+    EXPECT_EQ(Walker.Walked("1.3.6.1.2.1.31.1.1.1.1"), c.AsksIfName);
+    EXPECT_EQ(LoggedError("CollectRemoteMacAddresses"), vt::TStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LldpPortIdMatch,
+    testing::Values(TPortIdCase{"PortNameAsBefore", "ETH0", 5, "Gi0/1", "00-0A-0B-00-00-E0", false},
+                    TPortIdCase{"PortNameNotFoundIsNotReplaced", "eth9", 5, "Gi0/1", "", false},
+                    TPortIdCase{"InterfaceNameInIfDescr", "", 5, "gi0/24", "00-0A-0B-00-00-18", false},
+                    TPortIdCase{"LocalInIfDescr", "", 7, "Gi0/1", "00-0A-0B-00-00-01", false},
+                    TPortIdCase{"InterfaceNameInIfName", "", 5, "XE-0/0/24", "00-0A-0B-00-00-18", true},
+                    TPortIdCase{"LocalInIfName", "", 7, "mgmt0", "00-0A-0B-00-00-E0", true},
+                    TPortIdCase{"NamedNowhere", "", 5, "Ethernet7", "", true},
+                    TPortIdCase{"MacPortIdIsNoName", "", 3, "Gi0/1", "", false},
+                    TPortIdCase{"NoPortIdNoName", "", 0, "", "", false}),
+    [](const auto& p) { return std::string(p.param.Name); });
 
 } // namespace
