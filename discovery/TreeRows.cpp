@@ -165,7 +165,8 @@ std::string DisplayChildCellText(const TTreeChildRow& child, TTreeColumn column)
 }
 
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,
-                                    const TLookupDeviceName& lookupDeviceName, const TLookupVendor& lookupVendor) {
+                                    const TLookupDeviceName& lookupDeviceName,
+                                    const TLookupVendor& lookupVendor) {
     std::vector<TTreeRow> rows;
     rows.reserve(entries.size());
     for (const auto& e : entries)
@@ -179,7 +180,8 @@ std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showV
 }
 
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtualPorts,
-                                    const TLookupDeviceName& lookupDeviceName, const TLookupVendor& lookupVendor) {
+                                    const TLookupDeviceName& lookupDeviceName,
+                                    const TLookupVendor& lookupVendor) {
     std::lock_guard lock(list.Lock);
     return BuildTreeRows(list.Items, showVirtualPorts, lookupDeviceName, lookupVendor);
 }

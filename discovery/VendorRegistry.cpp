@@ -55,8 +55,7 @@ std::optional<uint64_t> HexValue(const std::string& text) {
 
 // Reads a registry file into map: assignments of exactly digits hex digits. False when the
 // file cannot be read.
-template <typename Map>
-bool LoadFile(const std::string& path, std::size_t digits, Map& map) {
+template <typename Map> bool LoadFile(const std::string& path, std::size_t digits, Map& map) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

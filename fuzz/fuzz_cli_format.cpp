@@ -269,10 +269,23 @@ std::vector<TTreeRow> RowsOf(const std::string& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::vector<TTreeRow> rows = RowsOf(input);
-    const char* const names[TreeColumnCount] = {
-        "port",       "interfaceName", "vlan", "interfaceIndex", "switchMacAddress", "type",
-        "speed",      "duplex",        "adminStatus", "operStatus", "deviceName", "deviceMacAddress",
-        "deviceVendor", "ip",          "devicePort", "cdp", "lldp"};
+    const char* const names[TreeColumnCount] = {"port",
+                                                "interfaceName",
+                                                "vlan",
+                                                "interfaceIndex",
+                                                "switchMacAddress",
+                                                "type",
+                                                "speed",
+                                                "duplex",
+                                                "adminStatus",
+                                                "operStatus",
+                                                "deviceName",
+                                                "deviceMacAddress",
+                                                "deviceVendor",
+                                                "ip",
+                                                "devicePort",
+                                                "cdp",
+                                                "lldp"};
 
     const TJson doc = TJsonReader(FormatJson(input, input, rows)).Document();
     Check(doc["host"].Text == DisplayText(input) && doc["error"].Text == DisplayText(input));

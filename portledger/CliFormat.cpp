@@ -6,10 +6,23 @@
 namespace {
 
 // The JSON field of each column, in column order.
-const char* const kJsonNames[TreeColumnCount] = {
-    "port",       "interfaceName", "vlan", "interfaceIndex", "switchMacAddress", "type",
-    "speed",      "duplex",        "adminStatus", "operStatus", "deviceName", "deviceMacAddress",
-    "deviceVendor", "ip",          "devicePort", "cdp", "lldp"};
+const char* const kJsonNames[TreeColumnCount] = {"port",
+                                                 "interfaceName",
+                                                 "vlan",
+                                                 "interfaceIndex",
+                                                 "switchMacAddress",
+                                                 "type",
+                                                 "speed",
+                                                 "duplex",
+                                                 "adminStatus",
+                                                 "operStatus",
+                                                 "deviceName",
+                                                 "deviceMacAddress",
+                                                 "deviceVendor",
+                                                 "ip",
+                                                 "devicePort",
+                                                 "cdp",
+                                                 "lldp"};
 
 bool IsCheckColumn(int c) {
     return TreeColumns()[static_cast<std::size_t>(c)].Kind == TCellKind::CheckBox;

@@ -107,10 +107,11 @@ void TResultTree::RestoreLayout(QSettings& settings, const QString& key) {
         bandOrder[i] = bandPositions[i].second;
 
     std::vector<std::pair<int, int>> columnPositions; // stored or current index, column
-    std::vector<int> unstored;                         // columns a stored layout does not name
+    std::vector<int> unstored;                        // columns a stored layout does not name
     bool anyStored = false;
     for (int c = 0; c < TreeColumnCount; ++c)
-        anyStored = anyStored || groups.contains(QString::fromLatin1(ColumnLook(static_cast<TTreeColumn>(c)).Name));
+        anyStored =
+            anyStored || groups.contains(QString::fromLatin1(ColumnLook(static_cast<TTreeColumn>(c)).Name));
     for (int c = 0; c < TreeColumnCount; ++c) {
         const auto column = static_cast<TTreeColumn>(c);
         const QString name = QString::fromLatin1(ColumnLook(column).Name);

@@ -347,7 +347,8 @@ TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
     row.Port = "3";
     row.Vlan = "F\xF6rs\xE4ljning"; // Latin-1
     row.DeviceName = "Several devices (2)";
-    row.Children = {{"pc", "AA-00-00-00-00-01", "(locally administered)"}, {"", "00-00-0C-00-00-02", "Cisco Systems, Inc"}};
+    row.Children = {{"pc", "AA-00-00-00-00-01", "(locally administered)"},
+                    {"", "00-00-0C-00-00-02", "Cisco Systems, Inc"}};
     row.Lldp = true;
     const std::string json = FormatJson("h", "", {row});
     EXPECT_EQ(json,

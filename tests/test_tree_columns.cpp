@@ -383,9 +383,8 @@ void TestTreeColumns::bandHeaderFollowsColumns() {
     check("scroll");
     QCOMPARE(bands->BandRect(1).left(), before - scroll->maximum());
     // All columns of a band hidden: the band disappears.
-    for (C column :
-         {C::DeviceName, C::DeviceMACAddress, C::DeviceVendor, C::DeviceIP, C::DevicePort, C::DeviceCDP,
-          C::DeviceLLDP})
+    for (C column : {C::DeviceName, C::DeviceMACAddress, C::DeviceVendor, C::DeviceIP, C::DevicePort,
+                     C::DeviceCDP, C::DeviceLLDP})
         tree.SetColumnVisible(column, false);
     scroll->setValue(0);
     check("band hidden");

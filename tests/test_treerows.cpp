@@ -76,7 +76,9 @@ TEST_P(DeviceBandTest, FillsTheDeviceBand) {
     TInterfaceEntries entries;
     entries.push_back(c.Make());
     // A stand-in maker lookup that names the MAC it was asked about.
-    const auto vendor = [](const std::string& mac) { return mac.empty() ? std::string() : "maker of " + mac; };
+    const auto vendor = [](const std::string& mac) {
+        return mac.empty() ? std::string() : "maker of " + mac;
+    };
     const auto rows = BuildTreeRows(entries, false, Lookup, vendor);
     ASSERT_EQ(rows.size(), 1u);
     const TTreeRow& row = rows[0];
@@ -96,7 +98,8 @@ TEST_P(DeviceBandTest, FillsTheDeviceBand) {
         EXPECT_EQ(row.Children[i].DeviceName, c.Children[i].DeviceName) << i;
         EXPECT_EQ(row.Children[i].DeviceMacAddress, c.Children[i].DeviceMacAddress) << i;
         EXPECT_EQ(row.Children[i].DeviceVendor, vendor(c.Children[i].DeviceMacAddress)) << i;
-        EXPECT_EQ(ChildCellText(row.Children[i], TTreeColumn::DeviceVendor), row.Children[i].DeviceVendor) << i;
+        EXPECT_EQ(ChildCellText(row.Children[i], TTreeColumn::DeviceVendor), row.Children[i].DeviceVendor)
+            << i;
     }
     // Expanded, a row with children shows its devices only in the children.
     EXPECT_EQ(row.ExpandedDeviceName(), c.Children.empty() ? c.DeviceName : "");
@@ -263,8 +266,8 @@ TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
     EXPECT_TRUE(v.IsVirtual);
     // A virtual port shows index, MAC, type, name and VLAN; its neighbour and MACs are not shown.
     const std::vector<std::string> expected = {
-        "", "Vlan10", "users", "2",    "00-11-22-33-44-12", "propVirtual", "", "", "", "", "", "",
-        "", "", "",   "false", "false"};
+        "", "Vlan10", "users", "2",    "00-11-22-33-44-12", "propVirtual", "", "", "", "", "", "", "",
+        "", "",       "false", "false"};
     for (int c = 0; c < TreeColumnCount; ++c)
         EXPECT_EQ(v.CellText(static_cast<TTreeColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
     EXPECT_TRUE(v.Children.empty());
