@@ -18,7 +18,8 @@ std::string Seconds(int ms) {
 
 } // namespace
 
-std::string RunErrorAdvice(const std::exception& error, const std::string& host, int port) {
+std::string RunErrorAdvice(const std::exception& error, const std::string& host, int port,
+                           TSnmpVersion version) {
     const auto* noAnswer = dynamic_cast<const EvtSNMPNoAnswer*>(&error);
     if (!noAnswer)
         return {};
@@ -27,6 +28,7 @@ std::string RunErrorAdvice(const std::exception& error, const std::string& host,
                " there.";
     const int tries = noAnswer->Attempts;
     return "No answer from " + host + " after " + std::to_string(tries) + (tries == 1 ? " try" : " tries") +
-           " of " + Seconds(noAnswer->WaitMs < 0 ? 0 : noAnswer->WaitMs) +
-           " s: check the address, the community, and that the switch allows SNMP from this host.";
+           " of " + Seconds(noAnswer->WaitMs < 0 ? 0 : noAnswer->WaitMs) + " s: check the address, " +
+           (version == TSnmpVersion::V3 ? "the user name and its passphrases" : "the community") +
+           ", and that the switch allows SNMP from this host.";
 }

@@ -29,7 +29,7 @@ void TSNMPThread::Execute() {
         stages.Run(HostAddress);
     } catch (const std::exception& e) {
         ErrorMessage = e.what();
-        ErrorAdvice = RunErrorAdvice(e, HostAddress, ClientPort);
+        ErrorAdvice = RunErrorAdvice(e, HostAddress, ClientPort, Credentials.Version);
         log.Error("Execute", ErrorMessage, "unknown");
     } catch (...) {
         ErrorMessage = "Unknown error";

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!DecodeAgentRequest(datagram, request))
         return 0;
     Check(!request.RequestIdContent.empty() && request.RequestIdContent.size() <= 4);
-    Check(request.PDUType >= 0xA0 && request.PDUType <= 0xA4);
+    Check(request.PDUType >= 0xA0 && request.PDUType <= (request.Version == 1 ? 0xA5 : 0xA4));
 
     std::string varBinds;
     bool primitive = true;

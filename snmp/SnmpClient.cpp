@@ -152,12 +152,15 @@ void TSnmpClient::Exchange(const std::string& host, const std::function<std::str
         } catch (const EvtTimeOutException& e) {
             FTransport.DrainInput();
             if (attempt > FTransport.Retries())
-                throw vt::Exception(std::string(RetriesText) +
-                                    "\r\nDue to previous exception: " + e.Message() + hint);
+                throw EvtSNMPNoAnswer(std::string(RetriesText) +
+                                          "\r\nDue to previous exception: " + e.Message() + hint,
+                                      false, attempt, FTransport.ReceiveTimeout());
             continue;
         }
+        // Only a port-unreachable ends an attempt without an answer.
         if (attempt > FTransport.Retries())
-            throw vt::Exception(std::string(RetriesText) + hint);
+            throw EvtSNMPNoAnswer(std::string(RetriesText) + hint, true, attempt,
+                                  FTransport.ReceiveTimeout());
     }
 }
 

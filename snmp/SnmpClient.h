@@ -72,6 +72,7 @@ private:
 
     bool Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher);
     // Sends and waits, retrying on time-outs; hint is added to the final time-out's text.
+    // No answer after the last attempt raises EvtSNMPNoAnswer, as a v1 GetNext does.
     void Exchange(const std::string& host, const std::function<std::string()>& encode,
                   const TMatcher& matcher, const std::string& hint = {});
     TSnmpPdu RequestV2c(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);

@@ -146,10 +146,16 @@ class Versions(unittest.TestCase):
 if __name__ == "__main__":
     if SERVE:
         snmpsim_run, endpoint, recordings, cli = SERVE
-        served = [snmpsim_run, "--endpoint", endpoint]
-        for a in agent_args():
-            served += ["--agent-arg", a]
+        # The v3 keys go to snmpsimd in a file, never on a command line.
+        fd, args_file = tempfile.mkstemp(prefix="cli_versions.args.")
+        with os.fdopen(fd, "w") as f:
+            f.write("\n".join(agent_args()) + "\n")
+        served = [snmpsim_run, "--endpoint", endpoint, "--agent-args-file", args_file]
+        os.environ["PL_CLI_VERSIONS_ARGS_FILE"] = args_file
         os.execv(snmpsim_run, served + [recordings, "--", sys.executable, os.path.abspath(__file__), cli] + sys.argv[1:])
+    # snmpsimd has read its copy by now.
+    if os.environ.get("PL_CLI_VERSIONS_ARGS_FILE"):
+        os.unlink(os.environ.pop("PL_CLI_VERSIONS_ARGS_FILE"))
     if not ENDPOINT or not COMMUNITIES:
         print("no recordings served: run this through scripts/snmpsim-run", file=sys.stderr)
         sys.exit(1)

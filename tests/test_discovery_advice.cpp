@@ -1,6 +1,7 @@
 // The second line of a failed run's error: the address and what happened there.
 #include "discovery/RunAdvice.h"
 #include "platform/Exceptions.h"
+#include "snmp/SnmpClient.h"
 #include "snmp/vtSNMPLib.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 namespace {
 
 const std::string Check = "check the address, the community, and that the switch allows SNMP from this host.";
+const std::string CheckUser =
+    "check the address, the user name and its passphrases, and that the switch allows SNMP from this host.";
 
 struct TAdviceCase {
     const char* Name;
@@ -19,6 +22,7 @@ struct TAdviceCase {
     std::string Host;
     int Port;
     std::string Advice;
+    TSnmpVersion Version = TSnmpVersion::V1;
 };
 
 void PrintTo(const TAdviceCase& c, std::ostream* os) {
@@ -29,7 +33,8 @@ class RunErrorAdviceTest : public testing::TestWithParam<TAdviceCase> {};
 
 TEST_P(RunErrorAdviceTest, NamesTheAddressAndWhatHappened) {
     const auto error = GetParam().Error();
-    EXPECT_EQ(RunErrorAdvice(*error, GetParam().Host, GetParam().Port), GetParam().Advice);
+    EXPECT_EQ(RunErrorAdvice(*error, GetParam().Host, GetParam().Port, GetParam().Version),
+              GetParam().Advice);
 }
 
 template <class E, class... Args> std::function<std::unique_ptr<std::exception>()> Make(Args... args) {
@@ -51,6 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
         TAdviceCase{"NoAnswerFractionOfASecond",
                     Make<EvtSNMPNoAnswer>(std::string("retries"), false, 2, 1500), "127.0.0.10", 161,
                     "No answer from 127.0.0.10 after 2 tries of 1.5 s: " + Check},
+        TAdviceCase{"NoAnswerV2c", Make<EvtSNMPNoAnswer>(std::string("retries"), false, 3, 5000), "192.0.2.7",
+                    161, "No answer from 192.0.2.7 after 3 tries of 5 s: " + Check, TSnmpVersion::V2c},
+        TAdviceCase{"NoAnswerV3", Make<EvtSNMPNoAnswer>(std::string("retries"), false, 2, 1500), "192.0.2.7",
+                    161, "No answer from 192.0.2.7 after 2 tries of 1.5 s: " + CheckUser, TSnmpVersion::V3},
+        TAdviceCase{"RefusedV3", Make<EvtSNMPNoAnswer>(std::string("retries"), true, 2, 1500), "192.0.2.7",
+                    161, "192.0.2.7 refused the request at once: nothing listens on UDP port 161 there.",
+                    TSnmpVersion::V3},
+        TAdviceCase{"ReportV3", Make<EvtSNMPReport>(TUsmReportKind::UnknownUserName, std::string("unknown")),
+                    "192.0.2.7", 161, "", TSnmpVersion::V3},
         TAdviceCase{"AnswerWithAnErrorStatus", Make<EvtSNMPErrorStatus>(5, 1, std::string("127.0.0.10")),
                     "127.0.0.10", 161, ""},
         TAdviceCase{"NoDeviceFound", Make<vt::Exception>(std::string("No device found")), "127.0.0.10", 161,

@@ -369,6 +369,7 @@ struct TDeadCase {
     bool Silent; // an agent that never answers, else nothing listening at all
     std::string ErrorStart;
     std::string Advice;
+    TSnmpVersion Version = TSnmpVersion::V1;
 };
 
 void PrintTo(const TDeadCase& c, std::ostream* os) {
@@ -385,6 +386,8 @@ TEST_P(DeadHost, EndsWithTheRetryMessageNoProgressAndOneDone) {
     Discover(run, "127.0.0.10", [&](TSNMPThread& t) {
         t.LoggingEnabled = true;
         t.LogDirectory = dir.Path.string();
+        t.Credentials.Version = GetParam().Version;
+        t.Credentials.User = "nobody";
     });
     EXPECT_EQ(run.ErrorMessage.rfind(GetParam().ErrorStart, 0), 0u) << run.ErrorMessage;
     EXPECT_EQ(run.ErrorAdvice, GetParam().Advice);
@@ -404,7 +407,21 @@ INSTANTIATE_TEST_SUITE_P(
                               "from this host."},
                     TDeadCase{"NothingListening", false, Retries,
                               "127.0.0.10 refused the request at once: nothing listens on "
-                              "UDP port 161 there."}),
+                              "UDP port 161 there."},
+                    TDeadCase{"SilentV2c", true, Retries + "\r\nDue to previous exception: ",
+                              "No answer from 127.0.0.10 after 2 tries of 0.15 s: check the "
+                              "address, the community, and that the switch allows SNMP "
+                              "from this host.",
+                              TSnmpVersion::V2c},
+                    TDeadCase{"SilentV3", true, Retries + "\r\nDue to previous exception: ",
+                              "No answer from 127.0.0.10 after 2 tries of 0.15 s: check the "
+                              "address, the user name and its passphrases, and that the switch "
+                              "allows SNMP from this host.",
+                              TSnmpVersion::V3},
+                    TDeadCase{"NothingListeningV3", false, Retries,
+                              "127.0.0.10 refused the request at once: nothing listens on "
+                              "UDP port 161 there.",
+                              TSnmpVersion::V3}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 TEST_F(DiscoveryRun, EmptyCommunityIsSentAsIs) {

@@ -352,6 +352,18 @@ TEST_P(BulkWalkTest, GivesExactlyTheRowsOfTheV1Walk) {
     EXPECT_EQ(rows, static_cast<int>(SwitchRecords.size()));
 }
 
+// The project's own test agent answers v2c GetNext and GetBulk with the rows it gives over v1.
+TEST_P(BulkWalkTest, TestAgentGivesTheV1RowsOverV2c) {
+    FCredentials.MaxRepetitions = GetParam().MaxRepetitions;
+    for (const char* column : Columns) {
+        SCOPED_TRACE(column);
+        const auto expected = V1Walk(column);
+        vt::TStringList oids, values;
+        FClient.Walk(column, V1Address, FCredentials, oids, values);
+        EXPECT_EQ(Rows(oids, values), expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(V2c, BulkWalkTest,
                          testing::Values(BulkCase{"GetNext", 0}, BulkCase{"Bulk1", 1}, BulkCase{"Bulk2", 2},
                                          BulkCase{"Bulk3", 3}, BulkCase{"Bulk25", 25}),
@@ -496,5 +508,92 @@ TEST_F(BulkFaultTest, SilentAgentGivesTheV1RetriesText) {
             << e.what();
     }
 }
+
+// A GetBulk answer of the test agent stops before it outgrows a datagram; the walk still gets
+// every row, and Counter64, which a v1 agent skips, comes through.
+TEST(TestAgentV2c, LargeBulkAnswersFitADatagram) {
+    vt::TStringList lines{"1.3.6.1.2.1.31.1.1.1.6.1|70|18446744073709551615"};
+    for (int i = 1; i <= 3000; ++i)
+        lines.push_back("1.3.6.1.2.1.31.1.1.1.18." + std::to_string(i) + "|4|" +
+                        std::string(40, 'a' + i % 26));
+    TTestAgent agent("127.0.0.45", 0, "public", RecordsFromLines(lines));
+    agent.Start();
+    TvtSNMP transport;
+    transport.SetTimeout(1000);
+    transport.SetPort(agent.Port());
+    TSnmpClient client(transport);
+    TSnmpCredentials credentials;
+    credentials.Version = TSnmpVersion::V2c;
+    credentials.Community = "public";
+    credentials.MaxRepetitions = 3000;
+    vt::TStringList oids, values;
+    EXPECT_EQ(client.Walk("1.3.6.1.2.1.31.1.1.1.18", "127.0.0.45", credentials, oids, values), 3000);
+    ASSERT_EQ(oids.size(), 3000u);
+    EXPECT_EQ(oids.back(), "1.3.6.1.2.1.31.1.1.1.18.3000");
+    EXPECT_EQ(values[0], std::string(40, 'b'));
+    EXPECT_GT(agent.RequestCount(), 2u);
+    EXPECT_LT(agent.RequestCount(), 10u);
+    oids.clear();
+    values.clear();
+    EXPECT_EQ(client.Walk("1.3.6.1.2.1.31.1.1.1.6", "127.0.0.45", credentials, oids, values), 1);
+    EXPECT_EQ(Rows(oids, values),
+              (std::vector<std::string>{"1.3.6.1.2.1.31.1.1.1.6.1 = 18446744073709551615"}));
+}
+
+// A v2c or v3 request that gets no answer raises what a v1 GetNext raises, with the fields
+// a run's advice is made from: refused at once, or how many tries of how long.
+struct TNoAnswerCase {
+    const char* Name;
+    TSnmpVersion Version;
+    bool Silent; // a socket that never answers, else nothing listening at all
+};
+
+class NoAnswerTest : public testing::TestWithParam<TNoAnswerCase> {};
+
+TEST_P(NoAnswerTest, RaisesNoAnswerWithTriesAndWait) {
+    const char* const host = "127.0.0.44";
+    const int sink = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sink, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, host, &a.sin_addr);
+    ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
+    const int bound = ntohs(a.sin_port);
+    TvtSNMP transport;
+    transport.SetTimeout(40);
+    transport.SetRetries(2);
+    // Nothing listens on the port after the bound one while the sink holds it open.
+    transport.SetPort(GetParam().Silent ? bound : (bound == 65535 ? bound - 1 : bound + 1));
+    TSnmpClient client(transport);
+    TSnmpCredentials credentials;
+    credentials.Version = GetParam().Version;
+    credentials.Community = "public";
+    credentials.User = "nobody";
+    vt::TStringList oids, values;
+    try {
+        client.Walk("1.3.6.1.2.1.2.2.1.2", host, credentials, oids, values);
+        ADD_FAILURE() << "no exception";
+    } catch (const EvtSNMPNoAnswer& e) {
+        EXPECT_EQ(e.Refused, !GetParam().Silent);
+        EXPECT_EQ(e.Attempts, 3);
+        EXPECT_EQ(e.WaitMs, 40);
+        const std::string start =
+            GetParam().Silent ? "Error, setting for number of retries reached.\r\nDue to previous exception: "
+                              : "Error, setting for number of retries reached.";
+        EXPECT_EQ(std::string(e.what()).rfind(start, 0), 0u) << e.what();
+    }
+    close(sink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, NoAnswerTest,
+                         testing::Values(TNoAnswerCase{"V2cSilent", TSnmpVersion::V2c, true},
+                                         TNoAnswerCase{"V2cRefused", TSnmpVersion::V2c, false},
+                                         TNoAnswerCase{"V3Silent", TSnmpVersion::V3, true},
+                                         TNoAnswerCase{"V3Refused", TSnmpVersion::V3, false}),
+                         [](const testing::TestParamInfo<TNoAnswerCase>& p) {
+                             return std::string(p.param.Name);
+                         });
 
 } // namespace

@@ -76,18 +76,30 @@ bool DecodeAgentRequest(const std::string& d, TAgentRequest& req) {
         return false;
     const std::size_t msgEnd = pos + len;
     std::string version;
-    if (!ReadItem(d, pos, msgEnd, 0x02, version) || version != std::string(1, '\0'))
-        return false; // SNMP v1 only
+    if (!ReadItem(d, pos, msgEnd, 0x02, version) || version.size() != 1 || version[0] < 0 || version[0] > 1)
+        return false; // SNMP v1 and v2c only
+    req.Version = version[0];
     if (!ReadItem(d, pos, msgEnd, 0x04, req.Community))
         return false;
-    if (!ReadHeader(d, pos, msgEnd, tag, len) || tag < 0xA0 || tag > 0xA4)
+    if (!ReadHeader(d, pos, msgEnd, tag, len) || tag < 0xA0 || tag > (req.Version == 1 ? 0xA5 : 0xA4))
         return false;
     req.PDUType = tag;
     const std::size_t pduEnd = pos + len;
-    std::string ignored;
+    std::string first, second;
     if (!ReadItem(d, pos, pduEnd, 0x02, req.RequestIdContent) || req.RequestIdContent.empty() ||
-        req.RequestIdContent.size() > 4 || !ReadItem(d, pos, pduEnd, 0x02, ignored) ||
-        !ReadItem(d, pos, pduEnd, 0x02, ignored))
+        req.RequestIdContent.size() > 4 || !ReadItem(d, pos, pduEnd, 0x02, first) ||
+        !ReadItem(d, pos, pduEnd, 0x02, second))
+        return false;
+    // GetBulk's non-repeaters and max-repetitions: small non-negative numbers only.
+    const auto small = [](const std::string& content, int& value) {
+        value = 0;
+        if (content.empty() || content.size() > 2 || (content[0] & 0x80))
+            return false;
+        for (unsigned char b : content)
+            value = value << 8 | b;
+        return true;
+    };
+    if (req.PDUType == 0xA5 && (!small(first, req.NonRepeaters) || !small(second, req.MaxRepetitions)))
         return false;
     if (!ReadHeader(d, pos, pduEnd, tag, len) || tag != 0x30)
         return false;
@@ -110,11 +122,11 @@ bool DecodeAgentRequest(const std::string& d, TAgentRequest& req) {
 }
 
 std::string EncodeAgentResponse(const std::string& community, const std::string& requestIdContent,
-                                int errorStatus, int errorIndex, const std::string& varBinds) {
+                                int errorStatus, int errorIndex, const std::string& varBinds, int version) {
     const std::string pdu = EncodeTLV(requestIdContent, 0x02) + EncodeTLV(EncodeInteger(errorStatus), 0x02) +
                             EncodeTLV(EncodeInteger(errorIndex), 0x02) + EncodeTLV(varBinds, 0x30);
-    return EncodeTLV(EncodeTLV(EncodeInteger(0), 0x02) + EncodeTLV(community, 0x04) + EncodeTLV(pdu, 0xA2),
-                     0x30);
+    return EncodeTLV(
+        EncodeTLV(EncodeInteger(version), 0x02) + EncodeTLV(community, 0x04) + EncodeTLV(pdu, 0xA2), 0x30);
 }
 
 namespace {
@@ -127,6 +139,56 @@ std::string EchoVarBinds(const TAgentRequest& req) {
     std::string out;
     for (const auto& vb : req.VarBinds)
         out += EncodeVarBind(vb.NameContent, vb.Tag, vb.Content);
+    return out;
+}
+
+// Varbind bytes of a GetBulk answer at most, so that it fits one datagram.
+constexpr std::size_t BulkAnswerLimit = 60000;
+
+// The varbinds of a v2c GetBulk answer; records in OID order.
+std::string BulkVarBinds(const TAgentRecords& records, const TAgentRequest& req) {
+    // Next record after arcs, or null past the end of the view.
+    const auto after = [&records](const std::vector<std::uint64_t>& arcs) -> const TAgentRecord* {
+        auto it = std::upper_bound(records.begin(), records.end(), arcs,
+                                   [](const std::vector<std::uint64_t>& a, const TAgentRecord& r) {
+                                       return CompareArcs(a, r.Arcs) < 0;
+                                   });
+        return it == records.end() ? nullptr : &*it;
+    };
+    std::string out;
+    const std::size_t nonRepeaters = std::min<std::size_t>(req.NonRepeaters, req.VarBinds.size());
+    for (std::size_t i = 0; i < nonRepeaters; ++i) {
+        const TAgentRecord* r = after(req.VarBinds[i].Arcs);
+        out += r ? EncodeVarBind(EncodeOID(r->Oid), r->Tag, r->Content)
+                 : EncodeVarBind(req.VarBinds[i].NameContent, 0x82, "");
+    }
+    // Each round advances every repeater by one row, as long as the answer fits a datagram.
+    std::vector<std::vector<std::uint64_t>> cursors;
+    std::vector<std::string> names;
+    for (std::size_t i = nonRepeaters; i < req.VarBinds.size(); ++i) {
+        cursors.push_back(req.VarBinds[i].Arcs);
+        names.push_back(req.VarBinds[i].NameContent);
+    }
+    for (int round = 0; round < req.MaxRepetitions && !cursors.empty(); ++round) {
+        std::string row;
+        bool allEnded = true;
+        for (std::size_t i = 0; i < cursors.size(); ++i) {
+            const TAgentRecord* r = after(cursors[i]);
+            if (r) {
+                allEnded = false;
+                cursors[i] = r->Arcs;
+                names[i] = EncodeOID(r->Oid);
+                row += EncodeVarBind(names[i], r->Tag, r->Content);
+            } else {
+                row += EncodeVarBind(names[i], 0x82, "");
+            }
+        }
+        if (round > 0 && out.size() + row.size() > BulkAnswerLimit)
+            break;
+        out += row;
+        if (allEnded)
+            break;
+    }
     return out;
 }
 
@@ -319,7 +381,7 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
     TAgentRequest req;
     if (!DecodeAgentRequest(data, req) || req.Community != FCommunity)
         return; // a v1 agent drops what it cannot read and wrong communities
-    if (req.PDUType != 0xA0 && req.PDUType != 0xA1 && req.PDUType != 0xA3)
+    if (req.PDUType != 0xA0 && req.PDUType != 0xA1 && req.PDUType != 0xA3 && req.PDUType != 0xA5)
         return;
 
     TFaultRule rule;
@@ -339,7 +401,9 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
         if (rule.Fault == TAgentFault::Silent)
             return;
 
-        for (std::size_t i = 0; i < req.VarBinds.size() && errorStatus == 0; ++i) {
+        if (req.PDUType == 0xA5)
+            varBinds = BulkVarBinds(FRecords, req);
+        for (std::size_t i = 0; req.PDUType != 0xA5 && i < req.VarBinds.size() && errorStatus == 0; ++i) {
             const TAgentVarBind& vb = req.VarBinds[i];
             const auto less = [](const TAgentRecord& r, const std::vector<std::uint64_t>& arcs) {
                 return CompareArcs(r.Arcs, arcs) < 0;
@@ -349,13 +413,14 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
             const TAgentRecord* found = nullptr;
             std::string nameContent;
             if (req.PDUType == 0xA0) {
-                if (it != FRecords.end() && CompareArcs(it->Arcs, vb.Arcs) == 0 && it->Tag != 0x46)
+                if (it != FRecords.end() && CompareArcs(it->Arcs, vb.Arcs) == 0 &&
+                    (req.Version == 1 || it->Tag != 0x46))
                     found = &*it;
             } else if (req.PDUType == 0xA1) {
                 if (it != FRecords.end() && CompareArcs(it->Arcs, vb.Arcs) == 0)
                     ++it;
                 // A v1 agent cannot carry Counter64 and skips it.
-                while (it != FRecords.end() && it->Tag == 0x46)
+                while (req.Version == 0 && it != FRecords.end() && it->Tag == 0x46)
                     ++it;
                 if (rule.Fault == TAgentFault::EndlessOid) {
                     static const TAgentRecord invented{"", {}, 0x02, std::string(1, '\x01')};
@@ -375,6 +440,11 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
                         nameContent = vb.NameContent;
                 }
             }
+            if (found == nullptr && req.Version == 1) {
+                // v2c names what is missing in the varbind and carries on.
+                varBinds += EncodeVarBind(vb.NameContent, req.PDUType == 0xA1 ? 0x82 : 0x81, "");
+                continue;
+            }
             if (found == nullptr) {
                 errorStatus = snmperr::noSuchName;
                 errorIndex = static_cast<int>(i + 1);
@@ -390,7 +460,8 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
         }
         if (errorStatus != 0)
             varBinds = EchoVarBinds(req);
-        answer = EncodeAgentResponse(req.Community, req.RequestIdContent, errorStatus, errorIndex, varBinds);
+        answer = EncodeAgentResponse(req.Community, req.RequestIdContent, errorStatus, errorIndex, varBinds,
+                                     req.Version);
     }
 
     std::string faulty;
@@ -409,7 +480,8 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
         for (unsigned char b : req.RequestIdContent)
             id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) << 8 | b);
         id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + 1);
-        faulty = EncodeAgentResponse(req.Community, EncodeInteger(id), errorStatus, errorIndex, varBinds);
+        faulty = EncodeAgentResponse(req.Community, EncodeInteger(id), errorStatus, errorIndex, varBinds,
+                                     req.Version);
         break;
     }
     case TAgentFault::Truncated:

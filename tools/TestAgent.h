@@ -1,6 +1,7 @@
 #pragma once
-// SNMP v1 test agent: serves .snmprec records on 127.0.0.N:port, answers GetRequest and
-// GetNextRequest in numeric OID order (noSuchName past the end) and can misbehave on purpose
+// SNMP v1 and v2c test agent: serves .snmprec records on 127.0.0.N:port, answers GetRequest,
+// GetNextRequest and (v2c) GetBulkRequest in numeric OID order (v1 noSuchName, v2c
+// noSuchInstance and endOfMibView past the end) and can misbehave on purpose
 // so that the client's handling of lost, late, foreign and broken answers can be tested.
 //
 // .snmprec lines are OID|TAG|VALUE. TAG is the decimal BER tag (2 INTEGER, 4 OCTET STRING,
@@ -61,19 +62,24 @@ struct TAgentVarBind {
 };
 
 struct TAgentRequest {
+    int Version = 0; // 0 v1, 1 v2c
     std::string Community;
     std::uint8_t PDUType = 0;
+    int NonRepeaters = 0;   // GetBulk
+    int MaxRepetitions = 0; // GetBulk
     std::string RequestIdContent;
     std::vector<TAgentVarBind> VarBinds;
 };
 
-// Reads an SNMP v1 message (any PDU type) into request; false for what the agent drops unread.
+// Reads an SNMP v1 message (any PDU type) or a v2c one (GetBulk too) into request; false for
+// what the agent drops unread.
 bool DecodeAgentRequest(const std::string& datagram, TAgentRequest& request);
 
 // A GetResponse: community, the request-id content as received, error-status and -index, and
-// the already encoded varbinds.
+// the already encoded varbinds, in the message version of the request (0 v1, 1 v2c).
 std::string EncodeAgentResponse(const std::string& community, const std::string& requestIdContent,
-                                int errorStatus, int errorIndex, const std::string& varBinds);
+                                int errorStatus, int errorIndex, const std::string& varBinds,
+                                int version = 0);
 
 // The ways the agent can misbehave.
 enum class TAgentFault {

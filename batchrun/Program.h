@@ -1,0 +1,8 @@
+#pragma once
+// The program's start: application, icon, main window, event loop. main() is only this;
+// prepare sees the window before it is shown (the README's screenshot hooks in there).
+#include <functional>
+
+class TfrmMain;
+
+int RunProgram(int& argc, char** argv, const std::function<void(TfrmMain&)>& prepare = {});
