@@ -24,6 +24,11 @@ void TRunLog::Error(const std::string& function, const std::string& message, con
     FLines.push_back("Last OID:  " + lastOid);
 }
 
+void TRunLog::Note(const std::string& line) {
+    if (FEnabled)
+        FLines.push_back(line);
+}
+
 void SaveRunLog(const vt::TStringList& lines, const std::string& directory) {
     if (lines.empty())
         return;

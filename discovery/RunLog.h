@@ -13,6 +13,8 @@ public:
     void Walk(const std::string& property, const std::string& oid, const vt::TStringList& oids,
               const vt::TStringList& values);
     void Error(const std::string& function, const std::string& message, const std::string& lastOid);
+    // One line of its own, such as a missing vendor registry.
+    void Note(const std::string& line);
 
 private:
     bool FEnabled;

@@ -4,6 +4,7 @@
 #include "discovery/RunLog.h"
 #include "discovery/SnmpWalker.h"
 #include "discovery/Stages.h"
+#include "discovery/VendorRegistry.h"
 
 #include <memory>
 
@@ -35,6 +36,9 @@ void TSNMPThread::Execute() {
         log.Error("Execute", ErrorMessage, "unknown");
     }
     walker.reset();
+    // The rows name the makers of the MACs: read the registries here, off the window's thread.
+    if (const std::string& note = TVendorRegistry::Installed().LoadNote(); !note.empty())
+        log.Note(note);
     FProgress.Reset();
     if (LoggingEnabled)
         SaveRunLog(LogLines, LogDirectory);

@@ -23,6 +23,7 @@ const std::vector<TTreeColumnInfo> kColumns = {
     {C::SwitchOperStatus, "Oper. status", K::StatusImage, A::Center},
     {C::DeviceName, "Device name", K::Text, A::Left},
     {C::DeviceMACAddress, "MAC address", K::Text, A::Center},
+    {C::DeviceVendor, "Vendor", K::Text, A::Left},
     {C::DeviceIP, "IP", K::Text, A::Left},
     {C::DevicePort, "Port", K::Text, A::Right},
     {C::DeviceCDP, "CDP", K::CheckBox, A::Default},
@@ -51,7 +52,7 @@ std::string NeighbourPortText(const TRemotePortEntry& r) {
     return IdentifierText(r.PortName);
 }
 
-TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup) {
+TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup, const TLookupVendor& vendor) {
     TTreeRow row;
     row.Port = std::to_string(e.BridgePort);
     row.InterfaceIndex = std::to_string(e.IfIndex);
@@ -72,6 +73,7 @@ TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup) {
         if (row.DeviceName.empty())
             row.DeviceName = NeighbourNameText(r);
         row.DeviceMacAddress = r.MacAddress;
+        row.DeviceVendor = Lookup(vendor, r.MacAddress);
         row.Ip = r.IpAddress;
         row.DevicePort = NeighbourPortText(r);
         row.Cdp = r.IsCDP;
@@ -79,11 +81,12 @@ TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup) {
     } else if (n == 1) {
         row.DeviceName = Lookup(lookup, e.Devices.front());
         row.DeviceMacAddress = e.Devices.front();
+        row.DeviceVendor = Lookup(vendor, e.Devices.front());
     } else if (n > 1) {
         row.DeviceName = SeveralDevicesText(n);
         row.Children.reserve(n);
         for (const std::string& mac : e.Devices)
-            row.Children.push_back({Lookup(lookup, mac), mac});
+            row.Children.push_back({Lookup(lookup, mac), mac, Lookup(vendor, mac)});
     }
     return row;
 }
@@ -139,6 +142,8 @@ std::string TTreeRow::CellText(TTreeColumn column, bool expanded) const {
         return expanded ? ExpandedDeviceName() : CollapsedDeviceName();
     case C::DeviceMACAddress:
         return DeviceMacAddress;
+    case C::DeviceVendor:
+        return DeviceVendor;
     case C::DeviceIP:
         return Ip;
     case C::DevicePort:
@@ -157,6 +162,8 @@ std::string ChildCellText(const TTreeChildRow& child, TTreeColumn column) {
         return child.DeviceName;
     case C::DeviceMACAddress:
         return child.DeviceMacAddress;
+    case C::DeviceVendor:
+        return child.DeviceVendor;
     case C::DeviceCDP:
     case C::DeviceLLDP:
         return BoolText(false);
@@ -174,12 +181,13 @@ std::string DisplayChildCellText(const TTreeChildRow& child, TTreeColumn column)
 }
 
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,
-                                    const TLookupDeviceName& lookupDeviceName) {
+                                    const TLookupDeviceName& lookupDeviceName,
+                                    const TLookupVendor& lookupVendor) {
     std::vector<TTreeRow> rows;
     rows.reserve(entries.size());
     for (const auto& e : entries)
         if (e && e->BridgePort != -1)
-            rows.push_back(PortRow(*e, lookupDeviceName));
+            rows.push_back(PortRow(*e, lookupDeviceName, lookupVendor));
     if (showVirtualPorts)
         for (const auto& e : entries)
             if (e && e->BridgePort == -1)
@@ -188,9 +196,10 @@ std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showV
 }
 
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtualPorts,
-                                    const TLookupDeviceName& lookupDeviceName) {
+                                    const TLookupDeviceName& lookupDeviceName,
+                                    const TLookupVendor& lookupVendor) {
     std::lock_guard lock(list.Lock);
-    return BuildTreeRows(list.Items, showVirtualPorts, lookupDeviceName);
+    return BuildTreeRows(list.Items, showVirtualPorts, lookupDeviceName, lookupVendor);
 }
 
 std::string SeveralDevicesText(std::size_t count) {

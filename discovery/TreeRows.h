@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// The 16 columns, in their order in the tree.
+// The 17 columns, in their order in the tree.
 enum class TTreeColumn : int {
     SwitchPort,
     SwitchIfName,
@@ -23,12 +23,13 @@ enum class TTreeColumn : int {
     SwitchOperStatus,
     DeviceName,
     DeviceMACAddress,
+    DeviceVendor,
     DeviceIP,
     DevicePort,
     DeviceCDP,
     DeviceLLDP,
 };
-constexpr int TreeColumnCount = 16;
+constexpr int TreeColumnCount = 17;
 
 enum class TCellKind { Text, StatusImage, CheckBox };
 enum class TCellAlign { Left, Right, Center, Default };
@@ -42,7 +43,7 @@ struct TTreeColumnInfo {
     TCellAlign CellAlign;
 };
 
-// The 16 column descriptions in tree order (index = static_cast<int>(TTreeColumn)).
+// The 17 column descriptions in tree order (index = static_cast<int>(TTreeColumn)).
 const std::vector<TTreeColumnInfo>& TreeColumns();
 
 // A child row of a port with several devices and no neighbour. CDP and LLDP are unchecked and
@@ -50,6 +51,7 @@ const std::vector<TTreeColumnInfo>& TreeColumns();
 struct TTreeChildRow {
     std::string DeviceName;
     std::string DeviceMacAddress;
+    std::string DeviceVendor;
 };
 
 // One top-level row: a port row or (IsVirtual) a virtual-port row. Every text is the cell text
@@ -72,6 +74,7 @@ struct TTreeRow {
     // Device band.
     std::string DeviceName; // collapsed text: "Several devices (n)" when there are children
     std::string DeviceMacAddress;
+    std::string DeviceVendor; // maker of DeviceMacAddress
     std::string Ip;
     std::string DevicePort;
     bool Cdp = false;
@@ -94,7 +97,7 @@ struct TTreeRow {
     std::string DisplayCellText(TTreeColumn column, bool expanded = false) const;
 };
 
-// Cell text of a column on a child row: only the device name and MAC are filled; check-box
+// Cell text of a column on a child row: only the device name, MAC and vendor are filled; check-box
 // columns give "false".
 std::string ChildCellText(const TTreeChildRow& child, TTreeColumn column);
 // The same as UTF-8 for display.
@@ -102,15 +105,19 @@ std::string DisplayChildCellText(const TTreeChildRow& child, TTreeColumn column)
 
 // Inventory name of a MAC text, or "" when the inventory does not know it.
 using TLookupDeviceName = std::function<std::string(const std::string& mac)>;
+// Maker of a MAC text (MacVendor for the installed registries), or "".
+using TLookupVendor = std::function<std::string(const std::string& mac)>;
 
 // Builds the rows from entries: port rows in list order, then (showVirtualPorts) the rows of
 // the interfaces without a bridge port. The caller holds the result list's Lock while this
 // runs. An empty lookup function counts as one that always gives "".
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,
-                                    const TLookupDeviceName& lookupDeviceName);
+                                    const TLookupDeviceName& lookupDeviceName,
+                                    const TLookupVendor& lookupVendor = {});
 // The same, taking list.Lock for the whole read.
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtualPorts,
-                                    const TLookupDeviceName& lookupDeviceName);
+                                    const TLookupDeviceName& lookupDeviceName,
+                                    const TLookupVendor& lookupVendor = {});
 
 // "Several devices (n)".
 std::string SeveralDevicesText(std::size_t count);

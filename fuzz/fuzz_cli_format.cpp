@@ -269,10 +269,23 @@ std::vector<TTreeRow> RowsOf(const std::string& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::vector<TTreeRow> rows = RowsOf(input);
-    const char* const names[TreeColumnCount] = {
-        "port",   "interfaceName", "vlan",       "interfaceIndex", "switchMacAddress", "type", "speed",
-        "duplex", "adminStatus",   "operStatus", "deviceName",     "deviceMacAddress", "ip",   "devicePort",
-        "cdp",    "lldp"};
+    const char* const names[TreeColumnCount] = {"port",
+                                                "interfaceName",
+                                                "vlan",
+                                                "interfaceIndex",
+                                                "switchMacAddress",
+                                                "type",
+                                                "speed",
+                                                "duplex",
+                                                "adminStatus",
+                                                "operStatus",
+                                                "deviceName",
+                                                "deviceMacAddress",
+                                                "deviceVendor",
+                                                "ip",
+                                                "devicePort",
+                                                "cdp",
+                                                "lldp"};
 
     const TJson doc = TJsonReader(FormatJson(input, input, rows)).Document();
     Check(doc["host"].Text == DisplayText(input) && doc["error"].Text == DisplayText(input));
@@ -295,6 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(children.Items[i]["deviceName"].Text == DisplayText(rows[r].Children[i].DeviceName));
             Check(children.Items[i]["deviceMacAddress"].Text ==
                   DisplayText(rows[r].Children[i].DeviceMacAddress));
+            Check(children.Items[i]["deviceVendor"].Text == DisplayText(rows[r].Children[i].DeviceVendor));
         }
     }
 

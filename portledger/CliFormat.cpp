@@ -6,10 +6,23 @@
 namespace {
 
 // The JSON field of each column, in column order.
-const char* const kJsonNames[TreeColumnCount] = {
-    "port",   "interfaceName", "vlan",       "interfaceIndex", "switchMacAddress", "type", "speed",
-    "duplex", "adminStatus",   "operStatus", "deviceName",     "deviceMacAddress", "ip",   "devicePort",
-    "cdp",    "lldp"};
+const char* const kJsonNames[TreeColumnCount] = {"port",
+                                                 "interfaceName",
+                                                 "vlan",
+                                                 "interfaceIndex",
+                                                 "switchMacAddress",
+                                                 "type",
+                                                 "speed",
+                                                 "duplex",
+                                                 "adminStatus",
+                                                 "operStatus",
+                                                 "deviceName",
+                                                 "deviceMacAddress",
+                                                 "deviceVendor",
+                                                 "ip",
+                                                 "devicePort",
+                                                 "cdp",
+                                                 "lldp"};
 
 bool IsCheckColumn(int c) {
     return TreeColumns()[static_cast<std::size_t>(c)].Kind == TCellKind::CheckBox;
@@ -117,7 +130,7 @@ std::string FormatJson(const std::string& host, const std::string& error, const 
             out += i ? ", " : "";
             out += "{\"deviceName\": " + JsonString(DisplayText(row.Children[i].DeviceName)) +
                    ", \"deviceMacAddress\": " + JsonString(DisplayText(row.Children[i].DeviceMacAddress)) +
-                   "}";
+                   ", \"deviceVendor\": " + JsonString(DisplayText(row.Children[i].DeviceVendor)) + "}";
         }
         out += "]}";
     }

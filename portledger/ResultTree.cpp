@@ -1,5 +1,6 @@
 #include "portledger/ResultTree.h"
 
+#include "discovery/VendorRegistry.h"
 #include "portledger/BandHeader.h"
 #include "portledger/ResultTreeColumns.h"
 #include "portledger/ResultTreeDelegate.h"
@@ -38,8 +39,8 @@ constexpr std::array<TTreeColumn, TreeColumnCount> kMenuOrder = {
     TTreeColumn::SwitchVLAN,       TTreeColumn::SwitchMACAddress, TTreeColumn::SwitchType,
     TTreeColumn::SwitchSpeed,      TTreeColumn::SwitchDuplex,     TTreeColumn::SwitchAdminStatus,
     TTreeColumn::SwitchOperStatus, TTreeColumn::DeviceName,       TTreeColumn::DeviceMACAddress,
-    TTreeColumn::DeviceIP,         TTreeColumn::DevicePort,       TTreeColumn::DeviceCDP,
-    TTreeColumn::DeviceLLDP,
+    TTreeColumn::DeviceVendor,     TTreeColumn::DeviceIP,         TTreeColumn::DevicePort,
+    TTreeColumn::DeviceCDP,        TTreeColumn::DeviceLLDP,
 };
 
 } // namespace
@@ -280,7 +281,7 @@ void TResultTree::BuildTree(const TInterfaceList& interfaces, bool showVirtualPo
         std::lock_guard lock(interfaces.Lock);
         if (interfaces.Items.empty())
             return;
-        rows = BuildTreeRows(interfaces.Items, showVirtualPorts, lookupDeviceName);
+        rows = BuildTreeRows(interfaces.Items, showVirtualPorts, lookupDeviceName, MacVendor);
     }
     ShowRows(std::move(rows));
 }

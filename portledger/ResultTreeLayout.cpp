@@ -107,10 +107,19 @@ void TResultTree::RestoreLayout(QSettings& settings, const QString& key) {
         bandOrder[i] = bandPositions[i].second;
 
     std::vector<std::pair<int, int>> columnPositions; // stored or current index, column
+    std::vector<int> unstored;                        // columns a stored layout does not name
+    bool anyStored = false;
+    for (int c = 0; c < TreeColumnCount; ++c)
+        anyStored =
+            anyStored || groups.contains(QString::fromLatin1(ColumnLook(static_cast<TTreeColumn>(c)).Name));
     for (int c = 0; c < TreeColumnCount; ++c) {
         const auto column = static_cast<TTreeColumn>(c);
         const QString name = QString::fromLatin1(ColumnLook(column).Name);
         int position = ColumnPosition(column);
+        if (anyStored && !groups.contains(name)) {
+            unstored.push_back(c);
+            continue;
+        }
         if (groups.contains(name)) {
             settings.beginGroup(name);
             if (const auto band = IntValue(settings, QStringLiteral("BandIndex"));
@@ -135,6 +144,14 @@ void TResultTree::RestoreLayout(QSettings& settings, const QString& key) {
                 SetColumnVisible(static_cast<TTreeColumn>(c), false);
 
     std::stable_sort(columnPositions.begin(), columnPositions.end());
+    // A column newer than the stored layout goes back beside the column it follows by default.
+    for (const int c : unstored) {
+        auto at = columnPositions.begin();
+        for (auto it = columnPositions.begin(); it != columnPositions.end(); ++it)
+            if (it->second < c && (at == columnPositions.begin() || it->second > std::prev(at)->second))
+                at = std::next(it);
+        columnPositions.insert(at, {0, c});
+    }
     movingColumns = true;
     for (std::size_t v = 0; v < columnPositions.size(); ++v)
         MoveColumn(static_cast<TTreeColumn>(columnPositions[v].second), static_cast<int>(v));

@@ -2,6 +2,7 @@
 // Runs the same TSNMPThread and the same row builder as the window.
 #include "discovery/SNMPThread.h"
 #include "discovery/TreeRows.h"
+#include "discovery/VendorRegistry.h"
 #include "platform/MessageTarget.h"
 #include "platform/ProcessInfo.h"
 #include "portledger/CliFormat.h"
@@ -88,7 +89,7 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     {
         std::lock_guard lock(interfaces.Lock);
         result.Empty = interfaces.Items.empty();
-        result.Rows = BuildTreeRows(interfaces.Items, options.ShowVirtualPorts, lookup);
+        result.Rows = BuildTreeRows(interfaces.Items, options.ShowVirtualPorts, lookup, MacVendor);
     }
     return result;
 }

@@ -29,10 +29,10 @@ _PRIVATE_DIR = tempfile.TemporaryDirectory(prefix="cli-e2e-")
 CLI = shutil.copy(CLI, os.path.join(_PRIVATE_DIR.name, "portledger-cli"))
 
 FIELDS = ["port", "interfaceName", "vlan", "interfaceIndex", "switchMacAddress", "type", "speed", "duplex",
-          "adminStatus", "operStatus", "deviceName", "deviceMacAddress", "ip", "devicePort", "cdp", "lldp",
-          "children"]
+          "adminStatus", "operStatus", "deviceName", "deviceMacAddress", "deviceVendor", "ip", "devicePort", "cdp",
+          "lldp", "children"]
 CAPTIONS = ["Port", "Interface name", "VLAN", "Interface index", "MAC address", "Type", "Speed (mbit/s)", "Duplex",
-            "Admin. status", "Oper. status", "Device name", "MAC address", "IP", "Port", "CDP", "LLDP"]
+            "Admin. status", "Oper. status", "Device name", "MAC address", "Vendor", "IP", "Port", "CDP", "LLDP"]
 # Short time-outs for the queries that are meant to fail.
 FAST = ["--timeout", "200", "--retries", "0"]
 
@@ -89,12 +89,12 @@ class DemoSwitchJson(unittest.TestCase):
         self.assertEqual(len(self.doc["rows"]), 26)
         for row in self.doc["rows"]:
             self.assertEqual(list(row), FIELDS)
-            for f in FIELDS[:14]:
+            for f in FIELDS[:15]:
                 self.assertIsInstance(row[f], str, f)
             self.assertIsInstance(row["cdp"], bool)
             self.assertIsInstance(row["lldp"], bool)
             for child in row["children"]:
-                self.assertEqual(list(child), ["deviceName", "deviceMacAddress"])
+                self.assertEqual(list(child), ["deviceName", "deviceMacAddress", "deviceVendor"])
         self.assertEqual([r["port"] for r in self.doc["rows"]], [str(n) for n in range(1, 27)])
 
     def test_switch_cells(self):
@@ -136,9 +136,20 @@ class DemoSwitchJson(unittest.TestCase):
                        len(r["children"]))
                 self.assertEqual(got, want)
 
+    def test_vendors_from_the_ieee_registries(self):
+        # A port's one MAC, a neighbour's MAC, and children: registered and locally administered.
+        self.assertEqual(self.ports["1"]["deviceVendor"], "Dell Inc.")
+        self.assertEqual(self.ports["24"]["deviceVendor"], "Super Micro Computer, Inc.")
+        self.assertEqual(self.ports["25"]["deviceVendor"], "Cisco Systems, Inc")
+        self.assertEqual(self.ports["5"]["deviceVendor"], "")
+        self.assertEqual(self.ports["6"]["deviceVendor"], "")
+        self.assertEqual([c["deviceVendor"] for c in self.ports["21"]["children"]],
+                         ["Aruba, a Hewlett Packard Enterprise Company", "Apple, Inc.", "Apple, Inc.",
+                          "(locally administered)", "(locally administered)", "Apple, Inc."])
+
     def test_children_in_walk_order(self):
         self.assertEqual(self.ports["6"]["children"],
-                         [{"deviceName": "", "deviceMacAddress": m}
+                         [{"deviceName": "", "deviceMacAddress": m, "deviceVendor": "Hewlett Packard"}
                           for m in ("3C-52-82-10-06-01", "3C-52-82-10-06-02", "3C-52-82-10-06-03")])
         self.assertEqual([c["deviceMacAddress"] for c in self.ports["21"]["children"]],
                          ["24-DE-C6-51-21-00", "6C-4A-85-33-21-03", "B0-BE-83-11-21-04", "DA-A1-19-00-21-01",
@@ -159,7 +170,7 @@ class DemoSwitchOtherFormats(unittest.TestCase):
                           ("14001", "FastEthernet0", "csmacd", ""), ("14501", "Null0", "other", "")])
         for r in virtual:
             self.assertEqual([r[k] for k in ("port", "speed", "duplex", "adminStatus", "operStatus", "deviceName",
-                                             "deviceMacAddress", "ip", "devicePort")], [""] * 9)
+                                             "deviceMacAddress", "deviceVendor", "ip", "devicePort")], [""] * 10)
             self.assertEqual((r["cdp"], r["lldp"], r["children"]), (False, False, []))
         self.assertEqual(virtual[1]["switchMacAddress"], "70-1F-53-A2-3C-C1")
         self.assertEqual(virtual[5]["switchMacAddress"], "")
@@ -170,14 +181,14 @@ class DemoSwitchOtherFormats(unittest.TestCase):
         lines = list(csv.reader(io.StringIO(out)))
         self.assertEqual(lines[0], CAPTIONS)
         self.assertEqual(len(lines), 1 + 26 + 3 + 2 + 6)
-        self.assertTrue(all(len(line) == 16 for line in lines))
+        self.assertTrue(all(len(line) == 17 for line in lines))
         i = next(n for n, line in enumerate(lines) if line[0] == "6")
         self.assertEqual(lines[i][10], "Several devices (3)")
         for k, mac in enumerate(("3C-52-82-10-06-01", "3C-52-82-10-06-02", "3C-52-82-10-06-03")):
-            self.assertEqual(lines[i + 1 + k], [""] * 10 + ["", mac, "", "", "false", "false"])
+            self.assertEqual(lines[i + 1 + k], [""] * 10 + ["", mac, "Hewlett Packard", "", "", "false", "false"])
         self.assertEqual(lines[i + 4][0], "7")
         core = next(line for line in lines if line[0] == "25")
-        self.assertEqual(core[10:], ["core-sw01.example.net", "00-08-E3-FF-FC-11", "127.0.0.11",
+        self.assertEqual(core[10:], ["core-sw01.example.net", "00-08-E3-FF-FC-11", "Cisco Systems, Inc", "127.0.0.11",
                                      "TenGigabitEthernet1/0/17", "true", "true"])
 
     def test_text_is_an_aligned_table(self):

@@ -28,6 +28,32 @@ STATUS = {1: "up", 2: "down", 3: "testing", 5: "dormant", 6: "notPresent", 7: "l
 DUPLEX = {1: "unknown", 2: "half duplex", 3: "full duplex"}
 
 
+def load_registries(folder="/usr/share/ieee-data"):
+    """{hex digits of a prefix: organisation} from the IEEE csv files; 9, 7 and 6 digit prefixes."""
+    import csv
+    names = {}
+    for name in ("oui.csv", "mam.csv", "iab.csv", "oui36.csv"):  # later files win, MA-S last
+        with open(os.path.join(folder, name), newline="", encoding="utf-8") as f:
+            for rec in csv.DictReader(f):
+                names[rec["Assignment"].upper()] = rec["Organization Name"]
+    return names
+
+
+REGISTRIES = load_registries()
+
+
+def vendor(mac):
+    digits = mac.replace("-", "").upper()
+    if len(digits) != 12:
+        return ""
+    if int(digits[:2], 16) & 0x02:
+        return "(locally administered)"
+    for n in (9, 7, 6):
+        if digits[:n] in REGISTRIES:
+            return REGISTRIES[digits[:n]]
+    return ""
+
+
 def text(raw):
     try:
         return raw.decode("utf-8")
@@ -192,16 +218,17 @@ def expected_rows(rec):
                "interfaceIndex": str(x["ifIndex"]), "switchMacAddress": x["mac"],
                "type": IFTYPES.get(x["type"], "other"), "speed": str(x["speed"] // 1000000),
                "duplex": DUPLEX.get(x["duplex"], ""), "adminStatus": STATUS.get(x["admin"], "unknown"),
-               "operStatus": STATUS.get(x["oper"], "unknown"), "deviceName": "", "deviceMacAddress": "", "ip": "",
-               "devicePort": "", "cdp": False, "lldp": False, "children": []}
+               "operStatus": STATUS.get(x["oper"], "unknown"), "deviceName": "", "deviceMacAddress": "",
+               "deviceVendor": "", "ip": "", "devicePort": "", "cdp": False, "lldp": False, "children": []}
         r, d = x["remote"], x["devices"]
         if r:
             row.update(deviceName=r["name"], ip=r["ip"], devicePort=r["port"], cdp=r["cdp"], lldp=r["lldp"])
         elif len(d) == 1:
             row["deviceMacAddress"] = d[0]
+            row["deviceVendor"] = vendor(d[0])
         elif len(d) > 1:
             row["deviceName"] = f"Several devices ({len(d)})"
-            row["children"] = [{"deviceName": "", "deviceMacAddress": m} for m in d]
+            row["children"] = [{"deviceName": "", "deviceMacAddress": m, "deviceVendor": vendor(m)} for m in d]
         rows[row["port"]] = row
     return rows
 

@@ -10,3 +10,7 @@ target_compile_definitions(test_discovery_stages PRIVATE PL_DISCOVERY_DATA="${PL
 
 pl_gtest(test_discovery_run NETNS DISCOVERY_TIMEOUT 30 SOURCES test_discovery_run.cpp LIBS discovery testagent)
 target_compile_definitions(test_discovery_run PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
+
+# Vendor names of MACs: fixture registries under data/vendors, and the installed ieee-data.
+pl_gtest(test_vendor_registry SOURCES test_vendor_registry.cpp LIBS discovery)
+target_compile_definitions(test_vendor_registry PRIVATE PL_VENDOR_DATA="${PL_TEST_DATA_DIR}/vendors")

@@ -372,7 +372,8 @@ TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
     row.Port = "3";
     row.Vlan = "F\xF6rs\xE4ljning"; // Latin-1
     row.DeviceName = "Several devices (2)";
-    row.Children = {{"pc", "AA-00-00-00-00-01"}, {"", "AA-00-00-00-00-02"}};
+    row.Children = {{"pc", "AA-00-00-00-00-01", "(locally administered)"},
+                    {"", "00-00-0C-00-00-02", "Cisco Systems, Inc"}};
     row.Lldp = true;
     const std::string json = FormatJson("h", "", {row});
     EXPECT_EQ(json,
@@ -382,10 +383,11 @@ TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
               "\"switchMacAddress\": \"\", \"type\": \"\", \"speed\": \"\", \"duplex\": \"\", "
               "\"adminStatus\": \"\", "
               "\"operStatus\": \"\", \"deviceName\": \"Several devices (2)\", \"deviceMacAddress\": \"\", "
-              "\"ip\": \"\", "
+              "\"deviceVendor\": \"\", \"ip\": \"\", "
               "\"devicePort\": \"\", \"cdp\": false, \"lldp\": true, \"children\": [{\"deviceName\": \"pc\", "
-              "\"deviceMacAddress\": \"AA-00-00-00-00-01\"}, {\"deviceName\": \"\", \"deviceMacAddress\": "
-              "\"AA-00-00-00-00-02\"}]}\n]}\n");
+              "\"deviceMacAddress\": \"AA-00-00-00-00-01\", \"deviceVendor\": \"(locally administered)\"}, "
+              "{\"deviceName\": \"\", \"deviceMacAddress\": \"00-00-0C-00-00-02\", "
+              "\"deviceVendor\": \"Cisco Systems, Inc\"}]}\n]}\n");
     EXPECT_EQ(FormatJson("h", "Error\r\nx", {}),
               "{\"host\": \"h\", \"error\": \"Error\\r\\nx\", \"rows\": []}\n");
 }

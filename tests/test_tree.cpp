@@ -1,4 +1,5 @@
 // The result tree widget: rows from hand-made result lists through the row builder.
+#include "discovery/VendorRegistry.h"
 #include "portledger/ResultTree.h"
 #include "portledger/StatusImages.h"
 #include "portledger/TextWidths.h"
@@ -91,6 +92,10 @@ void TestTree::deviceBand() {
     QCOMPARE(tree.CellText(row, C::SwitchPort), QString::number(row + 1));
     QCOMPARE(tree.CellText(row, C::DeviceName), name);
     QCOMPARE(tree.CellText(row, C::DeviceMACAddress), mac);
+    // The maker of the row's MAC from the installed registries; none without a MAC.
+    QCOMPARE(tree.CellText(row, C::DeviceVendor), QString::fromStdString(MacVendor(mac.toStdString())));
+    if (mac.isEmpty())
+        QVERIFY(tree.CellText(row, C::DeviceVendor).isEmpty());
     QCOMPARE(tree.CellText(row, C::DeviceIP), ip);
     QCOMPARE(tree.CellText(row, C::DevicePort), port);
     QCOMPARE(tree.IsChecked(row, C::DeviceCDP), cdp);
@@ -118,6 +123,8 @@ void TestTree::childRows() {
         QCOMPARE(tree.ChildCellText(row, i, C::DeviceMACAddress),
                  QString::fromStdString(list.Items[4]->Devices[static_cast<std::size_t>(i)]));
         QCOMPARE(tree.ChildCellText(row, i, C::DeviceName), names[i]);
+        // The fixture's AA-BB-CC MACs have the locally administered bit set.
+        QCOMPARE(tree.ChildCellText(row, i, C::DeviceVendor), Q("(locally administered)"));
         for (C other : {C::SwitchPort, C::SwitchIfName, C::SwitchSpeed, C::SwitchOperStatus, C::DeviceIP,
                         C::DevicePort})
             QVERIFY(tree.ChildCellText(row, i, other).isEmpty());

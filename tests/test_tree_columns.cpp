@@ -1,6 +1,7 @@
 // The result tree widget: columns, column menu, layout store, band header and hints.
 #include "portledger/BandHeader.h"
 #include "portledger/ResultTree.h"
+#include "portledger/ResultTreeColumns.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <QToolTip>
 #include <QTreeView>
+
+#include <algorithm>
 
 #include "tree_fixture.h"
 
@@ -26,6 +29,7 @@ private slots:
     void columnMenuToggles();
     void layoutAcrossRestart();
     void restoreIgnoresUnknownAndBadValues();
+    void restoreOlderLayoutWithoutVendor();
     void restoreBands();
     void bandHeaderFollowsColumns();
     void columnsStayInTheirBand();
@@ -56,6 +60,7 @@ void TestTreeColumns::columnsAtFirstStart_data() {
     QTest::newRow("oper") << C::SwitchOperStatus << "Oper. status" << 0 << M << M << true << 80;
     QTest::newRow("devname") << C::DeviceName << "Device name" << 1 << L << L << true << 106;
     QTest::newRow("devmac") << C::DeviceMACAddress << "MAC address" << 1 << M << M << false << 123;
+    QTest::newRow("vendor") << C::DeviceVendor << "Vendor" << 1 << L << L << true << 150;
     QTest::newRow("ip") << C::DeviceIP << "IP" << 1 << L << L << true << 104;
     QTest::newRow("devport") << C::DevicePort << "Port" << 1 << R << L << true << 52;
     QTest::newRow("cdp") << C::DeviceCDP << "CDP" << 1 << L << L << false << 28;
@@ -103,7 +108,7 @@ void TestTreeColumns::columnsAtFirstStart() {
 void TestTreeColumns::columnMenuOrder() {
     TResultTree tree;
     const QList<QAction*> items = tree.ColumnMenu()->actions();
-    QCOMPARE(items.size(), 17);
+    QCOMPARE(items.size(), 18);
     const QStringList names = {"actShowSwitchPort",
                                "actShowSwitchIfName",
                                "actShowSwitchIfIndex",
@@ -117,6 +122,7 @@ void TestTreeColumns::columnMenuOrder() {
                                "",
                                "actShowDeviceName",
                                "actShowDeviceMACAddress",
+                               "actShowDeviceVendor",
                                "actShowDeviceIP",
                                "actShowDevicePort",
                                "actShowDeviceCDP",
@@ -134,6 +140,7 @@ void TestTreeColumns::columnMenuOrder() {
                                   "",
                                   "Device name",
                                   "MAC address",
+                                  "Vendor",
                                   "IP",
                                   "Port",
                                   "CDP",
@@ -281,6 +288,56 @@ void TestTreeColumns::restoreIgnoresUnknownAndBadValues() {
     QVERIFY(tree.Bands()->IsBandVisible(1));
 }
 
+void TestTreeColumns::restoreOlderLayoutWithoutVendor() {
+    // A layout stored before the Vendor column existed: the user's order and looks stay, and the
+    // new column takes its first-start place after the device MAC address, wherever that went.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("older.conf"));
+    std::vector<C> order;
+    {
+        TResultTree tree;
+        tree.MoveColumn(C::SwitchSpeed, 0);
+        tree.MoveColumn(C::DeviceMACAddress, 10);
+        tree.MoveColumn(C::DeviceLLDP, 11);
+        tree.SetColumnVisible(C::DeviceMACAddress, true);
+        tree.SetColumnWidth(C::DeviceIP, 140);
+        QSettings s(file, QSettings::IniFormat);
+        tree.StoreLayout(s);
+        s.remove(QStringLiteral("ctlData/ctlDataDeviceVendor"));
+        for (int v = 0; v < TreeColumnCount; ++v)
+            for (int c = 0; c < TreeColumnCount; ++c)
+                if (tree.ColumnPosition(static_cast<C>(c)) == v)
+                    order.push_back(static_cast<C>(c));
+    }
+    // The stored indices of the older, shorter column set.
+    {
+        QSettings s(file, QSettings::IniFormat);
+        for (int c = 0; c < TreeColumnCount; ++c) {
+            const auto column = static_cast<C>(c);
+            if (column == C::DeviceVendor)
+                continue;
+            const int index = static_cast<int>(std::find(order.begin(), order.end(), column) - order.begin());
+            const int vendor =
+                static_cast<int>(std::find(order.begin(), order.end(), C::DeviceVendor) - order.begin());
+            s.setValue(QStringLiteral("ctlData/%1/Index").arg(QLatin1String(ColumnLook(column).Name)),
+                       index > vendor ? index - 1 : index);
+        }
+    }
+    TResultTree tree;
+    QSettings s(file, QSettings::IniFormat);
+    tree.RestoreLayout(s);
+    QCOMPARE(tree.ColumnPosition(C::SwitchSpeed), 0);
+    QCOMPARE(tree.ColumnPosition(C::DeviceMACAddress), 10);
+    QCOMPARE(tree.ColumnPosition(C::DeviceVendor), 11);
+    QCOMPARE(tree.ColumnPosition(C::DeviceLLDP), 12);
+    QCOMPARE(tree.ColumnPosition(C::DeviceName), 13);
+    QVERIFY(tree.IsColumnVisible(C::DeviceVendor));
+    QVERIFY(tree.ColumnAction(C::DeviceVendor)->isChecked());
+    QCOMPARE(tree.ColumnBand(C::DeviceVendor), 1);
+    QCOMPARE(tree.ColumnWidth(C::DeviceIP), 140);
+    QVERIFY(tree.IsColumnVisible(C::DeviceMACAddress));
+}
+
 void TestTreeColumns::bandHeaderFollowsColumns() {
     TResultTree tree;
     TInterfaceList list;
@@ -326,8 +383,8 @@ void TestTreeColumns::bandHeaderFollowsColumns() {
     check("scroll");
     QCOMPARE(bands->BandRect(1).left(), before - scroll->maximum());
     // All columns of a band hidden: the band disappears.
-    for (C column :
-         {C::DeviceName, C::DeviceMACAddress, C::DeviceIP, C::DevicePort, C::DeviceCDP, C::DeviceLLDP})
+    for (C column : {C::DeviceName, C::DeviceMACAddress, C::DeviceVendor, C::DeviceIP, C::DevicePort,
+                     C::DeviceCDP, C::DeviceLLDP})
         tree.SetColumnVisible(column, false);
     scroll->setValue(0);
     check("band hidden");
@@ -467,8 +524,8 @@ void TestTreeColumns::restoreBands() {
     }
     // Device information now comes first, each band's columns in their own order.
     QCOMPARE(tree.ColumnPosition(C::DeviceName), 0);
-    QCOMPARE(tree.ColumnPosition(C::DeviceLLDP), 5);
-    QCOMPARE(tree.ColumnPosition(C::SwitchPort), 6);
+    QCOMPARE(tree.ColumnPosition(C::DeviceLLDP), 6);
+    QCOMPARE(tree.ColumnPosition(C::SwitchPort), 7);
     QVERIFY(tree.Bands()->BandRect(1).right() < tree.Bands()->BandRect(0).left());
     // Stored again, the order survives another restart.
     {
@@ -483,7 +540,7 @@ void TestTreeColumns::restoreBands() {
     TResultTree again;
     QSettings s(file, QSettings::IniFormat);
     again.RestoreLayout(s);
-    QCOMPARE(again.ColumnPosition(C::SwitchPort), 6);
+    QCOMPARE(again.ColumnPosition(C::SwitchPort), 7);
     for (int c = 0; c < TreeColumnCount; ++c)
         if (again.ColumnBand(static_cast<C>(c)) == 1)
             QVERIFY(!again.IsColumnVisible(static_cast<C>(c)));

@@ -75,10 +75,16 @@ TEST_P(DeviceBandTest, FillsTheDeviceBand) {
     const BandCase& c = GetParam();
     TInterfaceEntries entries;
     entries.push_back(c.Make());
-    const auto rows = BuildTreeRows(entries, false, Lookup);
+    // A stand-in maker lookup that names the MAC it was asked about.
+    const auto vendor = [](const std::string& mac) {
+        return mac.empty() ? std::string() : "maker of " + mac;
+    };
+    const auto rows = BuildTreeRows(entries, false, Lookup, vendor);
     ASSERT_EQ(rows.size(), 1u);
     const TTreeRow& row = rows[0];
     EXPECT_EQ(row.DeviceName, c.DeviceName);
+    EXPECT_EQ(row.DeviceVendor, vendor(c.DeviceMac));
+    EXPECT_EQ(row.CellText(TTreeColumn::DeviceVendor), vendor(c.DeviceMac));
     EXPECT_EQ(row.CellText(TTreeColumn::DeviceName), c.DeviceName);
     EXPECT_EQ(row.DeviceMacAddress, c.DeviceMac);
     EXPECT_EQ(row.Ip, c.Ip);
@@ -91,6 +97,9 @@ TEST_P(DeviceBandTest, FillsTheDeviceBand) {
     for (std::size_t i = 0; i < c.Children.size(); ++i) {
         EXPECT_EQ(row.Children[i].DeviceName, c.Children[i].DeviceName) << i;
         EXPECT_EQ(row.Children[i].DeviceMacAddress, c.Children[i].DeviceMacAddress) << i;
+        EXPECT_EQ(row.Children[i].DeviceVendor, vendor(c.Children[i].DeviceMacAddress)) << i;
+        EXPECT_EQ(ChildCellText(row.Children[i], TTreeColumn::DeviceVendor), row.Children[i].DeviceVendor)
+            << i;
     }
     // Expanded, a row with children shows its devices only in the children.
     EXPECT_EQ(row.ExpandedDeviceName(), c.Children.empty() ? c.DeviceName : "");
@@ -241,6 +250,7 @@ TEST(TreeRows, PortRowSwitchCells) {
                                                "",
                                                "",
                                                "",
+                                               "",
                                                "false",
                                                "false"};
     for (int c = 0; c < TreeColumnCount; ++c)
@@ -249,11 +259,12 @@ TEST(TreeRows, PortRowSwitchCells) {
 }
 
 TEST(TreeRows, ChildRowCells) {
-    const TTreeChildRow child{"pc-01", "AA-AA-AA-00-00-01"};
+    const TTreeChildRow child{"pc-01", "AA-AA-AA-00-00-01", "Acme"};
     for (int c = 0; c < TreeColumnCount; ++c) {
         const auto col = static_cast<TTreeColumn>(c);
         const std::string want = col == TTreeColumn::DeviceName         ? "pc-01"
                                  : col == TTreeColumn::DeviceMACAddress ? "AA-AA-AA-00-00-01"
+                                 : col == TTreeColumn::DeviceVendor     ? "Acme"
                                  : (col == TTreeColumn::DeviceCDP || col == TTreeColumn::DeviceLLDP) ? "false"
                                                                                                      : "";
         EXPECT_EQ(ChildCellText(child, col), want) << c;
@@ -303,7 +314,7 @@ TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
     EXPECT_TRUE(v.IsVirtual);
     // A virtual port shows index, MAC, type, name and VLAN; its neighbour and MACs are not shown.
     const std::vector<std::string> expected = {
-        "", "Vlan10", "users", "2",    "00-11-22-33-44-12", "propVirtual", "", "", "", "", "", "",
+        "", "Vlan10", "users", "2",    "00-11-22-33-44-12", "propVirtual", "", "", "", "", "", "", "",
         "", "",       "false", "false"};
     for (int c = 0; c < TreeColumnCount; ++c)
         EXPECT_EQ(v.CellText(static_cast<TTreeColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
@@ -451,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const auto& i) { return TestName(i.index, i.param.Bytes); });
 
-TEST(TreeColumns, SixteenInTreeOrderWithTheirCaptions) {
+TEST(TreeColumns, SeventeenInTreeOrderWithTheirCaptions) {
     const auto& cols = TreeColumns();
     ASSERT_EQ(static_cast<int>(cols.size()), TreeColumnCount);
     const char* captions[] = {"Port",
@@ -466,6 +477,7 @@ TEST(TreeColumns, SixteenInTreeOrderWithTheirCaptions) {
                               "Oper. status",
                               "Device name",
                               "MAC address",
+                              "Vendor",
                               "IP",
                               "Port",
                               "CDP",

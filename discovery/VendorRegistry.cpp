@@ -1,0 +1,132 @@
+#include "discovery/VendorRegistry.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+// One csv record: fields split at commas outside quotes; "" inside quotes is one quote. A
+// quoted field may span lines (some addresses do). pos moves past the record's line end.
+std::vector<std::string> NextRecord(const std::string& text, std::size_t& pos) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    const std::size_t n = text.size();
+    while (pos < n) {
+        const char c = text[pos++];
+        if (quoted) {
+            if (c != '"')
+                fields.back() += c;
+            else if (pos < n && text[pos] == '"')
+                fields.back() += text[pos++];
+            else
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c == '\n') {
+            break;
+        } else if (c != '\r') {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::optional<uint64_t> HexValue(const std::string& text) {
+    if (text.empty() || text.size() > 12)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return std::nullopt;
+        value = value << 4 | static_cast<uint64_t>(digit);
+    }
+    return value;
+}
+
+// Reads a registry file into map: assignments of exactly digits hex digits. False when the
+// file cannot be read.
+template <typename Map> bool LoadFile(const std::string& path, std::size_t digits, Map& map) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::size_t pos = 0;
+    NextRecord(text, pos); // header
+    while (pos < text.size()) {
+        std::vector<std::string> f = NextRecord(text, pos);
+        if (f.size() < 3 || f[1].size() != digits)
+            continue;
+        if (const auto prefix = HexValue(f[1]))
+            map.emplace(static_cast<typename Map::key_type>(*prefix), std::move(f[2]));
+    }
+    return true;
+}
+
+} // namespace
+
+TVendorRegistry::TVendorRegistry(const std::string& folder) {
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+    std::string missing;
+    const auto note = [&](bool ok, const char* name) {
+        if (!ok)
+            missing += (missing.empty() ? "" : ", ") + base + name;
+    };
+    note(LoadFile(base + "oui.csv", 6, FMal), "oui.csv");
+    note(LoadFile(base + "mam.csv", 7, FMam), "mam.csv");
+    note(LoadFile(base + "oui36.csv", 9, FMas), "oui36.csv");
+    // The older IAB blocks are 36-bit assignments too; MA-S wins where both name a prefix.
+    note(LoadFile(base + "iab.csv", 9, FMas), "iab.csv");
+    if (!missing.empty())
+        FLoadNote = "Vendor registry not read: " + missing;
+}
+
+std::string TVendorRegistry::Vendor(uint64_t mac) const {
+    if ((mac >> 40) & 0x02)
+        return LocallyAdministered;
+    if (const auto it = FMas.find(mac >> 12); it != FMas.end())
+        return it->second;
+    if (const auto it = FMam.find(static_cast<uint32_t>(mac >> 20)); it != FMam.end())
+        return it->second;
+    if (const auto it = FMal.find(static_cast<uint32_t>(mac >> 24)); it != FMal.end())
+        return it->second;
+    return {};
+}
+
+std::string TVendorRegistry::Vendor(const std::string& macText) const {
+    const auto mac = ParseMacText(macText);
+    return mac ? Vendor(*mac) : std::string();
+}
+
+const char* TVendorRegistry::InstalledFolder() {
+    return "/usr/share/ieee-data";
+}
+
+const TVendorRegistry& TVendorRegistry::Installed() {
+    static const TVendorRegistry registry(InstalledFolder());
+    return registry;
+}
+
+std::optional<uint64_t> ParseMacText(const std::string& text) {
+    std::string digits;
+    digits.reserve(12);
+    for (const char c : text)
+        if (c != '-' && c != ':' && c != '.')
+            digits += c;
+    if (digits.size() != 12)
+        return std::nullopt;
+    return HexValue(digits);
+}
+
+std::string MacVendor(const std::string& macText) {
+    return TVendorRegistry::Installed().Vendor(macText);
+}
