@@ -116,114 +116,116 @@ TEST_P(DeviceBandTest, FillsTheDeviceBand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceBandTest,
-    testing::Values(
-        BandCase{"NeighbourHidesTwelveMacs",
-                 [] { return Port(1, 1, Macs(12), Neighbour("CC-CC-CC-00-00-09", true, false)); },
-                 "core-sw",
-                 "CC-CC-CC-00-00-09",
-                 "127.0.0.21",
-                 "Te1/1",
-                 true,
-                 false,
-                 {}},
-        BandCase{"NeighbourInInventory",
-                 [] { return Port(1, 1, {}, Neighbour("CC-CC-CC-00-00-01", false, true)); },
-                 "Core switch",
-                 "CC-CC-CC-00-00-01",
-                 "127.0.0.21",
-                 "Te1/1",
-                 false,
-                 true,
-                 {}},
-        BandCase{"NeighbourWithoutMacOrIp",
-                 [] {
-                     auto r = Neighbour("", true, true);
-                     r->IpAddress.clear();
-                     return Port(1, 1, Macs(2), std::move(r));
-                 },
-                 "core-sw",
-                 "",
-                 "",
-                 "Te1/1",
-                 true,
-                 true,
-                 {}},
-        BandCase{"OneKnownMac",
-                 [] { return Port(1, 1, Macs(1)); },
-                 "pc-01",
-                 "AA-AA-AA-00-00-01",
-                 "",
-                 "",
-                 false,
-                 false,
-                 {}},
-        BandCase{"OneUnknownMac",
-                 [] { return Port(1, 1, {"BB-00-00-00-00-01"}); },
-                 "",
-                 "BB-00-00-00-00-01",
-                 "",
-                 "",
-                 false,
-                 false,
-                 {}},
-        BandCase{"ThreeMacs",
-                 [] { return Port(1, 1, Macs(3)); },
-                 "Several devices (3)",
-                 "",
-                 "",
-                 "",
-                 false,
-                 false,
-                 {{"pc-01", "AA-AA-AA-00-00-01"}, {"pc-02", "AA-AA-AA-00-00-02"}, {"", "AA-AA-AA-00-00-03"}}},
-        // Identifiers holding control bytes show as hex octets; the raw bytes never reach a cell.
-        BandCase{"BinaryCdpIdAndPort",
-                 [] {
-                     auto r = Neighbour("", true, false);
-                     r->DeviceName = r->PortName = "\xE8\x39\x35\x1A\xCA\x99";
-                     return Port(1, 1, {}, std::move(r));
-                 },
-                 "E8-39-35-1A-CA-99",
-                 "",
-                 "127.0.0.21",
-                 "E8-39-35-1A-CA-99",
-                 true,
-                 false,
-                 {}},
-        BandCase{"LldpWithoutSysNameOrPortDescShowsItsIds",
-                 [] {
-                     auto r = Neighbour("", false, true);
-                     r->DeviceName.clear();
-                     r->PortName.clear();
-                     r->ChassisIdSubtype = 4;
-                     r->ChassisId = std::string("\x00\x1C\x73\x0A\x20\x7F", 6);
-                     r->PortIdSubtype = 3;
-                     r->PortId = "ABCDEF";
-                     return Port(1, 1, {}, std::move(r));
-                 },
-                 "00-1C-73-0A-20-7F",
-                 "",
-                 "127.0.0.21",
-                 "41-42-43-44-45-46",
-                 false,
-                 true,
-                 {}},
-        BandCase{"LldpNamesWinOverIds",
-                 [] {
-                     auto r = Neighbour("", false, true);
-                     r->ChassisIdSubtype = 4;
-                     r->ChassisId = std::string("\x00\x1C\x73\x0A\x20\x7F", 6);
-                     r->PortIdSubtype = 5;
-                     r->PortId = "Ethernet1";
-                     return Port(1, 1, {}, std::move(r));
-                 },
-                 "core-sw",
-                 "",
-                 "127.0.0.21",
-                 "Te1/1",
-                 false,
-                 true,
-                 {}},
-        BandCase{"NoMacNoNeighbour", [] { return Port(1, 1); }, "", "", "", "", false, false, {}}),
+    testing::Values(BandCase{"NeighbourHidesTwelveMacs",
+                             [] { return Port(1, 1, Macs(12), Neighbour("CC-CC-CC-00-00-09", true, false)); },
+                             "core-sw",
+                             "CC-CC-CC-00-00-09",
+                             "127.0.0.21",
+                             "Te1/1",
+                             true,
+                             false,
+                             {}},
+                    BandCase{"NeighbourInInventory",
+                             [] { return Port(1, 1, {}, Neighbour("CC-CC-CC-00-00-01", false, true)); },
+                             "Core switch",
+                             "CC-CC-CC-00-00-01",
+                             "127.0.0.21",
+                             "Te1/1",
+                             false,
+                             true,
+                             {}},
+                    BandCase{"NeighbourWithoutMacOrIp",
+                             [] {
+                                 auto r = Neighbour("", true, true);
+                                 r->IpAddress.clear();
+                                 return Port(1, 1, Macs(2), std::move(r));
+                             },
+                             "core-sw",
+                             "",
+                             "",
+                             "Te1/1",
+                             true,
+                             true,
+                             {}},
+                    BandCase{"OneKnownMac",
+                             [] { return Port(1, 1, Macs(1)); },
+                             "pc-01",
+                             "AA-AA-AA-00-00-01",
+                             "",
+                             "",
+                             false,
+                             false,
+                             {}},
+                    BandCase{"OneUnknownMac",
+                             [] { return Port(1, 1, {"BB-00-00-00-00-01"}); },
+                             "",
+                             "BB-00-00-00-00-01",
+                             "",
+                             "",
+                             false,
+                             false,
+                             {}},
+                    BandCase{"ThreeMacs",
+                             [] { return Port(1, 1, Macs(3)); },
+                             "Several devices (3)",
+                             "",
+                             "",
+                             "",
+                             false,
+                             false,
+                             {{"pc-01", "AA-AA-AA-00-00-01", ""},
+                              {"pc-02", "AA-AA-AA-00-00-02", ""},
+                              {"", "AA-AA-AA-00-00-03", ""}}},
+                    // Identifiers holding control bytes show as hex octets; the raw bytes never reach a cell.
+                    BandCase{"BinaryCdpIdAndPort",
+                             [] {
+                                 auto r = Neighbour("", true, false);
+                                 r->DeviceName = r->PortName = "\xE8\x39\x35\x1A\xCA\x99";
+                                 return Port(1, 1, {}, std::move(r));
+                             },
+                             "E8-39-35-1A-CA-99",
+                             "",
+                             "127.0.0.21",
+                             "E8-39-35-1A-CA-99",
+                             true,
+                             false,
+                             {}},
+                    BandCase{"LldpWithoutSysNameOrPortDescShowsItsIds",
+                             [] {
+                                 auto r = Neighbour("", false, true);
+                                 r->DeviceName.clear();
+                                 r->PortName.clear();
+                                 r->ChassisIdSubtype = 4;
+                                 r->ChassisId = std::string("\x00\x1C\x73\x0A\x20\x7F", 6);
+                                 r->PortIdSubtype = 3;
+                                 r->PortId = "ABCDEF";
+                                 return Port(1, 1, {}, std::move(r));
+                             },
+                             "00-1C-73-0A-20-7F",
+                             "",
+                             "127.0.0.21",
+                             "41-42-43-44-45-46",
+                             false,
+                             true,
+                             {}},
+                    BandCase{"LldpNamesWinOverIds",
+                             [] {
+                                 auto r = Neighbour("", false, true);
+                                 r->ChassisIdSubtype = 4;
+                                 r->ChassisId = std::string("\x00\x1C\x73\x0A\x20\x7F", 6);
+                                 r->PortIdSubtype = 5;
+                                 r->PortId = "Ethernet1";
+                                 return Port(1, 1, {}, std::move(r));
+                             },
+                             "core-sw",
+                             "",
+                             "127.0.0.21",
+                             "Te1/1",
+                             false,
+                             true,
+                             {}},
+                    BandCase{
+                        "NoMacNoNeighbour", [] { return Port(1, 1); }, "", "", "", "", false, false, {}}),
     [](const testing::TestParamInfo<BandCase>& p) { return std::string(p.param.Name); });
 
 TEST(TreeRows, PortRowSwitchCells) {
