@@ -29,15 +29,18 @@ HOST = ENDPOINT.rsplit(":", 1)[0]
 
 AUTH = "pl-auth-Passphrase-4711"
 PRIV = "pl-priv-Passphrase-0815"
-# name: (auth protocol, priv protocol) as the program's options spell them, in other letter cases.
-USERS = {"pl-sha-aes": ("sha", "aes"), "pl-sha256-aes256": ("Sha256", "aes-256"), "pl-md5-des": ("MD5", "des"),
-         "pl-sha512-aes192": ("sha-512", "AES192")}
+# Every authentication protocol with every privacy protocol, named as the program's options may
+# spell them (other letter cases, with and without the hyphen).
+AUTH_SPELLINGS = ["MD5", "sha", "Sha-224", "sha256", "SHA-384", "sha-512"]
+PRIV_SPELLINGS = ["des", "AES", "aes-192", "Aes256"]
+USERS = {f"pl-{a.lower().replace('-', '')}-{x.lower().replace('-', '')}": (a, x)
+         for a in AUTH_SPELLINGS for x in PRIV_SPELLINGS}
 
 
 def agent_args():
     """The snmpsimd options of USERS, for the test's registration."""
-    proto = {"sha": "SHA", "sha256": "SHA256", "md5": "MD5", "sha512": "SHA512", "aes": "AES", "aes256": "AES256",
-             "des": "DES", "aes192": "AES192"}
+    proto = {"md5": "MD5", "sha": "SHA", "sha224": "SHA224", "sha256": "SHA256", "sha384": "SHA384",
+             "sha512": "SHA512", "des": "DES", "aes": "AES", "aes192": "AES192", "aes256": "AES256"}
     args = []
     for user, (auth, priv) in USERS.items():
         args += [f"--v3-user={user}", f"--v3-auth-key={AUTH}", f"--v3-auth-proto={proto[auth.lower().replace('-', '')]}",
