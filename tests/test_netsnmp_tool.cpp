@@ -117,8 +117,14 @@ private:
 // A user's ~/.snmp/snmp.conf and a machine's configuration path that would change every printed
 // value ("quickPrinting" drops the type names), and a persistent directory that cannot be made.
 TEST(NetSnmpToolEnvironment, UserAndMachineConfigurationChangeNothing) {
-    const std::filesystem::path home = std::filesystem::path(testing::TempDir()) / "netsnmp-home";
-    std::filesystem::remove_all(home);
+    // A folder of this run's own: another user's or run's leftovers in /tmp must not matter.
+    std::string pattern = (std::filesystem::path(testing::TempDir()) / "netsnmp-home.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path home = pattern;
+    struct TRemove {
+        std::filesystem::path Path;
+        ~TRemove() { std::filesystem::remove_all(Path); }
+    } removeHome{home};
     std::filesystem::create_directories(home / ".snmp");
     for (const auto& conf : {home / ".snmp" / "snmp.conf", home / "snmp.conf"})
         std::ofstream(conf) << "quickPrinting yes\nprintNumericOids no\n";
