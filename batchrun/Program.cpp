@@ -1,7 +1,7 @@
 // Batchrun's start: application, icon, main window, event loop.
 #include "batchrun/Program.h"
 #include "batchrun/Main.h"
-#include "platform/ProcessInfo.h"
+#include "shared/vtProgram.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -35,15 +35,5 @@ QIcon ProgramIcon() {
 } // namespace
 
 int RunProgram(int& argc, char** argv, const std::function<void(TfrmMain&)>& prepare) {
-    QApplication app(argc, argv);
-    // After the toolkit has taken its own options out of argv.
-    vt::SetProcessArguments(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Batchrun"));
-    QApplication::setWindowIcon(ProgramIcon());
-
-    TfrmMain frmMain;
-    if (prepare)
-        prepare(frmMain);
-    frmMain.show();
-    return QApplication::exec();
+    return RunMainForm<TfrmMain>(argc, argv, QStringLiteral("Batchrun"), ProgramIcon, prepare);
 }

@@ -269,23 +269,6 @@ std::vector<TTreeRow> RowsOf(const std::string& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::vector<TTreeRow> rows = RowsOf(input);
-    const char* const names[TreeColumnCount] = {"port",
-                                                "interfaceName",
-                                                "vlan",
-                                                "interfaceIndex",
-                                                "switchMacAddress",
-                                                "type",
-                                                "speed",
-                                                "duplex",
-                                                "adminStatus",
-                                                "operStatus",
-                                                "deviceName",
-                                                "deviceMacAddress",
-                                                "deviceVendor",
-                                                "ip",
-                                                "devicePort",
-                                                "cdp",
-                                                "lldp"};
 
     const TJson doc = TJsonReader(FormatJson(input, input, rows)).Document();
     Check(doc["host"].Text == DisplayText(input) && doc["error"].Text == DisplayText(input));
@@ -295,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const TJson& row = jsonRows.Items[r];
         for (int c = 0; c < TreeColumnCount; ++c) {
             const auto col = static_cast<TTreeColumn>(c);
-            const TJson& cell = row[names[c]];
+            const TJson& cell = row[JsonFieldName(col)];
             if (col == TTreeColumn::DeviceCDP || col == TTreeColumn::DeviceLLDP)
                 Check(cell.Kind == TJson::Bool &&
                       cell.Flag == (col == TTreeColumn::DeviceCDP ? rows[r].Cdp : rows[r].Lldp));

@@ -6,23 +6,23 @@
 namespace {
 
 // The JSON field of each column, in column order.
-const char* const kJsonNames[TreeColumnCount] = {"port",
-                                                 "interfaceName",
-                                                 "vlan",
-                                                 "interfaceIndex",
-                                                 "switchMacAddress",
-                                                 "type",
-                                                 "speed",
-                                                 "duplex",
-                                                 "adminStatus",
-                                                 "operStatus",
-                                                 "deviceName",
-                                                 "deviceMacAddress",
-                                                 "deviceVendor",
-                                                 "ip",
-                                                 "devicePort",
-                                                 "cdp",
-                                                 "lldp"};
+const char* const JsonNames[TreeColumnCount] = {"port",
+                                                "interfaceName",
+                                                "vlan",
+                                                "interfaceIndex",
+                                                "switchMacAddress",
+                                                "type",
+                                                "speed",
+                                                "duplex",
+                                                "adminStatus",
+                                                "operStatus",
+                                                "deviceName",
+                                                "deviceMacAddress",
+                                                "deviceVendor",
+                                                "ip",
+                                                "devicePort",
+                                                "cdp",
+                                                "lldp"};
 
 bool IsCheckColumn(int c) {
     return TreeColumns()[static_cast<std::size_t>(c)].Kind == TCellKind::CheckBox;
@@ -55,6 +55,10 @@ std::size_t DisplayWidth(const std::string& utf8) {
 }
 
 } // namespace
+
+const char* JsonFieldName(TTreeColumn column) {
+    return JsonNames[static_cast<int>(column)];
+}
 
 std::string JsonString(const std::string& utf8) {
     std::string out = "\"";
@@ -116,7 +120,7 @@ std::string FormatJson(const std::string& host, const std::string& error, const 
             const auto col = static_cast<TTreeColumn>(c);
             out += c ? ", " : "";
             out += "\"";
-            out += kJsonNames[c];
+            out += JsonNames[c];
             out += "\": ";
             if (col == TTreeColumn::DeviceCDP)
                 out += row.Cdp ? "true" : "false";

@@ -9,6 +9,9 @@
 #include <vector>
 
 // {"host": ..., "error": ..., "rows": [{"port", ..., "cdp", "lldp", "children": [...]}]}
+// The JSON field of a column's cell ("port", "deviceMacAddress", ...).
+const char* JsonFieldName(TTreeColumn column);
+
 std::string FormatJson(const std::string& host, const std::string& error, const std::vector<TTreeRow>& rows);
 // Header of the 16 column captions, then one line per row, children after their port row.
 // Check-box cells are "true" or "false".

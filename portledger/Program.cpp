@@ -1,7 +1,7 @@
 #include "portledger/Program.h"
 
-#include "platform/ProcessInfo.h"
 #include "portledger/Main.h"
+#include "shared/vtProgram.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -35,15 +35,5 @@ QIcon ProgramIcon() {
 } // namespace
 
 int RunProgram(int& argc, char** argv, const std::function<void(TMainForm&)>& prepare) {
-    QApplication app(argc, argv);
-    // After the toolkit has taken its own options out of argv.
-    vt::SetProcessArguments(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Portledger"));
-    QApplication::setWindowIcon(ProgramIcon());
-
-    TMainForm form;
-    if (prepare)
-        prepare(form);
-    form.show();
-    return QApplication::exec();
+    return RunMainForm<TMainForm>(argc, argv, QStringLiteral("Portledger"), ProgramIcon, prepare);
 }

@@ -3,6 +3,7 @@
 // cases run from in-memory tables in test_discovery_stages.cpp.
 #include "discovery/SNMPThread.h"
 #include "platform/TextList.h"
+#include "tests/DiscoveryFixtures.h"
 #include "tools/TestAgent.h"
 
 #include <gtest/gtest.h>
@@ -23,30 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string DataDir = PL_DISCOVERY_DATA;
 const std::string Retries = "Error, setting for number of retries reached.";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A fixture switch; extra lines come first so that they win over the file's, and records
-// under a dropped prefix are left out.
-TAgentRecords Records(const std::string& file, const vt::TStringList& extra = {},
-                      const vt::TStringList& drop = {}) {
-    const std::string text = vt::JoinLines(extra, "\n") + ReadFile(DataDir + "/" + file);
-    TAgentRecords records = ParseSnmpRec(text, file);
-    std::erase_if(records, [&](const TAgentRecord& r) {
-        for (const auto& prefix : drop)
-            if (r.Oid.rfind(prefix + ".", 0) == 0)
-                return true;
-        return false;
-    });
-    return records;
-}
 
 std::size_t RowsUnder(const TAgentRecords& records, const std::string& prefix) {
     std::size_t n = 0;

@@ -7,6 +7,7 @@
 #include "discovery/Walker.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageTarget.h"
+#include "tests/DiscoveryFixtures.h"
 #include "tools/TestAgent.h"
 
 #include <gtest/gtest.h>
@@ -19,30 +20,6 @@
 #include <sstream>
 
 namespace {
-
-const std::string DataDir = PL_DISCOVERY_DATA;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A fixture switch; extra lines come first so that they win over the file's, and records
-// under a dropped prefix are left out.
-TAgentRecords Records(const std::string& file, const vt::TStringList& extra = {},
-                      const vt::TStringList& drop = {}) {
-    const std::string text = vt::JoinLines(extra, "\n") + ReadFile(DataDir + "/" + file);
-    TAgentRecords records = ParseSnmpRec(text, file);
-    std::erase_if(records, [&](const TAgentRecord& r) {
-        for (const auto& prefix : drop)
-            if (r.Oid.rfind(prefix + ".", 0) == 0)
-                return true;
-        return false;
-    });
-    return records;
-}
 
 std::vector<std::uint64_t> Arcs(const std::string& oid) {
     std::vector<std::uint64_t> arcs;
