@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -69,4 +70,7 @@ class TInterfaceList {
 public:
     mutable std::mutex Lock;
     TInterfaceEntries Items;
+    // IPv4 addresses of learnt MACs from ARP tables, keyed by the MAC text as Devices holds it,
+    // in the order read. Shown only: nothing is ever sent to these addresses.
+    std::unordered_map<std::string, vt::TStringList> ArpIps;
 };
