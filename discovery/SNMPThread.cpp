@@ -26,6 +26,7 @@ void TSNMPThread::Execute() {
         settings.Port = ClientPort;
         walker = std::make_unique<TSnmpWalker>(std::move(settings));
         TDiscoveryStages stages(*walker, *Interfaces, log, FProgress);
+        stages.ArpSources = ArpSources;
         stages.Run(HostAddress);
     } catch (const std::exception& e) {
         ErrorMessage = e.what();

@@ -25,6 +25,9 @@ public:
     // so that a v1 run is set up as before.
     TSnmpCredentials Credentials;
     bool LoggingEnabled = false;
+    // Addresses of routers whose ARP tables name the IPs of learnt devices; read with the same
+    // credentials after the switch's own stages. A source that does not answer is skipped.
+    vt::TStringList ArpSources;
     // Set by the run; read by the window after WM_DISCOVERY_DONE. ErrorAdvice is a second line
     // for a failed run: the address and what happened there ("" when the error says nothing
     // about reaching it). The log holds ErrorMessage only.

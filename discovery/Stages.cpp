@@ -22,6 +22,8 @@ void TDiscoveryStages::Run(const std::string& host) {
     GetDeviceVLANBridgeEntries(host);
     GetCDPCachedInfo(host);
     GetLLDPCachedInfo(host);
+    GetArpTable(host);
+    GetArpSources();
 }
 
 int TDiscoveryStages::GetDeviceVendor(const std::string& host) {

@@ -12,7 +12,7 @@ const char* const PrivPassphraseVariable = "PORTLEDGER_PRIV_PASSPHRASE";
 std::string CliUsage() {
     return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl "
            "PATH]\n"
-           "                      [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
+           "                      [--arp-from ADDRESS]... [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n"
            "  --community TEXT   SNMP community (default \"lantor\")\n"
            "  --format FORMAT    text (aligned table, default), csv or json\n"
@@ -20,6 +20,8 @@ std::string CliUsage() {
            "  --log              write the trace log Portledger.log beside the program\n"
            "  --udl PATH         inventory data link for device names (default: Meridex.UDL beside\n"
            "                     the program, when it exists)\n"
+           "  --arp-from ADDRESS a router whose ARP table gives the IPs of learnt devices, read with\n"
+           "                     the same SNMP settings (repeatable)\n"
            "  --timeout MS, --retries N   SNMP time-out and retries (for tests)\n"
            "SNMP options (v1 unless --snmp-version says otherwise; --community is for 1 and 2c):\n"
            "  --snmp-version V   1 (default), 2c or 3\n"
@@ -130,6 +132,8 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEn
             options.Logging = true;
         } else if (arg == "--udl") {
             options.UdlPath = value();
+        } else if (arg == "--arp-from") {
+            options.ArpSources.push_back(vt::Trim(value()));
         } else if (arg == "--timeout") {
             options.TimeoutMs = number(1);
         } else if (arg == "--retries") {
