@@ -10,7 +10,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME rows_cli_end_to_end
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_e2e.py
                  $<TARGET_FILE:portledger-cli> $<TARGET_FILE:snmp-test-agent>
-                 ${CMAKE_SOURCE_DIR}/tools/demo ${PL_TEST_DATA_DIR}/rows)
+                 ${CMAKE_SOURCE_DIR}/tools/demo ${PL_TEST_DATA_DIR}/rows $<TARGET_FILE:pl_sendtrace>)
 set_tests_properties(rows_cli_end_to_end PROPERTIES TIMEOUT 120)
 
 # Whole runs on the real recordings served by snmpsim.

@@ -76,13 +76,20 @@ INSTANTIATE_TEST_SUITE_P(Args, CliUsageErrorTest,
                                          std::vector<std::string>{"-x", "h"},
                                          std::vector<std::string>{"a", "b"}, std::vector<std::string>{" "},
                                          std::vector<std::string>{"--timeout", "0", "h"},
-                                         std::vector<std::string>{"--retries", "x", "h"}),
+                                         std::vector<std::string>{"--retries", "x", "h"},
+                                         std::vector<std::string>{"h", "--arp-from"}),
                          [](const auto& i) {
                              std::string args;
                              for (const auto& a : i.param)
                                  args += a + " ";
                              return TestName(i.index, args);
                          });
+
+TEST(CliOptions, ArpSourcesRepeatInTheirOrder) {
+    EXPECT_EQ(ParseCliArguments({"--arp-from", " 10.0.0.254 ", "h", "--arp-from", "router-2"}).ArpSources,
+              (std::vector<std::string>{"10.0.0.254", "router-2"}));
+    EXPECT_TRUE(ParseCliArguments({"h"}).ArpSources.empty());
+}
 
 TEST(CliOptions, TestTimeouts) {
     const TCliOptions o = ParseCliArguments({"--timeout", "150", "--retries", "0", "h"});
