@@ -17,7 +17,7 @@ set_tests_properties(rows_cli_end_to_end PROPERTIES TIMEOUT 120)
 add_test(NAME rows_cli_recordings
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/snmpsim-run --endpoint 127.0.0.20:161 ${PL_RECORDINGS_DIR}
                  -- ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_recordings.py
-                 $<TARGET_FILE:portledger-cli> ${PL_RECORDINGS_DIR})
+                 $<TARGET_FILE:portledger-cli> ${PL_RECORDINGS_DIR} $<TARGET_FILE:pl_sendtrace>)
 set_tests_properties(rows_cli_recordings PROPERTIES TIMEOUT 300)
 
 # The same runs over SNMP v2c and v3 (snmpsim with v3 users) give v1's json; planted passphrases
