@@ -272,6 +272,8 @@ void TMainForm::ReadSettings(QString& address, bool& showVLANInfo) {
         address = settings.value(QStringLiteral("HostAddress")).toString();
     if (settings.contains(QStringLiteral("ShowVLANInfo")))
         showVLANInfo = settings.value(QStringLiteral("ShowVLANInfo")).toLongLong() != 0;
+    ArpSources =
+        settings.value(QStringLiteral("ArpSources")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 void TMainForm::WMStartup() {
@@ -324,10 +326,18 @@ void TMainForm::btnStartClick() {
     // A mistyped address must reach no host: it is refused before anything changes.
     const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
     std::string queried;
+    vt::TStringList arpSources;
     try {
         queried = CheckHostAddress(address);
     } catch (const EHostAddress& e) {
         ShowErrorBox(this, QString::fromStdString(e.Message()));
+        return;
+    }
+    try {
+        for (const QString& source : ArpSources)
+            arpSources.push_back(CheckHostAddress(ToModelText(source)));
+    } catch (const EHostAddress& e) {
+        ShowErrorBox(this, QStringLiteral("ARP source: ") + QString::fromStdString(e.Message()));
         return;
     }
     // v3 passphrases that no keyring gave are asked for before the query.
@@ -355,6 +365,7 @@ void TMainForm::btnStartClick() {
     SNMPThread->HostAddress = queried;
     SNMPThread->Community = vt::Trim(ToModelText(txtCommunity->text()));
     SNMPThread->Credentials = SnmpCredentials;
+    SNMPThread->ArpSources = arpSources;
     if (OnConfigureThread)
         OnConfigureThread(*SNMPThread);
     // No second Start while this one runs; the search animation covers the tree.
@@ -457,6 +468,10 @@ void TMainForm::WriteSettings() {
     settings.setValue(QStringLiteral("HostAddress"), txtHostAddress->text());
     settings.setValue(QStringLiteral("ShowVLANInfo"), chkVLANInfo->isChecked() ? 1 : 0);
     WriteSnmpSettings(settings);
+    if (ArpSources.isEmpty())
+        settings.remove(QStringLiteral("ArpSources"));
+    else
+        settings.setValue(QStringLiteral("ArpSources"), ArpSources.join(QLatin1Char(' ')));
     // The layout replaces whatever an earlier close stored.
     settings.remove(QString::fromLatin1(LayoutKey));
     ctlData->StoreLayout(settings, QString::fromLatin1(LayoutKey));
@@ -533,6 +548,7 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
     TSnmpDialog dialog(this);
     dialog.SetCredentials(SnmpCredentials);
     dialog.SetRememberPassphrases(RememberPassphrases);
+    dialog.SetArpSources(ArpSources);
     dialog.SetNote(note);
     const int result = SnmpDialogRunner ? SnmpDialogRunner(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
@@ -540,6 +556,7 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
     const std::string oldUser = SnmpCredentials.User;
     SnmpCredentials = dialog.Credentials();
     RememberPassphrases = dialog.RememberPassphrases();
+    ArpSources = dialog.ArpSources();
     const TSnmpCredentials& c = SnmpCredentials;
     const bool secret = c.Version == TSnmpVersion::V3 && c.Level != TSnmpSecurityLevel::NoAuthNoPriv;
     if (!oldUser.empty() && (oldUser != c.User || !RememberPassphrases || !secret))

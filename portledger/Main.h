@@ -97,6 +97,8 @@ public:
     // box); passphrases only in memory and, when RememberPassphrases, in the desktop keyring.
     TSnmpCredentials SnmpCredentials;
     bool RememberPassphrases = false;
+    // Routers whose ARP tables name the IPs of learnt devices (the SNMP dialog's ARP sources).
+    QStringList ArpSources;
 
     // For tests and benchmarks: called with each new run's thread object before it starts
     // (short time-outs, another log folder). The program leaves it empty.

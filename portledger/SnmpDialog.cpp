@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,6 +78,10 @@ TSnmpDialog::TSnmpDialog(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("Privacy pa&ssphrase"), txtPrivPassphrase);
     form->addRow(QStringLiteral("&Context"), txtContext);
     form->addRow(QString(), chkRemember);
+    txtArpSources = new QLineEdit(this);
+    txtArpSources->setObjectName(QStringLiteral("txtArpSources"));
+    txtArpSources->setPlaceholderText(QStringLiteral("routers whose ARP tables name the devices' IPs"));
+    form->addRow(QStringLiteral("A&RP sources"), txtArpSources);
 
     lblNote = new QLabel(this);
     lblNote->setObjectName(QStringLiteral("lblNote"));
@@ -140,6 +145,15 @@ void TSnmpDialog::SetRememberPassphrases(bool remember) {
 
 bool TSnmpDialog::RememberPassphrases() const {
     return chkRemember->isChecked();
+}
+
+void TSnmpDialog::SetArpSources(const QStringList& sources) {
+    txtArpSources->setText(sources.join(QLatin1Char(' ')));
+}
+
+QStringList TSnmpDialog::ArpSources() const {
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    return txtArpSources->text().split(separators, Qt::SkipEmptyParts);
 }
 
 void TSnmpDialog::SetNote(const QString& note) {

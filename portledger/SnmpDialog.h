@@ -1,6 +1,7 @@
 #pragma once
 // The "SNMP..." dialog: the version of the window's queries and, for v3, the USM user, its
-// security level, protocols and passphrases, and the context. Fields the chosen version and
+// security level, protocols and passphrases, and the context; the ARP sources read with those
+// settings. Fields the chosen version and
 // level do not use are disabled. Passphrases stay in memory; the dialog never shows them in
 // its texts.
 #include "snmp/SnmpCredentials.h"
@@ -25,6 +26,10 @@ public:
 
     void SetRememberPassphrases(bool remember);
     bool RememberPassphrases() const;
+    // Routers whose ARP tables name the IPs of learnt devices, in their order; the box takes
+    // them separated by spaces or commas.
+    void SetArpSources(const QStringList& sources);
+    QStringList ArpSources() const;
     // A line above the buttons (why the dialog asks); "" hides it.
     void SetNote(const QString& note);
 
@@ -41,6 +46,7 @@ public:
     QLineEdit* txtPrivPassphrase = nullptr;
     QLineEdit* txtContext = nullptr;
     QCheckBox* chkRemember = nullptr;
+    QLineEdit* txtArpSources = nullptr;
     QLabel* lblNote = nullptr;
     QLabel* lblProblem = nullptr;
     QDialogButtonBox* buttons = nullptr;
