@@ -206,7 +206,7 @@ void TMainForm::FormCreate() {
     QueryRunning = false;
     {
         std::lock_guard lock(Interfaces.Lock);
-        Interfaces.Items.clear();
+        Interfaces.Clear();
     }
     inventory = std::make_unique<TInventory>(
         [](const std::string& text) { ShowMessageDialog(text, mtError, mbOKOnly); });
@@ -352,7 +352,7 @@ void TMainForm::btnStartClick() {
     ctlData->Clear();
     {
         std::lock_guard lock(Interfaces.Lock);
-        Interfaces.Items.clear();
+        Interfaces.Clear();
     }
     // The previous run posted WM_DISCOVERY_DONE as its last action; wait for its return.
     if (SNMPThread) {
@@ -602,7 +602,7 @@ void TMainForm::FormDestroy() {
     }
     {
         std::lock_guard lock(Interfaces.Lock);
-        Interfaces.Items.clear();
+        Interfaces.Clear();
     }
     inventory.reset();
 }
