@@ -7,7 +7,9 @@
 //             namespace): the start without any registry file
 //   eager     the registries read on the window's thread before it shows: what the start would
 //             cost if the read were not deferred
-// Every setup runs through the same unshare wrapper, so that its cost is in all figures alike.
+// Every setup runs through the same wrapper (unshare, a bind mount: over the registry folder for
+// "absent", over a spare folder otherwise), so that its cost is in all figures alike, and the
+// setups take turns, so that a busy machine slows them alike.
 //   build/bench/bench_startup [RUNS]
 #include "discovery/VendorRegistry.h"
 #include "portledger/Main.h"
@@ -77,11 +79,11 @@ struct TStart {
 };
 
 // One start in setup (shipped, absent, eager); false when it gave no figure.
-bool StartOnce(const std::string& self, const std::string& setup, const std::string& empty, TStart& result) {
-    const std::string hide =
-        setup == "absent" ? "mount --bind '" + empty + "' '" + TVendorRegistry::InstalledFolder() + "' && "
-                          : std::string();
-    const std::string script = hide + "exec \"$0\" --child \"$1\"";
+// empty: an empty folder; spare: another one, the bind target of the setups that keep the registries.
+bool StartOnce(const std::string& self, const std::string& setup, const std::string& empty,
+               const std::string& spare, TStart& result) {
+    const std::string target = setup == "absent" ? TVendorRegistry::InstalledFolder() : spare;
+    const std::string script = "mount --bind '" + empty + "' '" + target + "' && exec \"$0\" --child \"$1\"";
     std::vector<std::string> args = {"unshare"};
     if (geteuid() != 0) {
         args.push_back("--user");
@@ -153,28 +155,38 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string empty = std::string(home) + "/no-registries";
+    const std::string spare = std::string(home) + "/spare";
     std::filesystem::create_directory(empty);
+    std::filesystem::create_directory(spare);
     setenv("HOME", home, 1);
     setenv("XDG_CONFIG_HOME", (std::string(home) + "/config").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     std::printf("%-8s %6s %10s %10s %10s %12s %6s\n", "setup", "starts", "median ms", "min ms", "max ms",
                 "registry ms", "files");
+    const char* const setups[] = {"shipped", "absent", "eager"};
+    struct TFigures {
+        std::vector<double> Paints, Registries;
+        bool Files = false;
+    } figures[3];
     int failed = 0;
-    for (const char* setup : {"shipped", "absent", "eager"}) {
-        std::vector<double> paints, registries;
-        bool files = false;
-        for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < runs; ++i)
+        for (int k = 0; k < 3; ++k) {
             TStart start;
-            if (!StartOnce(self, setup, empty, start)) {
+            if (!StartOnce(self, setups[k], empty, spare, start)) {
                 ++failed;
                 continue;
             }
-            paints.push_back(start.PaintMs);
-            files = files || start.Files;
+            figures[k].Paints.push_back(start.PaintMs);
+            figures[k].Files = figures[k].Files || start.Files;
             if (start.RegistryMs >= 0)
-                registries.push_back(start.RegistryMs);
+                figures[k].Registries.push_back(start.RegistryMs);
         }
+    for (int k = 0; k < 3; ++k) {
+        const char* setup = setups[k];
+        const std::vector<double>& paints = figures[k].Paints;
+        const std::vector<double>& registries = figures[k].Registries;
+        const bool files = figures[k].Files;
         if (paints.empty()) {
             std::printf("%-8s %6d  no start gave a figure\n", setup, 0);
             continue;
