@@ -16,8 +16,8 @@ namespace {
 const char* const OidIpNetToMediaPhysAddress = "1.3.6.1.2.1.4.22.1.2";
 const char* const OidIpNetToPhysicalPhysAddress = "1.3.6.1.2.1.4.35.1.4";
 
-// The index components of a row after its column, as numbers 0..255 or more; false when any
-// component is no number.
+// The index components of a row after its column; false when any component is no
+// non-negative number.
 bool IndexAfter(const std::string& oid, const char* column, std::vector<long>& index) {
     const std::string prefix = std::string(column) + ".";
     if (oid.rfind(prefix, 0) != 0)

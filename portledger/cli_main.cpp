@@ -118,10 +118,15 @@ int main(int argc, char** argv) {
     vt::TStringList arpSources;
     try {
         address = CheckHostAddress(options.Address);
+    } catch (const EHostAddress& e) {
+        std::cerr << "portledger-cli: " << e.what() << "\n";
+        return 2;
+    }
+    try {
         for (const auto& source : options.ArpSources)
             arpSources.push_back(CheckHostAddress(source));
     } catch (const EHostAddress& e) {
-        std::cerr << "portledger-cli: " << e.what() << "\n";
+        std::cerr << "portledger-cli: --arp-from: " << e.what() << "\n";
         return 2;
     }
 

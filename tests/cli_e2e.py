@@ -360,6 +360,9 @@ class Failures(unittest.TestCase):
                 with self.subTest(address=address):
                     rc, out, err = run(*FAST, address)
                     self.assertEqual((rc, out, err), (2, "", "portledger-cli: " + message + "\n"))
+                with self.subTest(arp_source=address):
+                    rc, out, err = run(*FAST, "--arp-from", "127.0.0.13", "--arp-from", address, "127.0.0.10")
+                    self.assertEqual((rc, out, err), (2, "", "portledger-cli: --arp-from: " + message + "\n"))
             with self.assertRaises(BlockingIOError):
                 trap.recvfrom(2048)
         finally:
