@@ -81,7 +81,7 @@ TSnmpDialog::TSnmpDialog(QWidget* parent) : QDialog(parent) {
     txtArpSources = new QLineEdit(this);
     txtArpSources->setObjectName(QStringLiteral("txtArpSources"));
     txtArpSources->setPlaceholderText(QStringLiteral("routers whose ARP tables name the devices' IPs"));
-    form->addRow(QStringLiteral("A&RP sources"), txtArpSources);
+    form->addRow(QStringLiteral("ARP s&ources"), txtArpSources);
 
     lblNote = new QLabel(this);
     lblNote->setObjectName(QStringLiteral("lblNote"));
