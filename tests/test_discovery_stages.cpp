@@ -2,6 +2,7 @@
 // no time-out. Whole runs over UDP are in test_discovery_run.cpp.
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
+#include "discovery/SnmpWalker.h"
 #include "discovery/Stages.h"
 #include "discovery/TreeRows.h"
 #include "discovery/Walker.h"
@@ -691,6 +692,36 @@ TEST(PerVlanContexts, OperationalVlansOnceWithoutVlanOneAndTheDefaults) {
                                "1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.1006", "1.3.6.1.4.1.9.9.46.1.3.1.1.2.2.20"};
     const vt::TStringList states{"1", "1", "1", "2", "1", "1", "1", "1"};
     EXPECT_EQ(PerVlanContexts(oids, states), (std::vector<int32_t>{20, 5, 1006}));
+}
+
+TEST(VlanContextSettings, CommunityOrContextWithTheShortTimeOut) {
+    const struct {
+        TSnmpVersion Version;
+        const char* Community;
+        const char* Context;
+    } cases[] = {{TSnmpVersion::V1, "lantor@20", ""},
+                 {TSnmpVersion::V2c, "lantor@20", ""},
+                 // v3 names the VLAN's context instead of the one the user gave.
+                 {TSnmpVersion::V3, "lantor", "vlan-20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SnmpVersionName(c.Version));
+        TSnmpSettings settings;
+        settings.Credentials.Version = c.Version;
+        settings.Credentials.Context = "switch";
+        settings.Credentials.User = "ops";
+        settings.TimeoutMs = 5000;
+        settings.Retries = 3;
+        settings.Port = 1161;
+        settings.VlanTimeoutMs = 300;
+        settings.VlanRetries = 1;
+        const TSnmpSettings vlan = VlanContextSettings(settings, 20);
+        EXPECT_EQ(vlan.Credentials.Community, c.Community);
+        EXPECT_EQ(vlan.Credentials.Context, c.Version == TSnmpVersion::V3 ? c.Context : "switch");
+        EXPECT_EQ(vlan.Credentials.User, "ops");
+        EXPECT_EQ(vlan.TimeoutMs, 300);
+        EXPECT_EQ(vlan.Retries, 1);
+        EXPECT_EQ(vlan.Port, 1161);
+    }
 }
 
 } // namespace
