@@ -67,9 +67,10 @@ void TDiscoveryStages::GetPerVlanBridgeEntries(const std::string& host) {
             FLog.Error(Function, "VLAN " + std::to_string(vlans[k]) + ": " + e.what(), step);
             failed.push_back(vlans[k]);
             if (static_cast<int>(failed.size()) >= MaxFailuresInRow) {
-                FLog.Note("Per-VLAN forwarding tables stopped: the contexts of VLAN " + std::to_string(failed[0]) +
-                          " and VLAN " + std::to_string(failed[1]) + " did not answer in a row; " +
-                          std::to_string(vlans.size() - k - 1) + " VLANs not read");
+                FLog.Note("Per-VLAN forwarding tables stopped: the contexts of VLAN " +
+                          std::to_string(failed[0]) + " and VLAN " + std::to_string(failed[1]) +
+                          " did not answer in a row; " + std::to_string(vlans.size() - k - 1) +
+                          " VLANs not read");
                 return;
             }
         }

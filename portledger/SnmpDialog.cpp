@@ -79,8 +79,9 @@ TSnmpDialog::TSnmpDialog(QWidget* parent) : QDialog(parent) {
     form->addRow(QString(), chkRemember);
     chkPerVlan = new QCheckBox(QStringLiteral("Read &forwarding tables per VLAN"), this);
     chkPerVlan->setObjectName(QStringLiteral("chkPerVlan"));
-    chkPerVlan->setToolTip(QStringLiteral("Enterprise-9 switches keep a bridge instance per VLAN, read with the "
-                                          "community \"community@N\" or the v3 context \"vlan-N\""));
+    chkPerVlan->setToolTip(
+        QStringLiteral("Enterprise-9 switches keep a bridge instance per VLAN, read with the "
+                       "community \"community@N\" or the v3 context \"vlan-N\""));
     chkPerVlan->setChecked(true);
     form->addRow(QString(), chkPerVlan);
 

@@ -432,8 +432,10 @@ TEST(AgentCommunitySiblings, EachSiblingAnswersItsCommunity) {
         std::filesystem::temp_directory_path() / ("pl-agent-siblings-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::pair<const char*, const char*> files[] = {
-        {"sw.snmprec", "1.3.6.1.2.1.1.5.0|4|plain"},   {"sw@10.snmprec", "1.3.6.1.2.1.1.5.0|4|vlan 10"},
-        {"sw@20.snmprec", "1.3.6.1.2.1.1.5.0|4|vlan 20"}, {"sw@30.txt", "1.3.6.1.2.1.1.5.0|4|not a record"},
+        {"sw.snmprec", "1.3.6.1.2.1.1.5.0|4|plain"},
+        {"sw@10.snmprec", "1.3.6.1.2.1.1.5.0|4|vlan 10"},
+        {"sw@20.snmprec", "1.3.6.1.2.1.1.5.0|4|vlan 20"},
+        {"sw@30.txt", "1.3.6.1.2.1.1.5.0|4|not a record"},
         {"swx@40.snmprec", "1.3.6.1.2.1.1.5.0|4|another file"}};
     for (const auto& [name, line] : files)
         std::ofstream(dir / name) << line << "\n";
@@ -442,7 +444,7 @@ TEST(AgentCommunitySiblings, EachSiblingAnswersItsCommunity) {
     std::filesystem::remove_all(dir);
     agent.Start();
     TRawClient client;
-    const std::pair<const char*, const char*> cases[] = {{"public", "plain"},   {"public@10", "vlan 10"},
+    const std::pair<const char*, const char*> cases[] = {{"public", "plain"},      {"public@10", "vlan 10"},
                                                          {"public@20", "vlan 20"}, {"public@30", nullptr},
                                                          {"public@40", nullptr},   {"public@", nullptr}};
     for (const auto& [community, value] : cases) {

@@ -452,7 +452,8 @@ class PerVlanRun : public DiscoveryRun, public testing::WithParamInterface<TSnmp
 // instance numbers its bridge ports on its own.
 TEST_P(PerVlanRun, PutsEachVlansMacsOnItsPorts) {
     TTestAgent& agent = Serve("127.0.0.13", Records("vendor9-vlans.snmprec"));
-    EXPECT_EQ(ServeCommunitySiblings(agent, DataDir + "/vendor9-vlans.snmprec"), (vt::TStringList{"@10", "@20"}));
+    EXPECT_EQ(ServeCommunitySiblings(agent, DataDir + "/vendor9-vlans.snmprec"),
+              (vt::TStringList{"@10", "@20"}));
     TRun run;
     Discover(run, "127.0.0.13", [](TSNMPThread& t) {
         t.LoggingEnabled = true;
@@ -503,8 +504,9 @@ TEST_F(DiscoveryRun, SilentVlanContextsStopThePassAfterTwoTimeOuts) {
     const TRun& run = runs[1];
     EXPECT_EQ(run.ErrorMessage, "");
     EXPECT_EQ(run.Percents(), AllPercents);
-    EXPECT_EQ(std::count(run.LogLines.begin(), run.LogLines.end(), "Error in function:  GetPerVlanBridgeEntries"),
-              2);
+    EXPECT_EQ(
+        std::count(run.LogLines.begin(), run.LogLines.end(), "Error in function:  GetPerVlanBridgeEntries"),
+        2);
     EXPECT_TRUE(run.Logged("Per-VLAN forwarding tables stopped: the contexts of VLAN 10 and VLAN 20 did not "
                            "answer in a row; 10 VLANs not read"));
     EXPECT_EQ(run.ByIfIndex(10101)->Devices, vt::TStringList{"00-00-0A-00-01-01"});

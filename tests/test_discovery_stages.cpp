@@ -566,7 +566,8 @@ protected:
         vt::TStringList hosts;
         for (const auto& c : Walker.Calls)
             if (const auto at = c.Host.find('@');
-                at != std::string::npos && std::find(hosts.begin(), hosts.end(), c.Host.substr(at)) == hosts.end())
+                at != std::string::npos &&
+                std::find(hosts.begin(), hosts.end(), c.Host.substr(at)) == hosts.end())
                 hosts.push_back(c.Host.substr(at));
         return hosts;
     }
@@ -651,7 +652,8 @@ TEST_P(ContextFailures, TwoInARowStopThePass) {
     Serve(Switch + "@50", {});
     for (const auto& failing : c.Failing) {
         const auto blank = failing.find(' ');
-        Walker.Fail(Switch + failing.substr(0, blank), blank == std::string::npos ? "" : failing.substr(blank + 1),
+        Walker.Fail(Switch + failing.substr(0, blank),
+                    blank == std::string::npos ? "" : failing.substr(blank + 1),
                     "no answer in " + failing.substr(0, blank));
     }
     Run.Run(Switch);
@@ -677,12 +679,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TContextFailureCase{"NoneFails", {}, {"@10", "@20", "@40", "@50"}, false},
         TContextFailureCase{"FirstTwoStopThePass", {"@10", "@20"}, {"@10", "@20"}, true},
-        TContextFailureCase{"OneFailingThenOneAnsweringGoesOn", {"@10", "@40"}, {"@10", "@20", "@40", "@50"}, false},
-        TContextFailureCase{"AFailedForwardingTableCountsToo",
-                            {"@10 1.3.6.1.2.1.17.4.3.1.2", "@20"},
-                            {"@10", "@20"},
-                            true},
-        TContextFailureCase{"TheLastTwoStopWithNothingLeft", {"@40", "@50"}, {"@10", "@20", "@40", "@50"}, true}),
+        TContextFailureCase{
+            "OneFailingThenOneAnsweringGoesOn", {"@10", "@40"}, {"@10", "@20", "@40", "@50"}, false},
+        TContextFailureCase{
+            "AFailedForwardingTableCountsToo", {"@10 1.3.6.1.2.1.17.4.3.1.2", "@20"}, {"@10", "@20"}, true},
+        TContextFailureCase{
+            "TheLastTwoStopWithNothingLeft", {"@40", "@50"}, {"@10", "@20", "@40", "@50"}, true}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(PerVlanContexts, OperationalVlansOnceWithoutVlanOneAndTheDefaults) {

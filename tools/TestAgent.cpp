@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <netinet/in.h>
 #include <poll.h>
@@ -296,7 +296,8 @@ std::vector<std::string> ServeCommunitySiblings(TTestAgent& agent, const std::st
     const std::string prefix = path.stem().string() + "@";
     std::vector<std::pair<std::string, fs::path>> found;
     std::error_code error;
-    for (const auto& item : fs::directory_iterator(path.parent_path().empty() ? "." : path.parent_path(), error)) {
+    for (const auto& item :
+         fs::directory_iterator(path.parent_path().empty() ? "." : path.parent_path(), error)) {
         const std::string name = item.path().filename().string();
         if (item.path().extension() == ".snmprec" && name.rfind(prefix, 0) == 0)
             found.emplace_back(item.path().stem().string().substr(prefix.size() - 1), item.path());
