@@ -28,6 +28,11 @@ public:
     // Addresses of routers whose ARP tables name the IPs of learnt devices; read with the same
     // credentials after the switch's own stages. A source that does not answer is skipped.
     vt::TStringList ArpSources;
+    // Enterprise 9: read each operational VLAN's forwarding table in its own context, with
+    // this time-out (ms) and these retries per request.
+    bool PerVlan = true;
+    int VlanTimeout = 2000;
+    int VlanRetries = 1;
     // Set by the run; read by the window after WM_DISCOVERY_DONE. ErrorAdvice is a second line
     // for a failed run: the address and what happened there ("" when the error says nothing
     // about reaching it). The log holds ErrorMessage only.

@@ -12,7 +12,8 @@ const char* const PrivPassphraseVariable = "PORTLEDGER_PRIV_PASSPHRASE";
 std::string CliUsage() {
     return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl "
            "PATH]\n"
-           "                      [--arp-from ADDRESS]... [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
+           "                      [--no-per-vlan] [--arp-from ADDRESS]...\n"
+           "                      [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n"
            "  --community TEXT   SNMP community (default \"lantor\")\n"
            "  --format FORMAT    text (aligned table, default), csv or json\n"
@@ -22,6 +23,9 @@ std::string CliUsage() {
            "                     the program, when it exists)\n"
            "  --arp-from ADDRESS a router whose ARP table gives the IPs of learnt devices, read with\n"
            "                     the same SNMP settings (repeatable)\n"
+           "  --no-per-vlan      do not read the forwarding table of each VLAN in its own context\n"
+           "                     (enterprise-9 switches: community@N, or the v3 context vlan-N)\n"
+           "  --vlan-timeout MS  time-out of those VLAN contexts (default 2000, one retry)\n"
            "  --timeout MS, --retries N   SNMP time-out and retries (for tests)\n"
            "SNMP options (v1 unless --snmp-version says otherwise; --community is for 1 and 2c):\n"
            "  --snmp-version V   1 (default), 2c or 3\n"
@@ -138,6 +142,10 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEn
             options.TimeoutMs = number(1);
         } else if (arg == "--retries") {
             options.Retries = number(0);
+        } else if (arg == "--no-per-vlan") {
+            options.PerVlan = false;
+        } else if (arg == "--vlan-timeout") {
+            options.VlanTimeoutMs = number(1);
         } else if (arg == "--snmp-version") {
             named(ParseSnmpVersion, options.Snmp.Version, "1, 2c or 3");
         } else if (arg == "--max-repetitions") {

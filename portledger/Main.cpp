@@ -366,6 +366,7 @@ void TMainForm::btnStartClick() {
     SNMPThread->Community = vt::Trim(ToModelText(txtCommunity->text()));
     SNMPThread->Credentials = SnmpCredentials;
     SNMPThread->ArpSources = arpSources;
+    SNMPThread->PerVlan = PerVlan;
     if (OnConfigureThread)
         OnConfigureThread(*SNMPThread);
     // No second Start while this one runs; the search animation covers the tree.
@@ -485,7 +486,7 @@ void TMainForm::WriteSnmpSettings(QSettings& settings) const {
     const TSnmpCredentials d;
     settings.remove(QString::fromLatin1(SnmpGroup));
     if (c.Version == d.Version && c.User.empty() && c.Level == d.Level && c.Context.empty() &&
-        !RememberPassphrases)
+        !RememberPassphrases && PerVlan)
         return;
     settings.beginGroup(QString::fromLatin1(SnmpGroup));
     settings.setValue(QStringLiteral("Version"), QString::fromStdString(SnmpVersionName(c.Version)));
@@ -499,6 +500,7 @@ void TMainForm::WriteSnmpSettings(QSettings& settings) const {
                           QString::fromStdString(PrivProtocolName(c.PrivProtocol)));
     settings.setValue(QStringLiteral("Context"), QString::fromStdString(c.Context));
     settings.setValue(QStringLiteral("RememberPassphrases"), RememberPassphrases ? 1 : 0);
+    settings.setValue(QStringLiteral("PerVlan"), PerVlan ? 1 : 0);
     settings.endGroup();
 }
 
@@ -517,6 +519,7 @@ void TMainForm::ReadSnmpSettings() {
     ParsePrivProtocol(text("PrivProtocol"), c.PrivProtocol);
     c.Context = text("Context");
     RememberPassphrases = settings.value(QStringLiteral("RememberPassphrases")).toInt() != 0;
+    PerVlan = settings.value(QStringLiteral("PerVlan"), 1).toInt() != 0;
     settings.endGroup();
     UpdateCommunityState();
     keyringNote.clear();
@@ -549,6 +552,7 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
     dialog.SetCredentials(SnmpCredentials);
     dialog.SetRememberPassphrases(RememberPassphrases);
     dialog.SetArpSources(ArpSources);
+    dialog.SetPerVlan(PerVlan);
     dialog.SetNote(note);
     const int result = SnmpDialogRunner ? SnmpDialogRunner(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
@@ -557,6 +561,7 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
     SnmpCredentials = dialog.Credentials();
     RememberPassphrases = dialog.RememberPassphrases();
     ArpSources = dialog.ArpSources();
+    PerVlan = dialog.PerVlan();
     const TSnmpCredentials& c = SnmpCredentials;
     const bool secret = c.Version == TSnmpVersion::V3 && c.Level != TSnmpSecurityLevel::NoAuthNoPriv;
     if (!oldUser.empty() && (oldUser != c.User || !RememberPassphrases || !secret))

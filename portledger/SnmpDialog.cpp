@@ -82,6 +82,13 @@ TSnmpDialog::TSnmpDialog(QWidget* parent) : QDialog(parent) {
     txtArpSources->setObjectName(QStringLiteral("txtArpSources"));
     txtArpSources->setPlaceholderText(QStringLiteral("routers whose ARP tables name the devices' IPs"));
     form->addRow(QStringLiteral("ARP s&ources"), txtArpSources);
+    chkPerVlan = new QCheckBox(QStringLiteral("Read &forwarding tables per VLAN"), this);
+    chkPerVlan->setObjectName(QStringLiteral("chkPerVlan"));
+    chkPerVlan->setToolTip(
+        QStringLiteral("Enterprise-9 switches keep a bridge instance per VLAN, read with the "
+                       "community \"community@N\" or the v3 context \"vlan-N\""));
+    chkPerVlan->setChecked(true);
+    form->addRow(QString(), chkPerVlan);
 
     lblNote = new QLabel(this);
     lblNote->setObjectName(QStringLiteral("lblNote"));
@@ -137,6 +144,14 @@ TSnmpCredentials TSnmpDialog::Credentials() const {
         c.PrivPassphrase.clear();
     }
     return c;
+}
+
+void TSnmpDialog::SetPerVlan(bool perVlan) {
+    chkPerVlan->setChecked(perVlan);
+}
+
+bool TSnmpDialog::PerVlan() const {
+    return chkPerVlan->isChecked();
 }
 
 void TSnmpDialog::SetRememberPassphrases(bool remember) {

@@ -3,7 +3,7 @@
 // security level, protocols and passphrases, and the context; the ARP sources read with those
 // settings. Fields the chosen version and
 // level do not use are disabled. Passphrases stay in memory; the dialog never shows them in
-// its texts.
+// its texts. Also whether the run reads the forwarding tables per VLAN.
 #include "snmp/SnmpCredentials.h"
 
 #include <QDialog>
@@ -23,6 +23,10 @@ public:
     void SetCredentials(const TSnmpCredentials& credentials);
     // The fields as credentials. Protocols and passphrases the level does not use are cleared.
     TSnmpCredentials Credentials() const;
+
+    // Enterprise-9 switches: read each VLAN's forwarding table in its own context.
+    void SetPerVlan(bool perVlan);
+    bool PerVlan() const;
 
     void SetRememberPassphrases(bool remember);
     bool RememberPassphrases() const;
@@ -47,6 +51,7 @@ public:
     QLineEdit* txtContext = nullptr;
     QCheckBox* chkRemember = nullptr;
     QLineEdit* txtArpSources = nullptr;
+    QCheckBox* chkPerVlan = nullptr;
     QLabel* lblNote = nullptr;
     QLabel* lblProblem = nullptr;
     QDialogButtonBox* buttons = nullptr;

@@ -275,8 +275,9 @@ class Recordings(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="cli-recordings-") as folder:
             trace = os.path.join(folder, "send-trace")
             env = dict(os.environ, LD_PRELOAD=SENDTRACE, PL_SEND_TRACE=trace)
+            # Recordings hold no VLAN bridge instances: a short time-out for those contexts.
             p = subprocess.run([CLI, "--format", "json", "--community", community, "--timeout", "1000", "--retries",
-                                "1", host], capture_output=True, timeout=240, env=env)
+                                "1", "--vlan-timeout", "200", host], capture_output=True, timeout=240, env=env)
             with open(trace, encoding="ascii") as f:
                 sent = {line.rsplit(":", 1)[0] for line in f.read().split()}
         self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
