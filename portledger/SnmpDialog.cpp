@@ -78,10 +78,6 @@ TSnmpDialog::TSnmpDialog(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("Privacy pa&ssphrase"), txtPrivPassphrase);
     form->addRow(QStringLiteral("&Context"), txtContext);
     form->addRow(QString(), chkRemember);
-    txtArpSources = new QLineEdit(this);
-    txtArpSources->setObjectName(QStringLiteral("txtArpSources"));
-    txtArpSources->setPlaceholderText(QStringLiteral("routers whose ARP tables name the devices' IPs"));
-    form->addRow(QStringLiteral("ARP s&ources"), txtArpSources);
     chkPerVlan = new QCheckBox(QStringLiteral("Read &forwarding tables per VLAN"), this);
     chkPerVlan->setObjectName(QStringLiteral("chkPerVlan"));
     chkPerVlan->setToolTip(
@@ -89,6 +85,10 @@ TSnmpDialog::TSnmpDialog(QWidget* parent) : QDialog(parent) {
                        "community \"community@N\" or the v3 context \"vlan-N\""));
     chkPerVlan->setChecked(true);
     form->addRow(QString(), chkPerVlan);
+    txtArpSources = new QLineEdit(this);
+    txtArpSources->setObjectName(QStringLiteral("txtArpSources"));
+    txtArpSources->setPlaceholderText(QStringLiteral("routers whose ARP tables name the devices' IPs"));
+    form->addRow(QStringLiteral("ARP s&ources"), txtArpSources);
 
     lblNote = new QLabel(this);
     lblNote->setObjectName(QStringLiteral("lblNote"));
