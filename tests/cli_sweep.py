@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""portledger-cli sweep end to end, inside a private network namespace (scripts/netns-run).
+
+usage: cli_sweep.py PORTLEDGER_CLI SNMP_TEST_AGENT FIXTURE_DIR
+
+Serves the sweep's fixture network (tests/data/sweep) with snmp-test-agent on 127.0.1.N and
+checks the documented JSON shape, the CSV rows, the exit status and the usage errors.
+"""
+import csv
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI, AGENT, FIXTURES = sys.argv[1:4]
+del sys.argv[1:4]
+
+# No inventory beside the program: a private copy.
+_PRIVATE_DIR = tempfile.TemporaryDirectory(prefix="cli-sweep-")
+CLI = shutil.copy(CLI, os.path.join(_PRIVATE_DIR.name, "portledger-cli"))
+
+NETWORK = {"127.0.1.1": "core", "127.0.1.2": "dist-1", "127.0.1.3": "dist-2", "127.0.1.11": "access-1",
+           "127.0.1.12": "access-2", "127.0.1.13": "access-3", "127.0.1.14": "access-4"}
+FAST = ["--timeout", "200", "--retries", "0"]
+
+agent = None
+
+
+def setUpModule():
+    global agent
+    if os.environ.get("PL_IN_NETNS") != "1":
+        raise unittest.SkipTest("must run inside scripts/netns-run")
+    agent = subprocess.Popen([AGENT, "--community", "lantor"] +
+                             [f"{a}={FIXTURES}/{n}.snmprec" for a, n in NETWORK.items()],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    lines = []
+    for line in agent.stdout:
+        lines.append(line)
+        if line.startswith("ready"):
+            return
+    raise RuntimeError("snmp-test-agent did not start:\n" + "".join(lines))
+
+
+def tearDownModule():
+    if agent:
+        agent.terminate()
+        agent.wait()
+
+
+def sweep(*args):
+    return subprocess.run([CLI, "sweep", *FAST, *args], capture_output=True, text=True, timeout=60)
+
+
+SHAPE = {
+    "top": {"seed": str, "settings": str, "startedAt": int, "finishedAt": int, "cancelled": bool, "switches": list},
+    "switch": {"address": str, "name": str, "hop": int, "error": str, "uplinks": list, "neighbours": list,
+               "devices": list},
+    "uplink": {"ifIndex": int, "port": str},
+    "neighbour": {"ifIndex": int, "port": str, "name": str, "remotePort": str, "address": str, "bridge": bool,
+                  "state": str},
+    "device": {"mac": str, "ips": list, "vendor": str, "name": str, "ifIndex": int, "port": str,
+               "vlan": (int, type(None)), "placement": str},
+}
+
+
+class Json(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.result = sweep("127.0.1.1", "--allow", "127.0.0.0/8", "--format", "json")
+        cls.doc = json.loads(cls.result.stdout)
+
+    def expect_shape(self, obj, kind):
+        self.assertEqual(set(obj), set(SHAPE[kind]), kind)
+        for field, types in SHAPE[kind].items():
+            self.assertIsInstance(obj[field], types, f"{kind}.{field}")
+
+    def test_exit_status_and_documented_shape(self):
+        self.assertEqual(self.result.returncode, 0, self.result.stderr)
+        self.assertEqual(self.result.stderr, "")
+        self.expect_shape(self.doc, "top")
+        for s in self.doc["switches"]:
+            self.expect_shape(s, "switch")
+            for kind, key in (("uplink", "uplinks"), ("neighbour", "neighbours"), ("device", "devices")):
+                for item in s[key]:
+                    self.expect_shape(item, kind)
+
+    def test_switches_errors_and_the_outside_neighbour(self):
+        switches = {s["address"]: s for s in self.doc["switches"]}
+        self.assertEqual(set(switches), set(NETWORK) | {"127.0.1.9"})
+        self.assertNotEqual(switches["127.0.1.9"]["error"], "")
+        self.assertEqual([a for a, s in switches.items() if s["error"]], ["127.0.1.9"])
+        router = [n for n in switches["127.0.1.1"]["neighbours"] if n["address"] == "10.99.0.1"]
+        self.assertEqual([(n["name"], n["state"], n["bridge"]) for n in router], [("edge-router", "outside", False)])
+        self.assertNotIn("lantor", self.doc["settings"])
+
+    def test_devices_placed(self):
+        placed = {(d["mac"], s["address"], d["port"], d["placement"], d["vlan"])
+                  for s in self.doc["switches"] for d in s["devices"]}
+        self.assertIn(("00-50-56-00-0E-03", "127.0.1.14", "Gi0/3", "edge", 40), placed)
+        self.assertIn(("00-50-56-00-77-01", "127.0.1.2", "Gi0/3", "behind", 1), placed)
+        self.assertEqual(len(placed), 12)
+
+
+class OtherFormats(unittest.TestCase):
+    def test_csv_one_row_per_device(self):
+        r = sweep("127.0.1.1", "--allow", "127.0.1.0/24", "--format", "csv")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        rows = list(csv.reader(io.StringIO(r.stdout)))
+        self.assertEqual(rows[0], ["Switch", "Switch name", "Port", "MAC address", "IP addresses", "Vendor",
+                                   "Device name", "VLAN", "Placement"])
+        self.assertEqual(len(rows), 13)
+        self.assertIn(["127.0.1.13", "access-3", "Gi0/4", "00-50-56-00-99-01"], [row[:4] for row in rows])
+
+    def test_text_names_the_outside_neighbour_and_the_dead_switch(self):
+        r = sweep("127.0.1.1", "--allow", "127.0.0.0/8", "--hops", "1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("10.99.0.1 edge-router not queried: outside the allowed prefixes", r.stdout)
+        self.assertIn("127.0.1.11 access-1 not queried: beyond the hop limit", r.stdout)
+        self.assertRegex(r.stdout, r"127\.0\.1\.9 dead-sw, hop 1: .+")
+
+
+class Failures(unittest.TestCase):
+    def test_dead_seed_exits_1(self):
+        r = sweep("127.0.1.99", "--allow", "127.0.0.0/8", "--format", "json")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("the seed 127.0.1.99 was not reached", r.stderr)
+        self.assertEqual(len(json.loads(r.stdout)["switches"]), 1)
+
+    def test_usage_errors_exit_2(self):
+        cases = [
+            ([], "no address given"),
+            (["127.0.1.1"], "at least one --allow"),
+            (["127.0.1.1", "--allow", "10.20.1.0/16"], "host bits"),
+            (["127.0.1.1", "--allow", "10.20.0.0/33"], "prefix length"),
+            (["127.0.1.1", "--allow"], "--allow needs a value"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--hops", "-1"], "--hops needs a number"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--parallel", "0"], "--parallel needs a number"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--bogus"], "unknown option '--bogus'"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = sweep(*args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertIn("usage: portledger-cli sweep", r.stderr)
+                self.assertEqual(r.stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main()
