@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """portledger-cli sweep end to end, inside a private network namespace (scripts/netns-run).
 
-usage: cli_sweep.py PORTLEDGER_CLI SNMP_TEST_AGENT FIXTURE_DIR
+usage: cli_sweep.py PORTLEDGER_CLI SNMP_TEST_AGENT FIXTURE_DIR SEND_TRACE_LIB
 
 Serves the sweep's fixture network (tests/data/sweep) with snmp-test-agent on 127.0.1.N and
-checks the documented JSON shape, the CSV rows, the exit status and the usage errors.
+checks the documented JSON shape, the CSV rows, the exit status, the usage errors, and with the
+send trace preloaded, every address a sweep sent a datagram to.
 """
 import csv
 import io
@@ -16,8 +17,8 @@ import sys
 import tempfile
 import unittest
 
-CLI, AGENT, FIXTURES = sys.argv[1:4]
-del sys.argv[1:4]
+CLI, AGENT, FIXTURES, SEND_TRACE = sys.argv[1:5]
+del sys.argv[1:5]
 
 # No inventory beside the program: a private copy.
 _PRIVATE_DIR = tempfile.TemporaryDirectory(prefix="cli-sweep-")
@@ -121,6 +122,35 @@ class OtherFormats(unittest.TestCase):
         self.assertIn("10.99.0.1 edge-router not queried: outside the allowed prefixes", r.stdout)
         self.assertIn("127.0.1.11 access-1 not queried: beyond the hop limit", r.stdout)
         self.assertRegex(r.stdout, r"127\.0\.1\.9 dead-sw, hop 1: .+")
+
+
+class SendTrace(unittest.TestCase):
+    """Each datagram the program sends is a line "ADDRESS:PORT" in the trace."""
+
+    def traced_sweep(self, *args):
+        with tempfile.TemporaryDirectory(prefix="cli-sweep-trace-") as folder:
+            trace = os.path.join(folder, "sends")
+            env = dict(os.environ, LD_PRELOAD=SEND_TRACE, PL_SEND_TRACE=trace)
+            r = subprocess.run([CLI, "sweep", *FAST, *args], capture_output=True, text=True, timeout=60, env=env)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(trace) as f:
+                return {line.strip() for line in f if line.strip()}
+
+    def test_only_the_seed_and_allowed_neighbours_get_packets(self):
+        cases = [
+            # The router at 10.99.0.1 is a neighbour of the seed: listed, never sent anything.
+            (["--allow", "127.0.0.0/8"], set(NETWORK) | {"127.0.1.9"}),
+            # The access switches are neighbours of dist-1 and dist-2, outside this prefix: not even
+            # asked for their port MACs.
+            (["--allow", "127.0.1.0/30"], {"127.0.1.1", "127.0.1.2", "127.0.1.3"}),
+            # The seed outside the prefixes is still queried; of its neighbours only the dead switch is inside.
+            (["--allow", "127.0.1.8/29"], {"127.0.1.1", "127.0.1.9"}),
+        ]
+        for allow, expected in cases:
+            with self.subTest(allow=allow):
+                sends = self.traced_sweep("127.0.1.1", *allow)
+                self.assertEqual({line.rsplit(":", 1)[0] for line in sends}, expected)
+                self.assertEqual({line.rsplit(":", 1)[1] for line in sends}, {"161"})
 
 
 class Failures(unittest.TestCase):
