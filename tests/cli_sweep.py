@@ -11,6 +11,7 @@ import csv
 import io
 import json
 import os
+import pty
 import shutil
 import subprocess
 import sys
@@ -151,6 +152,34 @@ class SendTrace(unittest.TestCase):
                 sends = self.traced_sweep("127.0.1.1", *allow)
                 self.assertEqual({line.rsplit(":", 1)[0] for line in sends}, expected)
                 self.assertEqual({line.rsplit(":", 1)[1] for line in sends}, {"161"})
+
+
+class Progress(unittest.TestCase):
+    def test_counts_on_a_terminal_only(self):
+        master, slave = pty.openpty()
+        try:
+            p = subprocess.run([CLI, "sweep", *FAST, "127.0.1.1", "--allow", "127.0.0.0/8", "--parallel", "2",
+                                "--format", "json"], stdout=subprocess.PIPE, stderr=slave, timeout=60)
+            os.close(slave)
+            slave = -1
+            seen = b""
+            while True:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+        finally:
+            if slave >= 0:
+                os.close(slave)
+            os.close(master)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(len(json.loads(p.stdout)["switches"]), 8)
+        text = seen.decode()
+        self.assertIn("sweep: queued 1, running 0, done 0, failed 0", text)
+        self.assertIn("sweep: queued 0, running 0, done 7, failed 1", text)
 
 
 class Failures(unittest.TestCase):
