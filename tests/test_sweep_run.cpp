@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -246,6 +247,68 @@ TEST_F(SweepRun, LogOfEachSwitchInAFolderOfItsAddress) {
         EXPECT_NE(text.str().find("Property: dot1dTpFdbPort"), std::string::npos) << address;
     }
     std::filesystem::remove_all(dir);
+}
+
+// A bare switch for topologies of their own: port i (from 1) has a CDP neighbour at the i-th
+// address, reported as a switch.
+TAgentRecords BareSwitch(const std::vector<std::string>& neighbours) {
+    vt::TStringList lines{"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.4526.100.2.2"};
+    for (std::size_t i = 0; i < neighbours.size(); ++i) {
+        const std::string port = std::to_string(i + 1);
+        lines.push_back("1.3.6.1.2.1.2.2.1.1." + port + "|2|" + port);
+        lines.push_back("1.3.6.1.2.1.2.2.1.2." + port + "|4|Gi0/" + port);
+        lines.push_back("1.3.6.1.2.1.17.1.4.1.1." + port + "|2|" + port);
+        lines.push_back("1.3.6.1.2.1.17.1.4.1.2." + port + "|2|" + port);
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", ParseIpv4(neighbours[i]).value_or(0));
+        lines.push_back("1.3.6.1.4.1.9.9.23.1.2.1.1.4." + port + ".1|4x|" + hex);
+        lines.push_back("1.3.6.1.4.1.9.9.23.1.2.1.1.6." + port + ".1|4|sw-" + neighbours[i]);
+    }
+    return RecordsFromLines(lines);
+}
+
+// seed .1 -- a .2 (slow) -- x .9 -- y .10
+//         -- b .3 -- c .4 -- x .9
+// c may finish before a and find x three hops out; x is two hops out through a, so with a hop
+// limit of 3 its neighbour y must be swept too. Whatever the order the answers come in.
+TEST(SweepHops, ASwitchFoundFartherFirstKeepsItsShortestHop) {
+    const std::map<std::string, std::vector<std::string>> topology{
+        {"127.0.3.1", {"127.0.3.2", "127.0.3.3"}},
+        {"127.0.3.2", {"127.0.3.1", "127.0.3.9"}},
+        {"127.0.3.3", {"127.0.3.1", "127.0.3.4"}},
+        {"127.0.3.4", {"127.0.3.3", "127.0.3.9"}},
+        {"127.0.3.9", {"127.0.3.2", "127.0.3.4", "127.0.3.10"}},
+        {"127.0.3.10", {"127.0.3.9"}}};
+    std::vector<std::unique_ptr<TTestAgent>> agents;
+    for (const auto& [address, neighbours] : topology) {
+        agents.push_back(std::make_unique<TTestAgent>(address, 161, "lantor", BareSwitch(neighbours)));
+        if (address == "127.0.3.2") {
+            TFaultRule late;
+            late.Fault = TAgentFault::Late;
+            late.DelayMs = 20;
+            agents.back()->SetFault(late);
+        }
+        agents.back()->Start();
+    }
+    TSweepOptions o;
+    o.Seed = "127.0.3.1";
+    o.Allowed.Add(ParsePrefix("127.0.3.0/24"));
+    o.HopLimit = 3;
+    o.Parallel = 8;
+    o.TimeoutMs = 1000;
+    o.Retries = 1;
+    const TSweepResult result = TSweep(o).Run();
+    std::map<std::string, int> hops;
+    for (const auto& s : result.Switches) {
+        EXPECT_EQ(s.Swept.Error, "") << s.Swept.Address;
+        hops[s.Swept.Address] = s.Swept.Hop;
+    }
+    EXPECT_EQ(hops, (std::map<std::string, int>{{"127.0.3.1", 0},
+                                                {"127.0.3.2", 1},
+                                                {"127.0.3.3", 1},
+                                                {"127.0.3.4", 2},
+                                                {"127.0.3.9", 2},
+                                                {"127.0.3.10", 3}}));
 }
 
 } // namespace
