@@ -72,6 +72,8 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     thread->LoggingEnabled = options.Logging;
     thread->ClientTimeout = options.TimeoutMs;
     thread->ClientRetries = options.Retries;
+    thread->PerVlan = options.PerVlan;
+    thread->VlanTimeout = options.VlanTimeoutMs;
     thread->Resume();
 
     for (;;) {
@@ -130,6 +132,7 @@ int SweepCommand(const std::vector<std::string>& args) {
     sweep.Parallel = options.Parallel;
     sweep.Community = options.Query.Community;
     sweep.Credentials = options.Query.Snmp;
+    sweep.PerVlan = options.Query.PerVlan;
     sweep.Logging = options.Query.Logging;
     sweep.TimeoutMs = options.Query.TimeoutMs;
     sweep.Retries = options.Query.Retries;

@@ -32,6 +32,7 @@ struct TSweepOptions {
     int Parallel = 8;
     std::string Community = "lantor"; // v1 and v2c
     TSnmpCredentials Credentials;     // version, USM user, context; Community above wins
+    bool PerVlan = true;              // enterprise 9: each VLAN's forwarding table, as a query reads it
     bool Logging = false;
     // Each switch's trace log goes to "<LogDirectory>/<address>/Portledger.log"; empty means
     // the program's folder.

@@ -86,6 +86,7 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
         settings.Port = options.Port;
         TSnmpWalker walker(std::move(settings));
         TDiscoveryStages stages(walker, *run.Interfaces, log, progress);
+        stages.PerVlan = options.PerVlan;
         stages.NeighbourAllowed = allowed;
         stages.Run(address);
         ReadBridgeNeighbours(walker, address, *run.Interfaces, log, run.BridgePorts);
