@@ -92,6 +92,8 @@ const char* const UpsertSighting =
     " switch_name = CASE WHEN excluded.switch_name = '' THEN sightings.switch_name ELSE excluded.switch_name "
     "END,"
     " if_index = excluded.if_index, vlan = excluded.vlan,"
+    " first_seen = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_seen"
+    " ELSE sightings.first_seen END,"
     " ips = CASE WHEN excluded.ips = '' THEN sightings.ips ELSE excluded.ips END,"
     " vendor = CASE WHEN excluded.vendor = '' THEN sightings.vendor ELSE excluded.vendor END,"
     " device_name = CASE WHEN excluded.device_name = '' THEN sightings.device_name ELSE excluded.device_name "
@@ -103,8 +105,11 @@ const char* const UpsertSighting =
 
 const char* const UpsertAddress =
     "INSERT INTO addresses (mac, ip, first_seen, last_seen) VALUES (?, ?, ?, ?)"
-    " ON CONFLICT (mac, ip) DO UPDATE SET last_seen = CASE WHEN excluded.last_seen > addresses.last_seen"
-    " THEN excluded.last_seen ELSE addresses.last_seen END";
+    " ON CONFLICT (mac, ip) DO UPDATE SET"
+    " first_seen = CASE WHEN excluded.first_seen < addresses.first_seen THEN excluded.first_seen"
+    " ELSE addresses.first_seen END,"
+    " last_seen = CASE WHEN excluded.last_seen > addresses.last_seen THEN excluded.last_seen"
+    " ELSE addresses.last_seen END";
 
 const char* const UpsertName =
     "INSERT INTO names (mac, name, name_lower, last_seen) VALUES (?, ?, ?, ?)"
