@@ -283,17 +283,32 @@ std::vector<int64_t> TSightingStore::MatchingMacs(const TFindQuery& query, int l
     return out;
 }
 
-TFoundDevice TSightingStore::Places(int64_t mac) {
-    TFoundDevice device;
-    device.MacAddress = MacText(mac);
+std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& macs) {
+    std::vector<TFoundDevice> devices;
+    if (macs.empty())
+        return devices;
+    // All devices in one query (one round trip to a server): the newest sweep that saw a device
+    // first, and in it the edge port before the uplinks that also saw it; then the earlier
+    // places, newest first.
+    std::string marks;
+    vt::TDbParams params;
+    for (int64_t mac : macs) {
+        marks += marks.empty() ? "?" : ", ?";
+        params.emplace_back(std::in_place_type<int64_t>, mac);
+    }
     TDbQuery q(FConnection);
-    // The newest sweep that saw the device first, and in it the edge port before the uplinks
-    // that also saw it; then the earlier places, newest first.
-    q.SetSQL("SELECT switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor, device_name,"
-             " first_seen, last_seen FROM sightings WHERE mac = ?"
-             " ORDER BY last_sweep DESC, uplink ASC, last_seen DESC, id DESC");
-    q.SetParameters({mac});
+    q.SetSQL(
+        "SELECT mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor, device_name,"
+        " first_seen, last_seen FROM sightings WHERE mac IN (" +
+        marks + ") ORDER BY mac, last_sweep DESC, uplink ASC, last_seen DESC, id DESC");
+    q.SetParameters(std::move(params));
+    int64_t current = -1;
     for (q.Open(); !q.Eof(); q.Next()) {
+        const int64_t mac = Int(q, "mac");
+        if (mac != current) {
+            devices.push_back({MacText(mac), {}});
+            current = mac;
+        }
         TFoundPlace p;
         p.SwitchAddress = q.FieldByName("switch_address");
         p.SwitchName = q.FieldByName("switch_name");
@@ -306,9 +321,9 @@ TFoundDevice TSightingStore::Places(int64_t mac) {
         p.DeviceName = q.FieldByName("device_name");
         p.FirstSeen = Int(q, "first_seen");
         p.LastSeen = Int(q, "last_seen");
-        device.Places.push_back(std::move(p));
+        devices.back().Places.push_back(std::move(p));
     }
-    return device;
+    return devices;
 }
 
 TFindResult TSightingStore::Find(const std::string& text, int maxDevices) {
@@ -319,8 +334,7 @@ TFindResult TSightingStore::Find(const std::string& text, int maxDevices) {
         result.Truncated = true;
         macs.resize(static_cast<std::size_t>(maxDevices));
     }
-    for (int64_t mac : macs)
-        result.Devices.push_back(Places(mac));
+    result.Devices = Places(macs);
     return result;
 }
 

@@ -70,7 +70,7 @@ public:
 private:
     void RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt, int& recorded);
     std::vector<int64_t> MatchingMacs(const TFindQuery& query, int limit);
-    TFoundDevice Places(int64_t mac);
+    std::vector<TFoundDevice> Places(const std::vector<int64_t>& macs);
 
     vt::TDbConnection FConnection;
     bool FPostgres = false;
