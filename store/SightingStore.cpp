@@ -79,6 +79,22 @@ std::string ContainsPattern(const std::string& text) {
     return out + "%";
 }
 
+// An FTS5 phrase of the text: in double quotes, with its own double quotes doubled.
+std::string Phrase(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// Characters of UTF-8 text (bytes that do not continue a character).
+std::size_t Characters(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 int64_t Int(const TDbQuery& q, const char* field) {
     const std::string v = q.FieldByName(field);
     return v.empty() ? 0 : std::stoll(v);
@@ -274,9 +290,17 @@ std::vector<int64_t> TSightingStore::MatchingMacs(const TFindQuery& query, int l
                 {query.MacLow, query.MacHigh});
     if (query.Kind == TFindKind::Ip)
         collect("SELECT DISTINCT mac FROM addresses WHERE ip = ? ORDER BY mac LIMIT ?", {query.Ip});
-    if (query.Kind == TFindKind::Name || query.Kind == TFindKind::MacOrName)
-        collect("SELECT DISTINCT mac FROM names WHERE name_lower LIKE ? ESCAPE '!' ORDER BY mac LIMIT ?",
-                {ContainsPattern(query.NameLower)});
+    if (query.Kind == TFindKind::Name || query.Kind == TFindKind::MacOrName) {
+        // SQLite's trigram table finds a piece of three or more characters through its index;
+        // PostgreSQL's planner picks the trigram index for LIKE by itself.
+        if (!FPostgres && Characters(query.NameLower) >= 3)
+            collect("SELECT DISTINCT n.mac AS mac FROM names_trigram t JOIN names n ON n.rowid = t.rowid"
+                    " WHERE names_trigram MATCH ? ORDER BY n.mac LIMIT ?",
+                    {Phrase(query.NameLower)});
+        else
+            collect("SELECT DISTINCT mac FROM names WHERE name_lower LIKE ? ESCAPE '!' ORDER BY mac LIMIT ?",
+                    {ContainsPattern(query.NameLower)});
+    }
     std::vector<int64_t> out(macs.begin(), macs.end());
     if (out.size() > static_cast<std::size_t>(limit))
         out.resize(static_cast<std::size_t>(limit));
