@@ -189,8 +189,8 @@ TEST_P(StoreTest, FindsByMacPrefixIpAndName) {
         {"e_t", {"00-00-0C-00-00-03"}},                                            // "_" is no wildcard
         {"100%", {"CA-FE-00-00-00-01"}},
         {"kiosk", {"CA-FE-00-00-00-02"}},
-        {"t\"x", {}},                                                               // a quote is text
-        {"Ti", {"00-00-0C-00-00-03"}},                                              // too short for trigrams
+        {"t\"x", {}},                  // a quote is text
+        {"Ti", {"00-00-0C-00-00-03"}}, // too short for trigrams
         {"nowhere", {}},
     };
     for (const auto& c : cases) {
