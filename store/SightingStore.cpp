@@ -169,8 +169,13 @@ void TSightingStore::Open(const std::string& udlPath) {
     FConnection.SetConnectionString("FILE NAME=" + path);
     FConnection.Open();
     FPostgres = IsPostgres(FConnection);
+    const std::string dbms = FConnection.DbmsName();
+    if (!FPostgres && dbms != "SQLite") {
+        FConnection.Close();
+        throw vt::Exception("The store of sightings needs SQLite or PostgreSQL, not '" + dbms + "'.");
+    }
     // Readers (Find) go on while a sweep writes.
-    if (FConnection.DbmsName() == "SQLite")
+    if (!FPostgres)
         FConnection.Execute("PRAGMA journal_mode=WAL");
     MigrateStore(FConnection);
 }

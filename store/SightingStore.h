@@ -47,7 +47,8 @@ public:
 
     // Opens the store named by the UDL file ("" = the default, created on first use) and
     // migrates it to this program's schema. A SQLite database file that does not exist yet is
-    // created empty when its folder exists. Raises with the database's text on failure.
+    // created empty when its folder exists. Raises with the database's text on failure, and for
+    // a database other than SQLite and PostgreSQL (the upserts are theirs).
     void Open(const std::string& udlPath = "");
     void Close();
     vt::TDbConnection& Connection() { return FConnection; }

@@ -321,4 +321,18 @@ TEST(StoreDefault, CreatedBesideTheSettingsOnFirstUse) {
     EXPECT_EQ(again.RowCount("sightings"), 1);
 }
 
+// The upserts are SQLite's and PostgreSQL's: another database is refused at once, by name.
+TEST(StoreDefault, OtherDatabasesAreRefusedByName) {
+    TTempDir dir;
+    dbtest::WriteUdl(dir / "store.udl", dbtest::ScriptedOdbcConnectionString());
+    TSightingStore store;
+    try {
+        store.Open(dir / "store.udl");
+        ADD_FAILURE() << "opened";
+    } catch (const vt::Exception& e) {
+        EXPECT_EQ(e.Message(), "The store of sightings needs SQLite or PostgreSQL, not 'Scripted'.");
+    }
+    EXPECT_FALSE(store.Connection().Connected());
+}
+
 } // namespace
