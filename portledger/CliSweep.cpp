@@ -13,12 +13,14 @@ std::string SweepUsage() {
            "                     at least one; a neighbour outside is listed, never sent a packet\n"
            "  --hops N           neighbours followed up to N hops from the seed (default 3)\n"
            "  --parallel N       switches queried at once (default 8)\n"
-           "  --store UDL        keep the sightings in the store of sightings named by this data link\n"
+           "  --store UDL        the store of sightings to keep them in (default: Sightings.udl in the\n"
+           "                     settings folder, a SQLite file created on first use), as find reads it\n"
            "  --format FORMAT    text (default), csv (one row per device) or json\n"
            "  --log              each switch's trace log in <program folder>/<address>/Portledger.log\n"
            "The query options (--community, --snmp-version and the SNMP v3 options, --udl, --timeout,\n"
            "--retries) are those of a query; see portledger-cli --help.\n"
-           "Exit status: 0 the seed was reached, 1 it was not (the reason on stderr), 2 usage error.\n";
+           "Exit status: 0 the seed was reached and every switch stored, 1 not (the reason on stderr),\n"
+           "2 usage error.\n";
 }
 
 TCliSweepOptions ParseSweepArguments(const std::vector<std::string>& args,

@@ -12,7 +12,7 @@ struct TCliSweepOptions {
     std::vector<std::string> Allow;
     int Hops = 3;
     int Parallel = 8;
-    std::string StoreUdl; // "" keeps the sightings out of any store
+    std::string StoreUdl; // "" = the default store beside the settings, as find reads it
 };
 
 // Parses the arguments after "sweep"; raises ECliUsage (never with a passphrase in it).

@@ -6,10 +6,12 @@
 #include "discovery/VendorRegistry.h"
 #include "platform/MessageTarget.h"
 #include "platform/ProcessInfo.h"
+#include "portledger/CliFind.h"
 #include "portledger/CliFormat.h"
 #include "portledger/CliOptions.h"
 #include "portledger/CliSweep.h"
 #include "portledger/Inventory.h"
+#include "portledger/SweepStoreSink.h"
 #include "shared/HostAddress.h"
 
 #include <chrono>
@@ -122,10 +124,6 @@ int SweepCommand(const std::vector<std::string>& args) {
         std::cerr << "portledger-cli: " << e.what() << "\n";
         return 2;
     }
-    if (!options.StoreUdl.empty()) {
-        std::cerr << "portledger-cli: --store: this program has no store of sightings yet\n";
-        return 2;
-    }
     for (const auto& prefix : options.Allow)
         sweep.Allowed.Add(ParsePrefix(prefix));
     sweep.HopLimit = options.Hops;
@@ -141,10 +139,20 @@ int SweepCommand(const std::vector<std::string>& args) {
         sweep.OnProgress = [](const TSweepProgress& p) {
             std::fprintf(stderr, "\r\033[Ksweep: %s", SweepProgressText(p).c_str());
         };
+    // The store opens (and migrates) before any packet is sent: a store that cannot be used
+    // costs no sweep.
+    TSightingStore store;
+    try {
+        store.Open(options.StoreUdl);
+    } catch (const std::exception& e) {
+        std::cerr << "portledger-cli: the store of sightings cannot be opened: " << e.what() << "\n";
+        return 1;
+    }
     try {
         TInventory inventory;
         sweep.LookupName = InventoryLookup(options.Query, inventory);
-        const TSweepResult result = TSweep(sweep).Run();
+        TSweepStoreSink sink(store);
+        const TSweepResult result = TSweep(sweep).Run(&sink);
         if (showProgress)
             std::fprintf(stderr, "\r\033[K");
         switch (options.Query.Format) {
@@ -159,13 +167,15 @@ int SweepCommand(const std::vector<std::string>& args) {
             break;
         }
         std::cout.flush();
+        for (const auto& error : sink.Errors)
+            std::cerr << "portledger-cli: not stored: " << error << "\n";
         if (result.Switches.empty() || !result.Switches.front().Swept.Error.empty()) {
             const std::string error = result.Switches.empty() ? "" : result.Switches.front().Swept.Error;
             std::cerr << "portledger-cli: the seed " << options.Query.Address
                       << " was not reached: " << DisplayText(error) << "\n";
             return 1;
         }
-        return 0;
+        return sink.Errors.empty() ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "portledger-cli: " << e.what() << "\n";
         return 1;
@@ -176,11 +186,15 @@ int SweepCommand(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     vt::SetProcessArguments(argc, argv);
-    if (argc > 1 && std::string(argv[1]) == "sweep")
-        return SweepCommand(std::vector<std::string>(argv + 2, argv + argc));
+    // Subcommands: the first argument names one; anything else is a query of one switch.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "find")
+        return RunFind(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    if (!args.empty() && args[0] == "sweep")
+        return SweepCommand(std::vector<std::string>(args.begin() + 1, args.end()));
     TCliOptions options;
     try {
-        options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+        options = ParseCliArguments(args);
     } catch (const ECliUsage& e) {
         std::cerr << "portledger-cli: " << e.Message() << "\n" << CliUsage();
         return 2;

@@ -4,8 +4,9 @@
 usage: cli_sweep.py PORTLEDGER_CLI SNMP_TEST_AGENT FIXTURE_DIR SEND_TRACE_LIB
 
 Serves the sweep's fixture network (tests/data/sweep) with snmp-test-agent on 127.0.1.N and
-checks the documented JSON shape, the CSV rows, the exit status, the usage errors, and with the
-send trace preloaded, every address a sweep sent a datagram to.
+checks the documented JSON shape, the CSV rows, the exit status, the usage errors, with the
+send trace preloaded every address a sweep sent a datagram to, and with a store of sightings a
+device that moved between two sweeps. access-1 has an agent of its own, so that it can change.
 """
 import csv
 import io
@@ -21,36 +22,49 @@ import unittest
 CLI, AGENT, FIXTURES, SEND_TRACE = sys.argv[1:5]
 del sys.argv[1:5]
 
-# No inventory beside the program: a private copy.
+# No inventory beside the program: a private copy. The default store of sightings lives in the
+# settings folder: a private one too.
 _PRIVATE_DIR = tempfile.TemporaryDirectory(prefix="cli-sweep-")
 CLI = shutil.copy(CLI, os.path.join(_PRIVATE_DIR.name, "portledger-cli"))
+os.environ["XDG_CONFIG_HOME"] = os.path.join(_PRIVATE_DIR.name, "config")
 
 NETWORK = {"127.0.1.1": "core", "127.0.1.2": "dist-1", "127.0.1.3": "dist-2", "127.0.1.11": "access-1",
            "127.0.1.12": "access-2", "127.0.1.13": "access-3", "127.0.1.14": "access-4"}
 FAST = ["--timeout", "200", "--retries", "0"]
 
-agent = None
+agents = {}
 
 
-def setUpModule():
-    global agent
-    if os.environ.get("PL_IN_NETNS") != "1":
-        raise unittest.SkipTest("must run inside scripts/netns-run")
-    agent = subprocess.Popen([AGENT, "--community", "lantor"] +
-                             [f"{a}={FIXTURES}/{n}.snmprec" for a, n in NETWORK.items()],
+def start_agent(key, served):
+    agent = subprocess.Popen([AGENT, "--community", "lantor"] + [f"{a}={FIXTURES}/{n}.snmprec" for a, n in served],
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     lines = []
     for line in agent.stdout:
         lines.append(line)
         if line.startswith("ready"):
+            agents[key] = agent
             return
     raise RuntimeError("snmp-test-agent did not start:\n" + "".join(lines))
 
 
-def tearDownModule():
+def stop_agent(key):
+    agent = agents.pop(key, None)
     if agent:
         agent.terminate()
         agent.wait()
+        agent.stdout.close()
+
+
+def setUpModule():
+    if os.environ.get("PL_IN_NETNS") != "1":
+        raise unittest.SkipTest("must run inside scripts/netns-run")
+    start_agent("network", [(a, n) for a, n in NETWORK.items() if a != "127.0.1.11"])
+    start_agent("access-1", [("127.0.1.11", "access-1")])
+
+
+def tearDownModule():
+    for key in list(agents):
+        stop_agent(key)
 
 
 def sweep(*args):
@@ -180,6 +194,56 @@ class Progress(unittest.TestCase):
         text = seen.decode()
         self.assertIn("sweep: queued 1, running 0, done 0, failed 0", text)
         self.assertIn("sweep: queued 0, running 0, done 7, failed 1", text)
+
+
+class Store(unittest.TestCase):
+    def tearDown(self):
+        stop_agent("access-1")
+        start_agent("access-1", [("127.0.1.11", "access-1")])
+
+    def find(self, udl, text):
+        r = subprocess.run([CLI, "find", text, "--store", udl, "--format", "json"], capture_output=True, text=True,
+                           timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return json.loads(r.stdout)["devices"]
+
+    def test_a_moved_device_keeps_its_earlier_place(self):
+        with tempfile.TemporaryDirectory(prefix="cli-sweep-store-") as folder:
+            udl = os.path.join(folder, "Sightings.udl")
+            with open(udl, "w") as f:
+                f.write("[oledb]\nProvider=SQLite;Data Source=" + os.path.join(folder, "sightings.db") + "\n")
+            self.assertEqual(sweep("127.0.1.1", "--allow", "127.0.0.0/8", "--store", udl).returncode, 0)
+            stop_agent("access-1")
+            start_agent("access-1", [("127.0.1.11", "access-1-moved")])
+            r = sweep("127.0.1.1", "--allow", "127.0.0.0/8", "--store", udl)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            [device] = self.find(udl, "0050.5600.0b03")
+            self.assertEqual([(p["switchAddress"], p["port"], p["current"]) for p in device["places"]],
+                             [("127.0.1.11", "Gi0/4", True), ("127.0.1.11", "Gi0/3", False)])
+            # The device that stayed has one place; the switch's name came from its neighbours.
+            [device] = self.find(udl, "00:50:56:00:0b:02")
+            self.assertEqual([(p["switchName"], p["port"]) for p in device["places"]], [("access-1", "Gi0/2")])
+
+    def test_without_store_the_default_store_is_used(self):
+        r = sweep("127.0.1.1", "--allow", "127.0.1.0/30", "--hops", "1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        default = os.path.join(os.environ["XDG_CONFIG_HOME"], "Veltrana", "Sightings.udl")
+        self.assertTrue(os.path.exists(default))
+        r = subprocess.run([CLI, "find", "00-50-56-00-88-01", "--format", "json"], capture_output=True, text=True,
+                           timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(json.loads(r.stdout)["devices"][0]["places"][0]["port"], "Gi0/6")
+
+    def test_a_store_that_cannot_be_opened_costs_no_packet(self):
+        with tempfile.TemporaryDirectory(prefix="cli-sweep-trace-") as folder:
+            trace = os.path.join(folder, "sends")
+            env = dict(os.environ, LD_PRELOAD=SEND_TRACE, PL_SEND_TRACE=trace)
+            r = subprocess.run([CLI, "sweep", *FAST, "127.0.1.1", "--allow", "127.0.0.0/8", "--store",
+                                os.path.join(folder, "missing.udl")], capture_output=True, text=True, timeout=60,
+                               env=env)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("the store of sightings cannot be opened", r.stderr)
+            self.assertFalse(os.path.exists(trace) and os.path.getsize(trace))
 
 
 class Failures(unittest.TestCase):

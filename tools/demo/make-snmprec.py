@@ -185,7 +185,7 @@ def vlan_bridge_instances(plain):
     switch keeps them: the plain community keeps VLAN 1's rows; each other operational VLAN gets
     a record (served as acc-sw-2f-01@N, community "lantor@N") with its member ports, the trunks
     and its rows. Access ports go by their membership row; the trunks' and the switch's own
-    rows are dealt round the VLANs. VLAN 40 numbers its bridge ports from 101."""
+    rows are dealt round the VLANs. VLAN 40 numbers its bridge ports 100 higher."""
     fdb = "1.3.6.1.2.1.17.4.3.1."
     vtp_state = "1.3.6.1.4.1.9.9.46.1.3.1.1.2.1."
     vlans = sorted(int(o[len(vtp_state):]) for o, (t, v) in plain.rows.items()
