@@ -122,6 +122,12 @@ bool TDbConnection::Connected() const {
 }
 
 void TDbConnection::Close() {
+    if (FBackend && FBackend->InTransaction()) {
+        try {
+            FBackend->RollbackTrans();
+        } catch (const std::exception&) {
+        }
+    }
     FBackend.reset();
     FSecrets.clear();
 }
@@ -155,6 +161,45 @@ void TDbConnection::Execute(std::u16string_view commandText) {
     Execute(text);
 }
 
+void TDbConnection::BeginTrans() {
+    Guarded(FSecrets, [&] {
+        TDbBackend& backend = Backend();
+        if (backend.InTransaction())
+            throw Exception("The connection is already in a transaction.");
+        backend.BeginTrans();
+    });
+}
+
+void TDbConnection::CommitTrans() {
+    Guarded(FSecrets, [&] {
+        TDbBackend& backend = Backend();
+        if (!backend.InTransaction())
+            throw Exception("No transaction is active.");
+        backend.CommitTrans();
+    });
+}
+
+void TDbConnection::RollbackTrans() {
+    Guarded(FSecrets, [&] {
+        TDbBackend& backend = Backend();
+        if (!backend.InTransaction())
+            throw Exception("No transaction is active.");
+        backend.RollbackTrans();
+    });
+}
+
+bool TDbConnection::InTransaction() const {
+    return FBackend && FBackend->InTransaction();
+}
+
+int64_t TDbCommand::Execute() {
+    return Guarded(FConnection.FSecrets, [&] {
+        TDbBackend& backend = FConnection.Backend();
+        RefuseNul(FSQL);
+        return backend.ExecuteParams(FSQL, FParams);
+    });
+}
+
 TSqlDialect TDbConnection::Dialect() const {
     return Backend().Dialect();
 }
@@ -172,7 +217,7 @@ void TDbQuery::Open() {
     FCursor = Guarded(FSecrets, [&] {
         TDbBackend& backend = FConnection.Backend();
         RefuseNul(FSQL);
-        return backend.Query(FSQL);
+        return backend.Query(FSQL, FParams);
     });
 }
 
