@@ -4,6 +4,7 @@
 #include "discovery/DataModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     void GetLLDPCachedInfo(const std::string& host);
     // Asks each entry's neighbour, at its IpAddress, for the MAC address of its port.
     void CollectRemoteMacAddresses(const std::vector<TRemotePortEntry*>& entries);
+
+    // When set, a neighbour whose address it refuses is not asked for its port's MAC: a sweep
+    // keeps these queries inside its allowed prefixes. Unset, every neighbour is asked.
+    std::function<bool(const std::string& address)> NeighbourAllowed;
 
 private:
     TInterfaceEntry& EntryAt(std::size_t index) const;
