@@ -137,12 +137,16 @@ void TFindPanel::ShowResult(const TFindResult& result) {
                                 Time(p.LastSeen)};
         for (int c = 0; c < ColCount; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
+            item->setToolTip(cells[c]);
             item->setData(AddressRole, Text(p.SwitchAddress));
             item->setData(IfIndexRole, p.IfIndex);
             tblFound->setItem(r, c, item);
         }
     }
     tblFound->resizeColumnsToContents();
+    // Long vendor and device names give way to the times; their tooltips hold them whole.
+    for (int c : {ColDevice, ColSwitch, ColVendor})
+        tblFound->setColumnWidth(c, std::min(tblFound->columnWidth(c), 190));
     tblFound->setVisible(!rows.empty());
     if (rows.empty())
         lblAnswer->setText(QStringLiteral("Not seen in any sweep"));

@@ -172,7 +172,7 @@ void TMainForm::CreateControls() {
     splBody->addWidget(pnlSweep);
     splBody->addWidget(right);
     splBody->setStretchFactor(1, 1);
-    splBody->setSizes({250, 650});
+    splBody->setSizes({270, 630});
     column->addWidget(splBody, 1);
     setCentralWidget(central);
 

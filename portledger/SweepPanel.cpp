@@ -73,6 +73,7 @@ void TSweepPanel::ShowSwitches(const std::vector<TSweepSwitch>& switches, bool c
             child->setFlags(child->flags() & ~Qt::ItemIsSelectable);
         }
     }
+    lstSwitches->expandAll();
     for (int c = 0; c < 3; ++c)
         lstSwitches->resizeColumnToContents(c);
     QString title = QStringLiteral("Swept switches: %1").arg(switches.size());

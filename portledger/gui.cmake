@@ -40,3 +40,8 @@ target_link_libraries(portledger-snapshot PRIVATE portledger_gui)
 # The README's picture of the SNMP dialog over the window (taken under Xvfb). Not shipped.
 add_executable(snmp-dialog-snapshot ${CMAKE_SOURCE_DIR}/tools/demo/snmp-dialog-snapshot.cpp)
 target_link_libraries(snmp-dialog-snapshot PRIVATE portledger_gui)
+
+# The README's picture of a sweep and a Find (docs/sweep.png): serves the demo network itself,
+# so it runs inside a private network namespace. Not shipped.
+add_executable(sweep-snapshot ${CMAKE_SOURCE_DIR}/tools/demo/sweep-snapshot.cpp)
+target_link_libraries(sweep-snapshot PRIVATE portledger_gui testagent)
