@@ -5,6 +5,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const int IndexRole = Qt::UserRole + 1;
@@ -76,6 +78,7 @@ void TSweepPanel::ShowSwitches(const std::vector<TSweepSwitch>& switches, bool c
     lstSwitches->expandAll();
     for (int c = 0; c < 3; ++c)
         lstSwitches->resizeColumnToContents(c);
+    lstSwitches->setColumnWidth(0, std::min(lstSwitches->columnWidth(0), 150));
     QString title = QStringLiteral("Swept switches: %1").arg(switches.size());
     if (failed)
         title += QStringLiteral(", %1 failed").arg(failed);
