@@ -43,6 +43,8 @@ struct TDemoNetwork {
                  {"127.0.0.21", "acc-sw-3f-01"},
                  {"127.0.0.22", "acc-sw-1f-01"}}) {
             Agents.push_back(std::make_unique<TTestAgent>(address, 161, "lantor", Records(file)));
+            // The Cisco switch's VLAN bridge instances (F@N.snmprec), as snmp-test-agent serves them.
+            ServeCommunitySiblings(*Agents.back(), Dir + "/" + file + ".snmprec");
             Agents.back()->Start();
         }
     }
