@@ -749,14 +749,14 @@ void TMainForm::WMSweepDone() {
     pbProgress->setValue(0);
     const TSweepProgress p = sweepRunner->Progress();
     sbPanel0->setText(QStringLiteral("%1 switches, %2 failed").arg(p.Done + p.Failed).arg(p.Failed));
-    sbPanel1->setText(outcome.Result.Cancelled ? QStringLiteral("Sweep cancelled")
-                                               : QStringLiteral("Sweep done"));
     shownSwitch = -1;
     SweptSwitches = std::move(outcome.Result.Switches);
     pnlSweep->ShowSwitches(SweptSwitches, outcome.Result.Cancelled);
     pnlSweep->setVisible(true);
     if (!SweptSwitches.empty())
         pnlSweep->SelectSwitch(0);
+    sbPanel1->setText(outcome.Result.Cancelled ? QStringLiteral("Sweep cancelled")
+                                               : QStringLiteral("Sweep done"));
     if (!outcome.StoreError.empty())
         ShowErrorBox(this, QStringLiteral("The sweep was not kept in the store of sightings.\r\n") +
                                AnsiToQString(outcome.StoreError));

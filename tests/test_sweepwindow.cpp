@@ -214,15 +214,19 @@ private slots:
     void sweepFillsList_data() {
         QTest::addColumn<int>("hops");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("seed only") << 0 << QStringList{"127.0.1.1"};
-        QTest::newRow("one hop") << 1 << QStringList{"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.9"};
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("seed only") << 0 << QStringList{"127.0.1.1"} << "1 switches, 0 failed";
+        QTest::newRow("one hop") << 1 << QStringList{"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.9"}
+                                 << "4 switches, 1 failed";
         QTest::newRow("whole network")
             << 3 << QStringList{"127.0.1.1",  "127.0.1.2",  "127.0.1.3",  "127.0.1.9",
-                                "127.0.1.11", "127.0.1.12", "127.0.1.13", "127.0.1.14"};
+                                "127.0.1.11", "127.0.1.12", "127.0.1.13", "127.0.1.14"}
+            << "8 switches, 1 failed";
     }
     void sweepFillsList() {
         QFETCH(int, hops);
         QFETCH(QStringList, listed);
+        QFETCH(QString, counts);
         TBoxRecorder boxes;
         auto form = Start();
         QVERIFY(!form->pnlSweep->isVisible());
@@ -235,6 +239,8 @@ private slots:
         QCOMPARE(BoxTexts(boxes), QString());
         QVERIFY(form->btnStart->isEnabled());
         QVERIFY(!form->btnCancelSweep->isVisible());
+        QCOMPARE(form->sbPanel0->text(), counts);
+        QCOMPARE(form->StatusText(), QStringLiteral("Sweep done"));
 
         for (int i = 0; i < form->pnlSweep->SwitchCount(); ++i) {
             const QString row = form->pnlSweep->RowText(i);

@@ -36,12 +36,12 @@ const char* const Laptop = "8c16.453f.0505";
 
 struct TDemoNetwork {
     explicit TDemoNetwork(const std::string& dir) : Dir(dir) {
-        for (const auto& [address, file] : std::vector<std::pair<std::string, std::string>>{
-                 {"127.0.0.10", "acc-sw-2f-01"},
-                 {"127.0.0.11", "core-sw01"},
-                 {"127.0.0.12", "backup-srv01"},
-                 {"127.0.0.21", "acc-sw-3f-01"},
-                 {"127.0.0.22", "acc-sw-1f-01"}}) {
+        for (const auto& [address, file] :
+             std::vector<std::pair<std::string, std::string>>{{"127.0.0.10", "acc-sw-2f-01"},
+                                                              {"127.0.0.11", "core-sw01"},
+                                                              {"127.0.0.12", "backup-srv01"},
+                                                              {"127.0.0.21", "acc-sw-3f-01"},
+                                                              {"127.0.0.22", "acc-sw-1f-01"}}) {
             Agents.push_back(std::make_unique<TTestAgent>(address, 161, "lantor", Records(file)));
             // The Cisco switch's VLAN bridge instances (F@N.snmprec), as snmp-test-agent serves them.
             ServeCommunitySiblings(*Agents.back(), Dir + "/" + file + ".snmprec");
@@ -65,7 +65,8 @@ void Sweep(TMainForm& form) {
     form.btnSweep->click();
 }
 
-void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork& network, const QString& path, const std::string& store) {
+void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork& network, const QString& path,
+                         const std::string& store) {
     SetDialogRunner([](QMessageBox& box) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(box.windowTitle()), qPrintable(box.text()));
         if (!box.buttons().isEmpty())
@@ -126,5 +127,6 @@ int main(int argc, char** argv) {
     TDemoNetwork network(demo);
     const QString path = QString::fromLocal8Bit(snapshot);
     const std::string storePath = store;
-    return RunProgram(argc, argv, [&](TMainForm& form) { SnapshotAfterSweeps(form, network, path, storePath); });
+    return RunProgram(argc, argv,
+                      [&](TMainForm& form) { SnapshotAfterSweeps(form, network, path, storePath); });
 }
