@@ -332,6 +332,33 @@ private slots:
         QCOMPARE(BoxTexts(boxes), QString());
     }
 
+    // Cancel at once: no switch starts after it, the seed at most is kept, and the window says so.
+    void cancel() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form->SweepDialogRunner = [](TSweepDialog& d) {
+            d.txtPrefixes->setText(QStringLiteral("127.0.0.0/8"));
+            d.spnParallel->setValue(1);
+            d.accept();
+            return d.result();
+        };
+        QSignalSpy done(form.get(), &TMainForm::SweepDone);
+        form->btnSweep->click();
+        QVERIFY(form->btnCancelSweep->isVisible());
+        QVERIFY(!form->btnStart->isEnabled());
+        form->btnCancelSweep->click();
+        QVERIFY(done.wait(RunTimeoutMs));
+        QCOMPARE(form->StatusText(), QStringLiteral("Sweep cancelled"));
+        QVERIFY(form->pnlSweep->SwitchCount() <= 1);
+        if (form->pnlSweep->SwitchCount() == 1)
+            QVERIFY2(form->pnlSweep->RowText(0).endsWith(QStringLiteral("|127.0.1.1|0|done")),
+                     qPrintable(form->pnlSweep->RowText(0)));
+        QVERIFY(form->pnlSweep->lblTitle->text().endsWith(QStringLiteral("(cancelled)")));
+        QVERIFY(form->btnStart->isEnabled());
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
     // A text that is no search says why, in the panel.
     void findRefusesBrokenMac() {
         TBoxRecorder boxes;
