@@ -393,6 +393,9 @@ bool TMainForm::CheckQueryInputs(std::string& queried) {
 }
 
 void TMainForm::btnStartClick() {
+    // A sweep owns the tree and the status bar until it is done.
+    if (SweepRunning)
+        return;
     const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
     std::string queried;
     if (!CheckQueryInputs(queried))
