@@ -132,8 +132,14 @@ TFindQuery ParseFindText(const std::string& raw) {
     } else if (dash || dot) {
         // Only hex groups make it a MAC: "core-sw1" and "host.example" are names.
         const char separator = dash ? '-' : '.';
+        const auto groups = Split(text, separator);
+        bool decimal = dot && groups.size() == 4;
+        for (const auto& g : groups)
+            decimal = decimal && !g.empty() && g.find_first_not_of("0123456789") == std::string::npos;
+        if (decimal)
+            throw EFindText("'" + text + "' is not an IPv4 address: its four numbers must be 0 to 255.");
         bool hexGroups = true;
-        for (const auto& g : Split(text, separator))
+        for (const auto& g : groups)
             hexGroups = hexGroups && (g.empty() || AllHex(g));
         if (hexGroups)
             return MacQuery(text, SeparatedDigits(text, separator, dash ? 2 : 4));

@@ -79,6 +79,22 @@ std::string ContainsPattern(const std::string& text) {
     return out + "%";
 }
 
+// An FTS5 phrase of the text: in double quotes, with its own double quotes doubled.
+std::string Phrase(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// Characters of UTF-8 text (bytes that do not continue a character).
+std::size_t Characters(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 int64_t Int(const TDbQuery& q, const char* field) {
     const std::string v = q.FieldByName(field);
     return v.empty() ? 0 : std::stoll(v);
@@ -92,6 +108,8 @@ const char* const UpsertSighting =
     " switch_name = CASE WHEN excluded.switch_name = '' THEN sightings.switch_name ELSE excluded.switch_name "
     "END,"
     " if_index = excluded.if_index, vlan = excluded.vlan,"
+    " first_seen = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_seen"
+    " ELSE sightings.first_seen END,"
     " ips = CASE WHEN excluded.ips = '' THEN sightings.ips ELSE excluded.ips END,"
     " vendor = CASE WHEN excluded.vendor = '' THEN sightings.vendor ELSE excluded.vendor END,"
     " device_name = CASE WHEN excluded.device_name = '' THEN sightings.device_name ELSE excluded.device_name "
@@ -103,8 +121,11 @@ const char* const UpsertSighting =
 
 const char* const UpsertAddress =
     "INSERT INTO addresses (mac, ip, first_seen, last_seen) VALUES (?, ?, ?, ?)"
-    " ON CONFLICT (mac, ip) DO UPDATE SET last_seen = CASE WHEN excluded.last_seen > addresses.last_seen"
-    " THEN excluded.last_seen ELSE addresses.last_seen END";
+    " ON CONFLICT (mac, ip) DO UPDATE SET"
+    " first_seen = CASE WHEN excluded.first_seen < addresses.first_seen THEN excluded.first_seen"
+    " ELSE addresses.first_seen END,"
+    " last_seen = CASE WHEN excluded.last_seen > addresses.last_seen THEN excluded.last_seen"
+    " ELSE addresses.last_seen END";
 
 const char* const UpsertName =
     "INSERT INTO names (mac, name, name_lower, last_seen) VALUES (?, ?, ?, ?)"
@@ -148,8 +169,13 @@ void TSightingStore::Open(const std::string& udlPath) {
     FConnection.SetConnectionString("FILE NAME=" + path);
     FConnection.Open();
     FPostgres = IsPostgres(FConnection);
+    const std::string dbms = FConnection.DbmsName();
+    if (!FPostgres && dbms != "SQLite") {
+        FConnection.Close();
+        throw vt::Exception("The store of sightings needs SQLite or PostgreSQL, not '" + dbms + "'.");
+    }
     // Readers (Find) go on while a sweep writes.
-    if (FConnection.DbmsName() == "SQLite")
+    if (!FPostgres)
         FConnection.Execute("PRAGMA journal_mode=WAL");
     MigrateStore(FConnection);
 }
@@ -269,26 +295,49 @@ std::vector<int64_t> TSightingStore::MatchingMacs(const TFindQuery& query, int l
                 {query.MacLow, query.MacHigh});
     if (query.Kind == TFindKind::Ip)
         collect("SELECT DISTINCT mac FROM addresses WHERE ip = ? ORDER BY mac LIMIT ?", {query.Ip});
-    if (query.Kind == TFindKind::Name || query.Kind == TFindKind::MacOrName)
-        collect("SELECT DISTINCT mac FROM names WHERE name_lower LIKE ? ESCAPE '!' ORDER BY mac LIMIT ?",
-                {ContainsPattern(query.NameLower)});
+    if (query.Kind == TFindKind::Name || query.Kind == TFindKind::MacOrName) {
+        // SQLite's trigram table finds a piece of three or more characters through its index;
+        // PostgreSQL's planner picks the trigram index for LIKE by itself.
+        if (!FPostgres && Characters(query.NameLower) >= 3)
+            collect("SELECT DISTINCT n.mac AS mac FROM names_trigram t JOIN names n ON n.rowid = t.rowid"
+                    " WHERE names_trigram MATCH ? ORDER BY n.mac LIMIT ?",
+                    {Phrase(query.NameLower)});
+        else
+            collect("SELECT DISTINCT mac FROM names WHERE name_lower LIKE ? ESCAPE '!' ORDER BY mac LIMIT ?",
+                    {ContainsPattern(query.NameLower)});
+    }
     std::vector<int64_t> out(macs.begin(), macs.end());
     if (out.size() > static_cast<std::size_t>(limit))
         out.resize(static_cast<std::size_t>(limit));
     return out;
 }
 
-TFoundDevice TSightingStore::Places(int64_t mac) {
-    TFoundDevice device;
-    device.MacAddress = MacText(mac);
+std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& macs) {
+    std::vector<TFoundDevice> devices;
+    if (macs.empty())
+        return devices;
+    // All devices in one query (one round trip to a server): the newest sweep that saw a device
+    // first, and in it the edge port before the uplinks that also saw it; then the earlier
+    // places, newest first.
+    std::string marks;
+    vt::TDbParams params;
+    for (int64_t mac : macs) {
+        marks += marks.empty() ? "?" : ", ?";
+        params.emplace_back(std::in_place_type<int64_t>, mac);
+    }
     TDbQuery q(FConnection);
-    // The newest sweep that saw the device first, and in it the edge port before the uplinks
-    // that also saw it; then the earlier places, newest first.
-    q.SetSQL("SELECT switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor, device_name,"
-             " first_seen, last_seen FROM sightings WHERE mac = ?"
-             " ORDER BY last_sweep DESC, uplink ASC, last_seen DESC, id DESC");
-    q.SetParameters({mac});
+    q.SetSQL(
+        "SELECT mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor, device_name,"
+        " first_seen, last_seen FROM sightings WHERE mac IN (" +
+        marks + ") ORDER BY mac, last_sweep DESC, uplink ASC, last_seen DESC, id DESC");
+    q.SetParameters(std::move(params));
+    int64_t current = -1;
     for (q.Open(); !q.Eof(); q.Next()) {
+        const int64_t mac = Int(q, "mac");
+        if (mac != current) {
+            devices.push_back({MacText(mac), {}});
+            current = mac;
+        }
         TFoundPlace p;
         p.SwitchAddress = q.FieldByName("switch_address");
         p.SwitchName = q.FieldByName("switch_name");
@@ -301,9 +350,9 @@ TFoundDevice TSightingStore::Places(int64_t mac) {
         p.DeviceName = q.FieldByName("device_name");
         p.FirstSeen = Int(q, "first_seen");
         p.LastSeen = Int(q, "last_seen");
-        device.Places.push_back(std::move(p));
+        devices.back().Places.push_back(std::move(p));
     }
-    return device;
+    return devices;
 }
 
 TFindResult TSightingStore::Find(const std::string& text, int maxDevices) {
@@ -314,8 +363,7 @@ TFindResult TSightingStore::Find(const std::string& text, int maxDevices) {
         result.Truncated = true;
         macs.resize(static_cast<std::size_t>(maxDevices));
     }
-    for (int64_t mac : macs)
-        result.Devices.push_back(Places(mac));
+    result.Devices = Places(macs);
     return result;
 }
 

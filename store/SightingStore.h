@@ -47,7 +47,8 @@ public:
 
     // Opens the store named by the UDL file ("" = the default, created on first use) and
     // migrates it to this program's schema. A SQLite database file that does not exist yet is
-    // created empty when its folder exists. Raises with the database's text on failure.
+    // created empty when its folder exists. Raises with the database's text on failure, and for
+    // a database other than SQLite and PostgreSQL (the upserts are theirs).
     void Open(const std::string& udlPath = "");
     void Close();
     vt::TDbConnection& Connection() { return FConnection; }
@@ -70,7 +71,7 @@ public:
 private:
     void RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt, int& recorded);
     std::vector<int64_t> MatchingMacs(const TFindQuery& query, int limit);
-    TFoundDevice Places(int64_t mac);
+    std::vector<TFoundDevice> Places(const std::vector<int64_t>& macs);
 
     vt::TDbConnection FConnection;
     bool FPostgres = false;

@@ -101,10 +101,40 @@ void Migration2(TDbConnection& c, bool) {
     }
 }
 
+// 3: an index of the names' three-letter pieces, so that a piece of a name is found without
+// reading every name: FTS5's trigram table on SQLite, pg_trgm's GIN index on PostgreSQL. Where
+// the server does not allow the pg_trgm extension, names are searched without the index.
+void Migration3(TDbConnection& c, bool postgres) {
+    if (postgres) {
+        c.Execute("SAVEPOINT trigram");
+        try {
+            c.Execute("CREATE EXTENSION IF NOT EXISTS pg_trgm");
+            c.Execute("CREATE INDEX names_trigram ON names USING gin (name_lower gin_trgm_ops)");
+            c.Execute("RELEASE SAVEPOINT trigram");
+        } catch (const vt::Exception&) {
+            c.Execute("ROLLBACK TO SAVEPOINT trigram");
+        }
+        return;
+    }
+    c.Execute("CREATE VIRTUAL TABLE names_trigram USING fts5(name_lower, content='names',"
+              " tokenize='trigram case_sensitive 1')");
+    c.Execute("CREATE TRIGGER names_trigram_insert AFTER INSERT ON names BEGIN"
+              " INSERT INTO names_trigram (rowid, name_lower) VALUES (new.rowid, new.name_lower); END");
+    c.Execute("CREATE TRIGGER names_trigram_delete AFTER DELETE ON names BEGIN"
+              " INSERT INTO names_trigram (names_trigram, rowid, name_lower)"
+              " VALUES ('delete', old.rowid, old.name_lower); END");
+    c.Execute("CREATE TRIGGER names_trigram_update AFTER UPDATE OF name_lower ON names BEGIN"
+              " INSERT INTO names_trigram (names_trigram, rowid, name_lower)"
+              " VALUES ('delete', old.rowid, old.name_lower);"
+              " INSERT INTO names_trigram (rowid, name_lower) VALUES (new.rowid, new.name_lower); END");
+    c.Execute("INSERT INTO names_trigram (names_trigram) VALUES ('rebuild')");
+}
+
 const std::vector<TMigration>& Migrations() {
     static const std::vector<TMigration> list = {
         {1, "sweeps and sightings", Migration1},
         {2, "addresses and names for search", Migration2},
+        {3, "trigram index of names", Migration3},
     };
     return list;
 }

@@ -375,6 +375,10 @@ TEST_P(BackendTest, ParametersAreBoundNotPasted) {
 
     insert.SetParameters({int64_t{1}});
     EXPECT_NE(ErrorOf([&] { insert.Execute(); }).find("2 parameters, but 1 values"), std::string::npos);
+    // A driver would cut the text at the NUL: such a value is refused, as in a command text.
+    insert.SetParameters({int64_t{7}, std::string("a\0b", 3)});
+    EXPECT_EQ(ErrorOf([&] { insert.Execute(); }), "Parameter 2 holds a NUL byte.");
+    EXPECT_EQ(Rows("SELECT count(*) AS c FROM p", {"c"}), (std::vector<std::vector<std::string>>{{"3"}}));
 }
 
 // A rolled-back transaction leaves nothing, a committed one keeps its rows, and the

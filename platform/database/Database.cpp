@@ -53,6 +53,15 @@ void RefuseNul(const std::string& text) {
         throw Exception("The command text holds a NUL byte at offset " + std::to_string(nul) + ".");
 }
 
+// The same for a text value: psqlODBC would cut it at the NUL, and PostgreSQL refuses one.
+void RefuseNul(const TDbParams& params) {
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const auto* text = std::get_if<std::string>(&params[i]);
+        if (text && text->find('\0') != std::string::npos)
+            throw Exception("Parameter " + std::to_string(i + 1) + " holds a NUL byte.");
+    }
+}
+
 } // namespace
 
 const char* ConcatOperator(TSqlDialect dialect) {
@@ -196,6 +205,7 @@ int64_t TDbCommand::Execute() {
     return Guarded(FConnection.FSecrets, [&] {
         TDbBackend& backend = FConnection.Backend();
         RefuseNul(FSQL);
+        RefuseNul(FParams);
         return backend.ExecuteParams(FSQL, FParams);
     });
 }
@@ -217,6 +227,7 @@ void TDbQuery::Open() {
     FCursor = Guarded(FSecrets, [&] {
         TDbBackend& backend = FConnection.Backend();
         RefuseNul(FSQL);
+        RefuseNul(FParams);
         return backend.Query(FSQL, FParams);
     });
 }
