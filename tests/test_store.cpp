@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <list>
 #include <optional>
 #include <thread>
 
@@ -79,8 +80,21 @@ protected:
     }
     std::string Udl() const { return FDir / "store.udl"; }
 
+    // Another empty database of the same backend, named by the UDL returned.
+    std::string FreshUdl(const std::string& name) {
+        const std::string udl = FDir / (name + ".udl");
+        if (GetParam() == StoreBackend::PostgreSQL) {
+            dbtest::WriteUdl(udl, FMore.emplace_back(dbtest::PgServer()).ConnectionString());
+        } else {
+            dbtest::SqliteScript(FDir / (name + ".db"), "");
+            dbtest::WriteUdl(udl, "Provider=SQLite;Data Source=" + name + ".db");
+        }
+        return udl;
+    }
+
     TTempDir FDir;
     std::optional<dbtest::TPgDatabase> FPg;
+    std::list<dbtest::TPgDatabase> FMore;
 };
 
 TEST_P(StoreTest, MigratesFromEmptyOnceAndOnlyOnce) {
@@ -94,32 +108,41 @@ TEST_P(StoreTest, MigratesFromEmptyOnceAndOnlyOnce) {
     }
 }
 
-// A store at version 1, with a sighting written by that version, gains the search tables,
-// filled from what it holds.
-TEST_P(StoreTest, MigratesFromThePreviousVersion) {
-    {
-        if (GetParam() == StoreBackend::SQLite)
-            dbtest::SqliteScript(FDir / "sightings.db", "");
-        vt::TDbConnection c;
-        c.SetConnectionString("FILE NAME=" + Udl());
-        c.Open();
-        MigrateStore(c, 1);
-        ASSERT_EQ(StoreVersionOf(c), 1);
-        c.Execute("INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES ('127.0.0.2', '', "
-                  "100, 101)");
-        c.Execute(
-            "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink, ips,"
-            " vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES (187723572702975,"
-            " '127.0.0.2', 'core', 'Gi0/5', 5, 10, 0, '10.0.0.5, 10.0.0.6', 'Acme', 'Printer-3', 100, 100, "
-            "1, 1)");
+// A store at each earlier version, holding a sighting as that version wrote it, is brought to
+// this version; what it held is found by MAC, IP and name (the later tables filled from it).
+TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
+    for (int from = 1; from < StoreSchemaVersion(); ++from) {
+        SCOPED_TRACE("from version " + std::to_string(from));
+        const std::string udl = FreshUdl("v" + std::to_string(from));
+        {
+            vt::TDbConnection c;
+            c.SetConnectionString("FILE NAME=" + udl);
+            c.Open();
+            MigrateStore(c, from);
+            ASSERT_EQ(StoreVersionOf(c), from);
+            c.Execute("INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES ('127.0.0.2', '', "
+                      "100, 101)");
+            c.Execute(
+                "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink,"
+                " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES"
+                " (187723572702975, '127.0.0.2', 'core', 'Gi0/5', 5, 10, 0, '10.0.0.5, 10.0.0.6', 'Acme',"
+                " 'Printer-3', 100, 100, 1, 1)");
+            if (from >= 2) {
+                c.Execute(
+                    "INSERT INTO addresses (mac, ip, first_seen, last_seen) VALUES"
+                    " (187723572702975, '10.0.0.5', 100, 100), (187723572702975, '10.0.0.6', 100, 100)");
+                c.Execute("INSERT INTO names (mac, name, name_lower, last_seen) VALUES"
+                          " (187723572702975, 'Printer-3', 'printer-3', 100)");
+            }
+        }
+        TSightingStore store;
+        store.Open(udl);
+        EXPECT_EQ(StoreVersionOf(store.Connection()), StoreSchemaVersion());
+        EXPECT_EQ(store.RowCount("sweeps"), 1);
+        EXPECT_EQ(store.RowCount("addresses"), 2);
+        for (const char* text : {"10.0.0.6", "printer", "aa:bb:cc:dd:ee:ff"})
+            EXPECT_EQ(PlacesOf(store, text), std::vector<std::string>{"127.0.0.2 Gi0/5"}) << text;
     }
-    TSightingStore store;
-    store.Open(Udl());
-    EXPECT_EQ(StoreVersionOf(store.Connection()), StoreSchemaVersion());
-    EXPECT_EQ(store.RowCount("sweeps"), 1);
-    EXPECT_EQ(store.RowCount("addresses"), 2);
-    for (const char* text : {"10.0.0.6", "printer", "aa:bb:cc:dd:ee:ff"})
-        EXPECT_EQ(PlacesOf(store, text), std::vector<std::string>{"127.0.0.2 Gi0/5"}) << text;
 }
 
 // Ten sweeps of an unchanged network leave as many sighting rows as one; only the per-sweep
