@@ -1,0 +1,23 @@
+# The Windows build's tests, run under wine: everything that needs no Linux-only peer (snmpsim,
+# net-snmp, PostgreSQL, Qt). Sources and data are the Linux suite's own.
+set(PL_TESTS ${CMAKE_SOURCE_DIR}/tests)
+
+pl_gtest(test_platform SOURCES ${PL_TESTS}/test_platform.cpp LIBS platform)
+
+pl_gtest(test_asn1 SOURCES ${PL_TESTS}/test_asn1.cpp LIBS snmp)
+pl_gtest(test_udp SOURCES ${PL_TESTS}/test_udp.cpp LIBS snmp)
+pl_gtest(test_snmp_client SOURCES ${PL_TESTS}/test_snmp_client.cpp LIBS testagent snmp)
+pl_gtest(test_snmp_v2c SOURCES ${PL_TESTS}/test_snmp_v2c.cpp LIBS testagent snmp)
+
+pl_gtest(test_discovery_model SOURCES ${PL_TESTS}/test_discovery_model.cpp LIBS discovery)
+pl_gtest(test_discovery_conversions SOURCES ${PL_TESTS}/test_discovery_conversions.cpp LIBS discovery)
+pl_gtest(test_discovery_advice SOURCES ${PL_TESTS}/test_discovery_advice.cpp LIBS discovery)
+pl_gtest(test_discovery_stages SOURCES ${PL_TESTS}/test_discovery_stages.cpp LIBS discovery testagent)
+target_compile_definitions(test_discovery_stages PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
+pl_gtest(test_discovery_run NETNS SOURCES ${PL_TESTS}/test_discovery_run.cpp LIBS discovery testagent)
+target_compile_definitions(test_discovery_run PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
+
+pl_gtest(test_parameters SOURCES ${PL_TESTS}/test_parameters.cpp LIBS shared)
+pl_gtest(test_helpers SOURCES ${PL_TESTS}/test_helpers.cpp LIBS shared)
+pl_gtest(test_treerows SOURCES ${PL_TESTS}/test_treerows.cpp LIBS discovery)
+pl_gtest(test_cli_format SOURCES ${PL_TESTS}/test_cli_format.cpp LIBS portledger_cli)
