@@ -9,7 +9,10 @@ if(NOT PL_DB_SOURCES)
   message(FATAL_ERROR "platform_db: no source files in ${CMAKE_CURRENT_SOURCE_DIR}/database")
 endif()
 add_library(platform_db STATIC ${PL_DB_SOURCES})
-target_link_libraries(platform_db PUBLIC platform PRIVATE ODBC::ODBC)
-if(NOT WIN32)
-  target_link_libraries(platform_db PRIVATE SQLite::SQLite3)
+if(WIN32)
+  # The import library by name: FindODBC's -Wl,-Bstatic/-Bdynamic pair would leave the C++ runtime
+  # that follows it as DLLs.
+  target_link_libraries(platform_db PUBLIC platform PRIVATE odbc32)
+else()
+  target_link_libraries(platform_db PUBLIC platform PRIVATE ODBC::ODBC SQLite::SQLite3)
 endif()

@@ -98,6 +98,7 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
 
 int main(int argc, char** argv) {
     vt::SetProcessArguments(argc, argv);
+    vt::UseBinaryStandardOutput(); // the same bytes on every platform
     TCliOptions options;
     try {
         options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));

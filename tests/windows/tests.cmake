@@ -21,3 +21,17 @@ pl_gtest(test_parameters SOURCES ${PL_TESTS}/test_parameters.cpp LIBS shared)
 pl_gtest(test_helpers SOURCES ${PL_TESTS}/test_helpers.cpp LIBS shared)
 pl_gtest(test_treerows SOURCES ${PL_TESTS}/test_treerows.cpp LIBS discovery)
 pl_gtest(test_cli_format SOURCES ${PL_TESTS}/test_cli_format.cpp LIBS portledger_cli)
+
+# portledger-cli.exe against the Linux test agent, beside the Linux build's portledger-cli from the
+# same tree: the same JSON on the demo switch and on the recordings. scripts/test-windows names
+# that build.
+set(PL_LINUX_BUILD_DIR "" CACHE PATH "The Linux build of this tree, for the side-by-side CLI test")
+if(PL_LINUX_BUILD_DIR)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME cli_same_json
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run ${Python3_EXECUTABLE}
+                   ${CMAKE_CURRENT_LIST_DIR}/cli_same_json.py ${PL_LINUX_BUILD_DIR}/portledger/portledger-cli
+                   $<TARGET_FILE:portledger-cli> ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine
+                   ${PL_LINUX_BUILD_DIR}/tools/snmp-test-agent ${CMAKE_SOURCE_DIR}/tools/demo ${PL_RECORDINGS_DIR})
+  set_tests_properties(cli_same_json PROPERTIES TIMEOUT 300)
+endif()
