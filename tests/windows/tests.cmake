@@ -24,6 +24,9 @@ pl_gtest(test_helpers SOURCES ${PL_TESTS}/test_helpers.cpp LIBS shared)
 pl_gtest(test_treerows SOURCES ${PL_TESTS}/test_treerows.cpp LIBS discovery)
 pl_gtest(test_cli_format SOURCES ${PL_TESTS}/test_cli_format.cpp LIBS portledger_cli)
 
+# Version information: the PE fixtures, the program's own resource and portledger-cli.exe's.
+include(${PL_TESTS}/verinfo.cmake)
+
 # Cases left out under wine, each for a reason of wine's or of the platform's, never of ours:
 # - wine (8.0) binds a UDP socket asked for 127.0.0.N as 0.0.0.0, so an answer from an in-process
 #   agent or responder on 127.0.0.N arrives from 127.0.0.1 and the client rightly drops it as
