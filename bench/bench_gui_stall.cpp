@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
         const std::string demo = PL_DEMO_DIR;
         agents.push_back(std::make_unique<TTestAgent>("127.0.0.10", 161, "lantor",
                                                       LoadSnmpRecFile(demo + "/acc-sw-2f-01.snmprec")));
+        // Its VLANs' bridge instances, as snmp-test-agent serves them.
+        ServeCommunitySiblings(*agents.back(), demo + "/acc-sw-2f-01.snmprec");
         agents.push_back(std::make_unique<TTestAgent>("127.0.0.11", 161, "lantor",
                                                       LoadSnmpRecFile(demo + "/core-sw01.snmprec")));
         agents.push_back(std::make_unique<TTestAgent>("127.0.0.12", 161, "lantor",

@@ -35,6 +35,9 @@ TRunResult RunOnce(const std::string& host, const TSnmpCredentials& credentials,
     thread.Credentials = credentials;
     thread.LoggingEnabled = logging;
     thread.LogDirectory = std::filesystem::temp_directory_path().string();
+    // The recordings hold no VLAN bridge instances: their contexts' time-outs would be all
+    // that is measured (bench/per-vlan-vs-snmpwalk measures that pass).
+    thread.PerVlan = false;
     const auto start = Clock::now();
     thread.Resume();
     while (auto m = queue.Take(std::chrono::minutes(10)))

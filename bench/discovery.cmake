@@ -21,3 +21,14 @@ if(NOT PL_FUZZ)
     USES_TERMINAL
     COMMENT "Discovery run vs snmpwalk with 25,000 to 100,000 MACs on one port")
 endif()
+
+# The per-VLAN pass on an enterprise-9 switch with 40 VLAN bridge instances, next to snmpwalk
+# of the same contexts: `cmake --build B --target bench_per_vlan`.
+if(NOT PL_FUZZ)
+  add_custom_target(bench_per_vlan
+    COMMAND ${CMAKE_COMMAND} -E env BUILD=${CMAKE_BINARY_DIR}
+            ${CMAKE_CURRENT_LIST_DIR}/per-vlan-vs-snmpwalk
+    DEPENDS portledger-cli snmp-test-agent
+    USES_TERMINAL
+    COMMENT "Per-VLAN forwarding tables of 40 VLANs vs snmpwalk of the same contexts")
+endif()

@@ -24,8 +24,11 @@ void TSNMPThread::Execute() {
         settings.TimeoutMs = ClientTimeout;
         settings.Retries = ClientRetries;
         settings.Port = ClientPort;
+        settings.VlanTimeoutMs = VlanTimeout;
+        settings.VlanRetries = VlanRetries;
         walker = std::make_unique<TSnmpWalker>(std::move(settings));
         TDiscoveryStages stages(*walker, *Interfaces, log, FProgress);
+        stages.PerVlan = PerVlan;
         stages.Run(HostAddress);
     } catch (const std::exception& e) {
         ErrorMessage = e.what();

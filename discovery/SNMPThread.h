@@ -25,6 +25,11 @@ public:
     // so that a v1 run is set up as before.
     TSnmpCredentials Credentials;
     bool LoggingEnabled = false;
+    // Enterprise 9: read each operational VLAN's forwarding table in its own context, with
+    // this time-out (ms) and these retries per request.
+    bool PerVlan = true;
+    int VlanTimeout = 2000;
+    int VlanRetries = 1;
     // Set by the run; read by the window after WM_DISCOVERY_DONE. ErrorAdvice is a second line
     // for a failed run: the address and what happened there ("" when the error says nothing
     // about reaching it). The log holds ErrorMessage only.

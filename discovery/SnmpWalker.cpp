@@ -23,3 +23,18 @@ void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStr
                        vt::TStringList& values) {
     FClient->Walk(oid, host, FSettings.Credentials, oids, values);
 }
+
+TSnmpSettings VlanContextSettings(const TSnmpSettings& settings, int vlan) {
+    TSnmpSettings vlanSettings = settings;
+    if (vlanSettings.Credentials.Version == TSnmpVersion::V3)
+        vlanSettings.Credentials.Context = "vlan-" + std::to_string(vlan);
+    else
+        vlanSettings.Credentials.Community += "@" + std::to_string(vlan);
+    vlanSettings.TimeoutMs = settings.VlanTimeoutMs;
+    vlanSettings.Retries = settings.VlanRetries;
+    return vlanSettings;
+}
+
+std::unique_ptr<TWalker> TSnmpWalker::ForVlan(int vlan) {
+    return std::make_unique<TSnmpWalker>(VlanContextSettings(FSettings, vlan));
+}

@@ -17,7 +17,15 @@ struct TSnmpSettings {
     int TimeoutMs = 0; // 0 keeps the client's own
     int Retries = -1;  // -1 keeps the client's own
     int Port = 161;    // destination port of every request
+    // The walkers of VLAN contexts (ForVlan): a short time-out, so that a switch without them
+    // costs little.
+    int VlanTimeoutMs = 2000;
+    int VlanRetries = 1;
 };
+
+// The settings of VLAN vlan's bridge instance: community "C@N" for v1 and v2c, context
+// "vlan-N" for v3, with the VLAN time-out and retries.
+TSnmpSettings VlanContextSettings(const TSnmpSettings& settings, int vlan);
 
 class TSnmpWalker : public TWalker {
 public:
@@ -27,6 +35,7 @@ public:
 
     void Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
               vt::TStringList& values) override;
+    std::unique_ptr<TWalker> ForVlan(int vlan) override;
 
 private:
     TSnmpSettings FSettings;

@@ -20,6 +20,8 @@ void TDiscoveryStages::Run(const std::string& host) {
     FProgress.InterfacesReady();
     GetDeviceBridgeEntries(host);
     GetDeviceVLANBridgeEntries(host);
+    if (vendor == 1 && PerVlan)
+        GetPerVlanBridgeEntries(host);
     GetCDPCachedInfo(host);
     GetLLDPCachedInfo(host);
 }

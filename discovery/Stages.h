@@ -12,6 +12,10 @@ class TRunLog;
 class TRunProgress;
 class TInterfaceIndex;
 
+// The VLANs whose contexts the per-VLAN pass reads, from the rows of the vendor VLAN table's
+// state column: operational ones, each once, in row order, without VLAN 1 and 1002-1005.
+std::vector<int32_t> PerVlanContexts(const vt::TStringList& stateOids, const vt::TStringList& states);
+
 class TDiscoveryStages {
 public:
     // All four must outlive this object.
@@ -32,10 +36,15 @@ public:
     void GetPortVLAN(const std::string& host);
     void GetDeviceBridgeEntries(const std::string& host);
     void GetDeviceVLANBridgeEntries(const std::string& host);
+    // Enterprise 9 only: the forwarding table of each operational VLAN, in that VLAN's context.
+    void GetPerVlanBridgeEntries(const std::string& host);
     void GetCDPCachedInfo(const std::string& host);
     void GetLLDPCachedInfo(const std::string& host);
     // Asks each entry's neighbour, at its IpAddress, for the MAC address of its port.
     void CollectRemoteMacAddresses(const std::vector<TRemotePortEntry*>& entries);
+
+    // Whether Run reads the forwarding tables per VLAN on enterprise-9 switches.
+    bool PerVlan = true;
 
 private:
     TInterfaceEntry& EntryAt(std::size_t index) const;
@@ -43,6 +52,7 @@ private:
     void ReadHighSpeeds(const std::string& host);
     void ReadForwardingTable(const std::string& host, const char* function, const char* property,
                              const char* oid, int macFirst);
+    void ReadVlanForwardingTable(TWalker& walker, const std::string& host, int32_t vlan, const char*& step);
 
     TWalker& FWalker;
     TInterfaceList& FInterfaces;

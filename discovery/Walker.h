@@ -4,6 +4,7 @@
 // the implementation, so the stages never carry it.
 #include "platform/TextList.h"
 
+#include <memory>
 #include <string>
 
 class TWalker {
@@ -14,4 +15,12 @@ public:
     // value texts to values. A failure raises; the rows appended before it stay.
     virtual void Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
                       vt::TStringList& values) = 0;
+
+    // A walker for the bridge instance of one VLAN on the same agents (enterprise 9: the
+    // community "C@N", or the v3 context "vlan-N"), with the short time-outs of such contexts;
+    // nullptr when this walker cannot reach one.
+    virtual std::unique_ptr<TWalker> ForVlan(int vlan) {
+        (void)vlan;
+        return nullptr;
+    }
 };

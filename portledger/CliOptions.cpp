@@ -20,6 +20,9 @@ std::string CliUsage() {
            "  --log              write the trace log Portledger.log beside the program\n"
            "  --udl PATH         inventory data link for device names (default: Meridex.UDL beside\n"
            "                     the program, when it exists)\n"
+           "  --no-per-vlan      do not read the forwarding table of each VLAN in its own context\n"
+           "                     (enterprise-9 switches: community@N, or the v3 context vlan-N)\n"
+           "  --vlan-timeout MS  time-out of those VLAN contexts (default 2000, one retry)\n"
            "  --timeout MS, --retries N   SNMP time-out and retries (for tests)\n"
            "SNMP options (v1 unless --snmp-version says otherwise; --community is for 1 and 2c):\n"
            "  --snmp-version V   1 (default), 2c or 3\n"
@@ -134,6 +137,10 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEn
             options.TimeoutMs = number(1);
         } else if (arg == "--retries") {
             options.Retries = number(0);
+        } else if (arg == "--no-per-vlan") {
+            options.PerVlan = false;
+        } else if (arg == "--vlan-timeout") {
+            options.VlanTimeoutMs = number(1);
         } else if (arg == "--snmp-version") {
             named(ParseSnmpVersion, options.Snmp.Version, "1, 2c or 3");
         } else if (arg == "--max-repetitions") {

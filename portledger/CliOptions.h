@@ -1,6 +1,7 @@
 #pragma once
 // Command line of portledger-cli:
 //   portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl PATH]
+//                  [--no-per-vlan]
 //                  [--snmp-version 1|2c|3 [SNMP options]] ADDRESS
 // v3 passphrases come from the environment or from files, never from an argument.
 #include "platform/Exceptions.h"
@@ -25,6 +26,10 @@ struct TCliOptions {
     // (-1 keeps its default), so that a dead host fails fast.
     int TimeoutMs = 0;
     int Retries = -1;
+    // Enterprise 9: the forwarding table of each VLAN in its own context (--no-per-vlan), and
+    // the time-out of those contexts in ms (--vlan-timeout; they are retried once).
+    bool PerVlan = true;
+    int VlanTimeoutMs = 2000;
     // Version, USM user, protocols, passphrases and context of the query (Community above is
     // the one used for v1 and v2c).
     TSnmpCredentials Snmp;

@@ -355,6 +355,7 @@ void TMainForm::btnStartClick() {
     SNMPThread->HostAddress = queried;
     SNMPThread->Community = vt::Trim(ToModelText(txtCommunity->text()));
     SNMPThread->Credentials = SnmpCredentials;
+    SNMPThread->PerVlan = PerVlan;
     if (OnConfigureThread)
         OnConfigureThread(*SNMPThread);
     // No second Start while this one runs; the search animation covers the tree.
@@ -470,7 +471,7 @@ void TMainForm::WriteSnmpSettings(QSettings& settings) const {
     const TSnmpCredentials d;
     settings.remove(QString::fromLatin1(SnmpGroup));
     if (c.Version == d.Version && c.User.empty() && c.Level == d.Level && c.Context.empty() &&
-        !RememberPassphrases)
+        !RememberPassphrases && PerVlan)
         return;
     settings.beginGroup(QString::fromLatin1(SnmpGroup));
     settings.setValue(QStringLiteral("Version"), QString::fromStdString(SnmpVersionName(c.Version)));
@@ -484,6 +485,7 @@ void TMainForm::WriteSnmpSettings(QSettings& settings) const {
                           QString::fromStdString(PrivProtocolName(c.PrivProtocol)));
     settings.setValue(QStringLiteral("Context"), QString::fromStdString(c.Context));
     settings.setValue(QStringLiteral("RememberPassphrases"), RememberPassphrases ? 1 : 0);
+    settings.setValue(QStringLiteral("PerVlan"), PerVlan ? 1 : 0);
     settings.endGroup();
 }
 
@@ -502,6 +504,7 @@ void TMainForm::ReadSnmpSettings() {
     ParsePrivProtocol(text("PrivProtocol"), c.PrivProtocol);
     c.Context = text("Context");
     RememberPassphrases = settings.value(QStringLiteral("RememberPassphrases")).toInt() != 0;
+    PerVlan = settings.value(QStringLiteral("PerVlan"), 1).toInt() != 0;
     settings.endGroup();
     UpdateCommunityState();
     keyringNote.clear();
@@ -533,6 +536,7 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
     TSnmpDialog dialog(this);
     dialog.SetCredentials(SnmpCredentials);
     dialog.SetRememberPassphrases(RememberPassphrases);
+    dialog.SetPerVlan(PerVlan);
     dialog.SetNote(note);
     const int result = SnmpDialogRunner ? SnmpDialogRunner(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
@@ -540,6 +544,7 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
     const std::string oldUser = SnmpCredentials.User;
     SnmpCredentials = dialog.Credentials();
     RememberPassphrases = dialog.RememberPassphrases();
+    PerVlan = dialog.PerVlan();
     const TSnmpCredentials& c = SnmpCredentials;
     const bool secret = c.Version == TSnmpVersion::V3 && c.Level != TSnmpSecurityLevel::NoAuthNoPriv;
     if (!oldUser.empty() && (oldUser != c.User || !RememberPassphrases || !secret))

@@ -96,6 +96,8 @@ public:
     // The SNMP version, USM user and context of every query (the community comes from its
     // box); passphrases only in memory and, when RememberPassphrases, in the desktop keyring.
     TSnmpCredentials SnmpCredentials;
+    // Forwarding tables per VLAN on enterprise-9 switches (SNMP dialog, saved with its group).
+    bool PerVlan = true;
     bool RememberPassphrases = false;
 
     // For tests and benchmarks: called with each new run's thread object before it starts

@@ -77,6 +77,13 @@ TSnmpDialog::TSnmpDialog(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("Privacy pa&ssphrase"), txtPrivPassphrase);
     form->addRow(QStringLiteral("&Context"), txtContext);
     form->addRow(QString(), chkRemember);
+    chkPerVlan = new QCheckBox(QStringLiteral("Read &forwarding tables per VLAN"), this);
+    chkPerVlan->setObjectName(QStringLiteral("chkPerVlan"));
+    chkPerVlan->setToolTip(
+        QStringLiteral("Enterprise-9 switches keep a bridge instance per VLAN, read with the "
+                       "community \"community@N\" or the v3 context \"vlan-N\""));
+    chkPerVlan->setChecked(true);
+    form->addRow(QString(), chkPerVlan);
 
     lblNote = new QLabel(this);
     lblNote->setObjectName(QStringLiteral("lblNote"));
@@ -132,6 +139,14 @@ TSnmpCredentials TSnmpDialog::Credentials() const {
         c.PrivPassphrase.clear();
     }
     return c;
+}
+
+void TSnmpDialog::SetPerVlan(bool perVlan) {
+    chkPerVlan->setChecked(perVlan);
+}
+
+bool TSnmpDialog::PerVlan() const {
+    return chkPerVlan->isChecked();
 }
 
 void TSnmpDialog::SetRememberPassphrases(bool remember) {

@@ -2,7 +2,7 @@
 // The "SNMP..." dialog: the version of the window's queries and, for v3, the USM user, its
 // security level, protocols and passphrases, and the context. Fields the chosen version and
 // level do not use are disabled. Passphrases stay in memory; the dialog never shows them in
-// its texts.
+// its texts. Also whether the run reads the forwarding tables per VLAN.
 #include "snmp/SnmpCredentials.h"
 
 #include <QDialog>
@@ -23,6 +23,10 @@ public:
     // The fields as credentials. Protocols and passphrases the level does not use are cleared.
     TSnmpCredentials Credentials() const;
 
+    // Enterprise-9 switches: read each VLAN's forwarding table in its own context.
+    void SetPerVlan(bool perVlan);
+    bool PerVlan() const;
+
     void SetRememberPassphrases(bool remember);
     bool RememberPassphrases() const;
     // A line above the buttons (why the dialog asks); "" hides it.
@@ -41,6 +45,7 @@ public:
     QLineEdit* txtPrivPassphrase = nullptr;
     QLineEdit* txtContext = nullptr;
     QCheckBox* chkRemember = nullptr;
+    QCheckBox* chkPerVlan = nullptr;
     QLabel* lblNote = nullptr;
     QLabel* lblProblem = nullptr;
     QDialogButtonBox* buttons = nullptr;

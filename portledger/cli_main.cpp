@@ -68,6 +68,8 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     thread->LoggingEnabled = options.Logging;
     thread->ClientTimeout = options.TimeoutMs;
     thread->ClientRetries = options.Retries;
+    thread->PerVlan = options.PerVlan;
+    thread->VlanTimeout = options.VlanTimeoutMs;
     thread->Resume();
 
     for (;;) {

@@ -236,8 +236,9 @@ def expected_rows(rec):
 class Recordings(unittest.TestCase):
     def check(self, community):
         host = ENDPOINT.rsplit(":", 1)[0]
+        # Recordings hold no VLAN bridge instances: a short time-out for those contexts.
         p = subprocess.run([CLI, "--format", "json", "--community", community, "--timeout", "1000", "--retries", "1",
-                            host], capture_output=True, timeout=240)
+                            "--vlan-timeout", "200", host], capture_output=True, timeout=240)
         self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
         doc = json.loads(p.stdout)
         self.assertEqual(doc["error"], "")

@@ -66,7 +66,8 @@ class Versions(unittest.TestCase):
         full.pop("PORTLEDGER_AUTH_PASSPHRASE", None)
         full.pop("PORTLEDGER_PRIV_PASSPHRASE", None)
         full.update(env or {})
-        p = subprocess.run([self.cli, "--format", "json", "--log", "--timeout", str(timeout_ms), "--retries", "1"]
+        p = subprocess.run([self.cli, "--format", "json", "--log", "--timeout", str(timeout_ms), "--retries", "1",
+                            "--vlan-timeout", "100"]
                            + args + [HOST], capture_output=True, env=full, timeout=120)
         log = os.path.join(self.dir, "Portledger.log")
         # Every run, failed or not, writes its trace log (a usage error ends before any run).

@@ -16,3 +16,12 @@ foreach(name arista-7150s cisco-ios-c3750)
   set_tests_properties(interop_snmpsim_${name} PROPERTIES TIMEOUT 120)
   math(EXPR host "${host} + 1")
 endforeach()
+
+# Forwarding tables per VLAN from snmpsim: "C@N" communities under v1 and v2c, the context
+# "vlan-N" under v3.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME interop_snmpsim_per_vlan
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_per_vlan.py --serve
+                 ${CMAKE_SOURCE_DIR}/scripts/snmpsim-run 127.0.0.26:161 ${PL_TEST_DATA_DIR}/discovery
+                 $<TARGET_FILE:portledger-cli>)
+set_tests_properties(interop_snmpsim_per_vlan PROPERTIES TIMEOUT 120)

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <optional>
@@ -422,6 +423,40 @@ TEST_F(AgentFaultTest, NoSuchNamePastTheEnd) {
     EXPECT_EQ(a.Info.ErrorStatus, snmperr::noSuchName);
     EXPECT_EQ(a.Info.ErrorIndex, 1);
     EXPECT_EQ(a.Info.Names, vt::TStringList{"1.3.6.1.4.1.9.9.23.1.2.1.1.10.2.1"});
+}
+
+// Files "F@N.snmprec" beside "F.snmprec" answer the community "C@N" (a VLAN's bridge
+// instance); other communities, and files of other names, stay unanswered.
+TEST(AgentCommunitySiblings, EachSiblingAnswersItsCommunity) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pl-agent-siblings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::pair<const char*, const char*> files[] = {
+        {"sw.snmprec", "1.3.6.1.2.1.1.5.0|4|plain"},
+        {"sw@10.snmprec", "1.3.6.1.2.1.1.5.0|4|vlan 10"},
+        {"sw@20.snmprec", "1.3.6.1.2.1.1.5.0|4|vlan 20"},
+        {"sw@30.txt", "1.3.6.1.2.1.1.5.0|4|not a record"},
+        {"swx@40.snmprec", "1.3.6.1.2.1.1.5.0|4|another file"}};
+    for (const auto& [name, line] : files)
+        std::ofstream(dir / name) << line << "\n";
+    TTestAgent agent("127.0.0.63", 0, "public", LoadSnmpRecFile((dir / "sw.snmprec").string()));
+    EXPECT_EQ(ServeCommunitySiblings(agent, (dir / "sw.snmprec").string()), (vt::TStringList{"@10", "@20"}));
+    std::filesystem::remove_all(dir);
+    agent.Start();
+    TRawClient client;
+    const std::pair<const char*, const char*> cases[] = {{"public", "plain"},      {"public@10", "vlan 10"},
+                                                         {"public@20", "vlan 20"}, {"public@30", nullptr},
+                                                         {"public@40", nullptr},   {"public@", nullptr}};
+    for (const auto& [community, value] : cases) {
+        SCOPED_TRACE(community);
+        client.Send(agent, Request(community, 7, "1.3.6.1.2.1.1.5"));
+        const auto answer = client.Receive(value ? 300 : 100);
+        ASSERT_EQ(answer.has_value(), value != nullptr);
+        if (value) {
+            EXPECT_EQ(DecodeAnswer(answer->Data).Info.Values.at(0).Text, value);
+        }
+    }
+    EXPECT_EQ(agent.RequestCount(), std::size(cases));
 }
 
 TEST_F(AgentFaultTest, GetNextSkipsCounter64) {

@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(Args, CliUsageErrorTest,
                                          std::vector<std::string>{"-x", "h"},
                                          std::vector<std::string>{"a", "b"}, std::vector<std::string>{" "},
                                          std::vector<std::string>{"--timeout", "0", "h"},
-                                         std::vector<std::string>{"--retries", "x", "h"}),
+                                         std::vector<std::string>{"--retries", "x", "h"},
+                                         std::vector<std::string>{"--vlan-timeout", "0", "h"},
+                                         std::vector<std::string>{"--no-per-vlan"}),
                          [](const auto& i) {
                              std::string args;
                              for (const auto& a : i.param)
@@ -92,6 +94,24 @@ TEST(CliOptions, TestTimeouts) {
     EXPECT_EQ(d.TimeoutMs, 0);
     EXPECT_EQ(d.Retries, -1);
     EXPECT_TRUE(ParseCliArguments({"--help"}).Help);
+}
+
+TEST(CliOptions, PerVlanPass) {
+    const struct {
+        std::vector<std::string> Args;
+        bool PerVlan;
+        int VlanTimeoutMs;
+    } cases[] = {{{"h"}, true, 2000},
+                 {{"--no-per-vlan", "h"}, false, 2000},
+                 {{"--vlan-timeout", "150", "h"}, true, 150},
+                 {{"--vlan-timeout", "150", "--no-per-vlan", "h"}, false, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.front());
+        const TCliOptions o = ParseCliArguments(c.Args);
+        EXPECT_EQ(o.PerVlan, c.PerVlan);
+        EXPECT_EQ(o.VlanTimeoutMs, c.VlanTimeoutMs);
+        EXPECT_EQ(o.Address, "h");
+    }
 }
 
 // The SNMP options: a passphrase is read from the environment given here, never from the

@@ -444,6 +444,74 @@ TEST_F(DiscoveryRun, VendorSwitchTakesVlansByTheRowIndexAndStopsCdpAtASilentNeig
     EXPECT_EQ(at[2], "Last OID:  unknown");
 }
 
+// --- forwarding tables per VLAN ----------------------------------------------------------
+
+class PerVlanRun : public DiscoveryRun, public testing::WithParamInterface<TSnmpVersion> {};
+
+// The agent answers "lantor@10" and "lantor@20" from the fixture's sibling files; VLAN 20's
+// instance numbers its bridge ports on its own.
+TEST_P(PerVlanRun, PutsEachVlansMacsOnItsPorts) {
+    TTestAgent& agent = Serve("127.0.0.13", Records("vendor9-vlans.snmprec"));
+    EXPECT_EQ(ServeCommunitySiblings(agent, DataDir + "/vendor9-vlans.snmprec"),
+              (vt::TStringList{"@10", "@20"}));
+    TRun run;
+    Discover(run, "127.0.0.13", [](TSNMPThread& t) {
+        t.LoggingEnabled = true;
+        t.Credentials.Version = GetParam();
+        t.VlanTimeout = 150;
+    });
+    EXPECT_EQ(run.ErrorMessage, "");
+    EXPECT_EQ(run.Percents(), AllPercents);
+    const std::map<int32_t, vt::TStringList> devices{
+        {10101, {"00-00-0A-00-01-01"}},
+        {10102, {"00-00-0A-00-10-02"}},
+        {10103, {"00-00-0A-00-20-03"}},
+        {10104, {"00-00-0A-00-10-04", "00-00-0A-00-20-04"}},
+    };
+    for (const auto& [ifIndex, macs] : devices) {
+        ASSERT_NE(run.ByIfIndex(ifIndex), nullptr);
+        EXPECT_EQ(run.ByIfIndex(ifIndex)->Devices, macs) << ifIndex;
+    }
+    EXPECT_TRUE(run.Logged("Property: dot1dTpFdbPort vlan 20  OID: 1.3.6.1.2.1.17.4.3.1.2"));
+    EXPECT_FALSE(run.Logged("Error in function:  GetPerVlanBridgeEntries"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, PerVlanRun, testing::Values(TSnmpVersion::V1, TSnmpVersion::V2c),
+                         [](const auto& p) { return p.param == TSnmpVersion::V1 ? "V1" : "V2c"; });
+
+// An agent without VLAN instances drops the "C@N" requests unanswered. Of its twelve
+// operational VLANs only two are tried, each with one retry: four datagrams, counted, not timed.
+TEST_F(DiscoveryRun, SilentVlanContextsStopThePassAfterTwoTimeOuts) {
+    vt::TStringList moreVlans;
+    for (int vlan = 100; vlan < 110; ++vlan)
+        moreVlans.push_back("1.3.6.1.4.1.9.9.46.1.3.1.1.2.1." + std::to_string(vlan) + "|2|1");
+    const TAgentRecords records = Records("vendor9-vlans.snmprec", moreVlans);
+    TTestAgent& agent = Serve("127.0.0.13", records);
+    std::uint64_t requests[2] = {0, 0};
+    TRun runs[2];
+    for (const bool perVlan : {false, true}) {
+        agent.ResetRequestCount();
+        Discover(runs[perVlan], "127.0.0.13", [&](TSNMPThread& t) {
+            t.LoggingEnabled = true;
+            t.PerVlan = perVlan;
+            t.VlanTimeout = 50;
+            t.VlanRetries = 1;
+        });
+        requests[perVlan] = agent.RequestCount();
+    }
+    // The VLAN table's state column (a GetNext per row and one past its end), then 2 x 2.
+    EXPECT_EQ(requests[1] - requests[0], RowsUnder(records, "1.3.6.1.4.1.9.9.46.1.3.1.1.2") + 1 + 4);
+    const TRun& run = runs[1];
+    EXPECT_EQ(run.ErrorMessage, "");
+    EXPECT_EQ(run.Percents(), AllPercents);
+    EXPECT_EQ(
+        std::count(run.LogLines.begin(), run.LogLines.end(), "Error in function:  GetPerVlanBridgeEntries"),
+        2);
+    EXPECT_TRUE(run.Logged("Per-VLAN forwarding tables stopped: the contexts of VLAN 10 and VLAN 20 did not "
+                           "answer in a row; 10 VLANs not read"));
+    EXPECT_EQ(run.ByIfIndex(10101)->Devices, vt::TStringList{"00-00-0A-00-01-01"});
+}
+
 // --- the vendor-11 switch --------------------------------------------------------------
 
 TEST_F(DiscoveryRun, Vendor11SwitchUsesQBridgeAndAsksOnlyLldpNeighboursWithAnAddress) {

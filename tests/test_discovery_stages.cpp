@@ -2,6 +2,7 @@
 // no time-out. Whole runs over UDP are in test_discovery_run.cpp.
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
+#include "discovery/SnmpWalker.h"
 #include "discovery/Stages.h"
 #include "discovery/TreeRows.h"
 #include "discovery/Walker.h"
@@ -63,6 +64,9 @@ public:
             }
     }
 
+    // A VLAN context is served as the host "host@N".
+    std::unique_ptr<TWalker> ForVlan(int vlan) override;
+
     bool Walked(const std::string& oid) const {
         return std::any_of(Calls.begin(), Calls.end(), [&](const TCall& c) { return c.Oid == oid; });
     }
@@ -70,6 +74,24 @@ public:
 private:
     std::map<std::pair<std::string, std::string>, std::string> FFaults;
 };
+
+// Walks its owner's host "host@N" for host.
+class TContextWalker : public TWalker {
+public:
+    TContextWalker(TTableWalker& owner, std::string suffix) : FOwner(owner), FSuffix(std::move(suffix)) {}
+    void Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
+              vt::TStringList& values) override {
+        FOwner.Walk(host + FSuffix, oid, oids, values);
+    }
+
+private:
+    TTableWalker& FOwner;
+    std::string FSuffix;
+};
+
+std::unique_ptr<TWalker> TTableWalker::ForVlan(int vlan) {
+    return std::make_unique<TContextWalker>(*this, "@" + std::to_string(vlan));
+}
 
 const std::string Switch = "127.0.0.10";
 
@@ -528,5 +550,180 @@ INSTANTIATE_TEST_SUITE_P(
                     TPortIdCase{"MacPortIdIsNoName", "", 3, "Gi0/1", "", false},
                     TPortIdCase{"NoPortIdNoName", "", 0, "", "", false}),
     [](const auto& p) { return std::string(p.param.Name); });
+
+// --- forwarding tables per VLAN ---------------------------------------------------------
+
+class PerVlan : public Stages {
+protected:
+    // The fixture switch with VLAN 1 on the plain host and VLANs 10 and 20 on "host@N".
+    void ServeVlanSwitch(const vt::TStringList& extra = {}) {
+        Serve(Switch, Records("vendor9-vlans.snmprec", extra));
+        Serve(Switch + "@10", Records("vendor9-vlans@10.snmprec"));
+        Serve(Switch + "@20", Records("vendor9-vlans@20.snmprec"));
+    }
+    // The VLAN contexts walked, each once, in the order first walked.
+    vt::TStringList ContextsWalked() const {
+        vt::TStringList hosts;
+        for (const auto& c : Walker.Calls)
+            if (const auto at = c.Host.find('@');
+                at != std::string::npos &&
+                std::find(hosts.begin(), hosts.end(), c.Host.substr(at)) == hosts.end())
+                hosts.push_back(c.Host.substr(at));
+        return hosts;
+    }
+    vt::TStringList DevicesOf(int32_t ifIndex) const {
+        const TInterfaceEntry* entry = ByIfIndex(ifIndex);
+        return entry ? entry->Devices : vt::TStringList{"(no interface)"};
+    }
+    bool Logged(const std::string& line) const {
+        return std::find(LogLines.begin(), LogLines.end(), line) != LogLines.end();
+    }
+};
+
+TEST_F(PerVlan, EachVlanMapsThroughItsOwnPortMapAndOnlyOperationalVlansAreAsked) {
+    ServeVlanSwitch();
+    Run.Run(Switch);
+    // VLAN 1 is the plain instance; 30 is suspended; 1002-1005 have no instance.
+    EXPECT_EQ(ContextsWalked(), (vt::TStringList{"@10", "@20"}));
+    // VLAN 20 numbers Gi1/0/3 and Gi1/0/4 as its bridge ports 1 and 2; its port 9 is nowhere.
+    const std::map<int32_t, vt::TStringList> devices{
+        {10101, {"00-00-0A-00-01-01"}},
+        {10102, {"00-00-0A-00-10-02"}},
+        {10103, {"00-00-0A-00-20-03"}},
+        {10104, {"00-00-0A-00-10-04", "00-00-0A-00-20-04"}},
+    };
+    for (const auto& [ifIndex, macs] : devices)
+        EXPECT_EQ(DevicesOf(ifIndex), macs) << ifIndex;
+    for (const char* line : {"Property: dot1dBasePortIfIndex vlan 10  OID: 1.3.6.1.2.1.17.1.4.1.2",
+                             "Property: dot1dTpFdbPort vlan 10  OID: 1.3.6.1.2.1.17.4.3.1.2",
+                             "Property: dot1dBasePortIfIndex vlan 20  OID: 1.3.6.1.2.1.17.1.4.1.2",
+                             "Property: dot1dTpFdbPort vlan 20  OID: 1.3.6.1.2.1.17.4.3.1.2"})
+        EXPECT_TRUE(Logged(line)) << line;
+    EXPECT_EQ(LoggedError("GetPerVlanBridgeEntries"), vt::TStringList{});
+}
+
+TEST_F(PerVlan, SwitchedOffOrOtherVendorsReadNoVlanTable) {
+    ServeVlanSwitch();
+    Run.PerVlan = false;
+    Run.Run(Switch);
+    EXPECT_EQ(ContextsWalked(), vt::TStringList{});
+    EXPECT_FALSE(Walker.Walked("1.3.6.1.4.1.9.9.46.1.3.1.1.2"));
+    EXPECT_EQ(DevicesOf(10103), vt::TStringList{});
+
+    // The same tables under another enterprise number: no per-VLAN pass either.
+    Serve("127.0.0.11", Records("vendor9-vlans.snmprec", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.4526.100.2.2"}));
+    Serve("127.0.0.11@10", Records("vendor9-vlans@10.snmprec"));
+    TInterfaceList other;
+    TDiscoveryStages otherRun{Walker, other, Log, Progress};
+    otherRun.Run("127.0.0.11");
+    EXPECT_EQ(ContextsWalked(), vt::TStringList{});
+}
+
+TEST_F(PerVlan, KeepsTheProgressStepsOfARunWithoutIt) {
+    ServeVlanSwitch();
+    Run.PerVlan = false;
+    Run.Run(Switch);
+    const auto without = Percents();
+    TInterfaceList second;
+    TDiscoveryStages withPass{Walker, second, Log, Progress};
+    Progress.Reset();
+    withPass.Run(Switch);
+    EXPECT_EQ(Percents(), without);
+}
+
+struct TContextFailureCase {
+    const char* Name;
+    vt::TStringList Failing; // "@N" fails every walk; "@N oid" only that column
+    vt::TStringList Walked;  // contexts asked, in order
+    bool Stopped;            // the pass logged that it stopped
+};
+
+void PrintTo(const TContextFailureCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ContextFailures : public PerVlan, public testing::WithParamInterface<TContextFailureCase> {};
+
+// VLANs 10, 20, 40 and 50 are operational; 40 and 50 answer with empty tables unless failed.
+TEST_P(ContextFailures, TwoInARowStopThePass) {
+    const auto& c = GetParam();
+    ServeVlanSwitch({"1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.40|2|1", "1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.50|2|1"});
+    Serve(Switch + "@40", {});
+    Serve(Switch + "@50", {});
+    for (const auto& failing : c.Failing) {
+        const auto blank = failing.find(' ');
+        Walker.Fail(Switch + failing.substr(0, blank),
+                    blank == std::string::npos ? "" : failing.substr(blank + 1),
+                    "no answer in " + failing.substr(0, blank));
+    }
+    Run.Run(Switch);
+    EXPECT_EQ(ContextsWalked(), c.Walked);
+    const bool stopped = std::any_of(LogLines.begin(), LogLines.end(), [](const std::string& line) {
+        return line.rfind("Per-VLAN forwarding tables stopped:", 0) == 0;
+    });
+    EXPECT_EQ(stopped, c.Stopped);
+    // What answered before a failure stays.
+    const bool vlan20Read = std::find(c.Failing.begin(), c.Failing.end(), "@20") == c.Failing.end() &&
+                            std::find(c.Walked.begin(), c.Walked.end(), "@20") != c.Walked.end();
+    EXPECT_EQ(DevicesOf(10103), vlan20Read ? vt::TStringList{"00-00-0A-00-20-03"} : vt::TStringList{});
+    if (!c.Failing.empty()) {
+        const auto first = c.Failing.front().substr(1, c.Failing.front().find(' ') - 1);
+        const auto error = LoggedError("GetPerVlanBridgeEntries");
+        ASSERT_EQ(error.size(), 3u);
+        EXPECT_EQ(error[1], "Error message:  VLAN " + first + ": no answer in @" + first);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContextFailures,
+    testing::Values(
+        TContextFailureCase{"NoneFails", {}, {"@10", "@20", "@40", "@50"}, false},
+        TContextFailureCase{"FirstTwoStopThePass", {"@10", "@20"}, {"@10", "@20"}, true},
+        TContextFailureCase{
+            "OneFailingThenOneAnsweringGoesOn", {"@10", "@40"}, {"@10", "@20", "@40", "@50"}, false},
+        TContextFailureCase{
+            "AFailedForwardingTableCountsToo", {"@10 1.3.6.1.2.1.17.4.3.1.2", "@20"}, {"@10", "@20"}, true},
+        TContextFailureCase{
+            "TheLastTwoStopWithNothingLeft", {"@40", "@50"}, {"@10", "@20", "@40", "@50"}, true}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+TEST(PerVlanContexts, OperationalVlansOnceWithoutVlanOneAndTheDefaults) {
+    const vt::TStringList oids{"1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.1",    "1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.20",
+                               "1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.5",    "1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.7",
+                               "1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.1002", "1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.1005",
+                               "1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.1006", "1.3.6.1.4.1.9.9.46.1.3.1.1.2.2.20"};
+    const vt::TStringList states{"1", "1", "1", "2", "1", "1", "1", "1"};
+    EXPECT_EQ(PerVlanContexts(oids, states), (std::vector<int32_t>{20, 5, 1006}));
+}
+
+TEST(VlanContextSettings, CommunityOrContextWithTheShortTimeOut) {
+    const struct {
+        TSnmpVersion Version;
+        const char* Community;
+        const char* Context;
+    } cases[] = {{TSnmpVersion::V1, "lantor@20", ""},
+                 {TSnmpVersion::V2c, "lantor@20", ""},
+                 // v3 names the VLAN's context instead of the one the user gave.
+                 {TSnmpVersion::V3, "lantor", "vlan-20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SnmpVersionName(c.Version));
+        TSnmpSettings settings;
+        settings.Credentials.Version = c.Version;
+        settings.Credentials.Context = "switch";
+        settings.Credentials.User = "ops";
+        settings.TimeoutMs = 5000;
+        settings.Retries = 3;
+        settings.Port = 1161;
+        settings.VlanTimeoutMs = 300;
+        settings.VlanRetries = 1;
+        const TSnmpSettings vlan = VlanContextSettings(settings, 20);
+        EXPECT_EQ(vlan.Credentials.Community, c.Community);
+        EXPECT_EQ(vlan.Credentials.Context, c.Version == TSnmpVersion::V3 ? c.Context : "switch");
+        EXPECT_EQ(vlan.Credentials.User, "ops");
+        EXPECT_EQ(vlan.TimeoutMs, 300);
+        EXPECT_EQ(vlan.Retries, 1);
+        EXPECT_EQ(vlan.Port, 1161);
+    }
+}
 
 } // namespace

@@ -337,6 +337,49 @@ private slots:
         QVERIFY(!written.contains(PrivSecret));
     }
 
+    // "Read forwarding tables per VLAN": on by default and then no SNMP group for a v1 user;
+    // off is saved, read back at the next start and handed to every run.
+    void perVlanIsSavedAndReachesTheRun_data() {
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void perVlanIsSavedAndReachesTheRun() {
+        QFETCH(bool, checked);
+        QVERIFY(TSnmpDialog().chkPerVlan->isChecked());
+        std::vector<TSnmpCredentials> runs;
+        std::vector<bool> perVlan;
+        for (int start = 0; start < 2; ++start) {
+            auto form = Start(runs);
+            auto configure = form->OnConfigureThread;
+            form->OnConfigureThread = [configure, &perVlan](TSNMPThread& t) {
+                configure(t);
+                perVlan.push_back(t.PerVlan);
+            };
+            bool shown = !checked;
+            form->SnmpDialogRunner = [&shown, checked, start](TSnmpDialog& d) {
+                shown = d.chkPerVlan->isChecked();
+                if (start == 0)
+                    d.chkPerVlan->setChecked(checked);
+                d.accept();
+                return d.result();
+            };
+            form->btnSnmp->click();
+            QCOMPARE(shown, start == 0 || checked);
+            form->txtHostAddress->setText(QStringLiteral("127.0.0.23"));
+            form->btnStart->click();
+            QVERIFY(WaitDone(*form));
+            form->close();
+            QCOMPARE(Settings().childGroups().contains(QStringLiteral("SNMP")), !checked);
+        }
+        QCOMPARE(perVlan, (std::vector<bool>{checked, checked}));
+        if (!checked) {
+            QSettings s = Settings();
+            QCOMPARE(s.value(QStringLiteral("SNMP/PerVlan")).toInt(), 0);
+            QCOMPARE(s.value(QStringLiteral("SNMP/Version")).toString(), QStringLiteral("1"));
+        }
+    }
+
     // With no keyring the next start knows the user but not the passphrases: Start asks for
     // them, and the query goes out with what was typed. Cancelling sends nothing.
     void withoutKeyringStartAsksAgain() {

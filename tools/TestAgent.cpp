@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -257,6 +258,32 @@ void TTestAgent::SetRecords(TAgentRecords records) {
     FRecords = std::move(records);
 }
 
+void TTestAgent::SetCommunityRecords(const std::string& community, TAgentRecords records) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FCommunityRecords[community] = std::move(records);
+}
+
+std::vector<std::string> ServeCommunitySiblings(TTestAgent& agent, const std::string& file) {
+    namespace fs = std::filesystem;
+    const fs::path path(file);
+    const std::string prefix = path.stem().string() + "@";
+    std::vector<std::pair<std::string, fs::path>> found;
+    std::error_code error;
+    for (const auto& item :
+         fs::directory_iterator(path.parent_path().empty() ? "." : path.parent_path(), error)) {
+        const std::string name = item.path().filename().string();
+        if (item.path().extension() == ".snmprec" && name.rfind(prefix, 0) == 0)
+            found.emplace_back(item.path().stem().string().substr(prefix.size() - 1), item.path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> suffixes;
+    for (const auto& [suffix, sibling] : found) {
+        agent.SetCommunityRecords(agent.Community() + suffix, LoadSnmpRecFile(sibling.string()));
+        suffixes.push_back(suffix);
+    }
+    return suffixes;
+}
+
 TAgentRecords TTestAgent::Records() const {
     std::lock_guard<std::mutex> lock(FLock);
     return FRecords;
@@ -349,8 +376,8 @@ TvtSocketHandle TTestAgent::OtherSocket(const std::string& address) {
 void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsigned peerLen) {
     const std::uint64_t number = FRequestCount.load();
     TAgentRequest req;
-    if (!DecodeAgentRequest(data, req) || req.Community != FCommunity)
-        return; // a v1 agent drops what it cannot read and wrong communities
+    if (!DecodeAgentRequest(data, req))
+        return; // a v1 agent drops what it cannot read
     if (req.PDUType != 0xA0 && req.PDUType != 0xA1 && req.PDUType != 0xA3 && req.PDUType != 0xA5)
         return;
 
@@ -361,6 +388,14 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
     std::string varBinds;
     {
         std::lock_guard<std::mutex> lock(FLock);
+        const TAgentRecords* served = &FRecords;
+        if (req.Community != FCommunity) {
+            const auto other = FCommunityRecords.find(req.Community);
+            if (other == FCommunityRecords.end())
+                return; // and wrong communities
+            served = &other->second;
+        }
+        const TAgentRecords& records = *served;
         for (const auto& r : FRules) {
             if (number >= r.FirstRequest &&
                 (r.Count < 0 || number < r.FirstRequest + static_cast<std::uint64_t>(r.Count))) {
@@ -372,39 +407,39 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
             return;
 
         if (req.PDUType == 0xA5)
-            varBinds = BulkVarBinds(FRecords, req);
+            varBinds = BulkVarBinds(records, req);
         for (std::size_t i = 0; req.PDUType != 0xA5 && i < req.VarBinds.size() && errorStatus == 0; ++i) {
             const TAgentVarBind& vb = req.VarBinds[i];
             const auto less = [](const TAgentRecord& r, const std::vector<std::uint64_t>& arcs) {
                 return CompareArcs(r.Arcs, arcs) < 0;
             };
             // First record >= the name asked for.
-            auto it = std::lower_bound(FRecords.begin(), FRecords.end(), vb.Arcs, less);
+            auto it = std::lower_bound(records.begin(), records.end(), vb.Arcs, less);
             const TAgentRecord* found = nullptr;
             std::string nameContent;
             if (req.PDUType == 0xA0) {
-                if (it != FRecords.end() && CompareArcs(it->Arcs, vb.Arcs) == 0 &&
+                if (it != records.end() && CompareArcs(it->Arcs, vb.Arcs) == 0 &&
                     (req.Version == 1 || it->Tag != 0x46))
                     found = &*it;
             } else if (req.PDUType == 0xA1) {
-                if (it != FRecords.end() && CompareArcs(it->Arcs, vb.Arcs) == 0)
+                if (it != records.end() && CompareArcs(it->Arcs, vb.Arcs) == 0)
                     ++it;
                 // A v1 agent cannot carry Counter64 and skips it.
-                while (req.Version == 0 && it != FRecords.end() && it->Tag == 0x46)
+                while (req.Version == 0 && it != records.end() && it->Tag == 0x46)
                     ++it;
                 if (rule.Fault == TAgentFault::EndlessOid) {
                     static const TAgentRecord invented{"", {}, 0x02, std::string(1, '\x01')};
                     found = &invented;
                     nameContent = vb.NameContent + '\x01';
                 } else if (rule.Fault == TAgentFault::EarlierOid) {
-                    auto before = std::lower_bound(FRecords.begin(), FRecords.end(), vb.Arcs, less);
-                    if (before != FRecords.begin()) {
+                    auto before = std::lower_bound(records.begin(), records.end(), vb.Arcs, less);
+                    if (before != records.begin()) {
                         found = &*(before - 1);
                     } else {
-                        found = it != FRecords.end() ? &*it : nullptr;
+                        found = it != records.end() ? &*it : nullptr;
                         nameContent = vb.NameContent; // nothing earlier: at least not increasing
                     }
-                } else if (it != FRecords.end()) {
+                } else if (it != records.end()) {
                     found = &*it;
                     if (rule.Fault == TAgentFault::RepeatOid)
                         nameContent = vb.NameContent;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -145,6 +146,9 @@ public:
     const std::string& Community() const { return FCommunity; }
 
     void SetRecords(TAgentRecords records);
+    // Records served to a second community, such as a VLAN's bridge instance "C@N"; other
+    // communities still get no answer.
+    void SetCommunityRecords(const std::string& community, TAgentRecords records);
     TAgentRecords Records() const;
 
     // Replaces all fault rules by one rule / adds a rule / removes all rules. When several
@@ -177,6 +181,7 @@ private:
     std::string FCommunity;
     mutable std::mutex FLock; // guards FRecords and FRules
     TAgentRecords FRecords;
+    std::map<std::string, TAgentRecords> FCommunityRecords;
     std::vector<TFaultRule> FRules;
     TvtSocketHandle FSocket = NoSocketHandle;
     agentsock::TWaker FWaker; // ends the serving thread's wait
@@ -187,3 +192,8 @@ private:
     std::atomic<std::uint64_t> FRequestCount{0};
     std::atomic<std::uint64_t> FAnswerCount{0};
 };
+
+// Serves the files beside file named after it with an "@" suffix ("F@20.snmprec" beside
+// "F.snmprec") to the agent's community with that suffix ("C@20"). Returns the suffixes in
+// name order; raises ESnmpRecError for a file that cannot be read.
+std::vector<std::string> ServeCommunitySiblings(TTestAgent& agent, const std::string& file);

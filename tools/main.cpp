@@ -15,7 +15,8 @@ int Usage(const std::string& error) {
     std::cerr << "usage: snmp-test-agent [--community TEXT] ADDRESS[:PORT]=FILE.snmprec ...\n"
                  "  ADDRESS is a 127.x.x.x address, PORT defaults to 161.\n"
                  "  The community is the file's base name unless --community is given; a\n"
-                 "  --community applies to the agents named after it.\n";
+                 "  --community applies to the agents named after it. Files FILE@N.snmprec beside\n"
+                 "  FILE.snmprec answer the community with \"@N\" added.\n";
     return 2;
 }
 
@@ -64,10 +65,14 @@ int main(int argc, char** argv) {
             }
             auto agent = std::make_unique<TTestAgent>(
                 address, port, community.empty() ? BaseName(file) : community, LoadSnmpRecFile(file));
+            const std::vector<std::string> siblings = ServeCommunitySiblings(*agent, file);
             agent->Start();
             std::cout << "agent " << agent->Address() << ":" << agent->Port()
                       << " community=" << agent->Community() << " records=" << agent->Records().size()
-                      << " file=" << file << "\n";
+                      << " file=" << file;
+            for (const auto& suffix : siblings)
+                std::cout << " +" << agent->Community() << suffix;
+            std::cout << "\n";
             agents.push_back(std::move(agent));
         }
     } catch (const std::exception& e) {
