@@ -4,7 +4,6 @@
 #include "snmp/UsmMessage.h"
 #include "snmp/vtASN1util.h"
 
-
 #include <cstring>
 #include <random>
 #include <set>

@@ -103,8 +103,8 @@ int WaitFor(TvtSocketHandle s, bool forWrite, std::optional<int> waitMs) {
 
 long SendTo(TvtSocketHandle s, const void* bytes, int length, const sockaddr_in& to, bool& /*pendingReset*/) {
     // Winsock keeps a port-unreachable for the next receive by itself.
-    const int sent = ::sendto(s, static_cast<const char*>(bytes), length, 0, reinterpret_cast<const sockaddr*>(&to),
-                              sizeof to);
+    const int sent = ::sendto(s, static_cast<const char*>(bytes), length, 0,
+                              reinterpret_cast<const sockaddr*>(&to), sizeof to);
     return sent == SOCKET_ERROR ? -1 : sent;
 }
 
@@ -113,7 +113,8 @@ void DiscardErrors(TvtSocketHandle /*s*/) {}
 long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_in& from, int& error) {
     error = 0;
     int fromLen = sizeof from;
-    const int n = ::recvfrom(s, static_cast<char*>(buffer), size, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    const int n =
+        ::recvfrom(s, static_cast<char*>(buffer), size, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n != SOCKET_ERROR)
         return n;
     const int e = ::WSAGetLastError();

@@ -6,11 +6,10 @@
 #include "snmp/SnmpPdu.h"
 #include "snmp/vtASN1util.h"
 #include "snmp/vtSNMPLib.h"
-#include "tools/TestAgent.h"
 #include "tests/TestSockets.h"
+#include "tools/TestAgent.h"
 
 #include <gtest/gtest.h>
-
 
 #include <atomic>
 #include <mutex>

@@ -47,7 +47,8 @@ TvtSocketHandle BindUdp(const in_addr& addr, int port, const std::string& addres
     sa.sin_addr = addr;
     sa.sin_port = htons(static_cast<u_short>(port));
     if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        error = "Cannot bind " + addressText + ":" + std::to_string(port) + ": " + WinsockErrorText(WSAGetLastError());
+        error = "Cannot bind " + addressText + ":" + std::to_string(port) + ": " +
+                WinsockErrorText(WSAGetLastError());
         closesocket(s);
         return NoSocketHandle;
     }
@@ -104,8 +105,8 @@ bool WaitReadable(TvtSocketHandle s, TWaker& waker, int timeoutMs) {
 
 long ReceiveFrom(TvtSocketHandle s, std::string& buffer, sockaddr_in& peer) {
     int peerLen = sizeof peer;
-    const int n = recvfrom(s, buffer.data(), static_cast<int>(buffer.size()), 0, reinterpret_cast<sockaddr*>(&peer),
-                           &peerLen);
+    const int n = recvfrom(s, buffer.data(), static_cast<int>(buffer.size()), 0,
+                           reinterpret_cast<sockaddr*>(&peer), &peerLen);
     return n == SOCKET_ERROR ? -1 : n;
 }
 

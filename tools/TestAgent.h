@@ -184,9 +184,9 @@ private:
     std::map<std::string, TAgentRecords> FCommunityRecords;
     std::vector<TFaultRule> FRules;
     TvtSocketHandle FSocket = NoSocketHandle;
-    agentsock::TWaker FWaker; // ends the serving thread's wait
+    agentsock::TWaker FWaker;                                           // ends the serving thread's wait
     std::vector<std::pair<std::string, TvtSocketHandle>> FOtherSockets; // address -> socket
-    std::vector<std::unique_ptr<TPending>> FPending;        // Late answers, serving thread only
+    std::vector<std::unique_ptr<TPending>> FPending;                    // Late answers, serving thread only
     std::thread FThread;
     std::atomic<bool> FStopping{false};
     std::atomic<std::uint64_t> FRequestCount{0};

@@ -161,7 +161,8 @@ TBackendSpec ResolveProvider(const TConnectionProperties& props, const std::stri
     if (IsProvider(provider, "SQLOLEDB") || StartsWithText(provider, "SQLNCLI") ||
         StartsWithText(provider, "MSOLEDBSQL")) {
         const TProviderDrivers& drivers = ProviderDrivers();
-        const bool integrated = IsTrue(props.Get("Integrated Security")) || IsTrue(props.Get("Trusted_Connection"));
+        const bool integrated =
+            IsTrue(props.Get("Integrated Security")) || IsTrue(props.Get("Trusted_Connection"));
         if (integrated && !drivers.IntegratedSecurity)
             throw Exception("Integrated security (Windows authentication) is not supported on this platform. "
                             "Use a SQL Server login with User ID and Password.");
