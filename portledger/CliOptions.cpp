@@ -13,6 +13,7 @@ std::string CliUsage() {
     return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl "
            "PATH]\n"
            "                      [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
+           "       portledger-cli find TEXT [--store UDL] [--format text|csv|json]   (find --help)\n"
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n"
            "  --community TEXT   SNMP community (default \"lantor\")\n"
            "  --format FORMAT    text (aligned table, default), csv or json\n"

@@ -1,6 +1,7 @@
 # portledger-cli: the discovery run and the row builder on the command line. No Qt.
-add_library(portledger_cli STATIC ${CMAKE_CURRENT_SOURCE_DIR}/CliOptions.cpp ${CMAKE_CURRENT_SOURCE_DIR}/CliFormat.cpp)
-target_link_libraries(portledger_cli PUBLIC discovery shared platform)
+add_library(portledger_cli STATIC ${CMAKE_CURRENT_SOURCE_DIR}/CliOptions.cpp ${CMAKE_CURRENT_SOURCE_DIR}/CliFormat.cpp
+                                  ${CMAKE_CURRENT_SOURCE_DIR}/CliFind.cpp)
+target_link_libraries(portledger_cli PUBLIC discovery shared platform store)
 
 add_executable(portledger-cli ${CMAKE_CURRENT_SOURCE_DIR}/cli_main.cpp)
 target_link_libraries(portledger-cli PRIVATE portledger_cli portledger_core Threads::Threads)

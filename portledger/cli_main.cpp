@@ -5,6 +5,7 @@
 #include "discovery/VendorRegistry.h"
 #include "platform/MessageTarget.h"
 #include "platform/ProcessInfo.h"
+#include "portledger/CliFind.h"
 #include "portledger/CliFormat.h"
 #include "portledger/CliOptions.h"
 #include "portledger/Inventory.h"
@@ -101,9 +102,13 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
 int main(int argc, char** argv) {
     vt::SetProcessArguments(argc, argv);
     vt::UseBinaryStandardOutput(); // the same bytes on every platform
+    // Subcommands: the first argument names one; anything else is a query of one switch.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "find")
+        return RunFind(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     TCliOptions options;
     try {
-        options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+        options = ParseCliArguments(args);
     } catch (const ECliUsage& e) {
         std::cerr << "portledger-cli: " << e.Message() << "\n" << CliUsage();
         return 2;
