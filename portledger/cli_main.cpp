@@ -186,6 +186,7 @@ int SweepCommand(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     vt::SetProcessArguments(argc, argv);
+    vt::UseBinaryStandardOutput(); // the same bytes on every platform
     // Subcommands: the first argument names one; anything else is a query of one switch.
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "find")

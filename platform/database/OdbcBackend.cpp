@@ -1,9 +1,13 @@
-// The server backend: ODBC through the unixODBC driver manager (the OLE DB counterpart).
+// The server backend: ODBC through the driver manager, unixODBC's or Windows' odbc32 (the OLE DB
+// counterpart).
 #include "platform/database/Backend.h"
 #include "platform/database/ConnectionString.h"
 
 #include "platform/Exceptions.h"
 
+#ifdef _WIN32
+#include <windows.h> // the ODBC headers take their types from it
+#endif
 #include <sql.h>
 #include <sqlext.h>
 
