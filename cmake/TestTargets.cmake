@@ -3,7 +3,8 @@
 # pl_gtest(NAME SOURCES ... [LIBS ...] [NETNS] [PRETTY_VALUES] [DISCOVERY_TIMEOUT seconds]
 #          [NO_DISCOVERY] [OWN_MAIN])
 #   A GoogleTest program linked with gtest_main; every test case becomes a ctest test.
-#   NETNS runs the program (also for the listing) inside scripts/netns-run. Parameterised cases
+#   NETNS runs the program (also for the listing) inside scripts/netns-run. A cross build (Windows)
+#   registers the whole program as one test, run by the toolchain's emulator (scripts/wine-run). Parameterised cases
 #   are named by their suite's name generator; PRETTY_VALUES appends the printed parameter.
 #   NO_DISCOVERY: the caller registers the program itself (for runs under a wrapper such as
 #   scripts/snmpsim-run); OWN_MAIN: the program has its own main().
@@ -29,7 +30,14 @@ function(pl_gtest name)
     return()
   endif()
   if(ARG_NETNS)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/netns-run)
+    set(emulator ${CMAKE_SOURCE_DIR}/scripts/netns-run ${CMAKE_CROSSCOMPILING_EMULATOR})
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    # One ctest test per program: every listing would be another start of the emulator.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${name} TIMEOUT 300)
+    return()
   endif()
   set(options)
   if(NOT ARG_PRETTY_VALUES)

@@ -95,6 +95,8 @@ std::string LastComponent(const std::string& oid) {
 
 // Asks the neighbour at entry's IpAddress for the MAC address of the port named PortName.
 void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
+    if (NeighbourAllowed && !NeighbourAllowed(entry.IpAddress))
+        return;
     // Without a port description, an LLDP port id that is an interface name (5) or local
     // text (7) names the port: it is looked for in ifDescr, then in ifName.
     const bool byPortId = entry.PortName.empty() && !entry.PortId.empty() &&

@@ -4,6 +4,7 @@
 #include "discovery/DataModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
 
     // Whether Run reads the forwarding tables per VLAN on enterprise-9 switches.
     bool PerVlan = true;
+
+    // When set, a neighbour whose address it refuses is not asked for its port's MAC: a sweep
+    // keeps these queries inside its allowed prefixes. Unset, every neighbour is asked.
+    std::function<bool(const std::string& address)> NeighbourAllowed;
 
 private:
     TInterfaceEntry& EntryAt(std::size_t index) const;

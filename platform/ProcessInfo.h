@@ -25,4 +25,8 @@ std::string GetCommandLine();
 // Full path of the running executable (/proc/self/exe on Linux).
 std::string ExecutablePath();
 
+// Standard output and error pass bytes as written: no "\n" -> "\r\n" on Windows, where the C
+// runtime opens them in text mode. Nothing to do elsewhere.
+void UseBinaryStandardOutput();
+
 } // namespace vt

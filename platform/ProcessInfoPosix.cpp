@@ -20,4 +20,6 @@ std::string ExecutablePath() {
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+void UseBinaryStandardOutput() {}
+
 } // namespace vt

@@ -1,7 +1,18 @@
 # platform_db: the database layer (UDL files, connection strings, SQLite and ODBC backends).
 file(GLOB PL_DB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/database/*.cpp)
+list(FILTER PL_DB_SOURCES EXCLUDE REGEX "${PL_OTHER_OS_SUFFIX}\\.cpp$")
+if(WIN32)
+  # SQLite files open through the SQLite ODBC driver there (SqliteBackendWin32.cpp).
+  list(FILTER PL_DB_SOURCES EXCLUDE REGEX "/SqliteBackend\\.cpp$")
+endif()
 if(NOT PL_DB_SOURCES)
   message(FATAL_ERROR "platform_db: no source files in ${CMAKE_CURRENT_SOURCE_DIR}/database")
 endif()
 add_library(platform_db STATIC ${PL_DB_SOURCES})
-target_link_libraries(platform_db PUBLIC platform PRIVATE SQLite::SQLite3 ODBC::ODBC)
+if(WIN32)
+  # The import library by name: FindODBC's -Wl,-Bstatic/-Bdynamic pair would leave the C++ runtime
+  # that follows it as DLLs.
+  target_link_libraries(platform_db PUBLIC platform PRIVATE odbc32)
+else()
+  target_link_libraries(platform_db PUBLIC platform PRIVATE ODBC::ODBC SQLite::SQLite3)
+endif()

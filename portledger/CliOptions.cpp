@@ -14,6 +14,7 @@ std::string CliUsage() {
            "PATH]\n"
            "                      [--no-per-vlan] [--arp-from ADDRESS]...\n"
            "                      [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
+           "       portledger-cli find TEXT [--store UDL] [--format text|csv|json]   (find --help)\n"
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n"
            "  --community TEXT   SNMP community (default \"lantor\")\n"
            "  --format FORMAT    text (aligned table, default), csv or json\n"

@@ -2,12 +2,16 @@
 
 #include "platform/Exceptions.h"
 #include "platform/TextList.h"
+#include "portledger/FindPanel.h"
 #include "portledger/ResultTree.h"
 #include "portledger/SearchAnimation.h"
 #include "portledger/SnmpDialog.h"
 #include "portledger/SnmpKeyring.h"
+#include "portledger/SweepDialog.h"
+#include "portledger/SweepPanel.h"
 #include "shared/HostAddress.h"
 #include "shared/vtDialogs.h"
+#include "store/SightingStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,12 +25,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -116,6 +122,10 @@ void TMainForm::CreateControls() {
     btnStart->setDefault(true);
     chkVLANInfo = new QCheckBox(QStringLiteral("Show virtual ports"), strip);
     chkVLANInfo->setObjectName(QStringLiteral("chkVLANInfo"));
+    btnSweep = new QPushButton(QStringLiteral("Sweep\u2026"), strip);
+    btnSweep->setObjectName(QStringLiteral("btnSweep"));
+    btnSweep->setAutoDefault(false);
+    btnSweep->setToolTip(QStringLiteral("Query this switch and its neighbours, hop by hop"));
     grid->addWidget(lblAddress, 0, 0);
     grid->addWidget(txtHostAddress, 1, 0);
     // The label spans the SNMP button too, so that its longer v3 text moves nothing.
@@ -125,10 +135,23 @@ void TMainForm::CreateControls() {
     grid->addWidget(btnStart, 1, 3);
     grid->addWidget(chkVLANInfo, 1, 4);
     grid->setColumnStretch(5, 1);
+    grid->addWidget(btnSweep, 1, 6);
     column->addWidget(strip);
 
-    // Body: the tree lies over the search panel; hiding the tree uncovers the panel.
-    auto* body = new QWidget(central);
+    // Body: the swept switches beside the Find box and the tree; the list shows once a sweep
+    // has run. The tree lies over the search panel; hiding the tree uncovers the panel.
+    splBody = new QSplitter(Qt::Horizontal, central);
+    splBody->setObjectName(QStringLiteral("splBody"));
+    splBody->setChildrenCollapsible(false);
+    pnlSweep = new TSweepPanel(splBody);
+    pnlSweep->setVisible(false);
+    auto* right = new QWidget(splBody);
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(0);
+    pnlFind = new TFindPanel(right);
+    rightColumn->addWidget(pnlFind);
+    auto* body = new QWidget(right);
     auto* stack = new QStackedLayout(body);
     stack->setStackingMode(QStackedLayout::StackAll);
     pnlSearch = new QWidget(body);
@@ -145,7 +168,12 @@ void TMainForm::CreateControls() {
     stack->addWidget(pnlSearch);
     stack->addWidget(ctlData);
     stack->setCurrentWidget(ctlData);
-    column->addWidget(body, 1);
+    rightColumn->addWidget(body, 1);
+    splBody->addWidget(pnlSweep);
+    splBody->addWidget(right);
+    splBody->setStretchFactor(1, 1);
+    splBody->setSizes({270, 630});
+    column->addWidget(splBody, 1);
     setCentralWidget(central);
 
     // Status bar: an empty panel, the status text and the progress bar.
@@ -169,6 +197,12 @@ void TMainForm::CreateControls() {
     sbMain->addWidget(sbPanel0);
     sbMain->addWidget(sbPanel1);
     sbMain->addWidget(pbProgress, 1);
+    btnCancelSweep = new QPushButton(QStringLiteral("Cancel"), sbMain);
+    btnCancelSweep->setObjectName(QStringLiteral("btnCancelSweep"));
+    btnCancelSweep->setAutoDefault(false);
+    btnCancelSweep->setMaximumHeight(18);
+    btnCancelSweep->setVisible(false);
+    sbMain->addPermanentWidget(btnCancelSweep);
     setStatusBar(sbMain);
 
     setTabOrder(txtHostAddress, txtCommunity);
@@ -176,7 +210,9 @@ void TMainForm::CreateControls() {
     setTabOrder(txtCommunity, btnStart);
     setTabOrder(btnStart, chkVLANInfo);
     setTabOrder(chkVLANInfo, btnSnmp);
-    setTabOrder(btnSnmp, ctlData->View());
+    setTabOrder(btnSnmp, btnSweep);
+    setTabOrder(btnSweep, pnlFind->txtFind);
+    setTabOrder(pnlFind->txtFind, ctlData->View());
     txtHostAddress->setFocus();
 
     resize(897, 631);
@@ -189,6 +225,15 @@ void TMainForm::CreateControls() {
     connect(btnStart, &QPushButton::clicked, this, [this] { Guarded([this] { btnStartClick(); }); });
     connect(btnSnmp, &QPushButton::clicked, this, [this] { Guarded([this] { btnSnmpClick(); }); });
     connect(chkVLANInfo, &QCheckBox::toggled, this, [this] { Guarded([this] { chkVLANInfoClick(); }); });
+    connect(btnSweep, &QPushButton::clicked, this, [this] { Guarded([this] { btnSweepClick(); }); });
+    connect(btnCancelSweep, &QPushButton::clicked, this, [this] { btnCancelSweepClick(); });
+    connect(pnlSweep, &TSweepPanel::SwitchSelected, this,
+            [this](int index) { Guarded([this, index] { ShowSweptSwitch(index); }); });
+    connect(pnlFind, &TFindPanel::FindRequested, this,
+            [this](const QString& text) { Guarded([this, text] { FindDevice(text); }); });
+    connect(pnlFind, &TFindPanel::PlaceOpened, this, [this](const QString& address, int ifIndex) {
+        Guarded([this, address, ifIndex] { OpenPlace(address, ifIndex); });
+    });
     ctlData->SetQueryRunning([this] { return QueryRunning; });
     connect(ctlData, &TResultTree::NeighbourQueryRequested, this, [this](const QString& ip) {
         if (QueryRunning)
@@ -252,6 +297,13 @@ bool TMainForm::event(QEvent* event) {
     case vt::WM_DISCOVERY_DONE:
         Guarded([this] { WMDiscoveryDone(); });
         emit DiscoveryDone();
+        return true;
+    case vt::WM_SWEEP_PROGRESS:
+        Guarded([this] { WMSweepProgress(); });
+        return true;
+    case vt::WM_SWEEP_DONE:
+        Guarded([this] { WMSweepDone(); });
+        emit SweepDone();
         return true;
     default:
         return QMainWindow::event(event);
@@ -322,23 +374,14 @@ QString TMainForm::StatusText() const {
     return sbPanel1->text();
 }
 
-void TMainForm::btnStartClick() {
+bool TMainForm::CheckQueryInputs(std::string& queried) {
     // A mistyped address must reach no host: it is refused before anything changes.
     const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
-    std::string queried;
-    vt::TStringList arpSources;
     try {
         queried = CheckHostAddress(address);
     } catch (const EHostAddress& e) {
         ShowErrorBox(this, QString::fromStdString(e.Message()));
-        return;
-    }
-    try {
-        for (const QString& source : ArpSources)
-            arpSources.push_back(CheckHostAddress(ToModelText(source)));
-    } catch (const EHostAddress& e) {
-        ShowErrorBox(this, QStringLiteral("ARP source: ") + QString::fromStdString(e.Message()));
-        return;
+        return false;
     }
     // v3 passphrases that no keyring gave are asked for before the query.
     if (PassphrasesMissing(SnmpCredentials)) {
@@ -346,9 +389,29 @@ void TMainForm::btnStartClick() {
                              QString::fromStdString(SnmpCredentials.User) + QStringLiteral(". ") +
                              keyringNote;
         if (!AskSnmpSettings(note.trimmed()))
-            return;
+            return false;
+    }
+    return true;
+}
+
+void TMainForm::btnStartClick() {
+    // A sweep owns the tree and the status bar until it is done.
+    if (SweepRunning)
+        return;
+    const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
+    std::string queried;
+    if (!CheckQueryInputs(queried))
+        return;
+    vt::TStringList arpSources;
+    try {
+        for (const QString& source : ArpSources)
+            arpSources.push_back(CheckHostAddress(ToModelText(source)));
+    } catch (const EHostAddress& e) {
+        ShowErrorBox(this, QStringLiteral("ARP source: ") + QString::fromStdString(e.Message()));
+        return;
     }
     // A new query starts from nothing.
+    shownSwitch = -1;
     ctlData->Clear();
     {
         std::lock_guard lock(Interfaces.Lock);
@@ -371,6 +434,7 @@ void TMainForm::btnStartClick() {
         OnConfigureThread(*SNMPThread);
     // No second Start while this one runs; the search animation covers the tree.
     btnStart->setEnabled(false);
+    btnSweep->setEnabled(false);
     sbPanel1->setText(QStringLiteral("Querying device ") + AnsiToQString(address) + QStringLiteral("..."));
     QueryRunning = true;
     SetTreeVisible(false);
@@ -399,6 +463,7 @@ void TMainForm::WMDiscoveryDone() {
     aviSearch->setVisible(false);
     QueryRunning = false;
     btnStart->setEnabled(true);
+    btnSweep->setEnabled(true);
     pbProgress->setVisible(false);
     pbProgress->setValue(0);
     sbPanel1->setText(QStringLiteral("Done"));
@@ -411,9 +476,12 @@ void TMainForm::WMDiscoveryDone() {
         std::lock_guard lock(Interfaces.Lock);
         empty = Interfaces.Items.empty();
     }
-    if (!empty)
+    const int port = std::exchange(pendingPort, 0);
+    if (!empty) {
         BuildTree();
-    else if (SNMPThread && !SNMPThread->ErrorMessage.empty()) {
+        if (port)
+            SelectPort(port);
+    } else if (SNMPThread && !SNMPThread->ErrorMessage.empty()) {
         // The run's own message first, then what happened at the address, when that is known.
         std::string text = SNMPThread->ErrorMessage;
         if (!SNMPThread->ErrorAdvice.empty())
@@ -425,7 +493,7 @@ void TMainForm::WMDiscoveryDone() {
 void TMainForm::BuildTree() {
     // The tree holds the list's Lock for its whole read, so a build during a run never meets
     // the worker's writes; an empty list leaves the tree as it is.
-    ctlData->BuildTree(Interfaces, chkVLANInfo->isChecked(),
+    ctlData->BuildTree(ShownInterfaces(), chkVLANInfo->isChecked(),
                        [this](const std::string& mac) { return LookupDeviceName(mac); });
 }
 
@@ -446,8 +514,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             lastKeyReceiver = widget;
             auto* key = static_cast<QKeyEvent*>(event);
             FormKeyDown(key->key(), key->modifiers());
-            // Enter anywhere presses the default button while it is enabled.
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && btnStart->isEnabled()) {
+            // Enter anywhere presses the default button while it is enabled; in the Find box it
+            // finds.
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && btnStart->isEnabled() &&
+                !pnlFind->isAncestorOf(widget)) {
                 btnStart->click();
                 return true;
             }
@@ -583,7 +653,7 @@ void TMainForm::UpdateCommunityState() {
 
 bool TMainForm::FormCloseQuery() {
     WriteSettings();
-    return !QueryRunning;
+    return !QueryRunning && !SweepRunning;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -605,9 +675,164 @@ void TMainForm::FormDestroy() {
         SNMPThread->WaitFor();
         SNMPThread.reset();
     }
+    // A sweep still running is cancelled; its runs finish before the window goes.
+    sweepRunner.reset();
     {
         std::lock_guard lock(Interfaces.Lock);
         Interfaces.Clear();
     }
     inventory.reset();
+}
+
+TInterfaceList& TMainForm::ShownInterfaces() {
+    if (shownSwitch >= 0 && shownSwitch < static_cast<int>(SweptSwitches.size()) &&
+        SweptSwitches[shownSwitch].Interfaces)
+        return *SweptSwitches[shownSwitch].Interfaces;
+    return Interfaces;
+}
+
+void TMainForm::SetBusy(bool busy) {
+    btnStart->setEnabled(!busy);
+    btnSweep->setEnabled(!busy);
+}
+
+void TMainForm::btnSweepClick() {
+    if (QueryRunning || SweepRunning)
+        return;
+    std::string seed;
+    if (!CheckQueryInputs(seed))
+        return;
+    TSweepDialog dialog(this);
+    dialog.SetSeed(QString::fromStdString(seed));
+    {
+        QSettings settings(SettingsOrganization, SettingsApplication);
+        dialog.SetSettings(TSweepSettings::Read(settings));
+    }
+    const int result = SweepDialogRunner ? SweepDialogRunner(dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return;
+    const TSweepSettings chosen = dialog.Settings();
+    TSweepOptions options;
+    options.Seed = seed;
+    for (const QString& prefix : chosen.Prefixes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        options.Allowed.Add(ParsePrefix(prefix.toStdString()));
+    options.HopLimit = chosen.HopLimit;
+    options.Parallel = chosen.Parallel;
+    options.Community = vt::Trim(ToModelText(txtCommunity->text()));
+    options.Credentials = SnmpCredentials;
+    options.Logging = LoggingEnabled;
+    // The inventory's list is only read while the sweep runs.
+    options.LookupName = [this](const std::string& mac) { return LookupDeviceName(mac); };
+    if (OnConfigureSweep)
+        OnConfigureSweep(options);
+
+    if (!sweepRunner)
+        sweepRunner = std::make_unique<TSweepRunner>(*this);
+    SweepRunning = true;
+    SetBusy(true);
+    btnCancelSweep->setEnabled(true);
+    btnCancelSweep->setVisible(true);
+    pbProgress->setValue(0);
+    pbProgress->setVisible(true);
+    sbPanel1->setText(QStringLiteral("Sweeping from ") + QString::fromStdString(seed) +
+                      QStringLiteral("..."));
+    sweepRunner->Start(std::move(options), SightingStoreUdlPath);
+}
+
+void TMainForm::btnCancelSweepClick() {
+    if (!SweepRunning || !sweepRunner)
+        return;
+    sweepRunner->Cancel();
+    btnCancelSweep->setEnabled(false);
+    sbPanel1->setText(QStringLiteral("Cancelling the sweep..."));
+}
+
+void TMainForm::WMSweepProgress() {
+    if (!SweepRunning || !sweepRunner)
+        return;
+    const TSweepProgress p = sweepRunner->Progress();
+    sbPanel0->setText(QStringLiteral("%1 queued, %2 running").arg(p.Queued).arg(p.Running));
+    if (btnCancelSweep->isEnabled())
+        sbPanel1->setText(QStringLiteral("%1 done, %2 failed").arg(p.Done).arg(p.Failed));
+    const int total = p.Queued + p.Running + p.Done + p.Failed;
+    pbProgress->setValue(total ? (p.Done + p.Failed) * 100 / total : 0);
+}
+
+void TMainForm::WMSweepDone() {
+    if (!sweepRunner)
+        return;
+    TSweepOutcome outcome = sweepRunner->TakeResult();
+    SweepRunning = false;
+    SetBusy(false);
+    btnCancelSweep->setVisible(false);
+    pbProgress->setVisible(false);
+    pbProgress->setValue(0);
+    const TSweepProgress p = sweepRunner->Progress();
+    sbPanel0->setText(QStringLiteral("%1 switches, %2 failed").arg(p.Done + p.Failed).arg(p.Failed));
+    shownSwitch = -1;
+    SweptSwitches = std::move(outcome.Result.Switches);
+    pnlSweep->ShowSwitches(SweptSwitches, outcome.Result.Cancelled);
+    pnlSweep->setVisible(true);
+    if (!SweptSwitches.empty())
+        pnlSweep->SelectSwitch(0);
+    sbPanel1->setText(outcome.Result.Cancelled ? QStringLiteral("Sweep cancelled")
+                                               : QStringLiteral("Sweep done"));
+    if (!outcome.StoreError.empty())
+        ShowErrorBox(this, QStringLiteral("The sweep was not kept in the store of sightings.\r\n") +
+                               AnsiToQString(outcome.StoreError));
+}
+
+void TMainForm::ShowSweptSwitch(int index) {
+    if (QueryRunning || index < 0 || index >= static_cast<int>(SweptSwitches.size()))
+        return;
+    const TSweepSwitch& s = SweptSwitches[index];
+    shownSwitch = index;
+    txtHostAddress->setText(QString::fromStdString(s.Swept.Address));
+    ctlData->Clear();
+    if (s.Interfaces)
+        BuildTree();
+    sbPanel1->setText(s.Swept.Error.empty() ? QString::fromStdString(s.Swept.Address)
+                                            : AnsiToQString(s.Swept.Error));
+}
+
+void TMainForm::FindDevice(const QString& text) {
+    if (!findStore) {
+        auto store = std::make_unique<TSightingStore>();
+        store->Open(SightingStoreUdlPath);
+        findStore = std::move(store);
+    }
+    try {
+        pnlFind->ShowResult(findStore->Find(text.toStdString()));
+    } catch (const EFindText& e) {
+        pnlFind->ShowProblem(QString::fromStdString(e.Message()));
+    }
+}
+
+void TMainForm::OpenPlace(const QString& address, int ifIndex) {
+    if (QueryRunning || SweepRunning)
+        return;
+    const int index = pnlSweep->IndexOf(address);
+    if (index >= 0 && SweptSwitches[index].Interfaces) {
+        pnlSweep->SelectSwitch(index);
+        SelectPort(ifIndex);
+        return;
+    }
+    // Not in the last sweep: a query of its own, and the port once it is done.
+    txtHostAddress->setText(address);
+    btnStartClick();
+    if (QueryRunning)
+        pendingPort = ifIndex;
+}
+
+void TMainForm::SelectPort(int ifIndex) {
+    const QString wanted = QString::number(ifIndex);
+    for (int row = 0; row < ctlData->TopLevelRowCount(); ++row) {
+        if (ctlData->CellText(row, TTreeColumn::SwitchIfIndex) != wanted)
+            continue;
+        const QModelIndex index = ctlData->RowIndex(row);
+        ctlData->View()->setCurrentIndex(index);
+        ctlData->View()->scrollTo(index);
+        ctlData->View()->setFocus();
+        return;
+    }
 }

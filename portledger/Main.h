@@ -5,6 +5,7 @@
 #include "discovery/SNMPThread.h"
 #include "platform/MessageTarget.h"
 #include "portledger/Inventory.h"
+#include "portledger/SweepRunner.h"
 #include "shared/vtParameters.h"
 #include "snmp/SnmpCredentials.h"
 
@@ -24,8 +25,13 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSettings;
+class QSplitter;
 class QStatusBar;
+class TFindPanel;
 class TResultTree;
+class TSightingStore;
+class TSweepDialog;
+class TSweepPanel;
 class TSearchAnimation;
 class TSnmpDialog;
 class TSnmpKeyring;
@@ -62,6 +68,15 @@ public:
     void WMDiscoveryProgress(intptr_t percent);
     void WMInterfacesReady();
     void WMDiscoveryDone();
+    // The sweep from the Address box's switch, its list of switches, and Find.
+    void btnSweepClick();
+    void btnCancelSweepClick();
+    void WMSweepProgress();
+    void WMSweepDone();
+    void ShowSweptSwitch(int index);
+    void FindDevice(const QString& text);
+    // Shows the switch (from the last sweep, else by a query) with the port of ifIndex selected.
+    void OpenPlace(const QString& address, int ifIndex);
 
     // Inventory (the lookup reads the list filled at start-up).
     bool ConnectInventory();
@@ -86,12 +101,20 @@ public:
     QLabel* sbPanel0 = nullptr;
     QLabel* sbPanel1 = nullptr;
     QProgressBar* pbProgress = nullptr;
+    QPushButton* btnSweep = nullptr;
+    QPushButton* btnCancelSweep = nullptr;
+    QSplitter* splBody = nullptr;
+    TSweepPanel* pnlSweep = nullptr;
+    TFindPanel* pnlFind = nullptr;
     TvtParameters paramsMain;
 
     // Fields.
     TInterfaceList Interfaces;
     std::unique_ptr<TSNMPThread> SNMPThread;
     bool QueryRunning = false;
+    bool SweepRunning = false;
+    // The switches of the last sweep, in the list's order.
+    std::vector<TSweepSwitch> SweptSwitches;
     bool LoggingEnabled = false;
     // The SNMP version, USM user and context of every query (the community comes from its
     // box); passphrases only in memory and, when RememberPassphrases, in the desktop keyring.
@@ -110,6 +133,12 @@ public:
     // For tests: shows the SNMP dialog in place of exec() and returns its result code.
     std::function<int(TSnmpDialog&)> SnmpDialogRunner;
     TSnmpKeyring& Keyring() { return *keyring; }
+    // For tests: shows the sweep dialog in place of exec() and returns its result code.
+    std::function<int(TSweepDialog&)> SweepDialogRunner;
+    // For tests and the demo: called with each sweep's options before it starts.
+    std::function<void(TSweepOptions&)> OnConfigureSweep;
+    // The store of sightings' data link file; empty means the default store.
+    std::string SightingStoreUdlPath;
 
     // Status panel 1 text.
     QString StatusText() const;
@@ -119,6 +148,8 @@ signals:
     void StartupDone();
     // Emitted at the end of WM_DISCOVERY_DONE handling, after the error box if any.
     void DiscoveryDone();
+    // Emitted at the end of WM_SWEEP_DONE handling, after the error box if any.
+    void SweepDone();
     // Emitted once the keyring has answered the start-up's question for the v3 passphrases.
     void KeyringReadDone(bool found);
 
@@ -139,12 +170,22 @@ private:
     bool AskSnmpSettings(const QString& note);
     // The Community box and its label follow the version.
     void UpdateCommunityState();
+    // The list the tree shows: a swept switch's, or the last query's.
+    TInterfaceList& ShownInterfaces();
+    void SelectPort(int ifIndex);
+    // The Address box's address and the passphrases a query needs; false when refused.
+    bool CheckQueryInputs(std::string& queried);
+    void SetBusy(bool busy);
     // Runs a handler the way the toolkit's message loop does: an error that escapes it goes to
     // the default error box.
     void Guarded(const std::function<void()>& handler);
 
     std::unique_ptr<TInventory> inventory;
-    TSnmpKeyring* keyring = nullptr; // child of the window
+    std::unique_ptr<TSweepRunner> sweepRunner;
+    std::unique_ptr<TSightingStore> findStore; // opened at the first Find
+    int shownSwitch = -1;                      // index into SweptSwitches, -1: the last query
+    int pendingPort = 0;                       // ifIndex to select once the query is done
+    TSnmpKeyring* keyring = nullptr;           // child of the window
     // Why the keyring gave no passphrases at start-up ("" when it was not asked).
     QString keyringNote;
     bool shownOnce = false;

@@ -1,20 +1,26 @@
 // portledger-cli: one discovery run of a switch, printed as the result tree's rows.
 // Runs the same TSNMPThread and the same row builder as the window.
+// portledger-cli sweep: the same run from a seed switch through its neighbours.
 #include "discovery/SNMPThread.h"
 #include "discovery/TreeRows.h"
 #include "discovery/VendorRegistry.h"
 #include "platform/MessageTarget.h"
 #include "platform/ProcessInfo.h"
+#include "portledger/CliFind.h"
 #include "portledger/CliFormat.h"
 #include "portledger/CliOptions.h"
+#include "portledger/CliSweep.h"
 #include "portledger/Inventory.h"
+#include "portledger/SweepStoreSink.h"
 #include "shared/HostAddress.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -100,13 +106,100 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     return result;
 }
 
+int SweepCommand(const std::vector<std::string>& args) {
+    TCliSweepOptions options;
+    try {
+        options = ParseSweepArguments(args, [](const std::string& name) -> std::optional<std::string> {
+            const char* value = std::getenv(name.c_str());
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        });
+    } catch (const ECliUsage& e) {
+        std::cerr << "portledger-cli: " << e.Message() << "\n" << SweepUsage();
+        return 2;
+    }
+    if (options.Query.Help) {
+        std::cout << SweepUsage();
+        return 0;
+    }
+    TSweepOptions sweep;
+    try {
+        sweep.Seed = CheckHostAddress(options.Query.Address);
+    } catch (const EHostAddress& e) {
+        std::cerr << "portledger-cli: " << e.what() << "\n";
+        return 2;
+    }
+    for (const auto& prefix : options.Allow)
+        sweep.Allowed.Add(ParsePrefix(prefix));
+    sweep.HopLimit = options.Hops;
+    sweep.Parallel = options.Parallel;
+    sweep.Community = options.Query.Community;
+    sweep.Credentials = options.Query.Snmp;
+    sweep.PerVlan = options.Query.PerVlan;
+    sweep.Logging = options.Query.Logging;
+    sweep.TimeoutMs = options.Query.TimeoutMs;
+    sweep.Retries = options.Query.Retries;
+    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    if (showProgress)
+        sweep.OnProgress = [](const TSweepProgress& p) {
+            std::fprintf(stderr, "\r\033[Ksweep: %s", SweepProgressText(p).c_str());
+        };
+    // The store opens (and migrates) before any packet is sent: a store that cannot be used
+    // costs no sweep.
+    TSightingStore store;
+    try {
+        store.Open(options.StoreUdl);
+    } catch (const std::exception& e) {
+        std::cerr << "portledger-cli: the store of sightings cannot be opened: " << e.what() << "\n";
+        return 1;
+    }
+    try {
+        TInventory inventory;
+        sweep.LookupName = InventoryLookup(options.Query, inventory);
+        TSweepStoreSink sink(store);
+        const TSweepResult result = TSweep(sweep).Run(&sink);
+        if (showProgress)
+            std::fprintf(stderr, "\r\033[K");
+        switch (options.Query.Format) {
+        case TCliFormat::Json:
+            std::cout << FormatSweepJson(result);
+            break;
+        case TCliFormat::Csv:
+            std::cout << FormatSweepCsv(result);
+            break;
+        case TCliFormat::Text:
+            std::cout << FormatSweepText(result);
+            break;
+        }
+        std::cout.flush();
+        for (const auto& error : sink.Errors)
+            std::cerr << "portledger-cli: not stored: " << error << "\n";
+        if (result.Switches.empty() || !result.Switches.front().Swept.Error.empty()) {
+            const std::string error = result.Switches.empty() ? "" : result.Switches.front().Swept.Error;
+            std::cerr << "portledger-cli: the seed " << options.Query.Address
+                      << " was not reached: " << DisplayText(error) << "\n";
+            return 1;
+        }
+        return sink.Errors.empty() ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "portledger-cli: " << e.what() << "\n";
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     vt::SetProcessArguments(argc, argv);
+    vt::UseBinaryStandardOutput(); // the same bytes on every platform
+    // Subcommands: the first argument names one; anything else is a query of one switch.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "find")
+        return RunFind(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    if (!args.empty() && args[0] == "sweep")
+        return SweepCommand(std::vector<std::string>(args.begin() + 1, args.end()));
     TCliOptions options;
     try {
-        options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+        options = ParseCliArguments(args);
     } catch (const ECliUsage& e) {
         std::cerr << "portledger-cli: " << e.Message() << "\n" << CliUsage();
         return 2;

@@ -13,9 +13,17 @@ add_library(portledger_gui STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/SnmpDialog.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SnmpDialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SnmpKeyring.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/SnmpKeyring.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/SnmpKeyring.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/FindPanel.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/FindPanel.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/SweepDialog.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SweepDialog.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/SweepPanel.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SweepPanel.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/SweepRunner.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SweepRunner.h)
 set_target_properties(portledger_gui PROPERTIES AUTOMOC ON)
-target_link_libraries(portledger_gui PUBLIC portledger_tree portledger_core discovery shared_gui shared platform
+target_link_libraries(portledger_gui PUBLIC portledger_tree portledger_core sweep store discovery shared_gui shared platform
                                             Qt6::Widgets Qt6Keychain::Qt6Keychain)
 
 add_executable(portledger ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
@@ -32,3 +40,8 @@ target_link_libraries(portledger-snapshot PRIVATE portledger_gui)
 # The README's picture of the SNMP dialog over the window (taken under Xvfb). Not shipped.
 add_executable(snmp-dialog-snapshot ${CMAKE_SOURCE_DIR}/tools/demo/snmp-dialog-snapshot.cpp)
 target_link_libraries(snmp-dialog-snapshot PRIVATE portledger_gui)
+
+# The README's picture of a sweep and a Find (docs/sweep.png): serves the demo network itself,
+# so it runs inside a private network namespace. Not shipped.
+add_executable(sweep-snapshot ${CMAKE_SOURCE_DIR}/tools/demo/sweep-snapshot.cpp)
+target_link_libraries(sweep-snapshot PRIVATE portledger_gui testagent)

@@ -10,3 +10,6 @@ extern const char* const FolderDelimiters;
 std::string EnsureTrailingBackslash(const std::string& path);
 // Directory of the running executable, ending in PathDelim. Asked anew on every call.
 std::string ProgramDirectory();
+// The folder of the user's settings, ending in PathDelim: beside the program's QSettings file
+// ($XDG_CONFIG_HOME or ~/.config, then "Veltrana"; %APPDATA%\Veltrana on Windows). Not created.
+std::string SettingsDirectory();

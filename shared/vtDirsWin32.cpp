@@ -2,3 +2,10 @@
 
 const char PathDelim = '\\';
 const char* const FolderDelimiters = "\\:";
+
+#include <cstdlib>
+
+std::string SettingsDirectory() {
+    const char* appData = std::getenv("APPDATA");
+    return EnsureTrailingBackslash(appData && *appData ? appData : ".") + "Veltrana\\";
+}

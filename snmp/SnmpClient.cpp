@@ -4,8 +4,6 @@
 #include "snmp/UsmMessage.h"
 #include "snmp/vtASN1util.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
 #include <random>
 #include <set>
@@ -104,9 +102,9 @@ TSnmpClient::TSnmpClient(TvtSNMP& transport) : FTransport(transport) {
 
 TSnmpClient::~TSnmpClient() {
     for (auto& [name, keys] : FKeyCache) {
-        OPENSSL_cleanse(const_cast<char*>(name.data()), name.size());
-        OPENSSL_cleanse(keys.Auth.data(), keys.Auth.size());
-        OPENSSL_cleanse(keys.Priv.data(), keys.Priv.size());
+        UsmWipe(const_cast<char*>(name.data()), name.size());
+        UsmWipe(keys.Auth.data(), keys.Auth.size());
+        UsmWipe(keys.Priv.data(), keys.Priv.size());
     }
 }
 
@@ -252,11 +250,11 @@ TSnmpClient::TKeys TSnmpClient::Keys(const TSnmpCredentials& credentials, const 
         return cached->second;
     std::string ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.AuthPassphrase);
     keys.Auth = UsmLocalizeKey(credentials.AuthProtocol, ku, engineId);
-    OPENSSL_cleanse(ku.data(), ku.size());
+    UsmWipe(ku.data(), ku.size());
     if (priv) {
         ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.PrivPassphrase);
         keys.Priv = UsmPrivKey(credentials.AuthProtocol, credentials.PrivProtocol, ku, engineId);
-        OPENSSL_cleanse(ku.data(), ku.size());
+        UsmWipe(ku.data(), ku.size());
     }
     FKeyCache.emplace(std::move(name), keys);
     return keys;
@@ -307,7 +305,7 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
                 std::string zeroed = bytes;
                 zeroed.replace(m.AuthOffset, digestLength, digestLength, '\0');
                 const std::string digest = UsmDigest(credentials.AuthProtocol, keys.Auth, zeroed);
-                if (CRYPTO_memcmp(digest.data(), m.Usm.AuthParams.data(), digestLength) != 0)
+                if (!UsmSameDigest(digest.data(), m.Usm.AuthParams.data(), digestLength))
                     return false;
             }
             std::string scoped = m.Data;

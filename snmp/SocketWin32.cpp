@@ -1,19 +1,30 @@
-// Winsock for TvtUDPSocket: the codes are Winsock's own.
+// Winsock 2 for TvtUDPSocket: the codes are Winsock's own. An unconnected UDP socket reports an
+// ICMP port-unreachable of an earlier send as WSAECONNRESET on its next receive (SIO_UDP_CONNRESET
+// left on), and a datagram larger than the buffer as WSAEMSGSIZE: the client relies on both.
 #include "snmp/SocketPlatform.h"
 #include "snmp/vtUDPLib.h"
 
 #include <cstring>
+#include <mswsock.h>
 #include <ws2tcpip.h>
 
+namespace {
+
+// WSAStartup returns its failure instead of setting the last error.
+int StartupError = 0;
+
+} // namespace
+
 int vtLastSocketError() {
-    return WSAGetLastError();
+    return StartupError != 0 ? StartupError : WSAGetLastError();
 }
 
 namespace vtsocket {
 
 bool Startup() {
     WSADATA data;
-    return WSAStartup(MAKEWORD(2, 0), &data) == 0;
+    StartupError = WSAStartup(MAKEWORD(2, 2), &data);
+    return StartupError == 0;
 }
 
 void Cleanup() {
@@ -21,16 +32,23 @@ void Cleanup() {
 }
 
 TvtSocketHandle OpenUdp() {
-    return ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const TvtSocketHandle s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == NoSocketHandle)
+        return s;
+    // The default already, said out loud: the port-unreachable is how a refused request is seen.
+    BOOL report = TRUE;
+    DWORD returned = 0;
+    ::WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
+    return s;
 }
 
 void Close(TvtSocketHandle s) {
-    closesocket(s);
+    ::closesocket(s);
 }
 
 bool SetNonBlocking(TvtSocketHandle s, bool on) {
     u_long arg = on ? 1 : 0;
-    return ioctlsocket(s, FIONBIO, &arg) == 0;
+    return ::ioctlsocket(s, FIONBIO, &arg) == 0;
 }
 
 void ShutdownSend(TvtSocketHandle s) {
@@ -58,30 +76,33 @@ bool HostName(std::string& name) {
 }
 
 std::string LocalAddress(const std::string& hostName) {
-    const hostent* host = ::gethostbyname(hostName.c_str());
-    if (!host || !host->h_addr_list || !host->h_addr_list[0])
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(hostName.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
         return {};
-    in_addr a;
-    std::memcpy(&a, host->h_addr_list[0], sizeof a);
-    return DottedAddress(a);
+    std::string address;
+    if (found->ai_family == AF_INET) {
+        sockaddr_in sin;
+        std::memcpy(&sin, found->ai_addr, sizeof sin);
+        address = DottedAddress(sin.sin_addr);
+    }
+    ::freeaddrinfo(found);
+    return address;
 }
 
 int WaitFor(TvtSocketHandle s, bool forWrite, std::optional<int> waitMs) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval tv{};
-    if (waitMs) {
-        tv.tv_sec = *waitMs / 1000;
-        tv.tv_usec = (*waitMs % 1000) * 1000;
-    }
-    const int r =
-        ::select(0, forWrite ? nullptr : &set, forWrite ? &set : nullptr, nullptr, waitMs ? &tv : nullptr);
-    return r < 0 ? -1 : r == 0 ? 0 : 1;
+    WSAPOLLFD p{s, static_cast<SHORT>(forWrite ? POLLWRNORM : POLLRDNORM), 0};
+    const int r = ::WSAPoll(&p, 1, waitMs ? *waitMs : -1);
+    if (r == SOCKET_ERROR)
+        return -1;
+    // A pending port-unreachable shows as POLLERR or POLLHUP: the receive reports it.
+    return r == 0 ? 0 : 1;
 }
 
 long SendTo(TvtSocketHandle s, const void* bytes, int length, const sockaddr_in& to, bool& /*pendingReset*/) {
-    // Winsock reports a port-unreachable on the next receive by itself.
+    // Winsock keeps a port-unreachable for the next receive by itself.
     const int sent = ::sendto(s, static_cast<const char*>(bytes), length, 0,
                               reinterpret_cast<const sockaddr*>(&to), sizeof to);
     return sent == SOCKET_ERROR ? -1 : sent;
@@ -94,11 +115,14 @@ long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_in& from, i
     int fromLen = sizeof from;
     const int n =
         ::recvfrom(s, static_cast<char*>(buffer), size, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-    if (n == SOCKET_ERROR) {
-        error = WSAGetLastError();
-        return -1;
-    }
-    return n;
+    if (n != SOCKET_ERROR)
+        return n;
+    const int e = ::WSAGetLastError();
+    // Nothing after all (the socket is non-blocking): the wait goes on. WSAEMSGSIZE (10040) and
+    // WSAECONNRESET (10054) are the codes the caller tells apart, as they are.
+    if (e != WSAEWOULDBLOCK && e != WSAEINTR)
+        error = e;
+    return -1;
 }
 
 } // namespace vtsocket

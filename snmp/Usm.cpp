@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
@@ -268,4 +269,12 @@ bool UsmDecrypt(TSnmpPrivProtocol protocol, std::string_view key, std::uint32_t 
     const bool ok = RunCipher(protocol, cipherKey, iv, ciphertext, false, plaintext);
     OPENSSL_cleanse(cipherKey.data(), cipherKey.size());
     return ok;
+}
+
+void UsmWipe(void* data, std::size_t size) {
+    OPENSSL_cleanse(data, size);
+}
+
+bool UsmSameDigest(const void* a, const void* b, std::size_t size) {
+    return CRYPTO_memcmp(a, b, size) == 0;
 }

@@ -38,3 +38,9 @@ std::string UsmEncrypt(TSnmpPrivProtocol protocol, std::string_view key, std::ui
 // Decrypts; false when the parameters or the length do not fit the cipher.
 bool UsmDecrypt(TSnmpPrivProtocol protocol, std::string_view key, std::uint32_t boots, std::uint32_t time,
                 std::string_view privParams, std::string_view ciphertext, std::string& plaintext);
+
+// Overwrites key material in a way the optimiser keeps (OPENSSL_cleanse).
+void UsmWipe(void* data, std::size_t size);
+
+// Compares two digests in a time that does not depend on where they differ (CRYPTO_memcmp).
+bool UsmSameDigest(const void* a, const void* b, std::size_t size);

@@ -20,3 +20,8 @@ pl_private_home_command(command portledger_program TRUE ${CMAKE_CURRENT_SOURCE_D
                         $<TARGET_FILE:portledger-snapshot> $<TARGET_FILE:snmp-test-agent> ${PL_TEST_DATA_DIR}/gui)
 add_test(NAME portledger_program COMMAND ${command})
 set_tests_properties(portledger_program PROPERTIES TIMEOUT 120)
+
+# The window's sweep, its list of switches and Find, against the sweep's fixture network on
+# 127.0.1.N:161 and a SQLite store of sightings in a temporary folder.
+pl_qtest(test_sweepwindow NETNS SOURCES test_sweepwindow.cpp MainFormFixture.h LIBS portledger_gui testagent)
+target_compile_definitions(test_sweepwindow PRIVATE PL_SWEEP_DATA="${PL_TEST_DATA_DIR}/sweep")

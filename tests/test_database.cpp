@@ -342,6 +342,71 @@ TEST_P(BackendTest, NulByteIsRefusedAndNothingRuns) {
     EXPECT_TRUE(FConn.Connected());
 }
 
+// Values reach the database bound to their "?", so quotes and semicolons in a text stay data;
+// NULL and 64-bit integers keep their kind; a wrong number of values is refused.
+TEST_P(BackendTest, ParametersAreBoundNotPasted) {
+    FConn.Execute("CREATE TABLE p (id BIGINT, name VARCHAR(60))");
+    TDbCommand insert(FConn);
+    insert.SetSQL("INSERT INTO p (id, name) VALUES (?, ?)");
+    const std::string tricky = "it's'; DROP TABLE p; -- K\xC3\xB6k";
+    const std::vector<TDbParams> values = {
+        {int64_t{1}, tricky}, {int64_t{5000000000}, std::monostate{}}, {int64_t{-3}, std::string()}};
+    for (const auto& v : values) {
+        insert.SetParameters(v);
+        EXPECT_EQ(insert.Execute(), 1);
+    }
+    TDbCommand update(FConn);
+    update.SetSQL("UPDATE p SET name = ? WHERE id > ?");
+    update.SetParameters({std::string("big"), int64_t{0}});
+    EXPECT_EQ(update.Execute(), 2);
+    update.SetParameters({std::string("none"), int64_t{9000000000}});
+    EXPECT_EQ(update.Execute(), 0);
+
+    TDbQuery q(FConn);
+    q.SetSQL("SELECT id, name FROM p WHERE id = ? OR name IS NULL OR name = ? ORDER BY id");
+    q.SetParameters({int64_t{5000000000}, std::string()});
+    q.Open();
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (; !q.Eof(); q.Next())
+        rows.emplace_back(q.FieldByName("id"), q.FieldByName("name"));
+    const std::vector<std::pair<std::string, std::string>> expected = {{"-3", ""}, {"5000000000", "big"}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(Rows("SELECT count(*) AS c FROM p", {"c"}), (std::vector<std::vector<std::string>>{{"3"}}));
+
+    insert.SetParameters({int64_t{1}});
+    EXPECT_NE(ErrorOf([&] { insert.Execute(); }).find("2 parameters, but 1 values"), std::string::npos);
+    // A driver would cut the text at the NUL: such a value is refused, as in a command text.
+    insert.SetParameters({int64_t{7}, std::string("a\0b", 3)});
+    EXPECT_EQ(ErrorOf([&] { insert.Execute(); }), "Parameter 2 holds a NUL byte.");
+    EXPECT_EQ(Rows("SELECT count(*) AS c FROM p", {"c"}), (std::vector<std::vector<std::string>>{{"3"}}));
+}
+
+// A rolled-back transaction leaves nothing, a committed one keeps its rows, and the
+// connection returns to autocommit afterwards.
+TEST_P(BackendTest, TransactionsCommitOrRollBack) {
+    FConn.Execute("CREATE TABLE tx (x INTEGER)");
+    TDbCommand insert(FConn);
+    insert.SetSQL("INSERT INTO tx (x) VALUES (?)");
+    FConn.BeginTrans();
+    EXPECT_TRUE(FConn.InTransaction());
+    EXPECT_EQ(ErrorOf([&] { FConn.BeginTrans(); }), "The connection is already in a transaction.");
+    insert.SetParameters({int64_t{1}});
+    insert.Execute();
+    FConn.RollbackTrans();
+    EXPECT_FALSE(FConn.InTransaction());
+    FConn.BeginTrans();
+    insert.SetParameters({int64_t{2}});
+    insert.Execute();
+    FConn.CommitTrans();
+    insert.SetParameters({int64_t{3}});
+    insert.Execute(); // autocommit again
+    EXPECT_EQ(ErrorOf([&] { FConn.CommitTrans(); }), "No transaction is active.");
+    FConn.Close();
+    FConn.Open();
+    EXPECT_EQ(Rows("SELECT x FROM tx ORDER BY x", {"x"}),
+              (std::vector<std::vector<std::string>>{{"2"}, {"3"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
                          ::testing::Values(Backend::SqliteNative, Backend::SqliteOdbc, Backend::PostgreSQL),
                          [](const auto& p) {

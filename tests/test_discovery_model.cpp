@@ -219,7 +219,7 @@ TEST(SaveRunLog, NoLinesLeaveTheFileAlone) {
     const fs::path file = dir.Path / "Portledger.log";
     SaveRunLog({}, dir.Path.string());
     EXPECT_FALSE(fs::exists(file));
-    std::ofstream(file) << "previous run\r\n";
+    std::ofstream(file, std::ios::binary) << "previous run\r\n";
     SaveRunLog({}, dir.Path.string());
     EXPECT_EQ(ReadFile(file), "previous run\r\n");
 }

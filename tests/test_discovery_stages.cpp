@@ -507,6 +507,27 @@ TEST_F(Stages, CdpStopsAtANeighbourThatFailsAndLogsIt) {
     EXPECT_EQ(ByIfIndex(10102)->RemotePort->DeviceName, "answering-neighbour");
 }
 
+// A sweep keeps the neighbour-MAC queries inside its prefixes: a refused address is never walked,
+// over CDP (.21) or LLDP (.22), and its entry stays without a MAC.
+TEST_F(Stages, NeighbourRefusedByTheFilterIsNeverAsked) {
+    Serve(Switch, Records("qbridge.snmprec"));
+    ServeNeighbours();
+    std::vector<std::string> asked;
+    Run.NeighbourAllowed = [&](const std::string& address) {
+        asked.push_back(address);
+        return address != "127.0.0.21" && address != "127.0.0.22";
+    };
+    Run.Run(Switch);
+    for (const auto& call : Walker.Calls)
+        EXPECT_EQ(call.Host, Switch) << call.Oid;
+    EXPECT_EQ(asked, (std::vector<std::string>{"127.0.0.21", "127.0.0.22"}));
+    for (int32_t ifIndex : {10102, 10103}) {
+        const TInterfaceEntry* e = ByIfIndex(ifIndex);
+        ASSERT_TRUE(e && e->RemotePort) << ifIndex;
+        EXPECT_EQ(e->RemotePort->MacAddress, "") << ifIndex;
+    }
+}
+
 TEST_F(Stages, CollectRemoteMacAddressesPassesOverEntriesWithoutAddressAndLogsAFailure) {
     Serve("127.0.0.22", Records("neighbour.snmprec"));
     Walker.Fail("127.0.0.31", "", "down");

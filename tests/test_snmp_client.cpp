@@ -6,13 +6,9 @@
 #include "tools/TestAgent.h"
 
 #include "tests/TestNames.h"
+#include "tests/TestSockets.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -440,7 +436,7 @@ public:
     ~RawResponder() {
         FStop = true;
         FThread.join();
-        ::close(FSocket);
+        testsock::Close(FSocket);
     }
     int Port() const { return FPort; }
     std::vector<std::string> Requests() {
@@ -453,7 +449,7 @@ private:
         int number = 0;
         while (!FStop) {
             pollfd p{FSocket, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
+            if (testsock::Poll(&p, 1, 20) <= 0)
                 continue;
             char buf[65536];
             sockaddr_in from{};
@@ -479,7 +475,7 @@ private:
     }
 
     THandler FHandler;
-    int FSocket = -1;
+    testsock::THandle FSocket = testsock::NoHandle;
     int FPort = 0;
     std::thread FThread;
     std::atomic<bool> FStop{false};

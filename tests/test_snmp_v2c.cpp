@@ -6,14 +6,10 @@
 #include "snmp/SnmpPdu.h"
 #include "snmp/vtASN1util.h"
 #include "snmp/vtSNMPLib.h"
+#include "tests/TestSockets.h"
 #include "tools/TestAgent.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -136,7 +132,7 @@ public:
     ~TBulkAgent() {
         FStop = true;
         FThread.join();
-        close(FSocket);
+        testsock::Close(FSocket);
     }
     int Port() const { return FPort; }
     int Requests() const { return FRequests; }
@@ -149,7 +145,7 @@ private:
     void Run() {
         while (!FStop) {
             pollfd p{FSocket, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
+            if (testsock::Poll(&p, 1, 20) <= 0)
                 continue;
             char buffer[65536];
             sockaddr_in peer{};
@@ -166,10 +162,10 @@ private:
             if (FFaults.ForeignFirst) {
                 const std::string otherId = Answer(request, 1, "forged");
                 sendto(FSocket, otherId.data(), otherId.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
-                const int other = socket(AF_INET, SOCK_DGRAM, 0);
+                const testsock::THandle other = socket(AF_INET, SOCK_DGRAM, 0);
                 const std::string forged = Answer(request, 0, "forged");
                 sendto(other, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
-                close(other);
+                testsock::Close(other);
             }
             sendto(FSocket, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&peer), len);
         }
@@ -240,7 +236,7 @@ private:
 
     TAgentRecords FRecords;
     TBulkAgentFaults FFaults;
-    int FSocket = -1;
+    testsock::THandle FSocket = testsock::NoHandle;
     int FPort = 0;
     std::atomic<bool> FStop{false};
     std::atomic<int> FRequests{0};
@@ -552,8 +548,8 @@ class NoAnswerTest : public testing::TestWithParam<TNoAnswerCase> {};
 
 TEST_P(NoAnswerTest, RaisesNoAnswerWithTriesAndWait) {
     const char* const host = "127.0.0.44";
-    const int sink = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(sink, 0);
+    const testsock::THandle sink = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(sink, testsock::NoHandle);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     inet_pton(AF_INET, host, &a.sin_addr);
@@ -584,7 +580,7 @@ TEST_P(NoAnswerTest, RaisesNoAnswerWithTriesAndWait) {
                               : "Error, setting for number of retries reached.";
         EXPECT_EQ(std::string(e.what()).rfind(start, 0), 0u) << e.what();
     }
-    close(sink);
+    testsock::Close(sink);
 }
 
 INSTANTIATE_TEST_SUITE_P(Client, NoAnswerTest,

@@ -4,12 +4,9 @@
 #include "snmp/vtUDPLib.h"
 
 #include "tests/TestNames.h"
+#include "tests/TestSockets.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -40,14 +37,13 @@ public:
         socklen_t len = sizeof a;
         ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
         FPort = ntohs(a.sin_port);
-        timeval tv{2, 0};
-        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        testsock::SetReceiveTimeout(FSocket, 2000);
     }
     ~Peer() { Close(); }
     void Close() {
-        if (FSocket >= 0)
-            ::close(FSocket);
-        FSocket = -1;
+        if (FSocket != testsock::NoHandle)
+            testsock::Close(FSocket);
+        FSocket = testsock::NoHandle;
     }
     int Port() const { return FPort; }
     const std::string& Address() const { return FAddress; }
@@ -65,7 +61,7 @@ public:
 
 private:
     std::string FAddress;
-    int FSocket = -1;
+    testsock::THandle FSocket = testsock::NoHandle;
     int FPort = 0;
     sockaddr_in FLast{};
 };

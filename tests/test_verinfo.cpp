@@ -136,6 +136,19 @@ TEST(VerInfo, OwnExecutableCarriesTheProjectVersion) {
     EXPECT_EQ(vi.LanguageId(), "041D04E4");
 }
 
+// portledger-cli's resource: on Windows the one windres compiled into the .exe, elsewhere the
+// generated section.
+TEST(VerInfo, CliProgramCarriesTheProjectVersion) {
+    ASSERT_TRUE(std::filesystem::exists(PL_TEST_CLI_PROGRAM)) << PL_TEST_CLI_PROGRAM;
+    TvtVerInfo vi;
+    vi.SetFilename(PL_TEST_CLI_PROGRAM);
+    EXPECT_EQ(vi.Version(), FourPartVersion());
+    EXPECT_EQ(vi.Company(), PL_TEST_COMPANY);
+    EXPECT_EQ(vi.Description(), "Portledger command line");
+    EXPECT_EQ(vi.Product(), "Portledger");
+    EXPECT_EQ(vi.LanguageId(), "041D04E4");
+}
+
 // The generated ELF section holds exactly what the Windows resource compiler makes of the
 // .rc form of the same version resource.
 TEST(VerInfo, OwnSectionMatchesTheResourceCompiler) {

@@ -35,7 +35,10 @@ endforeach()
 add_custom_target(verinfo_fixtures DEPENDS ${fixtures})
 add_dependencies(test_verinfo verinfo_fixtures)
 
+# portledger-cli's resource, read back through the same service.
+add_dependencies(test_verinfo portledger-cli)
 target_compile_definitions(test_verinfo PRIVATE
+  PL_TEST_CLI_PROGRAM="$<TARGET_FILE:portledger-cli>"
   PL_VERINFO_PE_DIR="${PL_VERINFO_PE_DIR}"
   PL_VERINFO_DATA_DIR="${PL_TEST_DATA_DIR}/verinfo"
   PL_TEST_VERSION="${PROJECT_VERSION}"

@@ -4,17 +4,10 @@
 #include "snmp/vtASN1util.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -194,37 +187,23 @@ std::string BulkVarBinds(const TAgentRecords& records, const TAgentRequest& req)
 }
 
 bool IsLoopback(const std::string& address, in_addr& addr) {
-    return inet_pton(AF_INET, address.c_str(), &addr) == 1 && (ntohl(addr.s_addr) >> 24) == 127;
+    return agentsock::ParseIPv4(address, addr) && (ntohl(addr.s_addr) >> 24) == 127;
 }
 
-int BindUdp(const std::string& address, int port, std::string& error) {
+TvtSocketHandle BindUdp(const std::string& address, int port, std::string& error) {
     in_addr addr{};
     if (!IsLoopback(address, addr)) {
         error = "Test agent binds only to 127.x.x.x, not '" + address + "'";
-        return -1;
+        return NoSocketHandle;
     }
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        error = std::string("socket: ") + std::strerror(errno);
-        return -1;
-    }
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr = addr;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        error = "Cannot bind " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
-        close(s);
-        return -1;
-    }
-    return s;
+    return agentsock::BindUdp(addr, port, address, error);
 }
 
 } // namespace
 
 struct TTestAgent::TPending {
     TClock::time_point Due;
-    int Socket;
+    TvtSocketHandle Socket;
     std::string Data;
     sockaddr_in Peer;
 };
@@ -242,15 +221,12 @@ void TTestAgent::Start() {
         return;
     std::string error;
     FSocket = BindUdp(FAddress, FPort, error);
-    if (FSocket < 0)
+    if (FSocket == NoSocketHandle)
         throw vt::Exception(error);
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    getsockname(FSocket, reinterpret_cast<sockaddr*>(&sa), &len);
-    FPort = ntohs(sa.sin_port);
-    if (pipe2(FWakePipe, O_CLOEXEC) != 0) {
+    FPort = agentsock::BoundPort(FSocket);
+    if (!FWaker.Open(error)) {
         CloseSockets();
-        throw vt::Exception(std::string("pipe: ") + std::strerror(errno));
+        throw vt::Exception(error);
     }
     FStopping = false;
     FRequestCount = 0;
@@ -261,8 +237,7 @@ void TTestAgent::Start() {
 void TTestAgent::Stop() {
     if (FThread.joinable()) {
         FStopping = true;
-        const char byte = 0;
-        [[maybe_unused]] auto n = write(FWakePipe[1], &byte, 1);
+        FWaker.Wake();
         FThread.join();
     }
     FPending.clear();
@@ -270,13 +245,11 @@ void TTestAgent::Stop() {
 }
 
 void TTestAgent::CloseSockets() {
-    for (int* fd : {&FSocket, &FWakePipe[0], &FWakePipe[1]}) {
-        if (*fd >= 0)
-            close(*fd);
-        *fd = -1;
-    }
+    agentsock::Close(FSocket);
+    FSocket = NoSocketHandle;
+    FWaker.Close();
     for (auto& other : FOtherSockets)
-        close(other.second);
+        agentsock::Close(other.second);
     FOtherSockets.clear();
 }
 
@@ -341,18 +314,15 @@ void TTestAgent::SetFault(TAgentFault fault) {
 void TTestAgent::Run() {
     std::string buffer(65536, '\0');
     while (!FStopping) {
-        pollfd fds[2] = {{FSocket, POLLIN, 0}, {FWakePipe[0], POLLIN, 0}};
-        const int ready = poll(fds, 2, NextDueMs());
+        const bool readable = agentsock::WaitReadable(FSocket, FWaker, NextDueMs());
         if (FStopping)
             break;
-        if (ready > 0 && (fds[0].revents & POLLIN)) {
+        if (readable) {
             sockaddr_in peer{};
-            socklen_t peerLen = sizeof peer;
-            const ssize_t n = recvfrom(FSocket, buffer.data(), buffer.size(), 0,
-                                       reinterpret_cast<sockaddr*>(&peer), &peerLen);
+            const long n = agentsock::ReceiveFrom(FSocket, buffer, peer);
             if (n >= 0) {
                 ++FRequestCount;
-                HandleDatagram(buffer.substr(0, static_cast<std::size_t>(n)), &peer, peerLen);
+                HandleDatagram(buffer.substr(0, static_cast<std::size_t>(n)), &peer, sizeof peer);
             }
         }
         FlushDue();
@@ -382,22 +352,22 @@ void TTestAgent::FlushDue() {
     }
 }
 
-void TTestAgent::Send(int sock, const std::string& data, const void* peer, unsigned peerLen) {
+void TTestAgent::Send(TvtSocketHandle sock, const std::string& data, const void* peer, unsigned peerLen) {
     ++FAnswerCount; // before sending, so that a client that has the answer sees it counted
-    sendto(sock, data.data(), data.size(), 0, static_cast<const sockaddr*>(peer), peerLen);
+    agentsock::SendTo(sock, data, peer, peerLen);
 }
 
-int TTestAgent::OtherSocket(const std::string& address) {
+TvtSocketHandle TTestAgent::OtherSocket(const std::string& address) {
     for (const auto& other : FOtherSockets)
         if (other.first == address)
             return other.second;
     std::string error;
-    int s = BindUdp(address, FPort, error);
-    if (s < 0)
+    TvtSocketHandle s = BindUdp(address, FPort, error);
+    if (s == NoSocketHandle)
         s = BindUdp(address, 0, error);
-    if (s < 0) {
+    if (s == NoSocketHandle) {
         std::cerr << "test agent: " << error << "\n";
-        return -1;
+        return NoSocketHandle;
     }
     FOtherSockets.emplace_back(address, s);
     return s;
@@ -526,8 +496,8 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
         faulty = rule.Payload.empty() ? DefaultMalformed : rule.Payload;
         break;
     case TAgentFault::OtherSender: {
-        const int other = OtherSocket(rule.OtherAddress);
-        if (other >= 0)
+        const TvtSocketHandle other = OtherSocket(rule.OtherAddress);
+        if (other != NoSocketHandle)
             Send(other, answer, peer, peerLen);
         if (rule.ThenAnswer)
             Send(FSocket, answer, peer, peerLen);

@@ -10,6 +10,7 @@
 // "#" starts a comment line; blank lines are skipped; a repeated OID keeps its first line.
 #include "platform/Exceptions.h"
 #include "platform/TextList.h"
+#include "tools/AgentSocket.h"
 
 #include <atomic>
 #include <cstdint>
@@ -169,10 +170,10 @@ private:
     struct TPending;
     void Run();
     void HandleDatagram(const std::string& data, const void* peer, unsigned peerLen);
-    void Send(int sock, const std::string& data, const void* peer, unsigned peerLen);
+    void Send(TvtSocketHandle sock, const std::string& data, const void* peer, unsigned peerLen);
     void FlushDue();
     int NextDueMs() const;
-    int OtherSocket(const std::string& address);
+    TvtSocketHandle OtherSocket(const std::string& address);
     void CloseSockets();
 
     std::string FAddress;
@@ -182,10 +183,10 @@ private:
     TAgentRecords FRecords;
     std::map<std::string, TAgentRecords> FCommunityRecords;
     std::vector<TFaultRule> FRules;
-    int FSocket = -1;
-    int FWakePipe[2] = {-1, -1};
-    std::vector<std::pair<std::string, int>> FOtherSockets; // address -> socket
-    std::vector<std::unique_ptr<TPending>> FPending;        // Late answers, serving thread only
+    TvtSocketHandle FSocket = NoSocketHandle;
+    agentsock::TWaker FWaker;                                           // ends the serving thread's wait
+    std::vector<std::pair<std::string, TvtSocketHandle>> FOtherSockets; // address -> socket
+    std::vector<std::unique_ptr<TPending>> FPending;                    // Late answers, serving thread only
     std::thread FThread;
     std::atomic<bool> FStopping{false};
     std::atomic<std::uint64_t> FRequestCount{0};

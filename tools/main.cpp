@@ -1,12 +1,11 @@
 // snmp-test-agent: serves .snmprec files as SNMP v1 agents on loopback addresses until
-// SIGTERM or SIGINT. Prints one "agent ..." line per agent and then "ready".
+// SIGTERM or SIGINT (Ctrl+C on Windows). Prints one "agent ..." line per agent and then "ready".
+#include "tools/StopRequest.h"
 #include "tools/TestAgent.h"
 
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <pthread.h>
 
 namespace {
 
@@ -32,12 +31,7 @@ std::string BaseName(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Block the stop signals in every thread, then wait for them here.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    PrepareStopRequest();
 
     std::string community;
     std::vector<std::unique_ptr<TTestAgent>> agents;
@@ -89,8 +83,7 @@ int main(int argc, char** argv) {
         return Usage("no agent given");
     std::cout << "ready" << std::endl;
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    WaitForStopRequest();
     for (auto& agent : agents)
         agent->Stop();
     return 0;

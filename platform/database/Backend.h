@@ -20,7 +20,14 @@ class TDbBackend : public std::enable_shared_from_this<TDbBackend> {
 public:
     virtual ~TDbBackend() = default;
     virtual void Execute(const std::string& commandText) = 0;
-    virtual std::unique_ptr<TDbCursor> Query(const std::string& sql) = 0;
+    // One statement with its "?" parameters bound; returns the number of rows changed.
+    virtual int64_t ExecuteParams(const std::string& sql, const TDbParams& params) = 0;
+    // A query; params may be empty.
+    virtual std::unique_ptr<TDbCursor> Query(const std::string& sql, const TDbParams& params) = 0;
+    virtual void BeginTrans() = 0;
+    virtual void CommitTrans() = 0;
+    virtual void RollbackTrans() = 0;
+    virtual bool InTransaction() const = 0;
     virtual std::string DbmsName() const = 0;
     virtual TSqlDialect Dialect() const = 0;
 };

@@ -53,6 +53,15 @@ void RefuseNul(const std::string& text) {
         throw Exception("The command text holds a NUL byte at offset " + std::to_string(nul) + ".");
 }
 
+// The same for a text value: psqlODBC would cut it at the NUL, and PostgreSQL refuses one.
+void RefuseNul(const TDbParams& params) {
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const auto* text = std::get_if<std::string>(&params[i]);
+        if (text && text->find('\0') != std::string::npos)
+            throw Exception("Parameter " + std::to_string(i + 1) + " holds a NUL byte.");
+    }
+}
+
 } // namespace
 
 const char* ConcatOperator(TSqlDialect dialect) {
@@ -122,6 +131,12 @@ bool TDbConnection::Connected() const {
 }
 
 void TDbConnection::Close() {
+    if (FBackend && FBackend->InTransaction()) {
+        try {
+            FBackend->RollbackTrans();
+        } catch (const std::exception&) {
+        }
+    }
     FBackend.reset();
     FSecrets.clear();
 }
@@ -155,6 +170,46 @@ void TDbConnection::Execute(std::u16string_view commandText) {
     Execute(text);
 }
 
+void TDbConnection::BeginTrans() {
+    Guarded(FSecrets, [&] {
+        TDbBackend& backend = Backend();
+        if (backend.InTransaction())
+            throw Exception("The connection is already in a transaction.");
+        backend.BeginTrans();
+    });
+}
+
+void TDbConnection::CommitTrans() {
+    Guarded(FSecrets, [&] {
+        TDbBackend& backend = Backend();
+        if (!backend.InTransaction())
+            throw Exception("No transaction is active.");
+        backend.CommitTrans();
+    });
+}
+
+void TDbConnection::RollbackTrans() {
+    Guarded(FSecrets, [&] {
+        TDbBackend& backend = Backend();
+        if (!backend.InTransaction())
+            throw Exception("No transaction is active.");
+        backend.RollbackTrans();
+    });
+}
+
+bool TDbConnection::InTransaction() const {
+    return FBackend && FBackend->InTransaction();
+}
+
+int64_t TDbCommand::Execute() {
+    return Guarded(FConnection.FSecrets, [&] {
+        TDbBackend& backend = FConnection.Backend();
+        RefuseNul(FSQL);
+        RefuseNul(FParams);
+        return backend.ExecuteParams(FSQL, FParams);
+    });
+}
+
 TSqlDialect TDbConnection::Dialect() const {
     return Backend().Dialect();
 }
@@ -172,7 +227,8 @@ void TDbQuery::Open() {
     FCursor = Guarded(FSecrets, [&] {
         TDbBackend& backend = FConnection.Backend();
         RefuseNul(FSQL);
-        return backend.Query(FSQL);
+        RefuseNul(FParams);
+        return backend.Query(FSQL, FParams);
     });
 }
 

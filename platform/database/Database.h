@@ -4,9 +4,11 @@
 // command, and a forward-only query read row by row with fields by name as text.
 // Every failure raises vt::Exception with the database's own text; no text ever shows a password.
 // All texts are UTF-8.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vt {
@@ -19,6 +21,11 @@ const char* ConcatOperator(TSqlDialect dialect);
 
 class TDbBackend;
 class TDbCursor;
+
+// The value of one positional "?" parameter: NULL, an integer or a text. It is bound, never
+// pasted into the command text.
+using TDbParam = std::variant<std::monostate, int64_t, std::string>;
+using TDbParams = std::vector<TDbParam>;
 
 class TDbConnection {
 public:
@@ -51,6 +58,15 @@ public:
     // The same for a wide (UTF-16) command text.
     void Execute(std::u16string_view commandText);
 
+    // Transactions: BeginTrans starts one (SQLite takes the write lock at once, so that two
+    // writers wait for each other instead of failing at their first write), CommitTrans and
+    // RollbackTrans end it. A connection holds one transaction at a time; a second BeginTrans
+    // raises. Closing the connection rolls back an open transaction.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const;
+
     // Concatenation dialect of the open backend (raises when closed).
     TSqlDialect Dialect() const;
     // Name of the database product of the open backend, e.g. "SQLite", "PostgreSQL".
@@ -58,6 +74,7 @@ public:
 
 private:
     friend class TDbQuery;
+    friend class TDbCommand;
     TDbBackend& Backend() const; // raises when closed
     std::string FConnectionString;
     std::string FProvider;
@@ -65,7 +82,27 @@ private:
     std::vector<std::string> FSecrets;    // passwords of the open connection, kept out of texts
 };
 
-// A query bound to a connection, without parameters, read forward row by row.
+// One statement with positional "?" parameters that returns no rows (INSERT, UPDATE, DELETE).
+class TDbCommand {
+public:
+    explicit TDbCommand(TDbConnection& connection) : FConnection(connection) {}
+
+    void SetSQL(const std::string& text) { FSQL = text; }
+    const std::string& SQL() const { return FSQL; }
+    // One value per "?" of the text, in order. A count that differs from the text's raises.
+    void SetParameters(TDbParams params) { FParams = std::move(params); }
+
+    // Runs the statement and returns the number of rows it changed. Raises as Execute does.
+    int64_t Execute();
+
+private:
+    TDbConnection& FConnection;
+    std::string FSQL;
+    TDbParams FParams;
+};
+
+// A query bound to a connection, read forward row by row, with optional positional "?"
+// parameters.
 class TDbQuery {
 public:
     explicit TDbQuery(TDbConnection& connection);
@@ -75,6 +112,8 @@ public:
 
     void SetSQL(const std::string& text) { FSQL = text; }
     const std::string& SQL() const { return FSQL; }
+    // One value per "?" of the text, in order; none for a text without parameters.
+    void SetParameters(TDbParams params) { FParams = std::move(params); }
 
     // Runs the SQL text and moves to the first row. Raises on failure; refuses a NUL byte as
     // Execute does.
@@ -92,6 +131,7 @@ public:
 private:
     TDbConnection& FConnection;
     std::string FSQL;
+    TDbParams FParams;
     std::unique_ptr<TDbCursor> FCursor;
     std::vector<std::string> FSecrets; // of the connection it was opened on
 };

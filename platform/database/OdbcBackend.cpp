@@ -1,9 +1,13 @@
-// The server backend: ODBC through the unixODBC driver manager (the OLE DB counterpart).
+// The server backend: ODBC through the driver manager, unixODBC's or Windows' odbc32 (the OLE DB
+// counterpart).
 #include "platform/database/Backend.h"
 #include "platform/database/ConnectionString.h"
 
 #include "platform/Exceptions.h"
 
+#ifdef _WIN32
+#include <windows.h> // the ODBC headers take their types from it
+#endif
 #include <sql.h>
 #include <sqlext.h>
 
@@ -41,16 +45,62 @@ struct TStmtFree {
     void operator()(SQLHSTMT stmt) const { SQLFreeHandle(SQL_HANDLE_STMT, stmt); }
 };
 
+// The buffers that bound parameters point to; they live until the statement has run.
+struct TBoundParams {
+    std::vector<SQLLEN> Lengths;
+    std::vector<SQLBIGINT> Integers;
+};
+
+// Runs sql on stmt: a text without parameters goes as it is (SQLExecDirect, batches allowed);
+// one with parameters is prepared, checked against the values' count, bound and executed.
+SQLRETURN RunStatement(SQLHSTMT stmt, const std::string& sql, const TDbParams& params) {
+    std::string text = sql;
+    if (params.empty())
+        return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
+                             static_cast<SQLINTEGER>(text.size()));
+    if (!SQL_SUCCEEDED(
+            SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()))))
+        Fail(SQL_HANDLE_STMT, stmt, "The statement cannot be prepared.");
+    SQLSMALLINT expected = 0;
+    if (SQL_SUCCEEDED(SQLNumParams(stmt, &expected)) && expected != static_cast<SQLSMALLINT>(params.size()))
+        throw Exception("The statement has " + std::to_string(expected) + " parameters, but " +
+                        std::to_string(params.size()) + " values were given.");
+    TBoundParams bound;
+    bound.Lengths.resize(params.size());
+    bound.Integers.resize(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const auto number = static_cast<SQLUSMALLINT>(i + 1);
+        SQLRETURN rc;
+        if (const auto* n = std::get_if<int64_t>(&params[i])) {
+            bound.Integers[i] = *n;
+            bound.Lengths[i] = 0;
+            rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                  &bound.Integers[i], 0, &bound.Lengths[i]);
+        } else if (const auto* t = std::get_if<std::string>(&params[i])) {
+            bound.Lengths[i] = static_cast<SQLLEN>(t->size());
+            rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                  t->empty() ? 1 : t->size(), 0, const_cast<char*>(t->data()),
+                                  static_cast<SQLLEN>(t->size()), &bound.Lengths[i]);
+        } else {
+            bound.Lengths[i] = SQL_NULL_DATA;
+            rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
+                                  &bound.Lengths[i]);
+        }
+        if (!SQL_SUCCEEDED(rc))
+            Fail(SQL_HANDLE_STMT, stmt, "A parameter cannot be bound.");
+    }
+    return SQLExecute(stmt);
+}
+
 class TOdbcCursor : public TDbCursor {
 public:
-    TOdbcCursor(std::shared_ptr<TDbBackend> owner, SQLHDBC dbc, const std::string& sql)
+    TOdbcCursor(std::shared_ptr<TDbBackend> owner, SQLHDBC dbc, const std::string& sql,
+                const TDbParams& params)
         : FOwner(std::move(owner)) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &FStmt)))
             Fail(SQL_HANDLE_DBC, dbc, "Could not create an ODBC statement.");
         try {
-            std::string text = sql;
-            const SQLRETURN rc = SQLExecDirect(FStmt, reinterpret_cast<SQLCHAR*>(text.data()),
-                                               static_cast<SQLINTEGER>(text.size()));
+            const SQLRETURN rc = RunStatement(FStmt, sql, params);
             if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
                 Fail(SQL_HANDLE_STMT, FStmt, "The query failed.");
             SQLSMALLINT columns = 0;
@@ -192,13 +242,51 @@ public:
                 return;
         }
     }
-    std::unique_ptr<TDbCursor> Query(const std::string& sql) override {
-        return std::make_unique<TOdbcCursor>(shared_from_this(), FDbc, sql);
+    int64_t ExecuteParams(const std::string& sql, const TDbParams& params) override {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
+            Fail(SQL_HANDLE_DBC, FDbc, "Could not create an ODBC statement.");
+        const std::unique_ptr<void, TStmtFree> owner(stmt);
+        const SQLRETURN rc = RunStatement(stmt, sql, params);
+        if (rc == SQL_NO_DATA) // a searched UPDATE or DELETE that touched no row
+            return 0;
+        if (!SQL_SUCCEEDED(rc))
+            Fail(SQL_HANDLE_STMT, stmt, "The command failed.");
+        SQLLEN rows = 0;
+        if (!SQL_SUCCEEDED(SQLRowCount(stmt, &rows)) || rows < 0)
+            rows = 0;
+        return rows;
     }
+    std::unique_ptr<TDbCursor> Query(const std::string& sql, const TDbParams& params) override {
+        return std::make_unique<TOdbcCursor>(shared_from_this(), FDbc, sql, params);
+    }
+    void BeginTrans() override {
+        if (!SQL_SUCCEEDED(SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT,
+                                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+            Fail(SQL_HANDLE_DBC, FDbc, "A transaction cannot be started.");
+        FInTransaction = true;
+    }
+    void CommitTrans() override { EndTrans(SQL_COMMIT); }
+    void RollbackTrans() override { EndTrans(SQL_ROLLBACK); }
+    bool InTransaction() const override { return FInTransaction; }
     std::string DbmsName() const override { return FDbmsName; }
     TSqlDialect Dialect() const override { return DialectOfDbms(FDbmsName); }
 
 private:
+    // Ends the transaction and returns to autocommit, also when the end fails (the server has
+    // then rolled it back or the connection is gone).
+    void EndTrans(SQLSMALLINT completion) {
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, FDbc, completion);
+        const std::string message =
+            SQL_SUCCEEDED(rc) ? std::string()
+                              : Diagnostics(SQL_HANDLE_DBC, FDbc, "The transaction cannot be ended.");
+        SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        FInTransaction = false;
+        if (!message.empty())
+            throw Exception(message);
+    }
+
+    bool FInTransaction = false;
     SQLHENV FEnv = SQL_NULL_HENV;
     SQLHDBC FDbc = SQL_NULL_HDBC;
     std::string FDbmsName;

@@ -1,5 +1,7 @@
 #include "platform/database/Providers.h"
 
+#include "platform/database/ProviderDrivers.h"
+
 #include "platform/Exceptions.h"
 #include "platform/TextList.h"
 
@@ -158,18 +160,29 @@ TBackendSpec ResolveProvider(const TConnectionProperties& props, const std::stri
 
     if (IsProvider(provider, "SQLOLEDB") || StartsWithText(provider, "SQLNCLI") ||
         StartsWithText(provider, "MSOLEDBSQL")) {
-        if (IsTrue(props.Get("Integrated Security")) || IsTrue(props.Get("Trusted_Connection")))
+        const TProviderDrivers& drivers = ProviderDrivers();
+        const bool integrated =
+            IsTrue(props.Get("Integrated Security")) || IsTrue(props.Get("Trusted_Connection"));
+        if (integrated && !drivers.IntegratedSecurity)
             throw Exception("Integrated security (Windows authentication) is not supported on this platform. "
                             "Use a SQL Server login with User ID and Password.");
         std::string host, port;
         SplitHostPort(dataSource, host, port);
         TOdbcBuilder odbc(extended);
-        odbc.Add("DRIVER", "FreeTDS");
-        odbc.Add("SERVER", host);
-        odbc.Add("PORT", port);
+        odbc.Add("DRIVER", drivers.SqlServer);
+        if (drivers.PortInServer) {
+            odbc.Add("SERVER", port.empty() ? host : host + "," + port);
+        } else {
+            odbc.Add("SERVER", host);
+            odbc.Add("PORT", port);
+        }
         odbc.Add("DATABASE", props.Get("Initial Catalog"));
-        odbc.Add("UID", user);
-        odbc.Add("PWD", password);
+        if (integrated) {
+            odbc.Add("Trusted_Connection", "Yes");
+        } else {
+            odbc.Add("UID", user);
+            odbc.Add("PWD", password);
+        }
         return Odbc(odbc.Text());
     }
 
@@ -180,7 +193,7 @@ TBackendSpec ResolveProvider(const TConnectionProperties& props, const std::stri
         if (props.Has("Port"))
             port = props.Get("Port");
         TOdbcBuilder odbc(extended);
-        odbc.Add("DRIVER", "PostgreSQL Unicode");
+        odbc.Add("DRIVER", ProviderDrivers().PostgreSQL);
         odbc.Add("SERVER", host);
         odbc.Add("PORT", port);
         odbc.Add("DATABASE", props.GetAny({"Initial Catalog", "Location", "Database"}));
@@ -193,7 +206,7 @@ TBackendSpec ResolveProvider(const TConnectionProperties& props, const std::stri
         if (dataSource.empty())
             throw Exception("The Access connection names no Data Source file.");
         TOdbcBuilder odbc(extended);
-        odbc.Add("DRIVER", "MDBTools");
+        odbc.Add("DRIVER", ProviderDrivers().Access);
         const std::string file = ResolvePath(dataSource, baseDir);
         odbc.Add("DBQ", file);
         TBackendSpec spec = Odbc(odbc.Text());

@@ -17,9 +17,30 @@ struct TStmtFinalize {
     void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 };
 
+// Binds each value to its "?" in order; a count that differs from the statement's raises.
+void BindParams(sqlite3* db, sqlite3_stmt* stmt, const TDbParams& params) {
+    const int expected = stmt ? sqlite3_bind_parameter_count(stmt) : 0;
+    if (expected != static_cast<int>(params.size()))
+        throw Exception("The statement has " + std::to_string(expected) + " parameters, but " +
+                        std::to_string(params.size()) + " values were given.");
+    for (int i = 0; i < expected; ++i) {
+        const TDbParam& p = params[static_cast<std::size_t>(i)];
+        int rc = SQLITE_OK;
+        if (const auto* n = std::get_if<int64_t>(&p))
+            rc = sqlite3_bind_int64(stmt, i + 1, *n);
+        else if (const auto* t = std::get_if<std::string>(&p))
+            rc = sqlite3_bind_text64(stmt, i + 1, t->data(), t->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        else
+            rc = sqlite3_bind_null(stmt, i + 1);
+        if (rc != SQLITE_OK)
+            throw Exception(sqlite3_errmsg(db));
+    }
+}
+
 class TSqliteCursor : public TDbCursor {
 public:
-    TSqliteCursor(std::shared_ptr<TDbBackend> owner, sqlite3* db, const std::string& sql)
+    TSqliteCursor(std::shared_ptr<TDbBackend> owner, sqlite3* db, const std::string& sql,
+                  const TDbParams& params)
         : FOwner(std::move(owner)), FDb(db) {
         const char* tail = nullptr;
         sqlite3_stmt* stmt = nullptr;
@@ -27,6 +48,7 @@ public:
         FStmt.reset(stmt);
         if (rc != SQLITE_OK)
             throw Exception(sqlite3_errmsg(FDb));
+        BindParams(FDb, FStmt.get(), params);
         if (!FStmt) { // only blanks or comments: no rows
             FEof = true;
             return;
@@ -105,9 +127,33 @@ public:
             throw Exception(message);
         }
     }
-    std::unique_ptr<TDbCursor> Query(const std::string& sql) override {
-        return std::make_unique<TSqliteCursor>(shared_from_this(), FDb, sql);
+    int64_t ExecuteParams(const std::string& sql, const TDbParams& params) override {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+        const std::unique_ptr<sqlite3_stmt, TStmtFinalize> stmt(raw);
+        if (rc != SQLITE_OK)
+            throw Exception(sqlite3_errmsg(FDb));
+        BindParams(FDb, stmt.get(), params);
+        if (!stmt)
+            return 0;
+        int step = SQLITE_ROW;
+        while (step == SQLITE_ROW)
+            step = sqlite3_step(stmt.get());
+        if (step != SQLITE_DONE)
+            throw Exception(sqlite3_errmsg(FDb));
+        return sqlite3_changes64(FDb);
     }
+    std::unique_ptr<TDbCursor> Query(const std::string& sql, const TDbParams& params) override {
+        return std::make_unique<TSqliteCursor>(shared_from_this(), FDb, sql, params);
+    }
+    // IMMEDIATE takes the write lock now: a deferred transaction that reads first and writes
+    // later can fail at once with "database is locked" when another writer came in between,
+    // and the busy time-out cannot help it.
+    void BeginTrans() override { Execute("BEGIN IMMEDIATE"); }
+    void CommitTrans() override { Execute("COMMIT"); }
+    void RollbackTrans() override { Execute("ROLLBACK"); }
+    bool InTransaction() const override { return sqlite3_get_autocommit(FDb) == 0; }
     std::string DbmsName() const override { return "SQLite"; }
     TSqlDialect Dialect() const override { return TSqlDialect::Pipes; }
 

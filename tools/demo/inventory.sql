@@ -28,6 +28,8 @@ INSERT INTO SysInfo (SysInfoComputerGroup, SysInfoComputerName, SysInfoCategory,
   ('SERVERS',  'BACKUP-SRV01',  'Network',  'Adapters',        'MACAddress',  '00-25-90-AB-24-01'),
   ('SERVERS',  'BACKUP-SRV01',  'Network',  'Adapters',        'MACAddress',  '00-25-90-AB-24-02'),
   ('NETWORK',  'CORE-SW01',     'Network',  'Adapters',        'MACAddress',  '00-08-E3-FF-FC-11'),
+  ('SALES',    'LAPTOP-FRIDA',  'Network',  'Adapters',        'MACAddress',  '8C-16-45-3F-05-05'),
+  ('PRINTERS', 'PRN-3F',        'Network',  'Adapters',        'MACAddress',  '00-80-77-9E-31-70'),
   -- Stored in another form than the switch reports: these never match.
   ('ECONOMY',  'PC23',          'Network',  'Adapters',        'MACAddress',  '54:e1:ad:7c:12:12'),
   ('ECONOMY',  'PC24',          'Network',  'Adapters',        'MACAddress',  '54-e1-ad-7c-17-17');

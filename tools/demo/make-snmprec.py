@@ -6,6 +6,10 @@ acc-sw-2f-01   127.0.0.10  Cisco Catalyst 2960-X, 24 x 1G + 2 x 10G SFP+, VLANs 
                            address in CDP, an LLDP server (IPv4 and IPv6 management addresses)
 core-sw01      127.0.0.11  CDP (and LLDP) neighbour on Te1/0/1
 backup-srv01   127.0.0.12  LLDP neighbour on Gi1/0/24
+acc-sw-3f-01   127.0.0.21  access switch on floor 3, CDP neighbour of the core (Te1/0/18)
+acc-sw-1f-01   127.0.0.22  access switch on floor 1, CDP neighbour of the core (Te1/0/19)
+The "-later" files are the two floor switches after laptop 8C-16-45-3F-05-05 moved from
+acc-sw-3f-01 Gi1/0/5 to acc-sw-1f-01 Gi1/0/3: a second sweep records the move.
 
 Every address that is queried is on loopback. The switch's ARP table names the IPs (10.20.x.x)
 of some learnt devices; those are shown, never queried.
@@ -139,7 +143,7 @@ def switch():
         24: ["00-25-90-AB-24-01"],                               # backup-srv01 eth0
     }
     # The uplink sees the rest of the network.
-    learnt[25] = ["00-08-E3-FF-FC-04"] + [f"00-50-56-{0x80 + i // 16:02X}-{i:02X}-{(i * 37) % 256:02X}" for i in range(40)]
+    learnt[25] = ["00-08-E3-FF-FC-04"] + UPLINK_MACS
     for bp, macs in learnt.items():
         for m in macs:
             r.add("1.3.6.1.2.1.17.4.3.1.1." + ".".join(str(o) for o in mac(m)), "4x", bytes(mac(m)).hex())
@@ -255,10 +259,80 @@ def core():
            "1.3.6.1.4.1.9.1.2494", "core-sw01.example.net", "Building A, ground floor, MDF")
     base = "00-08-E3-FF-FC-"
     ifs = [(1, "Vlan1", 53, 1000000000, base + "00", 1, 1)]
-    ifs += [(8 + n, f"TenGigabitEthernet1/0/{n}", 6, 10000000000, base + f"{n:02X}", 1, 1 if n in (17, 18) else 2)
+    ifs += [(8 + n, f"TenGigabitEthernet1/0/{n}", 6, 10000000000, base + f"{n:02X}", 1,
+             1 if n in (17, 18, 19) else 2)
             for n in range(13, 21)]
     interfaces(r, ifs)
+    # CDP: the three access switches on Te1/0/17-19 (ifIndex 25-27), each on its Te1/0/1.
+    cdp = [(25, 127, 0, 0, 10, "acc-sw-2f-01"), (26, 127, 0, 0, 21, "acc-sw-3f-01"),
+           (27, 127, 0, 0, 22, "acc-sw-1f-01")]
+    for ifindex, a, b, c, d, name in cdp:
+        idx = f"{ifindex}.1"
+        r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.3.{idx}", INT, 1)
+        r.hexstr(f"1.3.6.1.4.1.9.9.23.1.2.1.1.4.{idx}", [a, b, c, d])
+        r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.6.{idx}", STR, name)
+        r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.7.{idx}", STR, "TenGigabitEthernet1/0/1")
+        r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.8.{idx}", STR, "cisco WS-C2960X-48FPD-L")
+        r.hexstr(f"1.3.6.1.4.1.9.9.23.1.2.1.1.9.{idx}", [0, 0, 0, 0x28])
     return r
+
+
+# The laptop that moves between the two floor switches.
+ROAMING_LAPTOP = "8C-16-45-3F-05-05"
+# Some of the MACs the 2nd-floor switch learns on its uplink live on the other floors.
+UPLINK_MACS = [f"00-50-56-{0x80 + i // 16:02X}-{i:02X}-{(i * 37) % 256:02X}" for i in range(40)]
+
+
+def floor_switch(name, address_octet, base, location, learnt):
+    """A 12 x 1G + 1 x 10G access switch with dot1q VLANs; learnt: port -> (vlan, [mac])."""
+    r = Rec()
+    # Not a Cisco: its VLANs come from the standard Q-BRIDGE table; it still listens to CDP.
+    system(r, "Aruba JL259A 2930F-24G-4SFP Switch, revision WC.16.11.0012, ROM WC.16.01.0009",
+           "1.3.6.1.4.1.11.2.3.7.11.160", name, location)
+    G = 1000000000
+    ifs = [(10100 + n, f"GigabitEthernet1/0/{n}", 6, G, base + f"{0x80 + n:02X}", 1,
+            1 if n in learnt else 2) for n in range(1, 13)]
+    ifs += [(10113, "TenGigabitEthernet1/0/1", 6, 10000000000, base + "99", 1, 1)]
+    interfaces(r, ifs)
+    r.add("1.3.6.1.2.1.17.1.1.0", "4x", bytes(mac(base + "80")).hex())
+    for bp in range(1, 14):
+        r.add(f"1.3.6.1.2.1.17.1.4.1.1.{bp}", INT, bp)
+        r.add(f"1.3.6.1.2.1.17.1.4.1.2.{bp}", INT, 10100 + bp)
+        r.add(f"1.3.6.1.2.1.10.7.2.1.19.{10100 + bp}", INT, 3)
+        r.add(f"1.3.6.1.2.1.17.7.1.4.5.1.1.{bp}", GAUGE, learnt.get(bp, (10, []))[0])
+    for bp, (vlan, macs) in learnt.items():
+        for m in macs:
+            r.add("1.3.6.1.2.1.17.4.3.1.1." + ".".join(str(o) for o in mac(m)), "4x", bytes(mac(m)).hex())
+            r.add("1.3.6.1.2.1.17.4.3.1.2." + ".".join(str(o) for o in mac(m)), INT, bp)
+            r.add("1.3.6.1.2.1.17.4.3.1.3." + ".".join(str(o) for o in mac(m)), INT, 3)
+    # CDP: the core on the uplink.
+    idx = "10113.1"
+    r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.3.{idx}", INT, 1)
+    r.hexstr(f"1.3.6.1.4.1.9.9.23.1.2.1.1.4.{idx}", [127, 0, 0, 11])
+    r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.6.{idx}", STR, "core-sw01.example.net")
+    r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.7.{idx}", STR,
+          "TenGigabitEthernet1/0/18" if address_octet == 21 else "TenGigabitEthernet1/0/19")
+    r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.8.{idx}", STR, "cisco C9500-24Y4C")
+    r.hexstr(f"1.3.6.1.4.1.9.9.23.1.2.1.1.9.{idx}", [0, 0, 0, 0x29])
+    return r
+
+
+def floor3(later):
+    learnt = {n: (10, [UPLINK_MACS[n - 1]]) for n in range(1, 9)}
+    learnt[9] = (30, ["00-80-77-9E-31-70"])  # printer
+    if not later:
+        learnt[5] = (10, [UPLINK_MACS[4], ROAMING_LAPTOP])
+    learnt[13] = (1, ["00-08-E3-FF-FC-12"])  # the core's port, over the uplink
+    return floor_switch("acc-sw-3f-01", 21, "70-1F-53-A2-4D-", "Building A, floor 3, rack 3F-01", learnt)
+
+
+def floor1(later):
+    learnt = {n: (10, [UPLINK_MACS[10 + n]]) for n in range(1, 7)}
+    learnt[11] = (40, ["24-DE-C6-51-11-00"])  # access point
+    if later:
+        learnt[3] = (10, [UPLINK_MACS[13], ROAMING_LAPTOP])
+    learnt[13] = (1, ["00-08-E3-FF-FC-13"])
+    return floor_switch("acc-sw-1f-01", 22, "70-1F-53-A2-1A-", "Building A, floor 1, rack 1F-01", learnt)
 
 
 def server():
@@ -280,6 +354,13 @@ def main():
     plain.write(os.path.join(out, "acc-sw-2f-01.snmprec"), ["Demo access switch, served on 127.0.0.10"] + note)
     core().write(os.path.join(out, "core-sw01.snmprec"), ["Demo CDP/LLDP neighbour, served on 127.0.0.11"] + note)
     server().write(os.path.join(out, "backup-srv01.snmprec"), ["Demo LLDP neighbour, served on 127.0.0.12"] + note)
+    for later in (False, True):
+        tail = "-later" if later else ""
+        when = [", after the laptop moved" if later else ""]
+        floor3(later).write(os.path.join(out, f"acc-sw-3f-01{tail}.snmprec"),
+                            ["Demo floor-3 access switch, served on 127.0.0.21" + when[0]] + note)
+        floor1(later).write(os.path.join(out, f"acc-sw-1f-01{tail}.snmprec"),
+                            ["Demo floor-1 access switch, served on 127.0.0.22" + when[0]] + note)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,47 @@
+#pragma once
+// Runs one sweep off the window's thread and records it in the store of sightings. The window
+// hears of it only through posted messages: WM_SWEEP_PROGRESS on every change of the counts
+// (read them with Progress()), WM_SWEEP_DONE once everything is through (then TakeResult()).
+#include "platform/MessageTarget.h"
+#include "sweep/Sweep.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vt {
+constexpr uint32_t WM_SWEEP_PROGRESS = 2069;
+constexpr uint32_t WM_SWEEP_DONE = 2070;
+} // namespace vt
+
+struct TSweepOutcome {
+    TSweepResult Result;
+    std::string StoreError; // "" when every switch went into the store
+};
+
+class TSweepRunner {
+public:
+    explicit TSweepRunner(vt::TMessageTarget& target) : FTarget(target) {}
+    ~TSweepRunner(); // waits for the sweep
+    TSweepRunner(const TSweepRunner&) = delete;
+    TSweepRunner& operator=(const TSweepRunner&) = delete;
+
+    // Starts the sweep; storeUdl names the store ("" = the default one).
+    void Start(TSweepOptions options, const std::string& storeUdl);
+    void Cancel();
+    bool Running() const { return FThread.joinable(); }
+
+    TSweepProgress Progress() const;
+    // After WM_SWEEP_DONE: joins the thread and hands over what it found.
+    TSweepOutcome TakeResult();
+
+private:
+    vt::TMessageTarget& FTarget;
+    std::unique_ptr<TSweep> FSweep;
+    std::thread FThread;
+    mutable std::mutex FLock;
+    TSweepProgress FProgress;
+    TSweepOutcome FOutcome;
+};

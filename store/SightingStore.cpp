@@ -1,0 +1,378 @@
+#include "store/SightingStore.h"
+
+#include "platform/Exceptions.h"
+#include "platform/database/ConnectionString.h"
+#include "platform/database/Providers.h"
+#include "shared/vtDirs.h"
+#include "store/StoreSchema.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <tuple>
+#include <utility>
+
+using vt::TDbCommand;
+using vt::TDbQuery;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const DefaultDatabaseName = "Sightings.db";
+
+// A SQLite store named by a UDL is created on first use: an empty file is an empty database.
+// Anything the UDL does not allow (another provider, read-only, a missing folder) is left to
+// the open, which reports it.
+void CreateMissingSqliteFile(const std::string& udlPath) {
+    try {
+        const auto props = vt::ParseConnectionString(vt::ReadUdlFile(udlPath));
+        const auto spec = vt::ResolveProvider(props, fs::absolute(fs::path(udlPath)).parent_path().string());
+        if (spec.Kind != vt::TBackendSpec::SQLite || spec.ReadOnly || spec.SqlitePath.empty())
+            return;
+        const fs::path db(spec.SqlitePath);
+        std::error_code ec;
+        if (!fs::exists(db, ec) && fs::is_directory(fs::absolute(db).parent_path(), ec))
+            std::ofstream(db, std::ios::binary).flush();
+    } catch (const std::exception&) {
+    }
+}
+
+bool Retryable(const std::string& message) {
+    for (const char* text : {"deadlock detected", "could not serialize", "database is locked"})
+        if (message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string JoinIps(const std::vector<std::string>& ips) {
+    std::string out;
+    for (const auto& ip : ips)
+        if (!ip.empty())
+            out += (out.empty() ? "" : ", ") + ip;
+    return out;
+}
+
+std::vector<std::string> SplitIps(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(", ", start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            out.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return out;
+}
+
+// A LIKE pattern that matches text anywhere, with "!" as the escape character.
+std::string ContainsPattern(const std::string& text) {
+    std::string out = "%";
+    for (char c : text) {
+        if (c == '!' || c == '%' || c == '_')
+            out += '!';
+        out += c;
+    }
+    return out + "%";
+}
+
+// An FTS5 phrase of the text: in double quotes, with its own double quotes doubled.
+std::string Phrase(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// Characters of UTF-8 text (bytes that do not continue a character).
+std::size_t Characters(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+int64_t Int(const TDbQuery& q, const char* field) {
+    const std::string v = q.FieldByName(field);
+    return v.empty() ? 0 : std::stoll(v);
+}
+
+const char* const UpsertSighting =
+    "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor,"
+    " device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?)"
+    " ON CONFLICT (mac, switch_address, port, uplink) DO UPDATE SET"
+    " switch_name = CASE WHEN excluded.switch_name = '' THEN sightings.switch_name ELSE excluded.switch_name "
+    "END,"
+    " if_index = excluded.if_index, vlan = excluded.vlan,"
+    " first_seen = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_seen"
+    " ELSE sightings.first_seen END,"
+    " ips = CASE WHEN excluded.ips = '' THEN sightings.ips ELSE excluded.ips END,"
+    " vendor = CASE WHEN excluded.vendor = '' THEN sightings.vendor ELSE excluded.vendor END,"
+    " device_name = CASE WHEN excluded.device_name = '' THEN sightings.device_name ELSE excluded.device_name "
+    "END,"
+    " last_seen = CASE WHEN excluded.last_seen > sightings.last_seen THEN excluded.last_seen"
+    " ELSE sightings.last_seen END,"
+    " last_sweep = CASE WHEN excluded.last_sweep > sightings.last_sweep THEN excluded.last_sweep"
+    " ELSE sightings.last_sweep END";
+
+const char* const UpsertAddress =
+    "INSERT INTO addresses (mac, ip, first_seen, last_seen) VALUES (?, ?, ?, ?)"
+    " ON CONFLICT (mac, ip) DO UPDATE SET"
+    " first_seen = CASE WHEN excluded.first_seen < addresses.first_seen THEN excluded.first_seen"
+    " ELSE addresses.first_seen END,"
+    " last_seen = CASE WHEN excluded.last_seen > addresses.last_seen THEN excluded.last_seen"
+    " ELSE addresses.last_seen END";
+
+const char* const UpsertName =
+    "INSERT INTO names (mac, name, name_lower, last_seen) VALUES (?, ?, ?, ?)"
+    " ON CONFLICT (mac, name) DO UPDATE SET last_seen = CASE WHEN excluded.last_seen > names.last_seen"
+    " THEN excluded.last_seen ELSE names.last_seen END";
+
+} // namespace
+
+std::string TSightingStore::DefaultUdlPath() {
+    return SettingsDirectory() + "Sightings.udl";
+}
+
+void TSightingStore::CreateDefaultUdl(const std::string& udlPath) {
+    std::error_code ec;
+    if (fs::exists(udlPath, ec))
+        return;
+    fs::create_directories(fs::absolute(fs::path(udlPath)).parent_path(), ec);
+    // UTF-16LE with a BOM, as the Windows data link editor writes it.
+    const std::string text = "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                             "Provider=SQLite;Data Source=" +
+                             std::string(DefaultDatabaseName) + "\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    std::ofstream out(udlPath, std::ios::binary);
+    out << bytes;
+    if (!out.flush())
+        throw vt::Exception("The store's data link '" + udlPath + "' cannot be written.");
+}
+
+void TSightingStore::Open(const std::string& udlPath) {
+    Close();
+    std::string path = udlPath;
+    if (path.empty()) {
+        path = DefaultUdlPath();
+        CreateDefaultUdl(path);
+    }
+    CreateMissingSqliteFile(path);
+    FConnection.SetConnectionString("FILE NAME=" + path);
+    FConnection.Open();
+    FPostgres = IsPostgres(FConnection);
+    const std::string dbms = FConnection.DbmsName();
+    if (!FPostgres && dbms != "SQLite") {
+        FConnection.Close();
+        throw vt::Exception("The store of sightings needs SQLite or PostgreSQL, not '" + dbms + "'.");
+    }
+    // Readers (Find) go on while a sweep writes.
+    if (!FPostgres)
+        FConnection.Execute("PRAGMA journal_mode=WAL");
+    MigrateStore(FConnection);
+}
+
+void TSightingStore::Close() {
+    FConnection.Close();
+}
+
+int64_t TSightingStore::BeginSweep(const TSweepRecord& sweep) {
+    TDbQuery q(FConnection);
+    q.SetSQL(
+        "INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES (?, ?, ?, NULL) RETURNING id");
+    q.SetParameters({sweep.Seed, sweep.Settings, sweep.StartedAt});
+    q.Open();
+    if (q.Eof())
+        throw vt::Exception("The new sweep has no id.");
+    return Int(q, "id");
+}
+
+void TSightingStore::FinishSweep(int64_t sweepId, int64_t finishedAt) {
+    TDbCommand c(FConnection);
+    c.SetSQL("UPDATE sweeps SET finished_at = ? WHERE id = ?");
+    c.SetParameters({finishedAt, sweepId});
+    c.Execute();
+}
+
+int TSightingStore::RecordSwitch(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt) {
+    // A writer that lost a deadlock, or waited out SQLite's busy time-out, tries again.
+    for (int attempt = 1;; ++attempt) {
+        int recorded = 0;
+        try {
+            RecordSwitchOnce(sweepId, swept, seenAt, recorded);
+            return recorded;
+        } catch (const vt::Exception& e) {
+            if (FConnection.InTransaction())
+                FConnection.RollbackTrans();
+            if (attempt >= 3 || !Retryable(e.Message()))
+                throw;
+        }
+    }
+}
+
+void TSightingStore::RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt,
+                                      int& recorded) {
+    // Rows are written in key order, so two writers that share rows take their locks in the
+    // same order and never wait for each other in a circle.
+    using TKey = std::tuple<int64_t, std::string, bool>;
+    std::vector<std::pair<TKey, const TSighting*>> sightings;
+    for (const auto& s : swept.Sightings) {
+        const int64_t mac = MacNumber(s.MacAddress);
+        if (mac >= 0)
+            sightings.push_back({{mac, s.Port, s.Uplink}, &s});
+    }
+    std::stable_sort(sightings.begin(), sightings.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The same place twice in one switch's answer: the later one counts.
+    std::vector<std::pair<TKey, const TSighting*>> unique;
+    for (const auto& s : sightings) {
+        if (!unique.empty() && unique.back().first == s.first)
+            unique.back() = s;
+        else
+            unique.push_back(s);
+    }
+    std::set<std::pair<int64_t, std::string>> addresses, names;
+    for (const auto& [key, s] : unique) {
+        for (const auto& ip : s->Ips)
+            if (!ip.empty())
+                addresses.insert({std::get<0>(key), ip});
+        if (!s->DeviceName.empty())
+            names.insert({std::get<0>(key), s->DeviceName});
+    }
+
+    FConnection.BeginTrans();
+    TDbCommand result(FConnection);
+    result.SetSQL("INSERT INTO sweep_switches (sweep_id, address, name, error, hop, sightings, recorded_at)"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?)");
+    result.SetParameters({sweepId, swept.Address, swept.Name, swept.Error, int64_t{swept.Hop},
+                          static_cast<int64_t>(unique.size()), seenAt});
+    result.Execute();
+
+    TDbCommand sighting(FConnection);
+    sighting.SetSQL(UpsertSighting);
+    for (const auto& [key, s] : unique) {
+        sighting.SetParameters({std::get<0>(key), swept.Address, swept.Name, s->Port, int64_t{s->IfIndex},
+                                int64_t{s->Vlan}, int64_t{s->Uplink ? 1 : 0}, JoinIps(s->Ips), s->Vendor,
+                                s->DeviceName, seenAt, seenAt, sweepId, sweepId});
+        sighting.Execute();
+    }
+    TDbCommand address(FConnection);
+    address.SetSQL(UpsertAddress);
+    for (const auto& [mac, ip] : addresses) {
+        address.SetParameters({mac, ip, seenAt, seenAt});
+        address.Execute();
+    }
+    TDbCommand name(FConnection);
+    name.SetSQL(UpsertName);
+    for (const auto& [mac, text] : names) {
+        name.SetParameters({mac, text, AsciiLower(text), seenAt});
+        name.Execute();
+    }
+    FConnection.CommitTrans();
+    recorded = static_cast<int>(unique.size());
+}
+
+std::vector<int64_t> TSightingStore::MatchingMacs(const TFindQuery& query, int limit) {
+    std::set<int64_t> macs;
+    auto collect = [&](const std::string& sql, vt::TDbParams params) {
+        params.emplace_back(std::in_place_type<int64_t>, limit);
+        TDbQuery q(FConnection);
+        q.SetSQL(sql);
+        q.SetParameters(std::move(params));
+        for (q.Open(); !q.Eof(); q.Next())
+            macs.insert(Int(q, "mac"));
+    };
+    if (query.Kind == TFindKind::Mac || query.Kind == TFindKind::MacOrName)
+        collect("SELECT DISTINCT mac FROM sightings WHERE mac >= ? AND mac < ? ORDER BY mac LIMIT ?",
+                {query.MacLow, query.MacHigh});
+    if (query.Kind == TFindKind::Ip)
+        collect("SELECT DISTINCT mac FROM addresses WHERE ip = ? ORDER BY mac LIMIT ?", {query.Ip});
+    if (query.Kind == TFindKind::Name || query.Kind == TFindKind::MacOrName) {
+        // SQLite's trigram table finds a piece of three or more characters through its index;
+        // PostgreSQL's planner picks the trigram index for LIKE by itself.
+        if (!FPostgres && Characters(query.NameLower) >= 3)
+            collect("SELECT DISTINCT n.mac AS mac FROM names_trigram t JOIN names n ON n.rowid = t.rowid"
+                    " WHERE names_trigram MATCH ? ORDER BY n.mac LIMIT ?",
+                    {Phrase(query.NameLower)});
+        else
+            collect("SELECT DISTINCT mac FROM names WHERE name_lower LIKE ? ESCAPE '!' ORDER BY mac LIMIT ?",
+                    {ContainsPattern(query.NameLower)});
+    }
+    std::vector<int64_t> out(macs.begin(), macs.end());
+    if (out.size() > static_cast<std::size_t>(limit))
+        out.resize(static_cast<std::size_t>(limit));
+    return out;
+}
+
+std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& macs) {
+    std::vector<TFoundDevice> devices;
+    if (macs.empty())
+        return devices;
+    // All devices in one query (one round trip to a server): the newest sweep that saw a device
+    // first, and in it the edge port before the uplinks that also saw it; then the earlier
+    // places, newest first.
+    std::string marks;
+    vt::TDbParams params;
+    for (int64_t mac : macs) {
+        marks += marks.empty() ? "?" : ", ?";
+        params.emplace_back(std::in_place_type<int64_t>, mac);
+    }
+    TDbQuery q(FConnection);
+    q.SetSQL(
+        "SELECT mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor, device_name,"
+        " first_seen, last_seen FROM sightings WHERE mac IN (" +
+        marks + ") ORDER BY mac, last_sweep DESC, uplink ASC, last_seen DESC, id DESC");
+    q.SetParameters(std::move(params));
+    int64_t current = -1;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const int64_t mac = Int(q, "mac");
+        if (mac != current) {
+            devices.push_back({MacText(mac), {}});
+            current = mac;
+        }
+        TFoundPlace p;
+        p.SwitchAddress = q.FieldByName("switch_address");
+        p.SwitchName = q.FieldByName("switch_name");
+        p.Port = q.FieldByName("port");
+        p.IfIndex = static_cast<int32_t>(Int(q, "if_index"));
+        p.Vlan = static_cast<int32_t>(Int(q, "vlan"));
+        p.Uplink = Int(q, "uplink") != 0;
+        p.Ips = SplitIps(q.FieldByName("ips"));
+        p.Vendor = q.FieldByName("vendor");
+        p.DeviceName = q.FieldByName("device_name");
+        p.FirstSeen = Int(q, "first_seen");
+        p.LastSeen = Int(q, "last_seen");
+        devices.back().Places.push_back(std::move(p));
+    }
+    return devices;
+}
+
+TFindResult TSightingStore::Find(const std::string& text, int maxDevices) {
+    TFindResult result;
+    result.Query = ParseFindText(text);
+    auto macs = MatchingMacs(result.Query, maxDevices + 1);
+    if (macs.size() > static_cast<std::size_t>(maxDevices)) {
+        result.Truncated = true;
+        macs.resize(static_cast<std::size_t>(maxDevices));
+    }
+    result.Devices = Places(macs);
+    return result;
+}
+
+int64_t TSightingStore::RowCount(const std::string& table) {
+    for (char c : table)
+        if (!((c >= 'a' && c <= 'z') || c == '_'))
+            throw vt::Exception("'" + table + "' is not a table of the store.");
+    TDbQuery q(FConnection);
+    q.SetSQL("SELECT count(*) AS n FROM " + table);
+    q.Open();
+    return Int(q, "n");
+}

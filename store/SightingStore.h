@@ -1,0 +1,78 @@
+#pragma once
+// The store of sightings: every sweep, each switch's result in it, and every place a MAC was
+// seen, in one database named by a UDL file (SQLite by default, PostgreSQL when a team shares
+// one). A repeated sighting only moves its last-seen time, so the store grows with changes to
+// the network, not with sweeps. The store never holds credentials, and no call takes any.
+#include "platform/database/Database.h"
+#include "store/FindText.h"
+#include "store/Sightings.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One place where a device was seen.
+struct TFoundPlace {
+    std::string SwitchAddress;
+    std::string SwitchName; // may be ""
+    std::string Port;
+    int32_t IfIndex = 0;
+    int32_t Vlan = -1;   // -1 when unknown
+    bool Uplink = false; // seen only behind this uplink port
+    std::vector<std::string> Ips;
+    std::string Vendor;
+    std::string DeviceName;
+    int64_t FirstSeen = 0; // Unix seconds, UTC
+    int64_t LastSeen = 0;
+};
+
+// One device: its places, where it is now first, then its earlier places newest first.
+struct TFoundDevice {
+    std::string MacAddress; // "AA-BB-CC-DD-EE-FF"
+    std::vector<TFoundPlace> Places;
+};
+
+struct TFindResult {
+    TFindQuery Query;
+    std::vector<TFoundDevice> Devices; // by MAC
+    bool Truncated = false;            // more devices matched than were asked for
+};
+
+class TSightingStore {
+public:
+    // The default store: Sightings.udl in the settings folder, naming Sightings.db beside it.
+    static std::string DefaultUdlPath();
+    // Writes the default UDL (and its folder) when it does not exist yet.
+    static void CreateDefaultUdl(const std::string& udlPath);
+
+    // Opens the store named by the UDL file ("" = the default, created on first use) and
+    // migrates it to this program's schema. A SQLite database file that does not exist yet is
+    // created empty when its folder exists. Raises with the database's text on failure, and for
+    // a database other than SQLite and PostgreSQL (the upserts are theirs).
+    void Open(const std::string& udlPath = "");
+    void Close();
+    vt::TDbConnection& Connection() { return FConnection; }
+
+    // A new sweep; returns its id.
+    int64_t BeginSweep(const TSweepRecord& sweep);
+    // One switch of a sweep, in one transaction: its result row, and each sighting added or,
+    // when its place is known, moved to seenAt. Sightings whose MAC cannot be read are left out.
+    // Returns the number of sightings recorded.
+    int RecordSwitch(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt);
+    void FinishSweep(int64_t sweepId, int64_t finishedAt);
+
+    // Devices that match the text (see ParseFindText), at most maxDevices of them. Raises
+    // EFindText for a broken MAC notation.
+    TFindResult Find(const std::string& text, int maxDevices = 100);
+
+    // For tests and the store-size benchmark: the number of rows of a table of the store.
+    int64_t RowCount(const std::string& table);
+
+private:
+    void RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt, int& recorded);
+    std::vector<int64_t> MatchingMacs(const TFindQuery& query, int limit);
+    std::vector<TFoundDevice> Places(const std::vector<int64_t>& macs);
+
+    vt::TDbConnection FConnection;
+    bool FPostgres = false;
+};

@@ -1,0 +1,213 @@
+#include "store/StoreSchema.h"
+
+#include "platform/Exceptions.h"
+#include "store/FindText.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+using vt::TDbCommand;
+using vt::TDbConnection;
+using vt::TDbParams;
+using vt::TDbQuery;
+
+namespace {
+
+// A lock number of its own, so that migrations of one database run one at a time.
+const char* const PostgresMigrationLock = "SELECT pg_advisory_xact_lock(5180342)";
+
+struct TMigration {
+    int Number;
+    const char* What;
+    std::function<void(TDbConnection&, bool postgres)> Apply;
+};
+
+std::string Id(bool postgres) {
+    return postgres ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY";
+}
+
+// 1: sweeps, each switch's result per sweep, and one row per place a MAC was seen.
+void Migration1(TDbConnection& c, bool postgres) {
+    c.Execute(
+        "CREATE TABLE sweeps (id " + Id(postgres) +
+        ", seed TEXT NOT NULL, settings TEXT NOT NULL, started_at BIGINT NOT NULL, finished_at BIGINT)");
+    c.Execute("CREATE TABLE sweep_switches (id " + Id(postgres) +
+              ", sweep_id BIGINT NOT NULL REFERENCES sweeps (id), address TEXT NOT NULL, name TEXT NOT NULL,"
+              " error TEXT NOT NULL, hop INTEGER NOT NULL, sightings INTEGER NOT NULL,"
+              " recorded_at BIGINT NOT NULL)");
+    c.Execute("CREATE INDEX sweep_switches_sweep ON sweep_switches (sweep_id)");
+    // A place is the MAC, the switch, the port and whether the port is an uplink: seeing it
+    // there again only moves last_seen. The unique index also serves MAC and MAC-prefix search.
+    c.Execute(
+        "CREATE TABLE sightings (id " + Id(postgres) +
+        ", mac BIGINT NOT NULL, switch_address TEXT NOT NULL, switch_name TEXT NOT NULL,"
+        " port TEXT NOT NULL, if_index INTEGER NOT NULL, vlan INTEGER NOT NULL, uplink INTEGER NOT NULL,"
+        " ips TEXT NOT NULL, vendor TEXT NOT NULL, device_name TEXT NOT NULL,"
+        " first_seen BIGINT NOT NULL, last_seen BIGINT NOT NULL,"
+        " first_sweep BIGINT NOT NULL, last_sweep BIGINT NOT NULL)");
+    c.Execute("CREATE UNIQUE INDEX sightings_place ON sightings (mac, switch_address, port, uplink)");
+}
+
+// 2: the IP addresses and names a MAC was seen with, for search by IP and by name, filled from
+// the sightings already stored.
+void Migration2(TDbConnection& c, bool) {
+    c.Execute("CREATE TABLE addresses (mac BIGINT NOT NULL, ip TEXT NOT NULL, first_seen BIGINT NOT NULL,"
+              " last_seen BIGINT NOT NULL, PRIMARY KEY (mac, ip))");
+    c.Execute("CREATE INDEX addresses_ip ON addresses (ip)");
+    c.Execute("CREATE TABLE names (mac BIGINT NOT NULL, name TEXT NOT NULL, name_lower TEXT NOT NULL,"
+              " last_seen BIGINT NOT NULL, PRIMARY KEY (mac, name))");
+    struct TRow {
+        int64_t Mac, FirstSeen, LastSeen;
+        std::string Ips, Name;
+    };
+    std::vector<TRow> rows;
+    TDbQuery q(c);
+    q.SetSQL("SELECT mac, ips, device_name, first_seen, last_seen FROM sightings");
+    for (q.Open(); !q.Eof(); q.Next())
+        rows.push_back({std::stoll(q.FieldByName("mac")), std::stoll(q.FieldByName("first_seen")),
+                        std::stoll(q.FieldByName("last_seen")), q.FieldByName("ips"),
+                        q.FieldByName("device_name")});
+    q.Close();
+    TDbCommand address(c);
+    address.SetSQL("INSERT INTO addresses (mac, ip, first_seen, last_seen) VALUES (?, ?, ?, ?)"
+                   " ON CONFLICT (mac, ip) DO UPDATE SET"
+                   " first_seen = CASE WHEN excluded.first_seen < addresses.first_seen"
+                   " THEN excluded.first_seen ELSE addresses.first_seen END,"
+                   " last_seen = CASE WHEN excluded.last_seen > addresses.last_seen"
+                   " THEN excluded.last_seen ELSE addresses.last_seen END");
+    TDbCommand name(c);
+    name.SetSQL(
+        "INSERT INTO names (mac, name, name_lower, last_seen) VALUES (?, ?, ?, ?)"
+        " ON CONFLICT (mac, name) DO UPDATE SET last_seen = CASE WHEN excluded.last_seen > names.last_seen"
+        " THEN excluded.last_seen ELSE names.last_seen END");
+    for (const auto& r : rows) {
+        std::size_t start = 0;
+        while (start < r.Ips.size()) { // "ip, ip"
+            std::size_t end = r.Ips.find(", ", start);
+            if (end == std::string::npos)
+                end = r.Ips.size();
+            if (end > start) {
+                address.SetParameters({r.Mac, r.Ips.substr(start, end - start), r.FirstSeen, r.LastSeen});
+                address.Execute();
+            }
+            start = end + 2;
+        }
+        if (!r.Name.empty()) {
+            name.SetParameters({r.Mac, r.Name, AsciiLower(r.Name), r.LastSeen});
+            name.Execute();
+        }
+    }
+}
+
+// 3: an index of the names' three-letter pieces, so that a piece of a name is found without
+// reading every name: FTS5's trigram table on SQLite, pg_trgm's GIN index on PostgreSQL. Where
+// the server does not allow the pg_trgm extension, names are searched without the index.
+void Migration3(TDbConnection& c, bool postgres) {
+    if (postgres) {
+        c.Execute("SAVEPOINT trigram");
+        try {
+            c.Execute("CREATE EXTENSION IF NOT EXISTS pg_trgm");
+            c.Execute("CREATE INDEX names_trigram ON names USING gin (name_lower gin_trgm_ops)");
+            c.Execute("RELEASE SAVEPOINT trigram");
+        } catch (const vt::Exception&) {
+            c.Execute("ROLLBACK TO SAVEPOINT trigram");
+        }
+        return;
+    }
+    c.Execute("CREATE VIRTUAL TABLE names_trigram USING fts5(name_lower, content='names',"
+              " tokenize='trigram case_sensitive 1')");
+    c.Execute("CREATE TRIGGER names_trigram_insert AFTER INSERT ON names BEGIN"
+              " INSERT INTO names_trigram (rowid, name_lower) VALUES (new.rowid, new.name_lower); END");
+    c.Execute("CREATE TRIGGER names_trigram_delete AFTER DELETE ON names BEGIN"
+              " INSERT INTO names_trigram (names_trigram, rowid, name_lower)"
+              " VALUES ('delete', old.rowid, old.name_lower); END");
+    c.Execute("CREATE TRIGGER names_trigram_update AFTER UPDATE OF name_lower ON names BEGIN"
+              " INSERT INTO names_trigram (names_trigram, rowid, name_lower)"
+              " VALUES ('delete', old.rowid, old.name_lower);"
+              " INSERT INTO names_trigram (rowid, name_lower) VALUES (new.rowid, new.name_lower); END");
+    c.Execute("INSERT INTO names_trigram (names_trigram) VALUES ('rebuild')");
+}
+
+const std::vector<TMigration>& Migrations() {
+    static const std::vector<TMigration> list = {
+        {1, "sweeps and sightings", Migration1},
+        {2, "addresses and names for search", Migration2},
+        {3, "trigram index of names", Migration3},
+    };
+    return list;
+}
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int ReadVersion(TDbConnection& c) {
+    TDbQuery q(c);
+    q.SetSQL("SELECT max(version) AS v FROM store_version");
+    q.Open();
+    const std::string v = q.Eof() ? "" : q.FieldByName("v");
+    return v.empty() ? 0 : std::stoi(v);
+}
+
+} // namespace
+
+bool IsPostgres(TDbConnection& connection) {
+    return AsciiLower(connection.DbmsName()).find("postgres") != std::string::npos;
+}
+
+int StoreSchemaVersion() {
+    return Migrations().back().Number;
+}
+
+int StoreVersionOf(TDbConnection& connection) {
+    try {
+        return ReadVersion(connection);
+    } catch (const vt::Exception&) {
+        return 0; // no version table yet
+    }
+}
+
+void MigrateStore(TDbConnection& connection, int target) {
+    if (target <= 0)
+        target = StoreSchemaVersion();
+    const bool postgres = IsPostgres(connection);
+    for (;;) {
+        connection.BeginTrans();
+        try {
+            if (postgres)
+                connection.Execute(PostgresMigrationLock);
+            connection.Execute(
+                "CREATE TABLE IF NOT EXISTS store_version (version INTEGER NOT NULL PRIMARY KEY,"
+                " applied_at BIGINT NOT NULL)");
+            const int version = ReadVersion(connection);
+            if (version > StoreSchemaVersion())
+                throw vt::Exception("The store of sightings has version " + std::to_string(version) +
+                                    ", newer than this program knows (" +
+                                    std::to_string(StoreSchemaVersion()) + ").");
+            if (version >= target) {
+                connection.CommitTrans();
+                return;
+            }
+            const TMigration& m = Migrations()[static_cast<std::size_t>(version)];
+            try {
+                m.Apply(connection, postgres);
+            } catch (const vt::Exception& e) {
+                throw vt::Exception("Migration " + std::to_string(m.Number) + " (" + m.What +
+                                    ") of the store of sightings failed: " + e.Message());
+            }
+            TDbCommand record(connection);
+            record.SetSQL("INSERT INTO store_version (version, applied_at) VALUES (?, ?)");
+            record.SetParameters({int64_t{m.Number}, Now()});
+            record.Execute();
+            connection.CommitTrans();
+        } catch (...) {
+            if (connection.InTransaction())
+                connection.RollbackTrans();
+            throw;
+        }
+    }
+}

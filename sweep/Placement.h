@@ -1,0 +1,16 @@
+#pragma once
+// Where each device of a sweep is plugged in. A port whose neighbour was itself queried, or
+// reports bridge capability, is an uplink. A MAC learnt on a port that is no uplink is placed
+// there (on each such port, should several switches see it so); a MAC learnt only on uplinks
+// stays behind the uplinks of the switch farthest from the seed that learnt it.
+#include "sweep/Sweep.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Fills each switch's Uplinks, Swept.Name and Swept.Sightings from its Interfaces and
+// Neighbours; lookupName and vendor may be empty.
+void PlaceDevices(std::vector<TSweepSwitch>& switches,
+                  const std::function<std::string(const std::string&)>& lookupName,
+                  const std::function<std::string(const std::string&)>& vendor);

@@ -1,0 +1,215 @@
+#include "sweep/Sweep.h"
+
+#include "discovery/VendorRegistry.h"
+#include "shared/HostAddress.h"
+#include "sweep/Placement.h"
+#include "sweep/SweepSink.h"
+#include "sweep/SwitchRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+namespace {
+
+int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+const char* VersionText(TSnmpVersion version) {
+    switch (version) {
+    case TSnmpVersion::V2c:
+        return "2c";
+    case TSnmpVersion::V3:
+        return "3";
+    default:
+        return "1";
+    }
+}
+
+} // namespace
+
+const char* NeighbourStateText(TNeighbourState state) {
+    switch (state) {
+    case TNeighbourState::Swept:
+        return "swept";
+    case TNeighbourState::Outside:
+        return "outside";
+    case TNeighbourState::BeyondHops:
+        return "beyond-hops";
+    case TNeighbourState::NoAddress:
+        break;
+    }
+    return "no-address";
+}
+
+// Everything the workers share; guarded by Lock.
+struct TSweep::TState {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::vector<TSweepSwitch> Switches;
+    std::vector<bool> Started;
+    std::unordered_map<std::string, std::size_t> ByAddress;
+    std::vector<int> RunningPerHop; // switches running at each hop
+    TSweepProgress Progress;
+
+    void Report(const TSweepOptions& options) const {
+        if (options.OnProgress)
+            options.OnProgress(Progress);
+    }
+
+    // The queued switch of lowest hop, when it may start: a switch found at hop h could still
+    // be found nearer by one running at hop h - 2 or less, so it waits for those.
+    std::optional<std::size_t> NextToStart() const {
+        std::optional<std::size_t> next;
+        for (std::size_t i = 0; i < Switches.size(); ++i)
+            if (!Started[i] && (!next || Switches[i].Swept.Hop < Switches[*next].Swept.Hop))
+                next = i;
+        if (!next)
+            return next;
+        const int hop = Switches[*next].Swept.Hop;
+        for (int h = 0; h <= hop - 2 && h < static_cast<int>(RunningPerHop.size()); ++h)
+            if (RunningPerHop[h] > 0)
+                return std::nullopt;
+        return next;
+    }
+
+    void Queue(const std::string& address, int hop) {
+        ByAddress.emplace(address, Switches.size());
+        TSweepSwitch s;
+        s.Swept.Address = address;
+        s.Swept.Hop = hop;
+        Switches.push_back(std::move(s));
+        Started.push_back(false);
+        ++Progress.Queued;
+    }
+};
+
+TSweep::TSweep(TSweepOptions options) : FOptions(std::move(options)) {
+    FOptions.Parallel = std::max(1, FOptions.Parallel);
+    FOptions.HopLimit = std::max(0, FOptions.HopLimit);
+}
+
+TSweep::~TSweep() = default;
+
+std::string TSweep::SettingsText(const TSweepOptions& options) {
+    return "allow=" + options.Allowed.Text() + "; hops=" + std::to_string(options.HopLimit) +
+           "; parallel=" + std::to_string(options.Parallel) +
+           "; snmp=" + VersionText(options.Credentials.Version);
+}
+
+void TSweep::Worker(TState& state) {
+    const auto allowed = [this](const std::string& address) {
+        return address == FOptions.Seed || FOptions.Allowed.Contains(address);
+    };
+    std::unique_lock lock(state.Lock);
+    for (;;) {
+        std::optional<std::size_t> next;
+        state.Changed.wait(lock, [&] {
+            if (FCancelled)
+                return true;
+            next = state.NextToStart();
+            return next || state.Progress.Running == 0;
+        });
+        if (FCancelled || !next)
+            break;
+        const std::size_t index = *next;
+        const std::string address = state.Switches[index].Swept.Address;
+        const int hop = state.Switches[index].Swept.Hop;
+        state.Started[index] = true;
+        if (state.RunningPerHop.size() <= static_cast<std::size_t>(hop))
+            state.RunningPerHop.resize(hop + 1, 0);
+        ++state.RunningPerHop[hop];
+        --state.Progress.Queued;
+        ++state.Progress.Running;
+        state.Report(FOptions);
+
+        lock.unlock();
+        TSwitchRun run = RunSwitch(address, FOptions, allowed);
+        std::vector<TSweepNeighbour> neighbours;
+        {
+            std::lock_guard listLock(run.Interfaces->Lock);
+            for (const auto& e : run.Interfaces->Items) {
+                if (!e->RemotePort)
+                    continue;
+                TSweepNeighbour n;
+                n.IfIndex = e->IfIndex;
+                n.Port = e->IfDescr;
+                n.Name = e->RemotePort->DeviceName;
+                n.RemotePort = e->RemotePort->PortName;
+                if (IsDottedDecimalIPv4(e->RemotePort->IpAddress))
+                    n.Address = e->RemotePort->IpAddress;
+                n.Bridge = run.BridgePorts.count(e->IfIndex) != 0;
+                neighbours.push_back(std::move(n));
+            }
+        }
+        lock.lock();
+
+        --state.RunningPerHop[hop];
+        --state.Progress.Running;
+        ++(run.Error.empty() ? state.Progress.Done : state.Progress.Failed);
+        for (auto& n : neighbours) {
+            if (n.Address.empty())
+                n.State = TNeighbourState::NoAddress;
+            else if (!FOptions.Allowed.Contains(n.Address) && n.Address != FOptions.Seed)
+                n.State = TNeighbourState::Outside;
+            else if (auto known = state.ByAddress.find(n.Address); known != state.ByAddress.end()) {
+                n.State = TNeighbourState::Swept;
+                // Found nearer than first thought, and not started yet: it may still go on.
+                TSweptSwitch& other = state.Switches[known->second].Swept;
+                if (!state.Started[known->second] && other.Hop > hop + 1)
+                    other.Hop = hop + 1;
+            } else if (hop + 1 > FOptions.HopLimit)
+                n.State = TNeighbourState::BeyondHops;
+            else {
+                n.State = TNeighbourState::Swept;
+                state.Queue(n.Address, hop + 1);
+            }
+        }
+        TSweepSwitch& done = state.Switches[index];
+        done.Swept.Error = run.Error;
+        done.Interfaces = run.Error.empty() ? run.Interfaces : nullptr;
+        done.Neighbours = std::move(neighbours);
+        state.Report(FOptions);
+        state.Changed.notify_all();
+    }
+    // Wake the others: a cancel or the end of the work.
+    state.Changed.notify_all();
+}
+
+TSweepResult TSweep::Run(TSweepSink* sink) {
+    TSweepResult result;
+    result.Record.Seed = FOptions.Seed;
+    result.Record.Settings = SettingsText(FOptions);
+    result.Record.StartedAt = NowSeconds();
+    if (sink)
+        sink->SweepStarted(result.Record);
+
+    TState state;
+    state.Queue(FOptions.Seed, 0);
+    state.Report(FOptions);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < FOptions.Parallel; ++i)
+        workers.emplace_back([this, &state] { Worker(state); });
+    for (auto& w : workers)
+        w.join();
+
+    result.Cancelled = FCancelled;
+    for (std::size_t i = 0; i < state.Switches.size(); ++i)
+        if (state.Started[i])
+            result.Switches.push_back(std::move(state.Switches[i]));
+    PlaceDevices(result.Switches, FOptions.LookupName, [](const std::string& mac) { return MacVendor(mac); });
+    if (sink)
+        for (const auto& s : result.Switches)
+            sink->SwitchDone(s.Swept);
+    result.Record.FinishedAt = NowSeconds();
+    if (sink)
+        sink->SweepFinished(result.Record);
+    return result;
+}

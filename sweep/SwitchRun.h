@@ -1,0 +1,28 @@
+#pragma once
+// One switch of a sweep: today's discovery run with its neighbour-MAC queries kept inside the
+// allowed addresses, then the capabilities its neighbours report.
+#include "discovery/DataModel.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+struct TSweepOptions;
+
+struct TSwitchRun {
+    std::shared_ptr<TInterfaceList> Interfaces = std::make_shared<TInterfaceList>();
+    std::string Error;             // "" when the run succeeded
+    std::set<int32_t> BridgePorts; // ifIndex of ports whose neighbour reports bridge or switch capability
+};
+
+// allowed decides which neighbours are asked for their port's MAC.
+TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
+                     const std::function<bool(const std::string&)>& allowed);
+
+// True when a CDP capabilities value (4 octets, big-endian bits) says transparent bridge,
+// source-route bridge or switch.
+bool CdpSaysBridge(const std::string& octets);
+// True when an LLDP system capabilities value (BITS, first octet's third bit) says bridge.
+bool LldpSaysBridge(const std::string& octets);

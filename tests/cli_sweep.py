@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""portledger-cli sweep end to end, inside a private network namespace (scripts/netns-run).
+
+usage: cli_sweep.py PORTLEDGER_CLI SNMP_TEST_AGENT FIXTURE_DIR SEND_TRACE_LIB
+
+Serves the sweep's fixture network (tests/data/sweep) with snmp-test-agent on 127.0.1.N and
+checks the documented JSON shape, the CSV rows, the exit status, the usage errors, with the
+send trace preloaded every address a sweep sent a datagram to, and with a store of sightings a
+device that moved between two sweeps. access-1 has an agent of its own, so that it can change.
+"""
+import csv
+import io
+import json
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI, AGENT, FIXTURES, SEND_TRACE = sys.argv[1:5]
+del sys.argv[1:5]
+
+# No inventory beside the program: a private copy. The default store of sightings lives in the
+# settings folder: a private one too.
+_PRIVATE_DIR = tempfile.TemporaryDirectory(prefix="cli-sweep-")
+CLI = shutil.copy(CLI, os.path.join(_PRIVATE_DIR.name, "portledger-cli"))
+os.environ["XDG_CONFIG_HOME"] = os.path.join(_PRIVATE_DIR.name, "config")
+
+NETWORK = {"127.0.1.1": "core", "127.0.1.2": "dist-1", "127.0.1.3": "dist-2", "127.0.1.11": "access-1",
+           "127.0.1.12": "access-2", "127.0.1.13": "access-3", "127.0.1.14": "access-4"}
+FAST = ["--timeout", "200", "--retries", "0"]
+
+agents = {}
+
+
+def start_agent(key, served):
+    agent = subprocess.Popen([AGENT, "--community", "lantor"] + [f"{a}={FIXTURES}/{n}.snmprec" for a, n in served],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    lines = []
+    for line in agent.stdout:
+        lines.append(line)
+        if line.startswith("ready"):
+            agents[key] = agent
+            return
+    raise RuntimeError("snmp-test-agent did not start:\n" + "".join(lines))
+
+
+def stop_agent(key):
+    agent = agents.pop(key, None)
+    if agent:
+        agent.terminate()
+        agent.wait()
+        agent.stdout.close()
+
+
+def setUpModule():
+    if os.environ.get("PL_IN_NETNS") != "1":
+        raise unittest.SkipTest("must run inside scripts/netns-run")
+    start_agent("network", [(a, n) for a, n in NETWORK.items() if a != "127.0.1.11"])
+    start_agent("access-1", [("127.0.1.11", "access-1")])
+
+
+def tearDownModule():
+    for key in list(agents):
+        stop_agent(key)
+
+
+def sweep(*args):
+    return subprocess.run([CLI, "sweep", *FAST, *args], capture_output=True, text=True, timeout=60)
+
+
+SHAPE = {
+    "top": {"seed": str, "settings": str, "startedAt": int, "finishedAt": int, "cancelled": bool, "switches": list},
+    "switch": {"address": str, "name": str, "hop": int, "error": str, "uplinks": list, "neighbours": list,
+               "devices": list},
+    "uplink": {"ifIndex": int, "port": str},
+    "neighbour": {"ifIndex": int, "port": str, "name": str, "remotePort": str, "address": str, "bridge": bool,
+                  "state": str},
+    "device": {"mac": str, "ips": list, "vendor": str, "name": str, "ifIndex": int, "port": str,
+               "vlan": (int, type(None)), "placement": str},
+}
+
+
+class Json(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.result = sweep("127.0.1.1", "--allow", "127.0.0.0/8", "--format", "json")
+        cls.doc = json.loads(cls.result.stdout)
+
+    def expect_shape(self, obj, kind):
+        self.assertEqual(set(obj), set(SHAPE[kind]), kind)
+        for field, types in SHAPE[kind].items():
+            self.assertIsInstance(obj[field], types, f"{kind}.{field}")
+
+    def test_exit_status_and_documented_shape(self):
+        self.assertEqual(self.result.returncode, 0, self.result.stderr)
+        self.assertEqual(self.result.stderr, "")
+        self.expect_shape(self.doc, "top")
+        for s in self.doc["switches"]:
+            self.expect_shape(s, "switch")
+            for kind, key in (("uplink", "uplinks"), ("neighbour", "neighbours"), ("device", "devices")):
+                for item in s[key]:
+                    self.expect_shape(item, kind)
+
+    def test_switches_errors_and_the_outside_neighbour(self):
+        switches = {s["address"]: s for s in self.doc["switches"]}
+        self.assertEqual(set(switches), set(NETWORK) | {"127.0.1.9"})
+        self.assertNotEqual(switches["127.0.1.9"]["error"], "")
+        self.assertEqual([a for a, s in switches.items() if s["error"]], ["127.0.1.9"])
+        router = [n for n in switches["127.0.1.1"]["neighbours"] if n["address"] == "10.99.0.1"]
+        self.assertEqual([(n["name"], n["state"], n["bridge"]) for n in router], [("edge-router", "outside", False)])
+        self.assertNotIn("lantor", self.doc["settings"])
+
+    def test_devices_placed(self):
+        placed = {(d["mac"], s["address"], d["port"], d["placement"], d["vlan"])
+                  for s in self.doc["switches"] for d in s["devices"]}
+        self.assertIn(("00-50-56-00-0E-03", "127.0.1.14", "Gi0/3", "edge", 40), placed)
+        self.assertIn(("00-50-56-00-77-01", "127.0.1.2", "Gi0/3", "behind", 1), placed)
+        self.assertEqual(len(placed), 12)
+
+
+class OtherFormats(unittest.TestCase):
+    def test_csv_one_row_per_device(self):
+        r = sweep("127.0.1.1", "--allow", "127.0.1.0/24", "--format", "csv")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        rows = list(csv.reader(io.StringIO(r.stdout)))
+        self.assertEqual(rows[0], ["Switch", "Switch name", "Port", "MAC address", "IP addresses", "Vendor",
+                                   "Device name", "VLAN", "Placement"])
+        self.assertEqual(len(rows), 13)
+        self.assertIn(["127.0.1.13", "access-3", "Gi0/4", "00-50-56-00-99-01"], [row[:4] for row in rows])
+
+    def test_text_names_the_outside_neighbour_and_the_dead_switch(self):
+        r = sweep("127.0.1.1", "--allow", "127.0.0.0/8", "--hops", "1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("10.99.0.1 edge-router not queried: outside the allowed prefixes", r.stdout)
+        self.assertIn("127.0.1.11 access-1 not queried: beyond the hop limit", r.stdout)
+        self.assertRegex(r.stdout, r"127\.0\.1\.9 dead-sw, hop 1: .+")
+
+
+class SendTrace(unittest.TestCase):
+    """Each datagram the program sends is a line "ADDRESS:PORT" in the trace."""
+
+    def traced_sweep(self, *args):
+        with tempfile.TemporaryDirectory(prefix="cli-sweep-trace-") as folder:
+            trace = os.path.join(folder, "sends")
+            env = dict(os.environ, LD_PRELOAD=SEND_TRACE, PL_SEND_TRACE=trace)
+            r = subprocess.run([CLI, "sweep", *FAST, *args], capture_output=True, text=True, timeout=60, env=env)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(trace) as f:
+                return {line.strip() for line in f if line.strip()}
+
+    def test_only_the_seed_and_allowed_neighbours_get_packets(self):
+        cases = [
+            # The router at 10.99.0.1 is a neighbour of the seed: listed, never sent anything.
+            (["--allow", "127.0.0.0/8"], set(NETWORK) | {"127.0.1.9"}),
+            # The access switches are neighbours of dist-1 and dist-2, outside this prefix: not even
+            # asked for their port MACs.
+            (["--allow", "127.0.1.0/30"], {"127.0.1.1", "127.0.1.2", "127.0.1.3"}),
+            # The seed outside the prefixes is still queried; of its neighbours only the dead switch is inside.
+            (["--allow", "127.0.1.8/29"], {"127.0.1.1", "127.0.1.9"}),
+        ]
+        for allow, expected in cases:
+            with self.subTest(allow=allow):
+                sends = self.traced_sweep("127.0.1.1", *allow)
+                self.assertEqual({line.rsplit(":", 1)[0] for line in sends}, expected)
+                self.assertEqual({line.rsplit(":", 1)[1] for line in sends}, {"161"})
+
+
+class Progress(unittest.TestCase):
+    def test_counts_on_a_terminal_only(self):
+        master, slave = pty.openpty()
+        try:
+            p = subprocess.run([CLI, "sweep", *FAST, "127.0.1.1", "--allow", "127.0.0.0/8", "--parallel", "2",
+                                "--format", "json"], stdout=subprocess.PIPE, stderr=slave, timeout=60)
+            os.close(slave)
+            slave = -1
+            seen = b""
+            while True:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+        finally:
+            if slave >= 0:
+                os.close(slave)
+            os.close(master)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(len(json.loads(p.stdout)["switches"]), 8)
+        text = seen.decode()
+        self.assertIn("sweep: queued 1, running 0, done 0, failed 0", text)
+        self.assertIn("sweep: queued 0, running 0, done 7, failed 1", text)
+
+
+class Store(unittest.TestCase):
+    def tearDown(self):
+        stop_agent("access-1")
+        start_agent("access-1", [("127.0.1.11", "access-1")])
+
+    def find(self, udl, text):
+        r = subprocess.run([CLI, "find", text, "--store", udl, "--format", "json"], capture_output=True, text=True,
+                           timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return json.loads(r.stdout)["devices"]
+
+    def test_a_moved_device_keeps_its_earlier_place(self):
+        with tempfile.TemporaryDirectory(prefix="cli-sweep-store-") as folder:
+            udl = os.path.join(folder, "Sightings.udl")
+            with open(udl, "w") as f:
+                f.write("[oledb]\nProvider=SQLite;Data Source=" + os.path.join(folder, "sightings.db") + "\n")
+            self.assertEqual(sweep("127.0.1.1", "--allow", "127.0.0.0/8", "--store", udl).returncode, 0)
+            stop_agent("access-1")
+            start_agent("access-1", [("127.0.1.11", "access-1-moved")])
+            r = sweep("127.0.1.1", "--allow", "127.0.0.0/8", "--store", udl)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            [device] = self.find(udl, "0050.5600.0b03")
+            self.assertEqual([(p["switchAddress"], p["port"], p["current"]) for p in device["places"]],
+                             [("127.0.1.11", "Gi0/4", True), ("127.0.1.11", "Gi0/3", False)])
+            # The device that stayed has one place; the switch's name came from its neighbours.
+            [device] = self.find(udl, "00:50:56:00:0b:02")
+            self.assertEqual([(p["switchName"], p["port"]) for p in device["places"]], [("access-1", "Gi0/2")])
+
+    def test_without_store_the_default_store_is_used(self):
+        r = sweep("127.0.1.1", "--allow", "127.0.1.0/30", "--hops", "1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        default = os.path.join(os.environ["XDG_CONFIG_HOME"], "Veltrana", "Sightings.udl")
+        self.assertTrue(os.path.exists(default))
+        r = subprocess.run([CLI, "find", "00-50-56-00-88-01", "--format", "json"], capture_output=True, text=True,
+                           timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(json.loads(r.stdout)["devices"][0]["places"][0]["port"], "Gi0/6")
+
+    def test_a_store_that_cannot_be_opened_costs_no_packet(self):
+        with tempfile.TemporaryDirectory(prefix="cli-sweep-trace-") as folder:
+            trace = os.path.join(folder, "sends")
+            env = dict(os.environ, LD_PRELOAD=SEND_TRACE, PL_SEND_TRACE=trace)
+            r = subprocess.run([CLI, "sweep", *FAST, "127.0.1.1", "--allow", "127.0.0.0/8", "--store",
+                                os.path.join(folder, "missing.udl")], capture_output=True, text=True, timeout=60,
+                               env=env)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("the store of sightings cannot be opened", r.stderr)
+            self.assertFalse(os.path.exists(trace) and os.path.getsize(trace))
+
+
+class Failures(unittest.TestCase):
+    def test_dead_seed_exits_1(self):
+        r = sweep("127.0.1.99", "--allow", "127.0.0.0/8", "--format", "json")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("the seed 127.0.1.99 was not reached", r.stderr)
+        self.assertEqual(len(json.loads(r.stdout)["switches"]), 1)
+
+    def test_usage_errors_exit_2(self):
+        cases = [
+            ([], "no address given"),
+            (["127.0.1.1"], "at least one --allow"),
+            (["127.0.1.1", "--allow", "10.20.1.0/16"], "host bits"),
+            (["127.0.1.1", "--allow", "10.20.0.0/33"], "prefix length"),
+            (["127.0.1.1", "--allow"], "--allow needs a value"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--hops", "-1"], "--hops needs a number"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--parallel", "0"], "--parallel needs a number"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--bogus"], "unknown option '--bogus'"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = sweep(*args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertIn("usage: portledger-cli sweep", r.stderr)
+                self.assertEqual(r.stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,16 @@
+# Sweep: prefixes and capabilities without network; whole sweeps of the fixture network
+# (data/sweep, made by make_fixtures.py) against in-process agents on 127.0.1.N:161, inside a
+# private network namespace.
+pl_gtest(test_sweep SOURCES test_sweep.cpp LIBS sweep)
+
+pl_gtest(test_sweep_run NETNS DISCOVERY_TIMEOUT 30 SOURCES test_sweep_run.cpp LIBS sweep testagent)
+target_compile_definitions(test_sweep_run PRIVATE PL_SWEEP_DATA="${PL_TEST_DATA_DIR}/sweep")
+
+# portledger-cli sweep end to end against the fixture network served by snmp-test-agent, with
+# the send trace (sendtrace.cmake) preloaded where it must show that no packet left the prefixes.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME sweep_cli_end_to_end
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_sweep.py
+                 $<TARGET_FILE:portledger-cli> $<TARGET_FILE:snmp-test-agent> ${PL_TEST_DATA_DIR}/sweep
+                 $<TARGET_FILE:pl_sendtrace>)
+set_tests_properties(sweep_cli_end_to_end PROPERTIES TIMEOUT 120)

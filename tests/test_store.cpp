@@ -1,0 +1,361 @@
+// The store of sightings on a real SQLite file and a real PostgreSQL database: migrations from
+// empty and from the previous version, repeated sightings, moves, whole switches only, two
+// writers at once, and Find.
+#include "platform/Exceptions.h"
+#include "store/SightingStore.h"
+#include "store/StoreSchema.h"
+#include "tests/DbTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <list>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using dbtest::TTempDir;
+
+enum class StoreBackend { SQLite, PostgreSQL };
+
+TSighting Seen(const std::string& mac, const std::string& port, bool uplink = false,
+               std::vector<std::string> ips = {}, const std::string& name = "") {
+    TSighting s;
+    s.MacAddress = mac;
+    s.Port = port;
+    s.IfIndex = 10;
+    s.Vlan = 20;
+    s.Uplink = uplink;
+    s.Ips = std::move(ips);
+    s.DeviceName = name;
+    s.Vendor = "Acme";
+    return s;
+}
+
+TSweptSwitch Switch(const std::string& address, std::vector<TSighting> sightings) {
+    TSweptSwitch s;
+    s.Address = address;
+    s.Name = "sw-" + address;
+    s.Sightings = std::move(sightings);
+    return s;
+}
+
+// One whole sweep of the switches, every switch seen at `at`.
+void Sweep(TSightingStore& store, const std::vector<TSweptSwitch>& switches, int64_t at) {
+    TSweepRecord record;
+    record.Seed = switches.empty() ? "" : switches.front().Address;
+    record.Settings = "allow=127.0.0.0/8 hops=3 parallel=8 snmp=2c";
+    record.StartedAt = at;
+    const int64_t id = store.BeginSweep(record);
+    for (const auto& s : switches)
+        store.RecordSwitch(id, s, at);
+    store.FinishSweep(id, at + 1);
+}
+
+// "switch port" of each place of the one device found, in the answer's order; uplinks marked.
+std::vector<std::string> PlacesOf(TSightingStore& store, const std::string& text) {
+    const TFindResult result = store.Find(text);
+    std::vector<std::string> out;
+    if (result.Devices.size() != 1) {
+        out.push_back(std::to_string(result.Devices.size()) + " devices");
+        return out;
+    }
+    for (const auto& p : result.Devices[0].Places)
+        out.push_back(p.SwitchAddress + " " + p.Port + (p.Uplink ? " (uplink)" : ""));
+    return out;
+}
+
+class StoreTest : public ::testing::TestWithParam<StoreBackend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == StoreBackend::PostgreSQL) {
+            REQUIRE_PG(pg);
+            FPg.emplace(pg);
+            dbtest::WriteUdl(Udl(), FPg->ConnectionString());
+        } else {
+            // The file does not exist yet: the store creates it on first use.
+            dbtest::WriteUdl(Udl(), "Provider=SQLite;Data Source=sightings.db");
+        }
+    }
+    std::string Udl() const { return FDir / "store.udl"; }
+
+    // Another empty database of the same backend, named by the UDL returned.
+    std::string FreshUdl(const std::string& name) {
+        const std::string udl = FDir / (name + ".udl");
+        if (GetParam() == StoreBackend::PostgreSQL) {
+            dbtest::WriteUdl(udl, FMore.emplace_back(dbtest::PgServer()).ConnectionString());
+        } else {
+            dbtest::SqliteScript(FDir / (name + ".db"), "");
+            dbtest::WriteUdl(udl, "Provider=SQLite;Data Source=" + name + ".db");
+        }
+        return udl;
+    }
+
+    TTempDir FDir;
+    std::optional<dbtest::TPgDatabase> FPg;
+    std::list<dbtest::TPgDatabase> FMore;
+};
+
+TEST_P(StoreTest, MigratesFromEmptyOnceAndOnlyOnce) {
+    for (int open = 0; open < 2; ++open) {
+        TSightingStore store;
+        store.Open(Udl());
+        EXPECT_EQ(StoreVersionOf(store.Connection()), StoreSchemaVersion());
+        EXPECT_EQ(store.RowCount("store_version"), StoreSchemaVersion());
+        for (const char* table : {"sweeps", "sweep_switches", "sightings", "addresses", "names"})
+            EXPECT_EQ(store.RowCount(table), 0) << table;
+    }
+}
+
+// A store at each earlier version, holding a sighting as that version wrote it, is brought to
+// this version; what it held is found by MAC, IP and name (the later tables filled from it).
+TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
+    for (int from = 1; from < StoreSchemaVersion(); ++from) {
+        SCOPED_TRACE("from version " + std::to_string(from));
+        const std::string udl = FreshUdl("v" + std::to_string(from));
+        {
+            vt::TDbConnection c;
+            c.SetConnectionString("FILE NAME=" + udl);
+            c.Open();
+            MigrateStore(c, from);
+            ASSERT_EQ(StoreVersionOf(c), from);
+            c.Execute("INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES ('127.0.0.2', '', "
+                      "100, 101)");
+            c.Execute(
+                "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink,"
+                " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES"
+                " (187723572702975, '127.0.0.2', 'core', 'Gi0/5', 5, 10, 0, '10.0.0.5, 10.0.0.6', 'Acme',"
+                " 'Printer-3', 100, 100, 1, 1)");
+            if (from >= 2) {
+                c.Execute(
+                    "INSERT INTO addresses (mac, ip, first_seen, last_seen) VALUES"
+                    " (187723572702975, '10.0.0.5', 100, 100), (187723572702975, '10.0.0.6', 100, 100)");
+                c.Execute("INSERT INTO names (mac, name, name_lower, last_seen) VALUES"
+                          " (187723572702975, 'Printer-3', 'printer-3', 100)");
+            }
+        }
+        TSightingStore store;
+        store.Open(udl);
+        EXPECT_EQ(StoreVersionOf(store.Connection()), StoreSchemaVersion());
+        EXPECT_EQ(store.RowCount("sweeps"), 1);
+        EXPECT_EQ(store.RowCount("addresses"), 2);
+        for (const char* text : {"10.0.0.6", "printer", "aa:bb:cc:dd:ee:ff"})
+            EXPECT_EQ(PlacesOf(store, text), std::vector<std::string>{"127.0.0.2 Gi0/5"}) << text;
+    }
+}
+
+// Ten sweeps of an unchanged network leave as many sighting rows as one; only the per-sweep
+// rows (the sweep and each switch's result in it) grow, and last_seen moves.
+TEST_P(StoreTest, RepeatedSightingsOnlyMoveLastSeen) {
+    TSightingStore store;
+    store.Open(Udl());
+    const std::vector<TSweptSwitch> network = {
+        Switch("127.0.0.2", {Seen("00-00-00-00-00-01", "Gi0/1", false, {"10.0.0.1"}, "pc-1"),
+                             Seen("00-00-00-00-00-02", "Gi0/24", true)}),
+        Switch("127.0.0.3", {Seen("00-00-00-00-00-03", "Gi0/2", false, {"10.0.0.3", "10.0.0.4"})})};
+    for (int sweep = 0; sweep < 10; ++sweep)
+        Sweep(store, network, 1000 + 100 * sweep);
+    EXPECT_EQ(store.RowCount("sightings"), 3);
+    EXPECT_EQ(store.RowCount("addresses"), 3);
+    EXPECT_EQ(store.RowCount("names"), 1);
+    EXPECT_EQ(store.RowCount("sweeps"), 10);
+    EXPECT_EQ(store.RowCount("sweep_switches"), 20);
+    const TFindResult r = store.Find("00:00:00:00:00:01");
+    ASSERT_EQ(r.Devices.size(), 1u);
+    ASSERT_EQ(r.Devices[0].Places.size(), 1u);
+    EXPECT_EQ(r.Devices[0].Places[0].FirstSeen, 1000);
+    EXPECT_EQ(r.Devices[0].Places[0].LastSeen, 1900);
+}
+
+// A device that moves: its new edge place comes first, then the uplink that saw it in the same
+// sweep, then its old place, kept. A device seen only behind uplinks is found there.
+TEST_P(StoreTest, MovedDeviceShowsNewPlaceFirstAndKeepsTheOld) {
+    TSightingStore store;
+    store.Open(Udl());
+    Sweep(store,
+          {Switch("127.0.0.2", {Seen("00-11-22-33-44-55", "Gi0/5", false, {"10.0.0.9"}, "laptop")}),
+           Switch("127.0.0.3",
+                  {Seen("00-11-22-33-44-55", "Gi0/1", true), Seen("00-11-22-33-44-66", "Gi0/1", true)})},
+          1000);
+    Sweep(store,
+          {Switch("127.0.0.3",
+                  {Seen("00-11-22-33-44-55", "Gi0/1", true), Seen("00-11-22-33-44-66", "Gi0/1", true)}),
+           Switch("127.0.0.4", {Seen("00-11-22-33-44-55", "Gi0/7", false, {"10.0.0.9"}, "laptop")})},
+          2000);
+    const std::vector<std::string> moved = {"127.0.0.4 Gi0/7", "127.0.0.3 Gi0/1 (uplink)", "127.0.0.2 Gi0/5"};
+    for (const char* text : {"0011.2233.4455", "10.0.0.9", "LAPTOP"})
+        EXPECT_EQ(PlacesOf(store, text), moved) << text;
+    EXPECT_EQ(PlacesOf(store, "00-11-22-33-44-66"), std::vector<std::string>{"127.0.0.3 Gi0/1 (uplink)"});
+}
+
+// Which devices each kind of text finds: MAC prefixes in any notation, IPs, name pieces in any
+// letter case, hex that may be either, and nothing.
+TEST_P(StoreTest, FindsByMacPrefixIpAndName) {
+    TSightingStore store;
+    store.Open(Udl());
+    Sweep(store,
+          {Switch("127.0.0.2", {Seen("CA-FE-00-00-00-01", "Gi0/1", false, {"10.1.0.1"}, "Lab 100% printer"),
+                                Seen("CA-FE-00-00-00-02", "Gi0/2", false, {"10.1.0.2"}, "cafe-kiosk"),
+                                Seen("00-00-0C-00-00-03", "Gi0/3", false, {"10.1.0.3"}, "Cafe_Till")})},
+          1000);
+    struct Case {
+        const char* text;
+        std::vector<std::string> macs;
+    };
+    const std::vector<Case> cases = {
+        {"ca:fe:00", {"CA-FE-00-00-00-01", "CA-FE-00-00-00-02"}},
+        {"cafe.0000.0002", {"CA-FE-00-00-00-02"}},
+        {"10.1.0.3", {"00-00-0C-00-00-03"}},
+        {"10.1.0.30", {}},
+        {"CAFE", {"00-00-0C-00-00-03", "CA-FE-00-00-00-01", "CA-FE-00-00-00-02"}}, // MACs and names
+        {"e_t", {"00-00-0C-00-00-03"}},                                            // "_" is no wildcard
+        {"100%", {"CA-FE-00-00-00-01"}},
+        {"kiosk", {"CA-FE-00-00-00-02"}},
+        {"t\"x", {}},                  // a quote is text
+        {"Ti", {"00-00-0C-00-00-03"}}, // too short for trigrams
+        {"nowhere", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> macs;
+        for (const auto& d : store.Find(c.text).Devices)
+            macs.push_back(d.MacAddress);
+        EXPECT_EQ(macs, c.macs) << c.text;
+    }
+    const TFindResult some = store.Find("ca", 1);
+    EXPECT_TRUE(some.Truncated);
+    EXPECT_EQ(some.Devices.size(), 1u);
+    EXPECT_THROW(store.Find("ca:fe:zz"), EFindText);
+}
+
+// A switch whose write fails half-way (the database refuses one of its addresses) leaves
+// nothing; the switches before it stay whole, and the next one is written.
+TEST_P(StoreTest, FailedSwitchLeavesNothingOfItself) {
+    TSightingStore store;
+    store.Open(Udl());
+    if (GetParam() == StoreBackend::PostgreSQL) {
+        store.Connection().Execute("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION"
+                                   " 'refused'; END $$ LANGUAGE plpgsql");
+        store.Connection().Execute("CREATE TRIGGER refuse BEFORE INSERT ON addresses FOR EACH ROW"
+                                   " WHEN (NEW.ip = '10.6.6.6') EXECUTE FUNCTION refuse()");
+    } else {
+        store.Connection().Execute("CREATE TRIGGER refuse BEFORE INSERT ON addresses WHEN NEW.ip = '10.6.6.6'"
+                                   " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    TSweepRecord record;
+    record.Seed = "127.0.0.2";
+    const int64_t id = store.BeginSweep(record);
+    store.RecordSwitch(id, Switch("127.0.0.2", {Seen("00-00-00-00-00-01", "Gi0/1")}), 1000);
+    const auto broken = Switch("127.0.0.3", {Seen("00-00-00-00-00-02", "Gi0/1", false, {"10.0.0.2"}),
+                                             Seen("00-00-00-00-00-03", "Gi0/2", false, {"10.6.6.6"})});
+    try {
+        store.RecordSwitch(id, broken, 1000);
+        ADD_FAILURE() << "the refused address raised nothing";
+    } catch (const vt::Exception& e) {
+        EXPECT_NE(e.Message().find("refused"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(store.Connection().InTransaction());
+    EXPECT_EQ(store.RowCount("sweep_switches"), 1);
+    EXPECT_EQ(store.RowCount("sightings"), 1);
+    EXPECT_EQ(store.RowCount("addresses"), 0);
+    store.RecordSwitch(id, Switch("127.0.0.4", {Seen("00-00-00-00-00-04", "Gi0/1")}), 1000);
+    EXPECT_EQ(store.RowCount("sightings"), 2);
+}
+
+// Two writers open the same new store at once (one migrates, the other waits) and record the
+// same switches in opposite orders: nothing is lost and no place is doubled.
+TEST_P(StoreTest, ConcurrentWritersLoseNothing) {
+    const int switches = 8, macsPerSwitch = 40;
+    std::vector<TSweptSwitch> network;
+    for (int s = 0; s < switches; ++s) {
+        std::vector<TSighting> seen;
+        for (int m = 0; m < macsPerSwitch; ++m) {
+            char mac[32];
+            std::snprintf(mac, sizeof mac, "00-00-00-00-%02X-%02X", m % 24, m); // 24 shared MACs
+            seen.push_back(Seen(mac, "Gi0/" + std::to_string(m), m == 0, {"10.0." + std::to_string(m) + ".1"},
+                                "host-" + std::to_string(m)));
+        }
+        network.push_back(Switch("127.0.1." + std::to_string(s), seen));
+    }
+    auto writer = [&](bool reverse, int64_t at, int& recorded, std::string& error) {
+        try {
+            TSightingStore store;
+            store.Open(Udl());
+            TSweepRecord record;
+            record.StartedAt = at;
+            const int64_t id = store.BeginSweep(record);
+            for (int i = 0; i < switches; ++i)
+                recorded += store.RecordSwitch(
+                    id, network[static_cast<std::size_t>(reverse ? switches - 1 - i : i)], at + i);
+            store.FinishSweep(id, at + switches);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    };
+    int recordedA = 0, recordedB = 0;
+    std::string errorA, errorB;
+    std::thread a(writer, false, 1000, std::ref(recordedA), std::ref(errorA));
+    std::thread b(writer, true, 2000, std::ref(recordedB), std::ref(errorB));
+    a.join();
+    b.join();
+    EXPECT_EQ(errorA, "");
+    EXPECT_EQ(errorB, "");
+    EXPECT_EQ(recordedA, switches * macsPerSwitch);
+    EXPECT_EQ(recordedB, switches * macsPerSwitch);
+
+    TSightingStore store;
+    store.Open(Udl());
+    EXPECT_EQ(store.RowCount("store_version"), StoreSchemaVersion());
+    EXPECT_EQ(store.RowCount("sweeps"), 2);
+    EXPECT_EQ(store.RowCount("sweep_switches"), 2 * switches);
+    EXPECT_EQ(store.RowCount("sightings"), switches * macsPerSwitch);
+    EXPECT_EQ(store.RowCount("addresses"), macsPerSwitch);
+    EXPECT_EQ(store.RowCount("names"), macsPerSwitch);
+    // Whichever writer came first, a place keeps the earliest first-seen and the latest last-seen.
+    const TFindResult r = store.Find("00-00-00-00-00-00");
+    ASSERT_EQ(r.Devices.size(), 1u);
+    ASSERT_EQ(r.Devices[0].Places.size(), static_cast<std::size_t>(switches));
+    for (const auto& p : r.Devices[0].Places) {
+        EXPECT_GE(p.LastSeen, 2000);
+        EXPECT_LT(p.FirstSeen, 2000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest,
+                         ::testing::Values(StoreBackend::SQLite, StoreBackend::PostgreSQL),
+                         [](const auto& p) {
+                             return std::string(p.param == StoreBackend::SQLite ? "SQLite" : "PostgreSQL");
+                         });
+
+// Without a UDL the store lives beside the user's settings and is made on first use.
+TEST(StoreDefault, CreatedBesideTheSettingsOnFirstUse) {
+    TTempDir home;
+    ASSERT_EQ(setenv("XDG_CONFIG_HOME", home.Path().c_str(), 1), 0);
+    const std::string udl = TSightingStore::DefaultUdlPath();
+    EXPECT_EQ(udl, home / "Veltrana/Sightings.udl");
+    {
+        TSightingStore store;
+        store.Open();
+        Sweep(store, {Switch("127.0.0.2", {Seen("00-00-00-00-00-01", "Gi0/1")})}, 1000);
+    }
+    EXPECT_TRUE(std::filesystem::exists(home / "Veltrana/Sightings.db"));
+    TSightingStore again;
+    again.Open(udl);
+    EXPECT_EQ(again.RowCount("sightings"), 1);
+}
+
+// The upserts are SQLite's and PostgreSQL's: another database is refused at once, by name.
+TEST(StoreDefault, OtherDatabasesAreRefusedByName) {
+    TTempDir dir;
+    dbtest::WriteUdl(dir / "store.udl", dbtest::ScriptedOdbcConnectionString());
+    TSightingStore store;
+    try {
+        store.Open(dir / "store.udl");
+        ADD_FAILURE() << "opened";
+    } catch (const vt::Exception& e) {
+        EXPECT_EQ(e.Message(), "The store of sightings needs SQLite or PostgreSQL, not 'Scripted'.");
+    }
+    EXPECT_FALSE(store.Connection().Connected());
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+// Whole sweeps of the fixture network (data/sweep/make_fixtures.py) against in-process agents
+// on 127.0.1.N:161, over real UDP, inside a private network namespace (scripts/netns-run):
+//   core .1 -- dist-1 .2 -- access-1 .11, access-2 .12
+//           -- dist-2 .3 -- access-3 .13, access-4 .14
+//           -- dead-sw .9 (no agent), edge-router 10.99.0.1 (outside 127.0.0.0/8)
+#include "sweep/Sweep.h"
+#include "sweep/SweepSink.h"
+#include "tests/TestNames.h"
+#include "tools/TestAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const std::string DataDir = PL_SWEEP_DATA;
+
+const std::map<std::string, std::string> Network{{"127.0.1.1", "core"},      {"127.0.1.2", "dist-1"},
+                                                 {"127.0.1.3", "dist-2"},    {"127.0.1.11", "access-1"},
+                                                 {"127.0.1.12", "access-2"}, {"127.0.1.13", "access-3"},
+                                                 {"127.0.1.14", "access-4"}};
+
+TAgentRecords Records(const std::string& name) {
+    return LoadSnmpRecFile(DataDir + "/" + name + ".snmprec");
+}
+
+// Hands nothing on; keeps what it was given.
+class TRecordingSink : public TSweepSink {
+public:
+    int Started = 0;
+    int Finished = 0;
+    std::vector<TSweptSwitch> Switches;
+    void SweepStarted(const TSweepRecord&) override { ++Started; }
+    void SwitchDone(const TSweptSwitch& swept) override { Switches.push_back(swept); }
+    void SweepFinished(const TSweepRecord&) override { ++Finished; }
+};
+
+class SweepRun : public testing::Test {
+protected:
+    std::map<std::string, std::unique_ptr<TTestAgent>> Agents;
+
+    void SetUp() override {
+        for (const auto& [address, name] : Network) {
+            Agents[address] = std::make_unique<TTestAgent>(address, 161, "lantor", Records(name));
+            Agents[address]->Start();
+        }
+    }
+
+    static TSweepOptions Options(const std::string& allow = "127.0.0.0/8", int hops = 3, int parallel = 4) {
+        TSweepOptions o;
+        o.Seed = "127.0.1.1";
+        o.Allowed.Add(ParsePrefix(allow));
+        o.HopLimit = hops;
+        o.Parallel = parallel;
+        o.TimeoutMs = 150;
+        o.Retries = 1;
+        return o;
+    }
+
+    static std::set<std::string> Queried(const TSweepResult& r) {
+        std::set<std::string> a;
+        for (const auto& s : r.Switches)
+            a.insert(s.Swept.Address);
+        return a;
+    }
+
+    static const TSweepSwitch& At(const TSweepResult& r, const std::string& address) {
+        for (const auto& s : r.Switches)
+            if (s.Swept.Address == address)
+                return s;
+        throw std::runtime_error("not swept: " + address);
+    }
+};
+
+// "address port edge|uplink vlan" of each sighting of each MAC.
+std::map<std::string, std::vector<std::string>> Placements(const std::vector<TSweptSwitch>& switches) {
+    std::map<std::string, std::vector<std::string>> p;
+    for (const auto& s : switches)
+        for (const auto& g : s.Sightings)
+            p[g.MacAddress].push_back(s.Address + " " + g.Port + (g.Uplink ? " uplink " : " edge ") +
+                                      std::to_string(g.Vlan));
+    return p;
+}
+
+std::vector<TSweptSwitch> Swept(const TSweepResult& r) {
+    std::vector<TSweptSwitch> s;
+    for (const auto& x : r.Switches)
+        s.push_back(x.Swept);
+    return s;
+}
+
+TEST_F(SweepRun, WholeNetworkPlacesEveryDeviceOnceAndHandsEachSwitchOn) {
+    TRecordingSink sink;
+    TSweepProgress last;
+    TSweepOptions options = Options();
+    options.OnProgress = [&](const TSweepProgress& p) { last = p; };
+    const TSweepResult result = TSweep(options).Run(&sink);
+
+    std::set<std::string> expected{"127.0.1.9"};
+    for (const auto& [address, name] : Network)
+        expected.insert(address);
+    EXPECT_EQ(Queried(result), expected);
+    for (const auto& s : result.Switches) {
+        SCOPED_TRACE(s.Swept.Address);
+        EXPECT_EQ(s.Swept.Error.empty(), s.Swept.Address != "127.0.1.9") << s.Swept.Error;
+        EXPECT_EQ(s.Swept.Name, s.Swept.Address == "127.0.1.9" ? "dead-sw" : Network.at(s.Swept.Address));
+    }
+    EXPECT_EQ(At(result, "127.0.1.9").Swept.Hop, 1);
+    EXPECT_EQ(At(result, "127.0.1.14").Swept.Hop, 2);
+    EXPECT_EQ(last.Done, 7);
+    EXPECT_EQ(last.Failed, 1);
+    EXPECT_EQ(last.Queued + last.Running, 0);
+    EXPECT_FALSE(result.Cancelled);
+
+    // Uplinks: towards swept switches (the dead one too) and the bridge without an address;
+    // not the router.
+    EXPECT_EQ(At(result, "127.0.1.1").Uplinks, (std::vector<int32_t>{2, 3, 5}));
+    EXPECT_EQ(At(result, "127.0.1.2").Uplinks, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(At(result, "127.0.1.13").Uplinks, (std::vector<int32_t>{1, 4}));
+    EXPECT_EQ(At(result, "127.0.1.11").Uplinks, (std::vector<int32_t>{1}));
+
+    const std::map<std::string, std::vector<std::string>> placed{
+        {"00-50-56-00-0B-02", {"127.0.1.11 Gi0/2 edge 10"}},
+        {"00-50-56-00-0B-03", {"127.0.1.11 Gi0/3 edge 10"}},
+        {"00-50-56-00-0C-02", {"127.0.1.12 Gi0/2 edge 20"}},
+        {"00-50-56-00-0C-03", {"127.0.1.12 Gi0/3 edge 20"}},
+        {"00-50-56-00-0D-02", {"127.0.1.13 Gi0/2 edge 30"}},
+        {"00-50-56-00-0D-03", {"127.0.1.13 Gi0/3 edge 30"}},
+        {"00-50-56-00-0E-02", {"127.0.1.14 Gi0/2 edge 40"}},
+        {"00-50-56-00-0E-03", {"127.0.1.14 Gi0/3 edge 40"}},
+        // Behind the desk bridge on access-3, and aged out of access-2: behind dist-1's uplink.
+        {"00-50-56-00-99-01", {"127.0.1.13 Gi0/4 uplink 1"}},
+        {"00-50-56-00-99-02", {"127.0.1.13 Gi0/4 uplink 1"}},
+        {"00-50-56-00-77-01", {"127.0.1.2 Gi0/3 uplink 1"}},
+        // The router's port is no uplink: its MAC is placed there.
+        {"00-50-56-00-88-01", {"127.0.1.1 Gi0/6 edge 1"}},
+    };
+    EXPECT_EQ(Placements(Swept(result)), placed);
+
+    // The sink saw each switch once, with the same placements.
+    EXPECT_EQ(sink.Started, 1);
+    EXPECT_EQ(sink.Finished, 1);
+    EXPECT_EQ(Placements(sink.Switches), placed);
+    EXPECT_EQ(sink.Switches.size(), result.Switches.size());
+
+    // The router is listed, not queried.
+    const auto& coreNeighbours = At(result, "127.0.1.1").Neighbours;
+    const auto router = std::find_if(coreNeighbours.begin(), coreNeighbours.end(),
+                                     [](const TSweepNeighbour& n) { return n.Address == "10.99.0.1"; });
+    ASSERT_NE(router, coreNeighbours.end());
+    EXPECT_EQ(router->State, TNeighbourState::Outside);
+    EXPECT_EQ(router->Name, "edge-router");
+}
+
+// Which switches a sweep queries, and which agents get no packet at all (neither a switch
+// query nor a neighbour-MAC query).
+struct TReachCase {
+    std::string Name;
+    std::string Allow;
+    int Hops;
+    std::set<std::string> Queried;
+    std::set<std::string> Untouched;
+};
+
+class SweepReach : public SweepRun, public testing::WithParamInterface<TReachCase> {};
+
+TEST_P(SweepReach, QueriesOnlyInsideHopsAndPrefixes) {
+    const auto& c = GetParam();
+    const TSweepResult result = TSweep(Options(c.Allow, c.Hops, 8)).Run();
+    EXPECT_EQ(Queried(result), c.Queried);
+    for (const auto& address : c.Untouched)
+        EXPECT_EQ(Agents.at(address)->RequestCount(), 0u) << address;
+}
+
+const std::set<std::string> Access{"127.0.1.11", "127.0.1.12", "127.0.1.13", "127.0.1.14"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SweepReach,
+    testing::Values(
+        TReachCase{"SeedOnly", "127.0.0.0/8", 0, {"127.0.1.1"}, Access},
+        // Hop 1: the access switches are not swept, but dist asks them for their port MACs.
+        TReachCase{"OneHop", "127.0.0.0/8", 1, {"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.9"}, {}},
+        TReachCase{"CoreAndDistOnly", "127.0.1.0/30", 3, {"127.0.1.1", "127.0.1.2", "127.0.1.3"}, Access},
+        // The seed is queried though outside; its neighbours are not, nor asked anything.
+        TReachCase{"SeedOutside",
+                   "127.0.1.8/29",
+                   3,
+                   {"127.0.1.1", "127.0.1.9"},
+                   {"127.0.1.2", "127.0.1.3", "127.0.1.11", "127.0.1.12", "127.0.1.13", "127.0.1.14"}}),
+    [](const auto& tc) { return tc.param.Name; });
+
+TEST_F(SweepRun, CancelKeepsTheSwitchesDoneAndStartsNoOther) {
+    TRecordingSink sink;
+    TSweepOptions options = Options("127.0.0.0/8", 3, 1);
+    std::unique_ptr<TSweep> sweep;
+    options.OnProgress = [&](const TSweepProgress& p) {
+        if (p.Done == 1)
+            sweep->Cancel();
+    };
+    sweep = std::make_unique<TSweep>(options);
+    const TSweepResult result = sweep->Run(&sink);
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_EQ(Queried(result), (std::set<std::string>{"127.0.1.1"}));
+    ASSERT_EQ(sink.Switches.size(), 1u);
+    EXPECT_EQ(sink.Switches[0].Address, "127.0.1.1");
+    EXPECT_EQ(sink.Finished, 1);
+    // No distribution switch was swept, so none asked the access switches anything.
+    for (const auto& address : Access)
+        EXPECT_EQ(Agents.at(address)->RequestCount(), 0u) << address;
+    // Placed with what was swept: the hosts stay behind the core's uplinks.
+    EXPECT_EQ(At(result, "127.0.1.1").Uplinks, (std::vector<int32_t>{2, 3, 5}));
+    EXPECT_EQ(Placements(sink.Switches).at("00-50-56-00-0B-02"),
+              std::vector<std::string>{"127.0.1.1 Gi0/2 uplink 1"});
+}
+
+TEST_F(SweepRun, MovedDeviceIsPlacedOnItsNewPort) {
+    const std::string mac = "00-50-56-00-0B-03";
+    auto placed = [&] {
+        const auto p = Placements(Swept(TSweep(Options()).Run()));
+        return p.count(mac) ? p.at(mac) : std::vector<std::string>{};
+    };
+    EXPECT_EQ(placed(), (std::vector<std::string>{"127.0.1.11 Gi0/3 edge 10"}));
+    Agents.at("127.0.1.11")->SetRecords(Records("access-1-moved"));
+    EXPECT_EQ(placed(), (std::vector<std::string>{"127.0.1.11 Gi0/4 edge 10"}));
+}
+
+TEST_F(SweepRun, LogOfEachSwitchInAFolderOfItsAddress) {
+    TSweepOptions options = Options("127.0.1.0/30", 1, 2);
+    options.Logging = true;
+    const std::string dir = testing::TempDir() + "sweep-log-" + std::to_string(::getpid());
+    options.LogDirectory = dir;
+    TSweep(options).Run();
+    for (const char* address : {"127.0.1.1", "127.0.1.2", "127.0.1.3"}) {
+        std::ifstream in(dir + "/" + address + "/Portledger.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("Property: cdpCacheCapabilities"), std::string::npos) << address;
+        EXPECT_NE(text.str().find("Property: dot1dTpFdbPort"), std::string::npos) << address;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A bare switch for topologies of their own: port i (from 1) has a CDP neighbour at the i-th
+// address, reported as a switch.
+TAgentRecords BareSwitch(const std::vector<std::string>& neighbours) {
+    vt::TStringList lines{"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.4526.100.2.2"};
+    for (std::size_t i = 0; i < neighbours.size(); ++i) {
+        const std::string port = std::to_string(i + 1);
+        lines.push_back("1.3.6.1.2.1.2.2.1.1." + port + "|2|" + port);
+        lines.push_back("1.3.6.1.2.1.2.2.1.2." + port + "|4|Gi0/" + port);
+        lines.push_back("1.3.6.1.2.1.17.1.4.1.1." + port + "|2|" + port);
+        lines.push_back("1.3.6.1.2.1.17.1.4.1.2." + port + "|2|" + port);
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", ParseIpv4(neighbours[i]).value_or(0));
+        lines.push_back("1.3.6.1.4.1.9.9.23.1.2.1.1.4." + port + ".1|4x|" + hex);
+        lines.push_back("1.3.6.1.4.1.9.9.23.1.2.1.1.6." + port + ".1|4|sw-" + neighbours[i]);
+    }
+    return RecordsFromLines(lines);
+}
+
+// seed .1 -- a .2 (slow) -- x .9 -- y .10
+//         -- b .3 -- c .4 -- x .9
+// c may finish before a and find x three hops out; x is two hops out through a, so with a hop
+// limit of 3 its neighbour y must be swept too. Whatever the order the answers come in.
+TEST(SweepHops, ASwitchFoundFartherFirstKeepsItsShortestHop) {
+    const std::map<std::string, std::vector<std::string>> topology{
+        {"127.0.3.1", {"127.0.3.2", "127.0.3.3"}},
+        {"127.0.3.2", {"127.0.3.1", "127.0.3.9"}},
+        {"127.0.3.3", {"127.0.3.1", "127.0.3.4"}},
+        {"127.0.3.4", {"127.0.3.3", "127.0.3.9"}},
+        {"127.0.3.9", {"127.0.3.2", "127.0.3.4", "127.0.3.10"}},
+        {"127.0.3.10", {"127.0.3.9"}}};
+    std::vector<std::unique_ptr<TTestAgent>> agents;
+    for (const auto& [address, neighbours] : topology) {
+        agents.push_back(std::make_unique<TTestAgent>(address, 161, "lantor", BareSwitch(neighbours)));
+        if (address == "127.0.3.2") {
+            TFaultRule late;
+            late.Fault = TAgentFault::Late;
+            late.DelayMs = 20;
+            agents.back()->SetFault(late);
+        }
+        agents.back()->Start();
+    }
+    TSweepOptions o;
+    o.Seed = "127.0.3.1";
+    o.Allowed.Add(ParsePrefix("127.0.3.0/24"));
+    o.HopLimit = 3;
+    o.Parallel = 8;
+    o.TimeoutMs = 1000;
+    o.Retries = 1;
+    const TSweepResult result = TSweep(o).Run();
+    std::map<std::string, int> hops;
+    for (const auto& s : result.Switches) {
+        EXPECT_EQ(s.Swept.Error, "") << s.Swept.Address;
+        hops[s.Swept.Address] = s.Swept.Hop;
+    }
+    EXPECT_EQ(hops, (std::map<std::string, int>{{"127.0.3.1", 0},
+                                                {"127.0.3.2", 1},
+                                                {"127.0.3.3", 1},
+                                                {"127.0.3.4", 2},
+                                                {"127.0.3.9", 2},
+                                                {"127.0.3.10", 3}}));
+}
+
+} // namespace

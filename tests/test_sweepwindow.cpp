@@ -1,0 +1,376 @@
+// The window's sweep: the dialog and its settings, a sweep of the fixture network (data/sweep)
+// filling the list of switches, a switch's ports in the tree, and Find opening the switch with
+// the port selected. The agents listen on 127.0.1.N:161, so this runs inside a private network
+// namespace; the sightings go to a SQLite store in a temporary folder.
+#include "MainFormFixture.h"
+
+#include "discovery/TreeRows.h"
+#include "portledger/FindPanel.h"
+#include "portledger/ResultTree.h"
+#include "portledger/SweepDialog.h"
+#include "portledger/SweepPanel.h"
+#include "store/SightingStore.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+const std::string DataDir = PL_SWEEP_DATA;
+const int RunTimeoutMs = 30000;
+
+// The fixture network (data/sweep/make_fixtures.py); 127.0.1.9 is CDP's dead switch.
+const std::map<std::string, std::string> Network{{"127.0.1.1", "core"},      {"127.0.1.2", "dist-1"},
+                                                 {"127.0.1.3", "dist-2"},    {"127.0.1.11", "access-1"},
+                                                 {"127.0.1.12", "access-2"}, {"127.0.1.13", "access-3"},
+                                                 {"127.0.1.14", "access-4"}};
+
+QSettings Settings() {
+    return QSettings(QStringLiteral("Veltrana"), QStringLiteral("Portledger"));
+}
+
+// The addresses in the sweep list, in its order.
+QStringList ListedAddresses(const TSweepPanel& panel) {
+    QStringList a;
+    for (int i = 0; i < panel.SwitchCount(); ++i)
+        a << panel.lstSwitches->topLevelItem(i)->text(1);
+    return a;
+}
+
+// The top-level row of the tree that is the view's current index, as its ifIndex cell.
+QString CurrentIfIndex(const TResultTree& tree) {
+    const QModelIndex current = tree.View()->currentIndex();
+    for (int row = 0; row < tree.TopLevelRowCount(); ++row)
+        if (current.isValid() && tree.RowIndex(row).row() == current.row() && !current.parent().isValid())
+            return tree.CellText(row, TTreeColumn::SwitchIfIndex);
+    return QString();
+}
+
+} // namespace
+
+class TestSweepWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir temp;
+    std::vector<std::unique_ptr<TTestAgent>> agents;
+
+    // Each test function sweeps into a store of its own.
+    QString StoreUdl() const {
+        return temp.filePath(QStringLiteral("%1/Sightings.udl").arg(QTest::currentTestFunction()));
+    }
+
+    std::unique_ptr<TTestForm> Start() {
+        auto form = std::make_unique<TTestForm>();
+        form->InventoryUdlPath = temp.filePath(QStringLiteral("nowhere/Meridex.UDL")).toStdString();
+        TSightingStore::CreateDefaultUdl(StoreUdl().toStdString());
+        form->SightingStoreUdlPath = StoreUdl().toStdString();
+        form->OnConfigureThread = [](TSNMPThread& t) {
+            t.ClientTimeout = 150;
+            t.ClientRetries = 0;
+        };
+        form->OnConfigureSweep = [](TSweepOptions& o) {
+            o.TimeoutMs = 150;
+            o.Retries = 0;
+        };
+        QSignalSpy started(form.get(), &TMainForm::StartupDone);
+        form->show();
+        if (!started.wait(5000))
+            qWarning("start-up steps did not run");
+        return form;
+    }
+
+    // The boxes after the start-up's own (no inventory), as "title: text" lines.
+    static QString BoxTexts(const TBoxRecorder& boxes) {
+        QStringList lines;
+        for (const auto& b : boxes.Boxes)
+            if (!b.Text.contains(QStringLiteral("Meridex")))
+                lines << b.Title + ": " + b.Text;
+        return lines.join('\n');
+    }
+
+    // Sweeps from 127.0.1.1 inside 127.0.0.0/8 with this hop limit; true once it is done.
+    static bool Sweep(TTestForm& form, int hops) {
+        form.txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form.SweepDialogRunner = [hops](TSweepDialog& d) {
+            d.txtPrefixes->setText(QStringLiteral("127.0.0.0/8"));
+            d.spnHops->setValue(hops);
+            d.spnParallel->setValue(4);
+            d.accept();
+            return d.result();
+        };
+        QSignalSpy done(&form, &TMainForm::SweepDone);
+        form.btnSweep->click();
+        if (!form.SweepRunning)
+            return false;
+        return done.wait(RunTimeoutMs);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(temp.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           temp.filePath(QStringLiteral("config")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           temp.filePath(QStringLiteral("config")));
+        for (const auto& [address, name] : Network) {
+            agents.push_back(std::make_unique<TTestAgent>(
+                address, 161, "lantor", LoadSnmpRecFile(DataDir + "/" + name + ".snmprec")));
+            agents.back()->Start();
+        }
+    }
+    void init() { Settings().clear(); }
+    void cleanupTestCase() { agents.clear(); }
+
+    // Accepted fields go to the settings and come back in the next dialog; refused ones do not.
+    void dialogSavesSettings_data() {
+        QTest::addColumn<QString>("prefixes");
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<int>("parallel");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("one prefix") << "10.20.0.0/16" << 2 << 4 << true << "10.20.0.0/16";
+        QTest::newRow("commas and blanks")
+            << " 10.20.0.0/16, 127.0.0.0/8 " << 0 << 16 << true << "10.20.0.0/16 127.0.0.0/8";
+        QTest::newRow("a host address") << "10.20.1.7" << 5 << 1 << true << "10.20.1.7";
+        QTest::newRow("host bits below the length") << "10.20.1.0/16" << 2 << 4 << false << "";
+        QTest::newRow("not an address") << "10.20.0.0/16 core" << 2 << 4 << false << "";
+        QTest::newRow("no prefix") << "  " << 2 << 4 << false << "";
+    }
+    void dialogSavesSettings() {
+        QFETCH(QString, prefixes);
+        QFETCH(int, hops);
+        QFETCH(int, parallel);
+        QFETCH(bool, accepted);
+        QFETCH(QString, kept);
+        TBoxRecorder boxes;
+        auto form = Start();
+        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        // The first dialog shows the defaults and the seed.
+        form->SweepDialogRunner = [&](TSweepDialog& d) -> int {
+            [&] {
+                QCOMPARE(d.lblSeed->text(), QStringLiteral("Seed switch: 127.0.1.1"));
+                QCOMPARE(d.txtPrefixes->text(), QString());
+                QCOMPARE(d.spnHops->value(), 3);
+                QCOMPARE(d.spnParallel->value(), 8);
+            }();
+            d.txtPrefixes->setText(prefixes);
+            d.spnHops->setValue(hops);
+            d.spnParallel->setValue(parallel);
+            d.accept();
+            [&] { QCOMPARE(d.lblProblem->isHidden(), accepted); }();
+            // A refused dialog stays open; the user gives up.
+            if (!accepted)
+                d.reject();
+            return d.result();
+        };
+        form->btnSweep->click();
+        QCOMPARE(form->SweepRunning, accepted);
+        if (accepted) {
+            form->btnCancelSweep->click();
+            QSignalSpy done(form.get(), &TMainForm::SweepDone);
+            QVERIFY(!form->SweepRunning || done.wait(RunTimeoutMs));
+        }
+        {
+            QSettings s = Settings();
+            QCOMPARE(s.contains(QStringLiteral("Sweep/HopLimit")), accepted);
+            QCOMPARE(s.value(QStringLiteral("Sweep/AllowedPrefixes")).toString(), kept);
+            if (accepted) {
+                QCOMPARE(s.value(QStringLiteral("Sweep/HopLimit")).toInt(), hops);
+                QCOMPARE(s.value(QStringLiteral("Sweep/Parallel")).toInt(), parallel);
+            }
+        }
+        // The next dialog, in a new window, starts from what was kept.
+        form = Start();
+        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        bool shown = false;
+        form->SweepDialogRunner = [&](TSweepDialog& d) -> int {
+            shown = true;
+            [&] {
+                QCOMPARE(d.txtPrefixes->text(), kept);
+                QCOMPARE(d.spnHops->value(), accepted ? hops : 3);
+                QCOMPARE(d.spnParallel->value(), accepted ? parallel : 8);
+            }();
+            return int(QDialog::Rejected);
+        };
+        form->btnSweep->click();
+        QVERIFY(shown);
+        QVERIFY(!form->SweepRunning);
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // The list holds every switch queried, the dead one with its error; selecting a switch shows
+    // its own ports in the tree.
+    void sweepFillsList_data() {
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("seed only") << 0 << QStringList{"127.0.1.1"} << "1 switches, 0 failed";
+        QTest::newRow("one hop") << 1 << QStringList{"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.9"}
+                                 << "4 switches, 1 failed";
+        QTest::newRow("whole network")
+            << 3 << QStringList{"127.0.1.1",  "127.0.1.2",  "127.0.1.3",  "127.0.1.9",
+                                "127.0.1.11", "127.0.1.12", "127.0.1.13", "127.0.1.14"}
+            << "8 switches, 1 failed";
+    }
+    void sweepFillsList() {
+        QFETCH(int, hops);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, counts);
+        TBoxRecorder boxes;
+        auto form = Start();
+        QVERIFY(!form->pnlSweep->isVisible());
+        QVERIFY(Sweep(*form, hops));
+        QVERIFY(form->pnlSweep->isVisible());
+        QStringList got = ListedAddresses(*form->pnlSweep);
+        got.sort();
+        listed.sort();
+        QCOMPARE(got, listed);
+        QCOMPARE(BoxTexts(boxes), QString());
+        QVERIFY(form->btnStart->isEnabled());
+        QVERIFY(!form->btnCancelSweep->isVisible());
+        QCOMPARE(form->sbPanel0->text(), counts);
+        QCOMPARE(form->StatusText(), QStringLiteral("Sweep done"));
+
+        for (int i = 0; i < form->pnlSweep->SwitchCount(); ++i) {
+            const QString row = form->pnlSweep->RowText(i);
+            const QString address = form->pnlSweep->lstSwitches->topLevelItem(i)->text(1);
+            const bool dead = address == QStringLiteral("127.0.1.9");
+            QVERIFY2(row.endsWith(QStringLiteral("|done")) != dead, qPrintable(row));
+            form->pnlSweep->SelectSwitch(i);
+            QCOMPARE(form->txtHostAddress->text(), address);
+            if (dead) {
+                QCOMPARE(form->ctlData->TopLevelRowCount(), 0);
+                continue;
+            }
+            // The fixture's distribution switches have 4 ports, the others 6.
+            const bool dist =
+                address == QStringLiteral("127.0.1.2") || address == QStringLiteral("127.0.1.3");
+            const int ports = dist ? 4 : 6;
+            QCOMPARE(form->ctlData->TopLevelRowCount(), ports);
+            QCOMPARE(form->ctlData->CellText(0, TTreeColumn::SwitchIfName), QStringLiteral("Gi0/1"));
+            if (address == QStringLiteral("127.0.1.11"))
+                QCOMPARE(form->ctlData->CellText(2, TTreeColumn::DeviceMACAddress),
+                         QStringLiteral("00-50-56-00-0B-03"));
+        }
+        // The router outside the prefixes is listed under the core, not queried.
+        const QTreeWidgetItem* core =
+            form->pnlSweep->lstSwitches->topLevelItem(form->pnlSweep->IndexOf(QStringLiteral("127.0.1.1")));
+        QStringList notQueried;
+        for (int c = 0; c < core->childCount(); ++c)
+            notQueried << core->child(c)->text(1) + " " + core->child(c)->text(3);
+        QVERIFY2(notQueried.join(";").contains(
+                     QStringLiteral("10.99.0.1 not queried: outside the allowed prefixes")),
+                 qPrintable(notQueried.join(";")));
+    }
+
+    // An answer names the switch and port; a double-click shows that switch with the port
+    // selected, from the last sweep when the window has it, else by a query of its own.
+    void findOpensSwitch_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sweepFirst");
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("ifIndex");
+        QTest::newRow("MAC, colons") << "00:50:56:00:0b:03" << true << 1 << "127.0.1.11" << 3;
+        QTest::newRow("MAC, dots") << "0050.5600.0d02" << true << 1 << "127.0.1.13" << 2;
+        QTest::newRow("MAC prefix") << "00-50-56-00-0E" << true << 2 << "127.0.1.14" << 2;
+        QTest::newRow("not in the window: a query") << "00-50-56-00-0C-02" << false << 1 << "127.0.1.12" << 2;
+    }
+    void findOpensSwitch() {
+        QFETCH(QString, text);
+        QFETCH(bool, sweepFirst);
+        QFETCH(int, answers);
+        QFETCH(QString, address);
+        QFETCH(int, ifIndex);
+        TBoxRecorder boxes;
+        static bool stored = false;
+        if (!stored) {
+            // The store holds one whole sweep, from another window.
+            auto sweeper = Start();
+            QVERIFY(Sweep(*sweeper, 3));
+            stored = true;
+        }
+        auto form = Start();
+        if (sweepFirst)
+            QVERIFY(Sweep(*form, 3));
+        form->pnlFind->txtFind->setText(text);
+        QTest::keyClick(form->pnlFind->txtFind, Qt::Key_Return);
+        TFindPanel& find = *form->pnlFind;
+        QVERIFY2(find.AnswerCount() == answers,
+                 qPrintable(find.lblAnswer->text() + " " + find.AnswerText(0)));
+        QVERIFY(find.tblFound->isVisible());
+        const QStringList cells = find.AnswerText(0).split('|');
+        QVERIFY2(cells.value(1).contains(address) && cells.value(2) == QStringLiteral("Gi0/%1").arg(ifIndex),
+                 qPrintable(find.AnswerText(0)));
+
+        // The table has just been shown: let the layout give it its size first.
+        QCoreApplication::processEvents();
+        const QRect cell = find.tblFound->visualItemRect(find.tblFound->item(0, 1));
+        QVERIFY(find.tblFound->viewport()->rect().contains(cell.center()));
+        QSignalSpy queried(form.get(), &TMainForm::DiscoveryDone);
+        QSignalSpy opened(&find, &TFindPanel::PlaceOpened);
+
+        QTest::mouseDClick(find.tblFound->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(opened.count(), 1);
+        if (!sweepFirst)
+            QVERIFY(queried.wait(RunTimeoutMs));
+        else
+            QCOMPARE(form->pnlSweep->SelectedSwitch(), form->pnlSweep->IndexOf(address));
+        QCOMPARE(form->txtHostAddress->text(), address);
+        QCOMPARE(CurrentIfIndex(*form->ctlData), QString::number(ifIndex));
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // Cancel at once: no switch starts after it, the seed at most is kept, and the window says so.
+    void cancel() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form->SweepDialogRunner = [](TSweepDialog& d) {
+            d.txtPrefixes->setText(QStringLiteral("127.0.0.0/8"));
+            d.spnParallel->setValue(1);
+            d.accept();
+            return d.result();
+        };
+        QSignalSpy done(form.get(), &TMainForm::SweepDone);
+        form->btnSweep->click();
+        QVERIFY(form->btnCancelSweep->isVisible());
+        QVERIFY(!form->btnStart->isEnabled());
+        form->btnCancelSweep->click();
+        QVERIFY(done.wait(RunTimeoutMs));
+        QCOMPARE(form->StatusText(), QStringLiteral("Sweep cancelled"));
+        QVERIFY(form->pnlSweep->SwitchCount() <= 1);
+        if (form->pnlSweep->SwitchCount() == 1)
+            QVERIFY2(form->pnlSweep->RowText(0).endsWith(QStringLiteral("|127.0.1.1|0|done")),
+                     qPrintable(form->pnlSweep->RowText(0)));
+        QVERIFY(form->pnlSweep->lblTitle->text().endsWith(QStringLiteral("(cancelled)")));
+        QVERIFY(form->btnStart->isEnabled());
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // A text that is no search says why, in the panel.
+    void findRefusesBrokenMac() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        form->pnlFind->txtFind->setText(QStringLiteral("00:50-56"));
+        QTest::keyClick(form->pnlFind->txtFind, Qt::Key_Return);
+        QCOMPARE(form->pnlFind->AnswerCount(), 0);
+        QVERIFY(!form->pnlFind->lblAnswer->text().isEmpty());
+        QVERIFY(!form->pnlFind->tblFound->isVisible());
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+};
+
+QTEST_MAIN(TestSweepWindow)
+#include "test_sweepwindow.moc"

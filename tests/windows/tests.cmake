@@ -1,0 +1,60 @@
+# The Windows build's tests, run under wine: everything that needs no Linux-only peer (snmpsim,
+# net-snmp, PostgreSQL, Qt). Sources and data are the Linux suite's own.
+set(PL_TESTS ${CMAKE_SOURCE_DIR}/tests)
+
+pl_gtest(test_platform SOURCES ${PL_TESTS}/test_platform.cpp LIBS platform)
+
+pl_gtest(test_asn1 SOURCES ${PL_TESTS}/test_asn1.cpp LIBS snmp)
+pl_gtest(test_udp SOURCES ${PL_TESTS}/test_udp.cpp LIBS snmp)
+# Built, not run: every case needs an agent on 127.0.0.N (see below).
+pl_gtest(test_snmp_client NO_DISCOVERY SOURCES ${PL_TESTS}/test_snmp_client.cpp LIBS testagent snmp)
+pl_gtest(test_snmp_v2c SOURCES ${PL_TESTS}/test_snmp_v2c.cpp LIBS testagent snmp)
+
+pl_gtest(test_discovery_model SOURCES ${PL_TESTS}/test_discovery_model.cpp LIBS discovery)
+pl_gtest(test_discovery_conversions SOURCES ${PL_TESTS}/test_discovery_conversions.cpp LIBS discovery)
+pl_gtest(test_discovery_advice SOURCES ${PL_TESTS}/test_discovery_advice.cpp LIBS discovery)
+pl_gtest(test_discovery_stages SOURCES ${PL_TESTS}/test_discovery_stages.cpp LIBS discovery testagent)
+target_compile_definitions(test_discovery_stages PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
+# Built, not run: every case needs agents on 127.0.0.N (see below).
+pl_gtest(test_discovery_run NO_DISCOVERY SOURCES ${PL_TESTS}/test_discovery_run.cpp LIBS discovery testagent)
+target_compile_definitions(test_discovery_run PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
+
+pl_gtest(test_parameters SOURCES ${PL_TESTS}/test_parameters.cpp LIBS shared)
+pl_gtest(test_helpers SOURCES ${PL_TESTS}/test_helpers.cpp LIBS shared)
+pl_gtest(test_treerows SOURCES ${PL_TESTS}/test_treerows.cpp LIBS discovery)
+pl_gtest(test_cli_format SOURCES ${PL_TESTS}/test_cli_format.cpp LIBS portledger_cli)
+
+# Version information: the PE fixtures, the program's own resource and portledger-cli.exe's.
+include(${PL_TESTS}/verinfo.cmake)
+
+# Cases left out under wine, each for a reason of wine's or of the platform's, never of ours:
+# - wine (8.0) binds a UDP socket asked for 127.0.0.N as 0.0.0.0, so an answer from an in-process
+#   agent or responder on 127.0.0.N arrives from 127.0.0.1 and the client rightly drops it as
+#   coming from another host. Client and discovery runs against an agent are covered under wine by
+#   cli_same_json below, where the agent is the Linux one.
+# - wine (8.0) does not turn an ICMP port-unreachable into WSAECONNRESET on the next receive, as
+#   Windows does: the receive times out instead.
+# - Platform differences the Linux expectations do not hold for: the folder delimiter is "\\", the
+#   command line is the system's own, and errno does not feed the Winsock error number.
+function(pl_wine_skip test)
+  list(JOIN ARGN ":" cases)
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "GTEST_FILTER=-${cases}")
+endfunction()
+pl_wine_skip(test_udp Udp.ReceiveGivesBytesSenderAndPort Udp.PortUnreachable* Udp/UnreachableTextTest.*)
+pl_wine_skip(test_snmp_v2c BulkFaultTest.* V2c/* Client/NoAnswerTest.*Refused TestAgentV2c.LargeBulkAnswersFitADatagram)
+pl_wine_skip(test_helpers Paths/EnsureTrailingTest.* ProgramDirectory.IsTheExecutablesFolderWhateverTheWorkingDirectory)
+pl_wine_skip(test_parameters Parameters.ReadCommandLineUsesTheProcessArguments)
+
+# portledger-cli.exe against the Linux test agent, beside the Linux build's portledger-cli from the
+# same tree: the same JSON on the demo switch and on the recordings. scripts/test-windows names
+# that build.
+set(PL_LINUX_BUILD_DIR "" CACHE PATH "The Linux build of this tree, for the side-by-side CLI test")
+if(PL_LINUX_BUILD_DIR)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME cli_same_json
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run ${Python3_EXECUTABLE}
+                   ${CMAKE_CURRENT_LIST_DIR}/cli_same_json.py ${PL_LINUX_BUILD_DIR}/portledger/portledger-cli
+                   $<TARGET_FILE:portledger-cli> ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine
+                   ${PL_LINUX_BUILD_DIR}/tools/snmp-test-agent ${CMAKE_SOURCE_DIR}/tools/demo ${PL_RECORDINGS_DIR})
+  set_tests_properties(cli_same_json PROPERTIES TIMEOUT 300)
+endif()

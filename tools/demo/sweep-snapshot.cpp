@@ -1,0 +1,132 @@
+// sweep-snapshot: the README's picture of a sweep and a Find. Serves the demo network
+// (tools/demo/*.snmprec) on 127.0.0.10-22 in this process, opens Portledger, sweeps from the
+// 2nd-floor switch, lets the roaming laptop move to the 1st floor and sweeps again, finds the
+// laptop and opens its newest place, then saves the window as the PNG named by
+// $PORTLEDGER_SNAPSHOT and quits. Run it inside a private network namespace (scripts/netns-run);
+// the sightings go to the store named by $PORTLEDGER_STORE (a UDL file). Not shipped.
+#include "portledger/FindPanel.h"
+#include "portledger/Main.h"
+#include "portledger/Program.h"
+#include "portledger/ResultTree.h"
+#include "portledger/SweepDialog.h"
+#include "portledger/SweepPanel.h"
+#include "shared/vtDialogs.h"
+#include "store/SightingStore.h"
+#include "tools/TestAgent.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const Laptop = "8c16.453f.0505";
+
+struct TDemoNetwork {
+    explicit TDemoNetwork(const std::string& dir) : Dir(dir) {
+        for (const auto& [address, file] :
+             std::vector<std::pair<std::string, std::string>>{{"127.0.0.10", "acc-sw-2f-01"},
+                                                              {"127.0.0.11", "core-sw01"},
+                                                              {"127.0.0.12", "backup-srv01"},
+                                                              {"127.0.0.21", "acc-sw-3f-01"},
+                                                              {"127.0.0.22", "acc-sw-1f-01"}}) {
+            Agents.push_back(std::make_unique<TTestAgent>(address, 161, "lantor", Records(file)));
+            // The Cisco switch's VLAN bridge instances (F@N.snmprec), as snmp-test-agent serves them.
+            ServeCommunitySiblings(*Agents.back(), Dir + "/" + file + ".snmprec");
+            Agents.back()->Start();
+        }
+    }
+    TAgentRecords Records(const std::string& name) const {
+        return LoadSnmpRecFile(Dir + "/" + name + ".snmprec");
+    }
+    // The laptop moves from the 3rd floor to the 1st.
+    void Later() {
+        Agents[3]->SetRecords(Records("acc-sw-3f-01-later"));
+        Agents[4]->SetRecords(Records("acc-sw-1f-01-later"));
+    }
+    std::string Dir;
+    std::vector<std::unique_ptr<TTestAgent>> Agents;
+};
+
+void Sweep(TMainForm& form) {
+    form.txtHostAddress->setText(QStringLiteral("127.0.0.10"));
+    form.btnSweep->click();
+}
+
+void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork& network, const QString& path,
+                         const std::string& store) {
+    SetDialogRunner([](QMessageBox& box) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(box.windowTitle()), qPrintable(box.text()));
+        if (!box.buttons().isEmpty())
+            box.buttons().first()->click();
+    });
+    form.SightingStoreUdlPath = store;
+    form.SweepDialogRunner = [](TSweepDialog& d) {
+        // The core and the floor switches; the backup server (127.0.0.12) stays outside.
+        d.txtPrefixes->setText(QStringLiteral("127.0.0.11/32 127.0.0.16/28"));
+        d.spnHops->setValue(3);
+        d.accept();
+        return d.result();
+    };
+    QTimer::singleShot(120000, &form, [] {
+        std::fprintf(stderr, "sweep-snapshot: no sweep result within two minutes\n");
+        QApplication::exit(1);
+    });
+    auto sweeps = std::make_shared<int>(0);
+    QObject::connect(&form, &TMainForm::StartupDone, &form, [&form] { Sweep(form); });
+    QObject::connect(&form, &TMainForm::SweepDone, &form, [&form, &network, path, sweeps] {
+        if (++*sweeps == 1) {
+            network.Later();
+            // A second apart, so that the two places have their own times.
+            QTimer::singleShot(1100, &form, [&form] { Sweep(form); });
+            return;
+        }
+        form.pnlFind->txtFind->setText(QString::fromLatin1(Laptop));
+        form.pnlFind->btnFind->click();
+        form.pnlFind->tblFound->selectRow(0);
+        form.pnlFind->OpenAnswer(0);
+        if (!form.ctlData->IsColumnVisible(TTreeColumn::DeviceMACAddress))
+            form.ctlData->ColumnAction(TTreeColumn::DeviceMACAddress)->trigger();
+        // The laptop's port, opened, with its devices.
+        for (int row = 0; row < form.ctlData->TopLevelRowCount(); ++row)
+            if (form.ctlData->View()->currentIndex().row() == form.ctlData->RowIndex(row).row() &&
+                form.ctlData->ChildRowCount(row) > 0)
+                form.ctlData->SetExpanded(row, true);
+        form.resize(1280, 720);
+        QTimer::singleShot(400, &form, [&form, path] {
+            const bool saved = form.grab().save(path, "PNG");
+            QApplication::exit(saved ? 0 : 1);
+        });
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* snapshot = std::getenv("PORTLEDGER_SNAPSHOT");
+    const char* store = std::getenv("PORTLEDGER_STORE");
+    const char* demo = std::getenv("PORTLEDGER_DEMO_DIR");
+    if (!snapshot || !*snapshot || !store || !*store || !demo || !*demo) {
+        std::fprintf(stderr, "sweep-snapshot: set PORTLEDGER_SNAPSHOT (the picture), PORTLEDGER_STORE (a UDL "
+                             "file) and PORTLEDGER_DEMO_DIR (tools/demo)\n");
+        return 2;
+    }
+    TSightingStore::CreateDefaultUdl(store);
+    TDemoNetwork network(demo);
+    const QString path = QString::fromLocal8Bit(snapshot);
+    const std::string storePath = store;
+    return RunProgram(argc, argv,
+                      [&](TMainForm& form) { SnapshotAfterSweeps(form, network, path, storePath); });
+}
