@@ -285,6 +285,7 @@ private slots:
         QTest::newRow("MAC, colons") << "00:50:56:00:0b:03" << true << 1 << "127.0.1.11" << 3;
         QTest::newRow("MAC, dots") << "0050.5600.0d02" << true << 1 << "127.0.1.13" << 2;
         QTest::newRow("MAC prefix") << "00-50-56-00-0E" << true << 2 << "127.0.1.14" << 2;
+        QTest::newRow("IP from the core's ARP table") << "10.20.11.3" << true << 1 << "127.0.1.11" << 3;
         QTest::newRow("not in the window: a query") << "00-50-56-00-0C-02" << false << 1 << "127.0.1.12" << 2;
     }
     void findOpensSwitch() {

@@ -274,6 +274,8 @@ def core():
         r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.7.{idx}", STR, "TenGigabitEthernet1/0/1")
         r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.8.{idx}", STR, "cisco WS-C2960X-48FPD-L")
         r.hexstr(f"1.3.6.1.4.1.9.9.23.1.2.1.1.9.{idx}", [0, 0, 0, 0x28])
+    # The core routes the office VLAN, so its ARP table knows the roaming laptop's address.
+    r.hexstr("1.3.6.1.2.1.4.22.1.2.1.10.20.10.55", mac(ROAMING_LAPTOP))
     return r
 
 
@@ -300,6 +302,8 @@ def floor_switch(name, address_octet, base, location, learnt):
         r.add(f"1.3.6.1.2.1.17.1.4.1.2.{bp}", INT, 10100 + bp)
         r.add(f"1.3.6.1.2.1.10.7.2.1.19.{10100 + bp}", INT, 3)
         r.add(f"1.3.6.1.2.1.17.7.1.4.5.1.1.{bp}", GAUGE, learnt.get(bp, (10, []))[0])
+    for vid, vlan_name in ((1, "default"), (10, "OFFICE"), (30, "PRINTERS"), (40, "WLAN-AP")):
+        r.add(f"1.3.6.1.2.1.17.7.1.4.3.1.1.{vid}", STR, vlan_name)
     for bp, (vlan, macs) in learnt.items():
         for m in macs:
             r.add("1.3.6.1.2.1.17.4.3.1.1." + ".".join(str(o) for o in mac(m)), "4x", bytes(mac(m)).hex())
