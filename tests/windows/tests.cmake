@@ -19,6 +19,9 @@ target_compile_definitions(test_discovery_stages PRIVATE PL_DISCOVERY_DATA="${PL
 pl_gtest(test_discovery_run NO_DISCOVERY SOURCES ${PL_TESTS}/test_discovery_run.cpp LIBS discovery testagent)
 target_compile_definitions(test_discovery_run PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
 
+# UDL files, connection strings and the provider table with the Windows drivers.
+pl_gtest(test_udl SOURCES ${PL_TESTS}/test_udl.cpp LIBS platform_db)
+
 pl_gtest(test_parameters SOURCES ${PL_TESTS}/test_parameters.cpp LIBS shared)
 pl_gtest(test_helpers SOURCES ${PL_TESTS}/test_helpers.cpp LIBS shared)
 pl_gtest(test_treerows SOURCES ${PL_TESTS}/test_treerows.cpp LIBS discovery)
