@@ -73,4 +73,10 @@ public:
     // IPv4 addresses of learnt MACs from ARP tables, keyed by the MAC text as Devices holds it,
     // in the order read. Shown only: nothing is ever sent to these addresses.
     std::unordered_map<std::string, vt::TStringList> ArpIps;
+
+    // Empties the list for a new query: entries and ARP IPs alike. The caller holds Lock.
+    void Clear() {
+        Items.clear();
+        ArpIps.clear();
+    }
 };

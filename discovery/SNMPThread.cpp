@@ -28,6 +28,7 @@ void TSNMPThread::Execute() {
         settings.VlanRetries = VlanRetries;
         walker = std::make_unique<TSnmpWalker>(std::move(settings));
         TDiscoveryStages stages(*walker, *Interfaces, log, FProgress);
+        stages.ArpSources = ArpSources;
         stages.PerVlan = PerVlan;
         stages.Run(HostAddress);
     } catch (const std::exception& e) {

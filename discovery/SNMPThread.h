@@ -25,6 +25,9 @@ public:
     // so that a v1 run is set up as before.
     TSnmpCredentials Credentials;
     bool LoggingEnabled = false;
+    // Addresses of routers whose ARP tables name the IPs of learnt devices; read with the same
+    // credentials after the switch's own stages. A source that does not answer is skipped.
+    vt::TStringList ArpSources;
     // Enterprise 9: read each operational VLAN's forwarding table in its own context, with
     // this time-out (ms) and these retries per request.
     bool PerVlan = true;

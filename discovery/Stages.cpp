@@ -24,6 +24,8 @@ void TDiscoveryStages::Run(const std::string& host) {
         GetPerVlanBridgeEntries(host);
     GetCDPCachedInfo(host);
     GetLLDPCachedInfo(host);
+    GetArpTable(host);
+    GetArpSources();
 }
 
 int TDiscoveryStages::GetDeviceVendor(const std::string& host) {

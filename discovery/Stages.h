@@ -26,6 +26,9 @@ public:
     // The vendor probe, then every stage in its order. Raises the errors that end a run.
     void Run(const std::string& host);
 
+    // Routers or layer-3 switches whose ARP tables are read after the switch's own stages.
+    vt::TStringList ArpSources;
+
     // 0 no device, 1 enterprise 9, 2 enterprise 11, 3 any other.
     int GetDeviceVendor(const std::string& host);
 
@@ -41,6 +44,11 @@ public:
     void GetPerVlanBridgeEntries(const std::string& host);
     void GetCDPCachedInfo(const std::string& host);
     void GetLLDPCachedInfo(const std::string& host);
+    // The IPv4 ARP table of host into the list's ArpIps; a table that is missing or does not
+    // answer is logged and the run goes on.
+    void GetArpTable(const std::string& host);
+    // GetArpTable for each of ArpSources, in their order.
+    void GetArpSources();
     // Asks each entry's neighbour, at its IpAddress, for the MAC address of its port.
     void CollectRemoteMacAddresses(const std::vector<TRemotePortEntry*>& entries);
 

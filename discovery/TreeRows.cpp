@@ -52,7 +52,8 @@ std::string NeighbourPortText(const TRemotePortEntry& r) {
     return IdentifierText(r.PortName);
 }
 
-TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup, const TLookupVendor& vendor) {
+TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup, const TLookupVendor& vendor,
+                 const TLookupIps& ips) {
     TTreeRow row;
     row.Port = std::to_string(e.BridgePort);
     row.InterfaceIndex = std::to_string(e.IfIndex);
@@ -82,11 +83,12 @@ TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup, cons
         row.DeviceName = Lookup(lookup, e.Devices.front());
         row.DeviceMacAddress = e.Devices.front();
         row.DeviceVendor = Lookup(vendor, e.Devices.front());
+        row.LearntIp = Lookup(ips, e.Devices.front());
     } else if (n > 1) {
         row.DeviceName = SeveralDevicesText(n);
         row.Children.reserve(n);
         for (const std::string& mac : e.Devices)
-            row.Children.push_back({Lookup(lookup, mac), mac, Lookup(vendor, mac)});
+            row.Children.push_back({Lookup(lookup, mac), mac, Lookup(vendor, mac), Lookup(ips, mac)});
     }
     return row;
 }
@@ -145,7 +147,7 @@ std::string TTreeRow::CellText(TTreeColumn column, bool expanded) const {
     case C::DeviceVendor:
         return DeviceVendor;
     case C::DeviceIP:
-        return Ip;
+        return IpText();
     case C::DevicePort:
         return DevicePort;
     case C::DeviceCDP:
@@ -164,6 +166,8 @@ std::string ChildCellText(const TTreeChildRow& child, TTreeColumn column) {
         return child.DeviceMacAddress;
     case C::DeviceVendor:
         return child.DeviceVendor;
+    case C::DeviceIP:
+        return child.Ip;
     case C::DeviceCDP:
     case C::DeviceLLDP:
         return BoolText(false);
@@ -182,12 +186,12 @@ std::string DisplayChildCellText(const TTreeChildRow& child, TTreeColumn column)
 
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,
                                     const TLookupDeviceName& lookupDeviceName,
-                                    const TLookupVendor& lookupVendor) {
+                                    const TLookupVendor& lookupVendor, const TLookupIps& lookupIps) {
     std::vector<TTreeRow> rows;
     rows.reserve(entries.size());
     for (const auto& e : entries)
         if (e && e->BridgePort != -1)
-            rows.push_back(PortRow(*e, lookupDeviceName, lookupVendor));
+            rows.push_back(PortRow(*e, lookupDeviceName, lookupVendor, lookupIps));
     if (showVirtualPorts)
         for (const auto& e : entries)
             if (e && e->BridgePort == -1)
@@ -199,7 +203,18 @@ std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtual
                                     const TLookupDeviceName& lookupDeviceName,
                                     const TLookupVendor& lookupVendor) {
     std::lock_guard lock(list.Lock);
-    return BuildTreeRows(list.Items, showVirtualPorts, lookupDeviceName, lookupVendor);
+    return BuildTreeRows(list.Items, showVirtualPorts, lookupDeviceName, lookupVendor,
+                         [&list](const std::string& mac) { return ArpIpText(list, mac); });
+}
+
+std::string ArpIpText(const TInterfaceList& list, const std::string& mac) {
+    const auto found = list.ArpIps.find(mac);
+    if (found == list.ArpIps.end())
+        return {};
+    std::string text;
+    for (const auto& ip : found->second)
+        text += (text.empty() ? "" : ", ") + ip;
+    return text;
 }
 
 std::string SeveralDevicesText(std::size_t count) {

@@ -47,11 +47,12 @@ struct TTreeColumnInfo {
 const std::vector<TTreeColumnInfo>& TreeColumns();
 
 // A child row of a port with several devices and no neighbour. CDP and LLDP are unchecked and
-// every other cell is empty.
+// the switch band's cells are empty.
 struct TTreeChildRow {
     std::string DeviceName;
     std::string DeviceMacAddress;
     std::string DeviceVendor;
+    std::string Ip; // the MAC's IPs from ARP tables, shown only
 };
 
 // One top-level row: a port row or (IsVirtual) a virtual-port row. Every text is the cell text
@@ -75,7 +76,8 @@ struct TTreeRow {
     std::string DeviceName; // collapsed text: "Several devices (n)" when there are children
     std::string DeviceMacAddress;
     std::string DeviceVendor; // maker of DeviceMacAddress
-    std::string Ip;
+    std::string Ip;           // the neighbour's address: the only one a row may query
+    std::string LearntIp;     // a learnt MAC's IPs from ARP tables, shown only and never queried
     std::string DevicePort;
     bool Cdp = false;
     bool Lldp = false;
@@ -87,8 +89,11 @@ struct TTreeRow {
     std::string ExpandedDeviceName() const;
     // Device name while collapsed: "Several devices (n)" for a row with children.
     std::string CollapsedDeviceName() const;
-    // Rows with a neighbour address are drawn bold and start a query on double-click.
+    // Rows with a neighbour address are drawn bold and start a query on double-click; a learnt
+    // device's IP does neither.
     bool Bold() const { return !Ip.empty(); }
+    // The IP cell: the neighbour's address, else the learnt device's.
+    const std::string& IpText() const { return Ip.empty() ? LearntIp : Ip; }
 
     // Cell text of a column, collapsed unless expanded is set (only the device name differs);
     // check-box columns give "true"/"false". Byte strings as they came from SNMP.
@@ -97,8 +102,8 @@ struct TTreeRow {
     std::string DisplayCellText(TTreeColumn column, bool expanded = false) const;
 };
 
-// Cell text of a column on a child row: only the device name, MAC and vendor are filled; check-box
-// columns give "false".
+// Cell text of a column on a child row: only the device name, MAC, vendor and IP are filled;
+// check-box columns give "false".
 std::string ChildCellText(const TTreeChildRow& child, TTreeColumn column);
 // The same as UTF-8 for display.
 std::string DisplayChildCellText(const TTreeChildRow& child, TTreeColumn column);
@@ -107,14 +112,20 @@ std::string DisplayChildCellText(const TTreeChildRow& child, TTreeColumn column)
 using TLookupDeviceName = std::function<std::string(const std::string& mac)>;
 // Maker of a MAC text (MacVendor for the installed registries), or "".
 using TLookupVendor = std::function<std::string(const std::string& mac)>;
+// IPs of a learnt MAC text as the IP cell shows them (ArpIpText), or "".
+using TLookupIps = std::function<std::string(const std::string& mac)>;
+
+// The IPs the ARP tables of list gave for mac, joined by ", "; "" when there are none. The
+// caller holds list.Lock.
+std::string ArpIpText(const TInterfaceList& list, const std::string& mac);
 
 // Builds the rows from entries: port rows in list order, then (showVirtualPorts) the rows of
 // the interfaces without a bridge port. The caller holds the result list's Lock while this
 // runs. An empty lookup function counts as one that always gives "".
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,
                                     const TLookupDeviceName& lookupDeviceName,
-                                    const TLookupVendor& lookupVendor = {});
-// The same, taking list.Lock for the whole read.
+                                    const TLookupVendor& lookupVendor = {}, const TLookupIps& lookupIps = {});
+// The same with the list's ARP IPs, taking list.Lock for the whole read.
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtualPorts,
                                     const TLookupDeviceName& lookupDeviceName,
                                     const TLookupVendor& lookupVendor = {});

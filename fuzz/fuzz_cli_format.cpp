@@ -260,7 +260,7 @@ std::vector<TTreeRow> RowsOf(const std::string& input) {
         return rows;
     }
     for (; t + 1 < texts.size(); t += 2)
-        rows.back().Children.push_back({texts[t], texts[t + 1], ""});
+        rows.back().Children.push_back({texts[t], texts[t + 1], "", ""});
     return rows;
 }
 

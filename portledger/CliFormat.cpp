@@ -134,7 +134,8 @@ std::string FormatJson(const std::string& host, const std::string& error, const 
             out += i ? ", " : "";
             out += "{\"deviceName\": " + JsonString(DisplayText(row.Children[i].DeviceName)) +
                    ", \"deviceMacAddress\": " + JsonString(DisplayText(row.Children[i].DeviceMacAddress)) +
-                   ", \"deviceVendor\": " + JsonString(DisplayText(row.Children[i].DeviceVendor)) + "}";
+                   ", \"deviceVendor\": " + JsonString(DisplayText(row.Children[i].DeviceVendor)) +
+                   ", \"ip\": " + JsonString(DisplayText(row.Children[i].Ip)) + "}";
         }
         out += "]}";
     }

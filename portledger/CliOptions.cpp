@@ -12,6 +12,7 @@ const char* const PrivPassphraseVariable = "PORTLEDGER_PRIV_PASSPHRASE";
 std::string CliUsage() {
     return "usage: portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl "
            "PATH]\n"
+           "                      [--no-per-vlan] [--arp-from ADDRESS]...\n"
            "                      [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
            "       portledger-cli find TEXT [--store UDL] [--format text|csv|json]   (find --help)\n"
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n"
@@ -21,6 +22,8 @@ std::string CliUsage() {
            "  --log              write the trace log Portledger.log beside the program\n"
            "  --udl PATH         inventory data link for device names (default: Meridex.UDL beside\n"
            "                     the program, when it exists)\n"
+           "  --arp-from ADDRESS a router whose ARP table gives the IPs of learnt devices, read with\n"
+           "                     the same SNMP settings (repeatable)\n"
            "  --no-per-vlan      do not read the forwarding table of each VLAN in its own context\n"
            "                     (enterprise-9 switches: community@N, or the v3 context vlan-N)\n"
            "  --vlan-timeout MS  time-out of those VLAN contexts (default 2000, one retry)\n"
@@ -134,6 +137,8 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEn
             options.Logging = true;
         } else if (arg == "--udl") {
             options.UdlPath = value();
+        } else if (arg == "--arp-from") {
+            options.ArpSources.push_back(vt::Trim(value()));
         } else if (arg == "--timeout") {
             options.TimeoutMs = number(1);
         } else if (arg == "--retries") {

@@ -1,7 +1,7 @@
 #pragma once
 // Command line of portledger-cli:
 //   portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl PATH]
-//                  [--no-per-vlan]
+//                  [--no-per-vlan] [--arp-from ADDRESS]...
 //                  [--snmp-version 1|2c|3 [SNMP options]] ADDRESS
 // v3 passphrases come from the environment or from files, never from an argument.
 #include "platform/Exceptions.h"
@@ -21,6 +21,8 @@ struct TCliOptions {
     bool ShowVirtualPorts = false;
     bool Logging = false;
     std::string UdlPath; // inventory data link; "" uses Meridex.UDL beside the program when it exists
+    // Routers whose ARP tables give the IPs of learnt devices, in the order given (trimmed).
+    std::vector<std::string> ArpSources;
     bool Help = false;
     // For tests only: the SNMP client's time-out in ms (0 keeps its default) and its retries
     // (-1 keeps its default), so that a dead host fails fast.

@@ -251,7 +251,7 @@ void TMainForm::FormCreate() {
     QueryRunning = false;
     {
         std::lock_guard lock(Interfaces.Lock);
-        Interfaces.Items.clear();
+        Interfaces.Clear();
     }
     inventory = std::make_unique<TInventory>(
         [](const std::string& text) { ShowMessageDialog(text, mtError, mbOKOnly); });
@@ -324,6 +324,8 @@ void TMainForm::ReadSettings(QString& address, bool& showVLANInfo) {
         address = settings.value(QStringLiteral("HostAddress")).toString();
     if (settings.contains(QStringLiteral("ShowVLANInfo")))
         showVLANInfo = settings.value(QStringLiteral("ShowVLANInfo")).toLongLong() != 0;
+    ArpSources =
+        settings.value(QStringLiteral("ArpSources")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 void TMainForm::WMStartup() {
@@ -400,12 +402,20 @@ void TMainForm::btnStartClick() {
     std::string queried;
     if (!CheckQueryInputs(queried))
         return;
+    vt::TStringList arpSources;
+    try {
+        for (const QString& source : ArpSources)
+            arpSources.push_back(CheckHostAddress(ToModelText(source)));
+    } catch (const EHostAddress& e) {
+        ShowErrorBox(this, QStringLiteral("ARP source: ") + QString::fromStdString(e.Message()));
+        return;
+    }
     // A new query starts from nothing.
     shownSwitch = -1;
     ctlData->Clear();
     {
         std::lock_guard lock(Interfaces.Lock);
-        Interfaces.Items.clear();
+        Interfaces.Clear();
     }
     // The previous run posted WM_DISCOVERY_DONE as its last action; wait for its return.
     if (SNMPThread) {
@@ -418,6 +428,7 @@ void TMainForm::btnStartClick() {
     SNMPThread->HostAddress = queried;
     SNMPThread->Community = vt::Trim(ToModelText(txtCommunity->text()));
     SNMPThread->Credentials = SnmpCredentials;
+    SNMPThread->ArpSources = arpSources;
     SNMPThread->PerVlan = PerVlan;
     if (OnConfigureThread)
         OnConfigureThread(*SNMPThread);
@@ -528,6 +539,10 @@ void TMainForm::WriteSettings() {
     settings.setValue(QStringLiteral("HostAddress"), txtHostAddress->text());
     settings.setValue(QStringLiteral("ShowVLANInfo"), chkVLANInfo->isChecked() ? 1 : 0);
     WriteSnmpSettings(settings);
+    if (ArpSources.isEmpty())
+        settings.remove(QStringLiteral("ArpSources"));
+    else
+        settings.setValue(QStringLiteral("ArpSources"), ArpSources.join(QLatin1Char(' ')));
     // The layout replaces whatever an earlier close stored.
     settings.remove(QString::fromLatin1(LayoutKey));
     ctlData->StoreLayout(settings, QString::fromLatin1(LayoutKey));
@@ -606,6 +621,7 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
     TSnmpDialog dialog(this);
     dialog.SetCredentials(SnmpCredentials);
     dialog.SetRememberPassphrases(RememberPassphrases);
+    dialog.SetArpSources(ArpSources);
     dialog.SetPerVlan(PerVlan);
     dialog.SetNote(note);
     const int result = SnmpDialogRunner ? SnmpDialogRunner(dialog) : dialog.exec();
@@ -614,6 +630,7 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
     const std::string oldUser = SnmpCredentials.User;
     SnmpCredentials = dialog.Credentials();
     RememberPassphrases = dialog.RememberPassphrases();
+    ArpSources = dialog.ArpSources();
     PerVlan = dialog.PerVlan();
     const TSnmpCredentials& c = SnmpCredentials;
     const bool secret = c.Version == TSnmpVersion::V3 && c.Level != TSnmpSecurityLevel::NoAuthNoPriv;
@@ -662,7 +679,7 @@ void TMainForm::FormDestroy() {
     sweepRunner.reset();
     {
         std::lock_guard lock(Interfaces.Lock);
-        Interfaces.Items.clear();
+        Interfaces.Clear();
     }
     inventory.reset();
 }

@@ -122,6 +122,8 @@ public:
     // Forwarding tables per VLAN on enterprise-9 switches (SNMP dialog, saved with its group).
     bool PerVlan = true;
     bool RememberPassphrases = false;
+    // Routers whose ARP tables name the IPs of learnt devices (the SNMP dialog's ARP sources).
+    QStringList ArpSources;
 
     // For tests and benchmarks: called with each new run's thread object before it starts
     // (short time-outs, another log folder). The program leaves it empty.

@@ -281,7 +281,8 @@ void TResultTree::BuildTree(const TInterfaceList& interfaces, bool showVirtualPo
         std::lock_guard lock(interfaces.Lock);
         if (interfaces.Items.empty())
             return;
-        rows = BuildTreeRows(interfaces.Items, showVirtualPorts, lookupDeviceName, MacVendor);
+        rows = BuildTreeRows(interfaces.Items, showVirtualPorts, lookupDeviceName, MacVendor,
+                             [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); });
     }
     ShowRows(std::move(rows));
 }

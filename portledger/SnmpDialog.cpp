@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,6 +85,10 @@ TSnmpDialog::TSnmpDialog(QWidget* parent) : QDialog(parent) {
                        "community \"community@N\" or the v3 context \"vlan-N\""));
     chkPerVlan->setChecked(true);
     form->addRow(QString(), chkPerVlan);
+    txtArpSources = new QLineEdit(this);
+    txtArpSources->setObjectName(QStringLiteral("txtArpSources"));
+    txtArpSources->setPlaceholderText(QStringLiteral("routers whose ARP tables name the devices' IPs"));
+    form->addRow(QStringLiteral("ARP s&ources"), txtArpSources);
 
     lblNote = new QLabel(this);
     lblNote->setObjectName(QStringLiteral("lblNote"));
@@ -155,6 +160,15 @@ void TSnmpDialog::SetRememberPassphrases(bool remember) {
 
 bool TSnmpDialog::RememberPassphrases() const {
     return chkRemember->isChecked();
+}
+
+void TSnmpDialog::SetArpSources(const QStringList& sources) {
+    txtArpSources->setText(sources.join(QLatin1Char(' ')));
+}
+
+QStringList TSnmpDialog::ArpSources() const {
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    return txtArpSources->text().split(separators, Qt::SkipEmptyParts);
 }
 
 void TSnmpDialog::SetNote(const QString& note) {

@@ -1,6 +1,7 @@
 #pragma once
 // The "SNMP..." dialog: the version of the window's queries and, for v3, the USM user, its
-// security level, protocols and passphrases, and the context. Fields the chosen version and
+// security level, protocols and passphrases, and the context; the ARP sources read with those
+// settings. Fields the chosen version and
 // level do not use are disabled. Passphrases stay in memory; the dialog never shows them in
 // its texts. Also whether the run reads the forwarding tables per VLAN.
 #include "snmp/SnmpCredentials.h"
@@ -29,6 +30,10 @@ public:
 
     void SetRememberPassphrases(bool remember);
     bool RememberPassphrases() const;
+    // Routers whose ARP tables name the IPs of learnt devices, in their order; the box takes
+    // them separated by spaces or commas.
+    void SetArpSources(const QStringList& sources);
+    QStringList ArpSources() const;
     // A line above the buttons (why the dialog asks); "" hides it.
     void SetNote(const QString& note);
 
@@ -45,6 +50,7 @@ public:
     QLineEdit* txtPrivPassphrase = nullptr;
     QLineEdit* txtContext = nullptr;
     QCheckBox* chkRemember = nullptr;
+    QLineEdit* txtArpSources = nullptr;
     QCheckBox* chkPerVlan = nullptr;
     QLabel* lblNote = nullptr;
     QLabel* lblProblem = nullptr;

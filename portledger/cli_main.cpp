@@ -61,8 +61,9 @@ struct TRunResult {
     std::vector<TTreeRow> Rows;
 };
 
-// address: the checked, dotted form of options.Address.
-TRunResult Discover(const TCliOptions& options, const std::string& address, const TLookupDeviceName& lookup) {
+// address and arpSources: the checked, dotted forms of options.Address and options.ArpSources.
+TRunResult Discover(const TCliOptions& options, const std::string& address, const vt::TStringList& arpSources,
+                    const TLookupDeviceName& lookup) {
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     TInterfaceList interfaces;
     vt::TMessageQueue queue;
@@ -72,6 +73,7 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     thread->Community = options.Community;
     thread->Credentials = options.Snmp;
     thread->LoggingEnabled = options.Logging;
+    thread->ArpSources = arpSources;
     thread->ClientTimeout = options.TimeoutMs;
     thread->ClientRetries = options.Retries;
     thread->PerVlan = options.PerVlan;
@@ -97,7 +99,9 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     {
         std::lock_guard lock(interfaces.Lock);
         result.Empty = interfaces.Items.empty();
-        result.Rows = BuildTreeRows(interfaces.Items, options.ShowVirtualPorts, lookup, MacVendor);
+        result.Rows =
+            BuildTreeRows(interfaces.Items, options.ShowVirtualPorts, lookup, MacVendor,
+                          [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); });
     }
     return result;
 }
@@ -206,17 +210,25 @@ int main(int argc, char** argv) {
     }
 
     std::string address;
+    vt::TStringList arpSources;
     try {
         address = CheckHostAddress(options.Address);
     } catch (const EHostAddress& e) {
         std::cerr << "portledger-cli: " << e.what() << "\n";
         return 2;
     }
+    try {
+        for (const auto& source : options.ArpSources)
+            arpSources.push_back(CheckHostAddress(source));
+    } catch (const EHostAddress& e) {
+        std::cerr << "portledger-cli: --arp-from: " << e.what() << "\n";
+        return 2;
+    }
 
     try {
         TInventory inventory;
         const TLookupDeviceName lookup = InventoryLookup(options, inventory);
-        const TRunResult result = Discover(options, address, lookup);
+        const TRunResult result = Discover(options, address, arpSources, lookup);
         // A failed run has no table: the reason goes to stderr alone.
         if (!(result.Empty && options.Format == TCliFormat::Text))
             std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """portledger-cli end to end, inside a private network namespace (scripts/netns-run).
 
-usage: cli_e2e.py PORTLEDGER_CLI SNMP_TEST_AGENT DEMO_DIR FIXTURE_DIR
+usage: cli_e2e.py PORTLEDGER_CLI SNMP_TEST_AGENT DEMO_DIR FIXTURE_DIR SENDTRACE_LIB
 
-Serves the demo switch and its neighbours (community "lantor") and a small Q-BRIDGE fixture
-(community "s3cret") with snmp-test-agent on 127.0.0.10-12 and 127.0.0.30, runs whole queries
-and checks the json, csv and text output, the exit status and stderr.
+Serves the demo switch, its neighbours and a router with an ARP table (community "lantor") and a
+small Q-BRIDGE fixture (community "s3cret") with snmp-test-agent on 127.0.0.10-13 and 127.0.0.30,
+runs whole queries and checks the json, csv and text output, the exit status and stderr, and
+(with the send trace preloaded) where the packets of a run went.
 """
 import csv
 import io
@@ -20,8 +21,8 @@ import tempfile
 import time
 import unittest
 
-CLI, AGENT, DEMO, FIXTURES = sys.argv[1:5]
-del sys.argv[1:5]
+CLI, AGENT, DEMO, FIXTURES, SENDTRACE = sys.argv[1:6]
+del sys.argv[1:6]
 
 # The program reads Meridex.UDL beside itself, and scripts/demo puts one into the build folder:
 # run a copy from a folder of its own so that these checks see no inventory names.
@@ -46,6 +47,7 @@ def setUpModule():
     agent = subprocess.Popen(
         [AGENT, "--community", "lantor", f"127.0.0.10={DEMO}/acc-sw-2f-01.snmprec",
          f"127.0.0.11={DEMO}/core-sw01.snmprec", f"127.0.0.12={DEMO}/backup-srv01.snmprec",
+         f"127.0.0.13={FIXTURES}/arp-router.snmprec",
          "--community", "s3cret", f"127.0.0.30={FIXTURES}/qbridge-text.snmprec"],
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     lines = []
@@ -94,7 +96,7 @@ class DemoSwitchJson(unittest.TestCase):
             self.assertIsInstance(row["cdp"], bool)
             self.assertIsInstance(row["lldp"], bool)
             for child in row["children"]:
-                self.assertEqual(list(child), ["deviceName", "deviceMacAddress", "deviceVendor"])
+                self.assertEqual(list(child), ["deviceName", "deviceMacAddress", "deviceVendor", "ip"])
         self.assertEqual([r["port"] for r in self.doc["rows"]], [str(n) for n in range(1, 27)])
 
     def test_switch_cells(self):
@@ -117,7 +119,8 @@ class DemoSwitchJson(unittest.TestCase):
     def test_device_band(self):
         # port: deviceName, deviceMacAddress, ip, devicePort, cdp, lldp, number of children
         cases = {
-            "1": ("", "F8-BC-12-4A-01-11", "", "", False, False, 0),
+            # A learnt device's IP from the switch's ARP table.
+            "1": ("", "F8-BC-12-4A-01-11", "10.20.10.21", "", False, False, 0),
             # CDP neighbour without an address: shown, not queried, its port's MACs hidden.
             "5": ("SEP001B54C20501", "", "", "Port 1", True, False, 0),
             "6": ("Several devices (3)", "", "", "", False, False, 3),
@@ -149,11 +152,68 @@ class DemoSwitchJson(unittest.TestCase):
 
     def test_children_in_walk_order(self):
         self.assertEqual(self.ports["6"]["children"],
-                         [{"deviceName": "", "deviceMacAddress": m, "deviceVendor": "Hewlett Packard"}
-                          for m in ("3C-52-82-10-06-01", "3C-52-82-10-06-02", "3C-52-82-10-06-03")])
+                         [{"deviceName": "", "deviceMacAddress": m, "deviceVendor": "Hewlett Packard", "ip": ip}
+                          for m, ip in (("3C-52-82-10-06-01", "10.20.10.61"), ("3C-52-82-10-06-02", "10.20.10.62"),
+                                        ("3C-52-82-10-06-03", ""))])
         self.assertEqual([c["deviceMacAddress"] for c in self.ports["21"]["children"]],
                          ["24-DE-C6-51-21-00", "6C-4A-85-33-21-03", "B0-BE-83-11-21-04", "DA-A1-19-00-21-01",
                           "DA-A1-19-00-21-02", "F0-18-98-7A-21-05"])
+
+
+class LearntDeviceIps(unittest.TestCase):
+    """IPs from ARP tables: the switch's own and a router's (--arp-from), shown and never contacted."""
+
+    SOURCES = ["127.0.0.13", "127.0.0.98"]  # the router, and a source where nothing answers
+
+    @classmethod
+    def setUpClass(cls):
+        # Listeners on the two loopback addresses the router's ARP table names.
+        cls.traps = []
+        for address in ("127.0.0.77", "127.0.0.78"):
+            trap = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            trap.bind((address, 161))
+            trap.setblocking(False)
+            cls.traps.append(trap)
+        cls.trace = os.path.join(_PRIVATE_DIR.name, "send-trace")
+        env = dict(os.environ, LD_PRELOAD=SENDTRACE, PL_SEND_TRACE=cls.trace)
+        args = ["--format", "json", "--timeout", "500", "--retries", "0"]
+        for source in cls.SOURCES:
+            args += ["--arp-from", source]
+        p = subprocess.run([CLI, *args, "127.0.0.10"], capture_output=True, timeout=60, env=env)
+        cls.rc, cls.err = p.returncode, p.stderr.decode("utf-8")
+        cls.ports = by_port(json.loads(p.stdout)["rows"])
+        with open(cls.trace, encoding="ascii") as f:
+            cls.sent = f.read().split()
+
+    @classmethod
+    def tearDownClass(cls):
+        for trap in cls.traps:
+            trap.close()
+
+    def test_the_switch_arp_table_fills_ip_cells(self):
+        self.assertEqual((self.rc, self.err), (0, ""))
+        self.assertEqual(self.ports["9"]["ip"], "10.20.10.29, 10.20.10.129")  # one MAC, two IPs
+        self.assertEqual(self.ports["22"]["ip"], "10.20.30.22")  # only in ipNetToPhysicalTable
+        self.assertEqual(self.ports["1"]["ip"], "10.20.10.21")  # the router's same entry adds nothing
+        # A neighbour keeps its own address; the IP phone has none, its PC's IP stays hidden.
+        self.assertEqual(self.ports["25"]["ip"], "127.0.0.11")
+        self.assertEqual(self.ports["5"]["ip"], "")
+
+    def test_an_arp_source_adds_ips_the_switch_lacks(self):
+        self.assertEqual((self.ports["19"]["ip"], self.ports["20"]["ip"]), ("10.20.40.19", "10.20.40.20"))
+        self.assertEqual([c["ip"] for c in self.ports["21"]["children"]],
+                         ["", "127.0.0.77", "127.0.0.78", "", "", ""])
+        rc, out, _ = run("--format", "json", "127.0.0.10")
+        self.assertEqual(rc, 0)
+        self.assertEqual(by_port(json.loads(out)["rows"])["19"]["ip"], "")
+
+    def test_no_packet_goes_to_a_learnt_address(self):
+        queried = {"127.0.0.10", "127.0.0.11", "127.0.0.12", *self.SOURCES}
+        self.assertIn("127.0.0.10:161", self.sent)
+        self.assertEqual({line.rsplit(":", 1)[0] for line in self.sent} - queried, set())
+        for trap in self.traps:
+            with self.assertRaises(BlockingIOError):
+                trap.recvfrom(2048)
 
 
 class DemoSwitchOtherFormats(unittest.TestCase):
@@ -185,7 +245,8 @@ class DemoSwitchOtherFormats(unittest.TestCase):
         i = next(n for n, line in enumerate(lines) if line[0] == "6")
         self.assertEqual(lines[i][10], "Several devices (3)")
         for k, mac in enumerate(("3C-52-82-10-06-01", "3C-52-82-10-06-02", "3C-52-82-10-06-03")):
-            self.assertEqual(lines[i + 1 + k], [""] * 10 + ["", mac, "Hewlett Packard", "", "", "false", "false"])
+            ip = ("10.20.10.61", "10.20.10.62", "")[k]
+            self.assertEqual(lines[i + 1 + k], [""] * 10 + ["", mac, "Hewlett Packard", ip, "", "false", "false"])
         self.assertEqual(lines[i + 4][0], "7")
         core = next(line for line in lines if line[0] == "25")
         self.assertEqual(core[10:], ["core-sw01.example.net", "00-08-E3-FF-FC-11", "Cisco Systems, Inc", "127.0.0.11",
@@ -299,6 +360,9 @@ class Failures(unittest.TestCase):
                 with self.subTest(address=address):
                     rc, out, err = run(*FAST, address)
                     self.assertEqual((rc, out, err), (2, "", "portledger-cli: " + message + "\n"))
+                with self.subTest(arp_source=address):
+                    rc, out, err = run(*FAST, "--arp-from", "127.0.0.13", "--arp-from", address, "127.0.0.10")
+                    self.assertEqual((rc, out, err), (2, "", "portledger-cli: --arp-from: " + message + "\n"))
             with self.assertRaises(BlockingIOError):
                 trap.recvfrom(2048)
         finally:

@@ -1,23 +1,27 @@
 #!/usr/bin/env python3
 """portledger-cli against real switch recordings served by snmpsim (scripts/snmpsim-run).
 
-usage: snmpsim-run --endpoint 127.0.0.N:161 RECORDINGS_DIR -- cli_recordings.py PORTLEDGER_CLI RECORDINGS_DIR
+usage: snmpsim-run --endpoint 127.0.0.N:161 RECORDINGS_DIR -- cli_recordings.py PORTLEDGER_CLI RECORDINGS_DIR \
+       SENDTRACE_LIB
 
 For every served recording (community = file base name) one whole run must complete, and its
 rows must show what the recording implies: the bridge ports with their interfaces, VLANs,
 speeds (ifHighSpeed for saturated ports), duplex, status, learnt MACs, and the ports that have
-CDP or LLDP neighbours with those neighbours. The neighbours' own addresses are loopback
-addresses where nothing answers, so their MAC addresses stay empty.
+CDP or LLDP neighbours with those neighbours, and the IPs the ARP table gives learnt devices. The
+neighbours' own addresses are loopback addresses where nothing answers, so their MAC addresses
+stay empty. The ARP tables hold real (non-loopback) addresses: the send trace shows that the run
+sent to the switch and its neighbours only.
 Fails when no recording is served.
 """
 import json
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
-CLI, RECORDINGS = sys.argv[1:3]
-del sys.argv[1:3]
+CLI, RECORDINGS, SENDTRACE = sys.argv[1:4]
+del sys.argv[1:4]
 ENDPOINT = os.environ.get("PL_SNMPSIM_ENDPOINT", "")
 COMMUNITIES = os.environ.get("PL_SNMPSIM_COMMUNITIES", "").split()
 
@@ -117,6 +121,21 @@ class Recording:
         return [to_int(v, 0) for _, v in self.walk(prefix)]
 
 
+def arp_ips(rec):
+    """{MAC text: its IPv4 addresses joined by ", "} from ipNetToMediaPhysAddress, then the
+    IPv4 rows of ipNetToPhysicalPhysAddress for addresses the first lacked."""
+    ips, seen = {}, set()
+    rows = [(o[11:], v) for o, v in rec.walk("1.3.6.1.2.1.4.22.1.2") if len(o) == 15]
+    rows += [(o[13:], v) for o, v in rec.walk("1.3.6.1.2.1.4.35.1.4") if len(o) == 17 and o[11:13] == (1, 4)]
+    for octets, v in rows:
+        ip = ".".join(str(c) for c in octets)
+        if len(v) != 6 or ip in seen:
+            continue
+        seen.add(ip)
+        ips.setdefault(mac_text(v), []).append(ip)
+    return {m: ", ".join(a) for m, a in ips.items()}
+
+
 def expected_rows(rec):
     """The port rows that a run of this recording gives, keyed by bridge port."""
     ifindex = [to_int(v, 0) for _, v in rec.walk("1.3.6.1.2.1.2.2.1.1")]
@@ -210,6 +229,7 @@ def expected_rows(rec):
             x["remote"]["ip"] = ".".join(str(c) for c in o[16:20])
             x["remote"]["lldp"] = True
 
+    arp = arp_ips(rec)
     rows = {}
     for x in e:
         if x["bridge"] == -1:
@@ -226,24 +246,49 @@ def expected_rows(rec):
         elif len(d) == 1:
             row["deviceMacAddress"] = d[0]
             row["deviceVendor"] = vendor(d[0])
+            row["ip"] = arp.get(d[0], "")
         elif len(d) > 1:
             row["deviceName"] = f"Several devices ({len(d)})"
-            row["children"] = [{"deviceName": "", "deviceMacAddress": m, "deviceVendor": vendor(m)} for m in d]
+            row["children"] = [{"deviceName": "", "deviceMacAddress": m, "deviceVendor": vendor(m),
+                                "ip": arp.get(m, "")} for m in d]
         rows[row["port"]] = row
     return rows
+
+
+def neighbour_addresses(rec):
+    """Every IPv4 address the CDP cache and the LLDP management table give neighbours."""
+    cdp = {".".join(str(b) for b in v) for _, v in rec.walk("1.3.6.1.4.1.9.9.23.1.2.1.1.4") if len(v) == 4}
+    lldp = {".".join(str(c) for c in o[16:20]) for o, _ in rec.walk("1.0.8802.1.1.2.1.4.2.1.3")
+            if o[14:16] == (1, 4)}
+    return cdp | lldp
+
+
+def learnt_ips(rows):
+    """How many learnt devices (port rows without a neighbour, and children) show an IP."""
+    return sum(1 for r in rows.values() if not (r["cdp"] or r["lldp"]) and r["ip"]) + \
+        sum(1 for r in rows.values() for c in r["children"] if c["ip"])
 
 
 class Recordings(unittest.TestCase):
     def check(self, community):
         host = ENDPOINT.rsplit(":", 1)[0]
-        # Recordings hold no VLAN bridge instances: a short time-out for those contexts.
-        p = subprocess.run([CLI, "--format", "json", "--community", community, "--timeout", "1000", "--retries", "1",
-                            "--vlan-timeout", "200", host], capture_output=True, timeout=240)
+        with tempfile.TemporaryDirectory(prefix="cli-recordings-") as folder:
+            trace = os.path.join(folder, "send-trace")
+            env = dict(os.environ, LD_PRELOAD=SENDTRACE, PL_SEND_TRACE=trace)
+            # Recordings hold no VLAN bridge instances: a short time-out for those contexts.
+            p = subprocess.run([CLI, "--format", "json", "--community", community, "--timeout", "1000", "--retries",
+                                "1", "--vlan-timeout", "200", host], capture_output=True, timeout=240, env=env)
+            with open(trace, encoding="ascii") as f:
+                sent = {line.rsplit(":", 1)[0] for line in f.read().split()}
         self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
         doc = json.loads(p.stdout)
+        rec = Recording(os.path.join(RECORDINGS, community + ".snmprec"))
+        self.assertIn(host, sent)
+        self.assertEqual(sent - {host} - neighbour_addresses(rec), set())
+        self.assertEqual(sent & {ip for ips in arp_ips(rec).values() for ip in ips.split(", ")}, set())
         self.assertEqual(doc["error"], "")
         got = {r["port"]: r for r in doc["rows"]}
-        want = expected_rows(Recording(os.path.join(RECORDINGS, community + ".snmprec")))
+        want = expected_rows(rec)
         self.assertGreater(len(want), 0)
         self.assertEqual(sorted(got, key=int), sorted(want, key=int))
         for port in want:
@@ -257,11 +302,15 @@ class Recordings(unittest.TestCase):
         # The CDP cache names neighbours on several ports; the recording has no LLDP neighbours.
         self.assertGreaterEqual(sum(r["cdp"] for r in rows.values()), 2)
         self.assertFalse(any(r["lldp"] for r in rows.values()))
+        # Its ARP table (9 rows) names none of the MACs of its plain-community forwarding table:
+        # no learnt device has an IP here.
+        self.assertEqual(learnt_ips(rows), 0)
 
     def test_arista_7150s(self):
         self.assertIn("arista-7150s", COMMUNITIES, "arista-7150s.snmprec is not served")
         rows = self.check("arista-7150s")
         self.assertIn("10000", {r["speed"] for r in rows.values()})
+        self.assertGreaterEqual(learnt_ips(rows), 3)
         self.assertTrue(any(r["lldp"] and r["ip"] for r in rows.values()))
         # These LLDP neighbours give no port description: their port ids (interface names) show.
         self.assertEqual((rows["47"]["devicePort"], rows["48"]["devicePort"]), ("Ethernet23", "Ethernet24"))

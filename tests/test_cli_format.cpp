@@ -78,13 +78,20 @@ INSTANTIATE_TEST_SUITE_P(Args, CliUsageErrorTest,
                                          std::vector<std::string>{"--timeout", "0", "h"},
                                          std::vector<std::string>{"--retries", "x", "h"},
                                          std::vector<std::string>{"--vlan-timeout", "0", "h"},
-                                         std::vector<std::string>{"--no-per-vlan"}),
+                                         std::vector<std::string>{"--no-per-vlan"},
+                                         std::vector<std::string>{"h", "--arp-from"}),
                          [](const auto& i) {
                              std::string args;
                              for (const auto& a : i.param)
                                  args += a + " ";
                              return TestName(i.index, args);
                          });
+
+TEST(CliOptions, ArpSourcesRepeatInTheirOrder) {
+    EXPECT_EQ(ParseCliArguments({"--arp-from", " 10.0.0.254 ", "h", "--arp-from", "router-2"}).ArpSources,
+              (std::vector<std::string>{"10.0.0.254", "router-2"}));
+    EXPECT_TRUE(ParseCliArguments({"h"}).ArpSources.empty());
+}
 
 TEST(CliOptions, TestTimeouts) {
     const TCliOptions o = ParseCliArguments({"--timeout", "150", "--retries", "0", "h"});
@@ -392,8 +399,8 @@ TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
     row.Port = "3";
     row.Vlan = "F\xF6rs\xE4ljning"; // Latin-1
     row.DeviceName = "Several devices (2)";
-    row.Children = {{"pc", "AA-00-00-00-00-01", "(locally administered)"},
-                    {"", "00-00-0C-00-00-02", "Cisco Systems, Inc"}};
+    row.Children = {{"pc", "AA-00-00-00-00-01", "(locally administered)", "10.0.0.1, 10.0.0.2"},
+                    {"", "00-00-0C-00-00-02", "Cisco Systems, Inc", ""}};
     row.Lldp = true;
     const std::string json = FormatJson("h", "", {row});
     EXPECT_EQ(json,
@@ -405,9 +412,10 @@ TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
               "\"operStatus\": \"\", \"deviceName\": \"Several devices (2)\", \"deviceMacAddress\": \"\", "
               "\"deviceVendor\": \"\", \"ip\": \"\", "
               "\"devicePort\": \"\", \"cdp\": false, \"lldp\": true, \"children\": [{\"deviceName\": \"pc\", "
-              "\"deviceMacAddress\": \"AA-00-00-00-00-01\", \"deviceVendor\": \"(locally administered)\"}, "
+              "\"deviceMacAddress\": \"AA-00-00-00-00-01\", \"deviceVendor\": \"(locally administered)\", "
+              "\"ip\": \"10.0.0.1, 10.0.0.2\"}, "
               "{\"deviceName\": \"\", \"deviceMacAddress\": \"00-00-0C-00-00-02\", "
-              "\"deviceVendor\": \"Cisco Systems, Inc\"}]}\n]}\n");
+              "\"deviceVendor\": \"Cisco Systems, Inc\", \"ip\": \"\"}]}\n]}\n");
     EXPECT_EQ(FormatJson("h", "Error\r\nx", {}),
               "{\"host\": \"h\", \"error\": \"Error\\r\\nx\", \"rows\": []}\n");
 }

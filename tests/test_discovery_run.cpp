@@ -318,6 +318,8 @@ TEST_F(DiscoveryRun, LogFileHoldsEveryWalkOfTheRunWithCrLf) {
                            "Property: lldpRemIndex  OID: 1.0.8802.1.1.2.1.4.2.1.3",
                            "Property: ifDescr  OID: 1.3.6.1.2.1.2.2.1.2",
                            "Property: ifPhysAddress  OID: 1.3.6.1.2.1.2.2.1.6",
+                           "Property: ipNetToMediaPhysAddress  OID: 1.3.6.1.2.1.4.22.1.2",
+                           "Property: ipNetToPhysicalPhysAddress  OID: 1.3.6.1.2.1.4.35.1.4",
                        }));
 
     const vt::TStringList operStatus{"Property: ifOperStatus  OID: 1.3.6.1.2.1.2.2.1.8",

@@ -216,6 +216,8 @@ TEST_F(Stages, RunWalksEveryColumnInOrderAndAsksNeighboursAtTheirAddresses) {
         {Switch, "1.0.8802.1.1.2.1.4.2.1.3"},
         {"127.0.0.22", "1.3.6.1.2.1.2.2.1.2"},
         {"127.0.0.22", "1.3.6.1.2.1.2.2.1.6"},
+        {Switch, "1.3.6.1.2.1.4.22.1.2"},
+        {Switch, "1.3.6.1.2.1.4.35.1.4"},
     };
     EXPECT_EQ(Walker.Calls, expected);
     const auto messages = Messages();
@@ -404,6 +406,90 @@ TEST_F(Stages, LaterCdpRowForTheSamePortReplacesTheEarlierOneAndBothAreAsked) {
     for (const auto& c : Walker.Calls)
         asked += c.Host == "127.0.0.21" && c.Oid == "1.3.6.1.2.1.2.2.1.6";
     EXPECT_EQ(asked, 2u);
+}
+
+// --- ARP tables -------------------------------------------------------------------------
+
+// ipNetToMediaPhysAddress (ifIndex.a.b.c.d) and ipNetToPhysicalPhysAddress
+// (ifIndex.addressType.length.octets) rows.
+std::string MediaRow(const std::string& index, const std::string& macHex) {
+    return "1.3.6.1.2.1.4.22.1.2." + index + "|4x|" + macHex;
+}
+std::string PhysicalRow(const std::string& index, const std::string& macHex) {
+    return "1.3.6.1.2.1.4.35.1.4." + index + "|4x|" + macHex;
+}
+
+struct TArpCase {
+    const char* Name;
+    vt::TStringList Rows;
+    std::map<std::string, vt::TStringList> Expected;
+};
+
+void PrintTo(const TArpCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ArpTable : public Stages, public testing::WithParamInterface<TArpCase> {};
+
+TEST_P(ArpTable, FillsTheIpsOfEachMacInOrderRead) {
+    Serve(Switch, RecordsFromLines(GetParam().Rows));
+    Run.GetArpTable(Switch);
+    const std::map<std::string, vt::TStringList> got(List.ArpIps.begin(), List.ArpIps.end());
+    EXPECT_EQ(got, GetParam().Expected);
+    EXPECT_TRUE(LoggedError("GetArpTable").empty());
+    EXPECT_TRUE(Messages().empty()); // the ARP stage takes no progress step
+    EXPECT_EQ(Walker.Calls, (std::vector<TTableWalker::TCall>{{Switch, "1.3.6.1.2.1.4.22.1.2"},
+                                                              {Switch, "1.3.6.1.2.1.4.35.1.4"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArpTable,
+    testing::Values(
+        TArpCase{"MediaTableOnly",
+                 {MediaRow("3.10.0.0.1", "001122334455"), MediaRow("3.10.0.0.2", "00aabbccddee")},
+                 {{"00-11-22-33-44-55", {"10.0.0.1"}}, {"00-AA-BB-CC-DD-EE", {"10.0.0.2"}}}},
+        TArpCase{
+            "PhysicalTableWhenTheMediaTableIsEmpty",
+            {PhysicalRow("3.1.4.10.0.0.1", "001122334455"), PhysicalRow("3.1.4.10.0.0.7", "001122334455")},
+            {{"00-11-22-33-44-55", {"10.0.0.1", "10.0.0.7"}}}},
+        TArpCase{"PhysicalTableAddsOnlyAddressesTheMediaTableLacked",
+                 {MediaRow("3.10.0.0.1", "001122334455"), PhysicalRow("3.1.4.10.0.0.1", "00aabbccddee"),
+                  PhysicalRow("3.1.4.10.0.0.9", "00aabbccddee")},
+                 {{"00-11-22-33-44-55", {"10.0.0.1"}}, {"00-AA-BB-CC-DD-EE", {"10.0.0.9"}}}},
+        TArpCase{"Ipv6RowsIgnored",
+                 {PhysicalRow("3.2.16.254.128.0.0.0.0.0.0.2.17.34.255.254.51.68.85", "001122334455"),
+                  PhysicalRow("3.1.4.10.0.0.1", "00aabbccddee")},
+                 {{"00-AA-BB-CC-DD-EE", {"10.0.0.1"}}}},
+        TArpCase{"SeveralIpsPerMacOnceEach",
+                 {MediaRow("3.10.0.0.9", "001122334455"), MediaRow("7.10.0.0.4", "001122334455"),
+                  MediaRow("7.10.0.0.9", "001122334455")},
+                 {{"00-11-22-33-44-55", {"10.0.0.9", "10.0.0.4"}}}},
+        TArpCase{"IncompleteEntriesHaveNoMac", {"1.3.6.1.2.1.4.22.1.2.3.10.0.0.1|4|"}, {}},
+        TArpCase{"NoArpTable", {"1.3.6.1.2.1.1.5.0|4|switch"}, {}}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+TEST_F(Stages, ArpSourcesAddIpsAfterTheSwitchAndOneThatDoesNotAnswerIsSkipped) {
+    Serve(Switch, RecordsFromLines({MediaRow("3.10.0.0.1", "001122334455")}));
+    Serve("127.0.0.41", RecordsFromLines({MediaRow("20.10.0.0.1", "001122334455"),
+                                          MediaRow("20.10.0.0.2", "00aabbccddee")}));
+    Serve("127.0.0.43", RecordsFromLines({PhysicalRow("20.1.4.10.0.0.3", "00aabbccddee")}));
+    Walker.Fail("127.0.0.42", "", "no answer from .42");
+    Run.ArpSources = {"127.0.0.41", "127.0.0.42", "127.0.0.43"};
+    Run.GetArpTable(Switch);
+    Run.GetArpSources();
+    const std::map<std::string, vt::TStringList> got(List.ArpIps.begin(), List.ArpIps.end());
+    EXPECT_EQ(got, (std::map<std::string, vt::TStringList>{{"00-11-22-33-44-55", {"10.0.0.1"}},
+                                                           {"00-AA-BB-CC-DD-EE", {"10.0.0.2", "10.0.0.3"}}}));
+    // The silent source costs one walk, not two.
+    std::vector<std::string> hosts;
+    for (const auto& c : Walker.Calls)
+        hosts.push_back(c.Host);
+    EXPECT_EQ(hosts, (std::vector<std::string>{Switch, Switch, "127.0.0.41", "127.0.0.41", "127.0.0.42",
+                                               "127.0.0.43", "127.0.0.43"}));
+    EXPECT_EQ(LoggedError("GetArpTable"),
+              (vt::TStringList{"Error in function:  GetArpTable", "Error message:  no answer from .42",
+                               "Last OID:  1.3.6.1.2.1.4.22.1.2"}));
+    EXPECT_NE(std::find(LogLines.begin(), LogLines.end(), "ARP source: 127.0.0.43"), LogLines.end());
 }
 
 TEST_F(Stages, CdpStopsAtANeighbourThatFailsAndLogsIt) {

@@ -590,6 +590,45 @@ private slots:
         QVERIFY(WaitDone(*form));
     }
 
+    // An IP from the switch's ARP table fills a learnt device's cell without making its row bold or
+    // queryable, and belongs to its query: the next query, of a switch without it, shows none.
+    void learntDeviceIps() {
+        TBoxRecorder boxes;
+        const TAgentRecords plain = network->Switch.Records();
+        struct TRestore {
+            TTestAgent& Agent;
+            const TAgentRecords& Records;
+            ~TRestore() { Agent.SetRecords(Records); }
+        } restore{network->Switch, plain};
+        QFile file(QString::fromStdString(DataDir + "/switch.snmprec"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        network->Switch.SetRecords(ParseSnmpRec(file.readAll().toStdString() +
+                                                    "\n1.3.6.1.2.1.4.22.1.2.5.10.0.0.12|4x|0050560a0b0c\n",
+                                                "switch+arp"));
+        auto form = Start({"/IP=127.0.0.21"});
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        TResultTree& tree = *form->ctlData;
+        int row = -1; // bridge port 3: the one MAC 00-50-56-0A-0B-0C
+        for (int r = 0; r < tree.TopLevelRowCount(); ++r)
+            if (tree.CellText(r, TTreeColumn::SwitchPort) == QStringLiteral("3"))
+                row = r;
+        QVERIFY(row >= 0);
+        QCOMPARE(tree.CellText(row, TTreeColumn::DeviceIP), QStringLiteral("10.0.0.12"));
+        QVERIFY(!tree.IsRowBold(row));
+        const QRect r = tree.View()->visualRect(tree.RowIndex(row, TTreeColumn::DeviceIP));
+        QVERIFY(r.isValid());
+        QTest::mouseDClick(tree.View()->viewport(), Qt::LeftButton, {}, r.center());
+        QVERIFY(!form->QueryRunning);
+        QCOMPARE(form->txtHostAddress->text(), QStringLiteral("127.0.0.21"));
+
+        network->Switch.SetRecords(plain);
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(tree.CellText(row, TTreeColumn::SwitchPort), QStringLiteral("3"));
+        QCOMPARE(tree.CellText(row, TTreeColumn::DeviceIP), QString());
+    }
+
     // The column layout survives a restart and is in place before the inventory is opened.
     void layoutPersistence() {
         TBoxRecorder boxes;

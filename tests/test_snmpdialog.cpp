@@ -304,6 +304,57 @@ private slots:
         QVERIFY(!written.contains(PrivSecret));
     }
 
+    // ARP sources typed in the dialog reach the run in their order, are saved with the settings
+    // and come back at the next start; one that is no address stops Start before any run.
+    void arpSourcesReachTheRunAndAreSaved() {
+        std::vector<TSnmpCredentials> runs;
+        vt::TStringList sources;
+        {
+            auto form = Start(runs);
+            form->close();
+        }
+        QVERIFY(!Settings().contains(QStringLiteral("ArpSources")));
+        {
+            auto form = Start(runs);
+            auto configure = form->OnConfigureThread;
+            form->OnConfigureThread = [configure, &sources](TSNMPThread& t) {
+                configure(t);
+                sources = t.ArpSources;
+            };
+            form->SnmpDialogRunner = [](TSnmpDialog& d) {
+                QTest::keyClicks(d.txtArpSources, QStringLiteral(" 127.0.0.41, 127.0.0.42;127.0.0.43 "));
+                d.accept();
+                return d.result();
+            };
+            form->btnSnmp->click();
+            form->txtHostAddress->setText(QStringLiteral("127.0.0.23"));
+            form->btnStart->click();
+            QVERIFY(WaitDone(*form));
+            QCOMPARE(sources, (vt::TStringList{"127.0.0.41", "127.0.0.42", "127.0.0.43"}));
+            form->close();
+        }
+        QCOMPARE(Settings().value(QStringLiteral("ArpSources")).toString(),
+                 QStringLiteral("127.0.0.41 127.0.0.42 127.0.0.43"));
+        auto form = Start(runs);
+        QString shown;
+        form->SnmpDialogRunner = [&shown](TSnmpDialog& d) {
+            shown = d.txtArpSources->text();
+            d.txtArpSources->setText(QStringLiteral("127.0.0.41 999.1.1.1"));
+            d.accept();
+            return d.result();
+        };
+        form->btnSnmp->click();
+        QCOMPARE(shown, QStringLiteral("127.0.0.41 127.0.0.42 127.0.0.43"));
+        const std::size_t before = runs.size();
+        boxes->Boxes.clear();
+        form->btnStart->click();
+        QVERIFY(!form->QueryRunning);
+        QCOMPARE(runs.size(), before);
+        QCOMPARE(boxes->Boxes.size(), std::size_t(1));
+        QVERIFY(boxes->Boxes[0].Text.startsWith(QStringLiteral("ARP source: '999.1.1.1'")));
+        form->close();
+    }
+
     // A v1 user's settings get no SNMP group; a v3 user's get the non-secret fields only.
     void settingsHoldNoPassphrase() {
         std::vector<TSnmpCredentials> runs;

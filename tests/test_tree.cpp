@@ -138,16 +138,24 @@ void TestTree::boldRows() {
     TResultTree tree;
     TInterfaceList list;
     FillCases(list);
+    // Learnt devices with IPs from ARP tables stay plain: only a neighbour's address makes a row bold.
+    AddArpIps(list);
     tree.BuildTree(list, true, Lookup);
+    const QStringList ips = {Q("127.0.0.21"), Q("127.0.0.22"), Q("10.0.3.1"), Q("10.0.4.1, 10.0.4.2"),
+                             Q(""),           Q(""),           Q(""),         Q("")};
+    QCOMPARE(tree.TopLevelRowCount(), int(ips.size()));
     for (int row = 0; row < tree.TopLevelRowCount(); ++row) {
-        const bool neighbour = !tree.CellText(row, C::DeviceIP).isEmpty();
-        QCOMPARE(neighbour, row < 2);
+        QCOMPARE(tree.CellText(row, C::DeviceIP), ips[row]);
+        const bool neighbour = row < 2;
         QCOMPARE(tree.IsRowBold(row), neighbour);
         for (int c = 0; c < TreeColumnCount; ++c)
             QCOMPARE(tree.IsCellBold(row, static_cast<C>(c)), neighbour);
     }
-    for (int i = 0; i < 3; ++i)
+    QCOMPARE(tree.ChildCellText(4, 0, C::DeviceIP), Q("10.0.5.1"));
+    for (int i = 0; i < 3; ++i) {
         QVERIFY(!tree.IsCellBold(4, C::DeviceName, i));
+        QVERIFY(!tree.IsCellBold(4, C::DeviceIP, i));
+    }
 }
 
 void TestTree::statusImages_data() {
@@ -320,7 +328,9 @@ void TestTree::doubleClick_data() {
     QTest::newRow("neighbour, idle") << 0 << -1 << false << "127.0.0.21";
     QTest::newRow("other neighbour, idle, other column") << 1 << -1 << false << "127.0.0.22";
     QTest::newRow("neighbour, running") << 0 << -1 << true << "";
-    QTest::newRow("one MAC, idle") << 2 << -1 << false << "";
+    // Rows 2 and 3 and row 4's first child show IPs from ARP tables: still no query.
+    QTest::newRow("one MAC with an ARP IP, idle") << 2 << -1 << false << "";
+    QTest::newRow("one MAC with two ARP IPs, idle") << 3 << -1 << false << "";
     QTest::newRow("several devices, idle") << 4 << -1 << false << "";
     QTest::newRow("child row, idle") << 4 << 0 << false << "";
     QTest::newRow("empty port, idle") << 5 << -1 << false << "";
@@ -334,6 +344,7 @@ void TestTree::doubleClick() {
     TResultTree tree;
     TInterfaceList list;
     FillCases(list);
+    AddArpIps(list);
     tree.BuildTree(list, false, Lookup);
     tree.SetQueryRunning([running] { return running; });
     QSignalSpy spy(&tree, &TResultTree::NeighbourQueryRequested);
@@ -355,6 +366,7 @@ void TestTree::doubleClickWithMouse() {
     TResultTree tree;
     TInterfaceList list;
     FillCases(list);
+    AddArpIps(list); // the plain row below has an IP from an ARP table
     tree.resize(900, 400);
     tree.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tree));

@@ -173,9 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "",
                              false,
                              false,
-                             {{"pc-01", "AA-AA-AA-00-00-01", ""},
-                              {"pc-02", "AA-AA-AA-00-00-02", ""},
-                              {"", "AA-AA-AA-00-00-03", ""}}},
+                             {{"pc-01", "AA-AA-AA-00-00-01", "", ""},
+                              {"pc-02", "AA-AA-AA-00-00-02", "", ""},
+                              {"", "AA-AA-AA-00-00-03", "", ""}}},
                     // Identifiers holding control bytes show as hex octets; the raw bytes never reach a cell.
                     BandCase{"BinaryCdpIdAndPort",
                              [] {
@@ -228,6 +228,74 @@ INSTANTIATE_TEST_SUITE_P(
                         "NoMacNoNeighbour", [] { return Port(1, 1); }, "", "", "", "", false, false, {}}),
     [](const testing::TestParamInfo<BandCase>& p) { return std::string(p.param.Name); });
 
+// IPs of learnt MACs from ARP tables fill the IP cell; they never make a row bold or queryable,
+// and a neighbour keeps its own address.
+struct LearntIpCase {
+    const char* Name;
+    std::function<std::unique_ptr<TInterfaceEntry>()> Make;
+    const char* IpCell;
+    bool Bold;
+    std::vector<std::string> ChildIps;
+};
+
+void PrintTo(const LearntIpCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class LearntIpTest : public testing::TestWithParam<LearntIpCase> {};
+
+TEST_P(LearntIpTest, FillsTheIpCellWithoutMakingARowQueryable) {
+    const LearntIpCase& c = GetParam();
+    TInterfaceList list;
+    list.Items.push_back(c.Make());
+    list.ArpIps["AA-AA-AA-00-00-01"] = {"10.0.0.1", "10.0.0.11"};
+    list.ArpIps["AA-AA-AA-00-00-03"] = {"10.0.0.3"};
+    list.ArpIps["CC-CC-CC-00-00-09"] = {"10.9.9.9"};
+    const auto rows = BuildTreeRows(list, false, {});
+    ASSERT_EQ(rows.size(), 1u);
+    const TTreeRow& row = rows[0];
+    EXPECT_EQ(row.CellText(TTreeColumn::DeviceIP), c.IpCell);
+    EXPECT_EQ(row.Bold(), c.Bold);
+    EXPECT_EQ(HasNeighbourIP(&row), c.Bold);
+    std::vector<std::string> childIps;
+    for (const auto& child : row.Children) {
+        EXPECT_EQ(ChildCellText(child, TTreeColumn::DeviceIP), child.Ip);
+        childIps.push_back(child.Ip);
+    }
+    EXPECT_EQ(childIps, c.ChildIps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LearntIpTest,
+    testing::Values(
+        LearntIpCase{"OneMacWithTwoIps",
+                     [] { return Port(1, 1, {"AA-AA-AA-00-00-01"}); },
+                     "10.0.0.1, 10.0.0.11",
+                     false,
+                     {}},
+        LearntIpCase{
+            "OneMacWithoutArpEntry", [] { return Port(1, 1, {"AA-AA-AA-00-00-02"}); }, "", false, {}},
+        LearntIpCase{"ChildrenEachShowTheirIps",
+                     [] { return Port(1, 1, Macs(3)); },
+                     "",
+                     false,
+                     {"10.0.0.1, 10.0.0.11", "", "10.0.0.3"}},
+        LearntIpCase{"NeighbourKeepsItsOwnAddress",
+                     [] { return Port(1, 1, Macs(3), Neighbour("CC-CC-CC-00-00-09", true, false)); },
+                     "127.0.0.21",
+                     true,
+                     {}},
+        LearntIpCase{"NeighbourWithoutAddressShowsNoLearntIp",
+                     [] {
+                         auto r = Neighbour("CC-CC-CC-00-00-09", false, true);
+                         r->IpAddress.clear();
+                         return Port(1, 1, {"AA-AA-AA-00-00-01"}, std::move(r));
+                     },
+                     "",
+                     false,
+                     {}}),
+    [](const testing::TestParamInfo<LearntIpCase>& p) { return std::string(p.param.Name); });
+
 TEST(TreeRows, PortRowSwitchCells) {
     TInterfaceEntries entries;
     entries.push_back(Port(10105, 5));
@@ -261,12 +329,13 @@ TEST(TreeRows, PortRowSwitchCells) {
 }
 
 TEST(TreeRows, ChildRowCells) {
-    const TTreeChildRow child{"pc-01", "AA-AA-AA-00-00-01", "Acme"};
+    const TTreeChildRow child{"pc-01", "AA-AA-AA-00-00-01", "Acme", "10.0.0.1, 10.0.0.11"};
     for (int c = 0; c < TreeColumnCount; ++c) {
         const auto col = static_cast<TTreeColumn>(c);
         const std::string want = col == TTreeColumn::DeviceName         ? "pc-01"
                                  : col == TTreeColumn::DeviceMACAddress ? "AA-AA-AA-00-00-01"
                                  : col == TTreeColumn::DeviceVendor     ? "Acme"
+                                 : col == TTreeColumn::DeviceIP         ? "10.0.0.1, 10.0.0.11"
                                  : (col == TTreeColumn::DeviceCDP || col == TTreeColumn::DeviceLLDP) ? "false"
                                                                                                      : "";
         EXPECT_EQ(ChildCellText(child, col), want) << c;

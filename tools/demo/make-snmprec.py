@@ -11,7 +11,9 @@ acc-sw-1f-01   127.0.0.22  access switch on floor 1, CDP neighbour of the core (
 The "-later" files are the two floor switches after laptop 8C-16-45-3F-05-05 moved from
 acc-sw-3f-01 Gi1/0/5 to acc-sw-1f-01 Gi1/0/3: a second sweep records the move.
 
-Every address is on loopback. Run:  tools/demo/make-snmprec.py tools/demo
+Every address that is queried is on loopback. The switch's ARP table names the IPs (10.20.x.x)
+of some learnt devices; those are shown, never queried.
+Run:  tools/demo/make-snmprec.py tools/demo
 """
 import os
 import sys
@@ -153,6 +155,8 @@ def switch():
         r.add("1.3.6.1.2.1.17.4.3.1.2." + ".".join(str(o) for o in mac(m)), INT, 0)
         r.add("1.3.6.1.2.1.17.4.3.1.3." + ".".join(str(o) for o in mac(m)), INT, 4)
 
+    arp_table(r)
+
     # CDP cache: the phone on Gi1/0/5 reports no address; the core switch on Te1/0/1.
     cdp = [(10105, 1, b"", "SEP001B54C20501", "Port 1", "Cisco IP Phone 7841"),
            (10125, 2, bytes([127, 0, 0, 11]), "core-sw01.example.net", "TenGigabitEthernet1/0/17",
@@ -182,6 +186,28 @@ def switch():
             r.add(f"1.0.8802.1.1.2.1.4.2.1.3.{aidx}", INT, 2)
             r.add(f"1.0.8802.1.1.2.1.4.2.1.4.{aidx}", INT, 1)
     return r
+
+
+def arp_table(r):
+    """The switch's ARP table on its VLAN interfaces: ipNetToMediaPhysAddress for most devices,
+    ipNetToPhysicalPhysAddress alone for one printer, and an IPv6 neighbour that is not shown.
+    The WLAN VLAN (40) has no interface here, so its clients get no IP."""
+    office, printers = 51, 52  # ifIndex of Vlan10 and Vlan30
+    media = [(office, "10.20.10.21", "F8-BC-12-4A-01-11"), (office, "10.20.10.22", "F8-BC-12-4A-02-22"),
+             (office, "10.20.10.23", "54-E1-AD-7C-03-33"), (office, "10.20.10.24", "54-E1-AD-7C-04-44"),
+             (office, "10.20.10.25", "F8-BC-12-4A-05-55"), (office, "10.20.10.61", "3C-52-82-10-06-01"),
+             (office, "10.20.10.62", "3C-52-82-10-06-02"), (office, "10.20.10.28", "F8-BC-12-4A-08-88"),
+             # A host with two addresses on its one MAC.
+             (office, "10.20.10.29", "A4-83-E7-21-09-99"), (office, "10.20.10.129", "A4-83-E7-21-09-99"),
+             (office, "10.20.10.32", "54-E1-AD-7C-12-12"), (office, "10.20.10.36", "F8-BC-12-4A-16-16"),
+             (printers, "10.20.30.7", "00-80-77-9E-07-70"), (printers, "10.20.30.11", "00-80-77-9E-11-70")]
+    for ifindex, ip, m in media:
+        r.hexstr(f"1.3.6.1.2.1.4.22.1.2.{ifindex}.{ip}", mac(m))
+        r.add(f"1.3.6.1.2.1.4.22.1.4.{ifindex}.{ip}", INT, 3)
+    physical = [(printers, 1, [10, 20, 30, 22], "00-80-77-9E-22-70"),
+                (office, 2, list(bytes.fromhex("fe80000000000000f8bc12fffe4a1111")), "F8-BC-12-4A-01-11")]
+    for ifindex, family, octets, m in physical:
+        r.hexstr(f"1.3.6.1.2.1.4.35.1.4.{ifindex}.{family}.{len(octets)}." + ".".join(map(str, octets)), mac(m))
 
 
 def vlan_bridge_instances(plain):

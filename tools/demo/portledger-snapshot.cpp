@@ -47,7 +47,8 @@ void SaveWindowAfterQuery(TMainForm& form, const QString& path) {
             if (tree->ChildRowCount(row) > 0 &&
                 (expanded < 0 || (AllDevicesNamed(*tree, row) && !AllDevicesNamed(*tree, expanded))))
                 expanded = row;
-            if (neighbour < 0 && !tree->CellText(row, TTreeColumn::DeviceIP).isEmpty())
+            // Learnt devices have IPs too; a neighbour's row is the one with a queryable address.
+            if (neighbour < 0 && tree->HasNeighbourIP(tree->RowIndex(row)))
                 neighbour = row;
         }
         if (expanded >= 0)

@@ -1,0 +1,112 @@
+// IPv4 addresses of learnt MACs from ARP tables: the switch's own and those of the ARP sources.
+// The addresses are only shown; nothing is ever sent to them.
+#include "discovery/Stages.h"
+
+#include "discovery/Conversions.h"
+#include "discovery/RunLog.h"
+#include "discovery/Walker.h"
+#include "platform/Convert.h"
+#include "shared/vtUtils.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+const char* const OidIpNetToMediaPhysAddress = "1.3.6.1.2.1.4.22.1.2";
+const char* const OidIpNetToPhysicalPhysAddress = "1.3.6.1.2.1.4.35.1.4";
+
+// The index components of a row after its column; false when any component is no
+// non-negative number.
+bool IndexAfter(const std::string& oid, const char* column, std::vector<long>& index) {
+    const std::string prefix = std::string(column) + ".";
+    if (oid.rfind(prefix, 0) != 0)
+        return false;
+    vt::TStringList parts;
+    SplitAtChar(std::string_view(oid).substr(prefix.size()), '.', parts);
+    index.clear();
+    for (const auto& part : parts) {
+        int64_t value = 0;
+        if (!vt::TryStrToInt64(part, value) || value < 0)
+            return false;
+        index.push_back(static_cast<long>(value));
+    }
+    return true;
+}
+
+// Four octets from index[first..first+3] in dotted form, or "" when they are no octets.
+std::string DottedAddress(const std::vector<long>& index, std::size_t first) {
+    if (index.size() != first + 4)
+        return {};
+    std::string text;
+    for (std::size_t i = first; i < index.size(); ++i) {
+        if (index[i] > 255)
+            return {};
+        if (i > first)
+            text += '.';
+        text += std::to_string(index[i]);
+    }
+    return text;
+}
+
+// ipNetToMediaPhysAddress: ifIndex.a.b.c.d.
+std::string MediaRowAddress(const std::string& oid) {
+    std::vector<long> index;
+    return IndexAfter(oid, OidIpNetToMediaPhysAddress, index) ? DottedAddress(index, 1) : std::string();
+}
+
+// ipNetToPhysicalPhysAddress: ifIndex.addressType.length.octets; IPv4 (type 1) rows only.
+std::string PhysicalRowAddress(const std::string& oid) {
+    std::vector<long> index;
+    if (!IndexAfter(oid, OidIpNetToPhysicalPhysAddress, index) || index.size() < 3 || index[1] != 1)
+        return {};
+    if (index[2] == 4)
+        return DottedAddress(index, 3);
+    return {};
+}
+
+} // namespace
+
+void TDiscoveryStages::GetArpTable(const std::string& host) {
+    vt::TStringList oids, values;
+    // Addresses this host's first table gave: the second only adds the ones it lacks.
+    std::unordered_set<std::string> seen;
+    auto take = [&](auto address) {
+        std::lock_guard lock(FInterfaces.Lock);
+        for (std::size_t i = 0; i < oids.size(); ++i) {
+            const std::string ip = address(oids[i]);
+            const std::string& octets = vt::ListAt(values, i);
+            // An incomplete entry has no MAC; only an Ethernet address names a learnt device.
+            if (ip.empty() || octets.size() != 6 || !seen.insert(ip).second)
+                continue;
+            vt::TStringList& ips = FInterfaces.ArpIps[MacBytesToText(octets)];
+            if (std::find(ips.begin(), ips.end(), ip) == ips.end())
+                ips.push_back(ip);
+        }
+    };
+    try {
+        FWalker.Walk(host, OidIpNetToMediaPhysAddress, oids, values);
+        take(MediaRowAddress);
+        FLog.Walk("ipNetToMediaPhysAddress", OidIpNetToMediaPhysAddress, oids, values);
+    } catch (const std::exception& e) {
+        // A host that does not answer here would not answer the next table either.
+        FLog.Error("GetArpTable", e.what(), OidIpNetToMediaPhysAddress);
+        return;
+    }
+    oids.clear();
+    values.clear();
+    try {
+        FWalker.Walk(host, OidIpNetToPhysicalPhysAddress, oids, values);
+        take(PhysicalRowAddress);
+        FLog.Walk("ipNetToPhysicalPhysAddress", OidIpNetToPhysicalPhysAddress, oids, values);
+    } catch (const std::exception& e) {
+        FLog.Error("GetArpTable", e.what(), OidIpNetToPhysicalPhysAddress);
+    }
+}
+
+void TDiscoveryStages::GetArpSources() {
+    for (const auto& source : ArpSources) {
+        FLog.Note("ARP source: " + source);
+        GetArpTable(source);
+    }
+}
