@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the database and inventory tests: temporary folders, UDL files, the test servers.
 #include "platform/database/Database.h"
+#include "tests/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,8 @@ namespace dbtest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed with the object.
-class TTempDir {
-public:
-    TTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pl-db-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
-    }
-    ~TTempDir() {
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
-    std::string operator/(const std::string& name) const { return (FPath / name).string(); }
-    const fs::path& Path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using testsupport::TTempDir;
+using testsupport::WriteFile;
 
 // A UDL file as the Windows data link editor writes it: UTF-16LE with a BOM. Text is ASCII.
 inline void WriteUdl(const std::string& path, const std::string& connectionString) {

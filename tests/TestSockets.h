@@ -11,7 +11,23 @@
 #include <unistd.h>
 #endif
 
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
 namespace testsock {
+
+// The loopback address a test's agent binds: its own 127.0.0.N, unless PL_TEST_AGENT_HOST names
+// another loopback address. Wine binds a socket asked for 127.0.0.N to every address, so an agent
+// there answers from 127.0.0.1: the Windows tests set that (tests/windows/tests.cmake).
+inline std::string AgentHost(const char* own) {
+    const char* host = std::getenv("PL_TEST_AGENT_HOST");
+    if (!host || !*host)
+        return own;
+    if (std::string(host).rfind("127.", 0) != 0)
+        throw std::invalid_argument("PL_TEST_AGENT_HOST must be a 127.0.0.0/8 address");
+    return host;
+}
 
 #ifdef _WIN32
 using THandle = SOCKET;

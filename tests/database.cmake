@@ -10,6 +10,8 @@ target_include_directories(scripted_odbc PRIVATE $<TARGET_PROPERTY:ODBC::ODBC,IN
 add_dependencies(db_test_support scripted_odbc)
 target_compile_definitions(db_test_support PRIVATE PL_SCRIPTED_ODBC_DRIVER="$<TARGET_FILE:scripted_odbc>")
 
+# Connection strings, UDL files and the provider table: no database, so the Windows build runs it too.
+pl_gtest(test_udl SOURCES test_udl.cpp LIBS platform_db)
 pl_gtest(test_database SOURCES test_database.cpp LIBS db_test_support platform_db)
 pl_gtest(test_inventory SOURCES test_inventory.cpp LIBS db_test_support portledger_core)
 

@@ -63,7 +63,7 @@ protected:
         return FClient.Walk(base, AgentAddress, Community, oids, values);
     }
 
-    static constexpr const char* AgentAddress = "127.0.0.21";
+    static inline const std::string AgentAddress = testsock::AgentHost("127.0.0.21");
     TvtSNMP FClient;
     std::unique_ptr<TTestAgent> FAgent;
 };
@@ -422,11 +422,11 @@ class RawResponder {
 public:
     using THandler = std::function<std::vector<std::string>(const std::string& request, int number)>;
 
-    RawResponder(const char* address, THandler handler) : FHandler(std::move(handler)) {
+    RawResponder(const std::string& address, THandler handler) : FHandler(std::move(handler)) {
         FSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address, &a.sin_addr);
+        ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
         ::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
         socklen_t len = sizeof a;
         ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
@@ -502,7 +502,7 @@ std::int32_t RequestIdOf(const std::string& request) {
     return info.RequestID;
 }
 
-constexpr const char* RawAddress = "127.0.0.22";
+const std::string RawAddress = testsock::AgentHost("127.0.0.22");
 
 TEST(ClientRaw, RequestIdsStartRandomAndCountUpRetriesKeepTheirId) {
     RawResponder responder(RawAddress, [](const std::string& request, int number) {
@@ -620,7 +620,7 @@ TEST(ClientRaw, NotificationRaisesTheEventOfThePduType) {
     client.SendString(RawAddress, responder.Port(), request.Encode());
     ASSERT_TRUE(client.ProcessNotifications(2000));
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "response from 127.0.0.22 id 77");
+    EXPECT_EQ(seen[0], "response from " + RawAddress + " id 77");
     // Both records are reset afterwards.
     EXPECT_TRUE(client.ResponseInfo().Names.empty());
     EXPECT_EQ(client.RequestInfo().Host, "");

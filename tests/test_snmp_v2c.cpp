@@ -284,8 +284,8 @@ std::vector<std::string> Rows(const vt::TStringList& oids, const vt::TStringList
     return rows;
 }
 
-constexpr const char* V1Address = "127.0.0.41";
-constexpr const char* V2Address = "127.0.0.42";
+const std::string V1Address = testsock::AgentHost("127.0.0.41");
+const std::string V2Address = testsock::AgentHost("127.0.0.42");
 
 class BulkWalkFixture {
 protected:
@@ -512,7 +512,8 @@ TEST(TestAgentV2c, LargeBulkAnswersFitADatagram) {
     for (int i = 1; i <= 3000; ++i)
         lines.push_back("1.3.6.1.2.1.31.1.1.1.18." + std::to_string(i) + "|4|" +
                         std::string(40, 'a' + i % 26));
-    TTestAgent agent("127.0.0.45", 0, "public", RecordsFromLines(lines));
+    const std::string host = testsock::AgentHost("127.0.0.45");
+    TTestAgent agent(host, 0, "public", RecordsFromLines(lines));
     agent.Start();
     TvtSNMP transport;
     transport.SetTimeout(1000);
@@ -523,7 +524,7 @@ TEST(TestAgentV2c, LargeBulkAnswersFitADatagram) {
     credentials.Community = "public";
     credentials.MaxRepetitions = 3000;
     vt::TStringList oids, values;
-    EXPECT_EQ(client.Walk("1.3.6.1.2.1.31.1.1.1.18", "127.0.0.45", credentials, oids, values), 3000);
+    EXPECT_EQ(client.Walk("1.3.6.1.2.1.31.1.1.1.18", host, credentials, oids, values), 3000);
     ASSERT_EQ(oids.size(), 3000u);
     EXPECT_EQ(oids.back(), "1.3.6.1.2.1.31.1.1.1.18.3000");
     EXPECT_EQ(values[0], std::string(40, 'b'));
@@ -531,7 +532,7 @@ TEST(TestAgentV2c, LargeBulkAnswersFitADatagram) {
     EXPECT_LT(agent.RequestCount(), 10u);
     oids.clear();
     values.clear();
-    EXPECT_EQ(client.Walk("1.3.6.1.2.1.31.1.1.1.6", "127.0.0.45", credentials, oids, values), 1);
+    EXPECT_EQ(client.Walk("1.3.6.1.2.1.31.1.1.1.6", host, credentials, oids, values), 1);
     EXPECT_EQ(Rows(oids, values),
               (std::vector<std::string>{"1.3.6.1.2.1.31.1.1.1.6.1 = 18446744073709551615"}));
 }

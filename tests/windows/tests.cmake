@@ -6,9 +6,10 @@ pl_gtest(test_platform SOURCES ${PL_TESTS}/test_platform.cpp LIBS platform)
 
 pl_gtest(test_asn1 SOURCES ${PL_TESTS}/test_asn1.cpp LIBS snmp)
 pl_gtest(test_udp SOURCES ${PL_TESTS}/test_udp.cpp LIBS snmp)
-# Built, not run: every case needs an agent on 127.0.0.N (see below).
-pl_gtest(test_snmp_client NO_DISCOVERY SOURCES ${PL_TESTS}/test_snmp_client.cpp LIBS testagent snmp)
+# Their agents share 127.0.0.1 (on ports of their own), where wine's answers come from (see below).
+pl_gtest(test_snmp_client SOURCES ${PL_TESTS}/test_snmp_client.cpp LIBS testagent snmp)
 pl_gtest(test_snmp_v2c SOURCES ${PL_TESTS}/test_snmp_v2c.cpp LIBS testagent snmp)
+set_property(TEST test_snmp_client test_snmp_v2c APPEND PROPERTY ENVIRONMENT PL_TEST_AGENT_HOST=127.0.0.1)
 
 pl_gtest(test_discovery_model SOURCES ${PL_TESTS}/test_discovery_model.cpp LIBS discovery)
 pl_gtest(test_discovery_conversions SOURCES ${PL_TESTS}/test_discovery_conversions.cpp LIBS discovery)
@@ -18,6 +19,9 @@ target_compile_definitions(test_discovery_stages PRIVATE PL_DISCOVERY_DATA="${PL
 # Built, not run: every case needs agents on 127.0.0.N (see below).
 pl_gtest(test_discovery_run NO_DISCOVERY SOURCES ${PL_TESTS}/test_discovery_run.cpp LIBS discovery testagent)
 target_compile_definitions(test_discovery_run PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
+
+# UDL files, connection strings and the provider table with the Windows drivers.
+pl_gtest(test_udl SOURCES ${PL_TESTS}/test_udl.cpp LIBS platform_db)
 
 pl_gtest(test_parameters SOURCES ${PL_TESTS}/test_parameters.cpp LIBS shared)
 pl_gtest(test_helpers SOURCES ${PL_TESTS}/test_helpers.cpp LIBS shared)
@@ -30,18 +34,20 @@ include(${PL_TESTS}/verinfo.cmake)
 # Cases left out under wine, each for a reason of wine's or of the platform's, never of ours:
 # - wine (8.0) binds a UDP socket asked for 127.0.0.N as 0.0.0.0, so an answer from an in-process
 #   agent or responder on 127.0.0.N arrives from 127.0.0.1 and the client rightly drops it as
-#   coming from another host. Client and discovery runs against an agent are covered under wine by
-#   cli_same_json below, where the agent is the Linux one.
+#   coming from another host. The client tests' agents take 127.0.0.1 instead (PL_TEST_AGENT_HOST);
+#   discovery runs against agents on several addresses are covered under wine by cli_same_json
+#   below, where the agent is the Linux one.
 # - wine (8.0) does not turn an ICMP port-unreachable into WSAECONNRESET on the next receive, as
 #   Windows does: the receive times out instead.
 # - Platform differences the Linux expectations do not hold for: the folder delimiter is "\\", the
 #   command line is the system's own, and errno does not feed the Winsock error number.
 function(pl_wine_skip test)
   list(JOIN ARGN ":" cases)
-  set_tests_properties(${test} PROPERTIES ENVIRONMENT "GTEST_FILTER=-${cases}")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${cases}")
 endfunction()
 pl_wine_skip(test_udp Udp.ReceiveGivesBytesSenderAndPort Udp.PortUnreachable* Udp/UnreachableTextTest.*)
-pl_wine_skip(test_snmp_v2c BulkFaultTest.* V2c/* Client/NoAnswerTest.*Refused TestAgentV2c.LargeBulkAnswersFitADatagram)
+pl_wine_skip(test_snmp_client ClientTest.PortWithoutAgentFailsAtOnceWithPlainRetriesMessage)
+pl_wine_skip(test_snmp_v2c Client/NoAnswerTest.*Refused)
 pl_wine_skip(test_helpers Paths/EnsureTrailingTest.* ProgramDirectory.IsTheExecutablesFolderWhateverTheWorkingDirectory)
 pl_wine_skip(test_parameters Parameters.ReadCommandLineUsesTheProcessArguments)
 
