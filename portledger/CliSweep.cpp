@@ -79,7 +79,7 @@ std::string PlacementText(const TSighting& s) {
 std::string Ips(const TSighting& s) {
     std::string text;
     for (const auto& ip : s.Ips)
-        text += (text.empty() ? "" : " ") + ip;
+        text += (text.empty() ? "" : ", ") + ip; // as the IP cells of a query join them
     return text;
 }
 
@@ -126,18 +126,27 @@ std::string FormatSweepText(const TSweepResult& result) {
         for (int32_t u : s.Uplinks)
             uplinks += (uplinks.empty() ? "" : ", ") + DisplayText(PortOf(s, u));
         out += uplinks.empty() ? "\n" : ", uplinks " + uplinks + "\n";
+        // One aligned table per switch; trailing empty columns leave no blanks behind.
+        std::size_t portWidth = 0, ipWidth = 0, vendorWidth = 0;
         for (const auto& g : s.Swept.Sightings) {
-            std::string line = "  " + Pad(DisplayText(g.Port), 12) + " " + g.MacAddress + "  " +
-                               Pad(PlacementText(g), 6) + " vlan " +
-                               Pad(g.Vlan < 0 ? "-" : std::to_string(g.Vlan), 5);
-            for (const std::string& field : {Ips(g), DisplayText(g.Vendor), DisplayText(g.DeviceName)})
-                if (!field.empty())
-                    line += "  " + field;
+            portWidth = std::max(portWidth, DisplayText(g.Port).size());
+            ipWidth = std::max(ipWidth, Ips(g).size());
+            vendorWidth = std::max(vendorWidth, DisplayText(g.Vendor).size());
+        }
+        for (const auto& n : s.Neighbours)
+            portWidth = std::max(portWidth, DisplayText(n.Port).size());
+        for (const auto& g : s.Swept.Sightings) {
+            std::string line = "  " + Pad(DisplayText(g.Port), portWidth) + "  " + g.MacAddress + "  " +
+                               Pad(PlacementText(g), 6) + "  vlan " +
+                               Pad(g.Vlan < 0 ? "-" : std::to_string(g.Vlan), 4) + "  " +
+                               Pad(Ips(g), ipWidth) + "  " + Pad(DisplayText(g.Vendor), vendorWidth) + "  " +
+                               DisplayText(g.DeviceName);
+            line.erase(line.find_last_not_of(' ') + 1);
             out += line + "\n";
         }
         for (const auto& n : s.Neighbours)
             if (n.State == TNeighbourState::Outside || n.State == TNeighbourState::BeyondHops)
-                out += "  " + Pad(DisplayText(n.Port), 12) + " neighbour " + n.Address +
+                out += "  " + Pad(DisplayText(n.Port), portWidth) + "  neighbour " + n.Address +
                        (n.Name.empty() ? "" : " " + DisplayText(n.Name)) + " not queried: " +
                        (n.State == TNeighbourState::Outside ? "outside the allowed prefixes"
                                                             : "beyond the hop limit") +
