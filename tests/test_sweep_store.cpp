@@ -29,17 +29,21 @@ const std::map<std::string, std::string> Network{{"127.0.1.1", "core"},      {"1
 
 enum class StoreBackend { SQLite, PostgreSQL };
 
-// Records a sweep's switches as seen at one time. Both sweeps meet once after opening their
+// Records a sweep's switches as seen at one time. Both sweeps meet once when opening their
 // sweeps and again before their first switch is written, so their SNMP runs and their writes
-// overlap whichever finishes querying first.
+// overlap whichever finishes querying first. The later sweep opens its sweep after the meeting:
+// the newer sweep is the one that sees the devices later, as for sweeps started by hand.
 class TLockstepSink : public TSweepSink {
 public:
-    TLockstepSink(TSightingStore& store, int64_t seenAt, std::barrier<>& meet)
-        : FStore(store), FSeenAt(seenAt), FMeet(meet) {}
+    TLockstepSink(TSightingStore& store, int64_t seenAt, bool later, std::barrier<>& meet)
+        : FStore(store), FSeenAt(seenAt), FLater(later), FMeet(meet) {}
 
     void SweepStarted(const TSweepRecord& record) override {
+        if (FLater)
+            FMeet.arrive_and_wait();
         Guard([&] { FId = FStore.BeginSweep(record); });
-        FMeet.arrive_and_wait();
+        if (!FLater)
+            FMeet.arrive_and_wait();
     }
     void SwitchDone(const TSweptSwitch& swept) override {
         if (!FWriting) {
@@ -66,6 +70,7 @@ private:
 
     TSightingStore& FStore;
     int64_t FSeenAt;
+    bool FLater;
     std::barrier<>& FMeet;
     int64_t FId = 0;
     bool FWriting = false;
@@ -111,7 +116,8 @@ struct TSweepThread {
     int Recorded = 0;
     std::string Error;
 
-    void Run(const std::string& udl, const TSweepOptions& options, int64_t seenAt, std::barrier<>& meet) {
+    void Run(const std::string& udl, const TSweepOptions& options, int64_t seenAt, bool later,
+             std::barrier<>& meet) {
         TSightingStore store;
         try {
             store.Open(udl);
@@ -120,7 +126,7 @@ struct TSweepThread {
             meet.arrive_and_drop(); // the other sweep goes on alone
             return;
         }
-        TLockstepSink sink(store, seenAt, meet);
+        TLockstepSink sink(store, seenAt, later, meet);
         Result = TSweep(options).Run(&sink);
         Recorded = sink.Recorded;
         Error = sink.Error;
@@ -140,8 +146,8 @@ TEST_P(SweepStore, TwoConcurrentSweepsLoseNothing) {
     const int64_t atA = 1000, atB = 2000;
     std::barrier<> meet(2);
     TSweepThread a, b;
-    std::thread ta([&] { a.Run(Udl(), Options("127.0.1.1", "127.0.1.0/30"), atA, meet); });
-    std::thread tb([&] { b.Run(Udl(), Options("127.0.1.3", "127.0.0.0/8"), atB, meet); });
+    std::thread ta([&] { a.Run(Udl(), Options("127.0.1.1", "127.0.1.0/30"), atA, false, meet); });
+    std::thread tb([&] { b.Run(Udl(), Options("127.0.1.3", "127.0.0.0/8"), atB, true, meet); });
     ta.join();
     tb.join();
     ASSERT_EQ(a.Error, "");
