@@ -45,6 +45,10 @@ public:
     const intptr_t LParam;
 };
 
+// Where the window keeps its settings: the registry key on Windows, an INI file elsewhere.
+inline constexpr const char* SettingsOrganization = "Veltrana";
+inline constexpr const char* SettingsApplication = "Portledger";
+
 class TMainForm : public QMainWindow, public vt::TMessageTarget {
     Q_OBJECT
 public:

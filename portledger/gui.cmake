@@ -5,6 +5,7 @@
 find_package(Qt6Keychain REQUIRED)
 add_library(portledger_gui STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/Main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/MainSweep.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Main.h
   ${CMAKE_CURRENT_SOURCE_DIR}/Program.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Program.h
