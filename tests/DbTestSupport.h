@@ -75,6 +75,11 @@ inline TPgServer PgServer() {
             vars[line.substr(0, eq)] = line.substr(eq + 1);
     }
     pg.Host = vars["PL_PG_HOST"];
+    // The server's TCP port is on the host's loopback, out of a private network namespace's
+    // reach; its socket folder is not.
+    const char* netns = std::getenv("PL_IN_NETNS");
+    if (netns && std::string(netns) == "1" && !vars["PL_PG_SOCKET"].empty())
+        pg.Host = vars["PL_PG_SOCKET"];
     pg.Port = vars["PL_PG_PORT"];
     pg.User = vars["PL_PG_USER"];
     pg.Password = vars["PL_PG_PASSWORD"];

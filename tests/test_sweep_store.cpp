@@ -1,0 +1,239 @@
+// Two whole sweeps of the fixture network (data/sweep) at once, each with a connection of its
+// own, into one store of sightings: a SQLite file, and a database on the PostgreSQL server that
+// scripts/run-ctest starts (reached over its socket, as the agents need a private network
+// namespace). The sweeps share switches, places and devices:
+//   A: seed core .1, allowed 127.0.1.0/30: core, dist-1, dist-2; the hosts behind dist's uplinks.
+//   B: seed dist-2 .3, allowed 127.0.0.0/8: every switch, the dead one too; hosts on their edges.
+#include "store/SightingStore.h"
+#include "sweep/Sweep.h"
+#include "sweep/SweepSink.h"
+#include "tests/DbTestSupport.h"
+#include "tools/TestAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
+
+namespace {
+
+const std::string DataDir = PL_SWEEP_DATA;
+
+const std::map<std::string, std::string> Network{{"127.0.1.1", "core"},      {"127.0.1.2", "dist-1"},
+                                                 {"127.0.1.3", "dist-2"},    {"127.0.1.11", "access-1"},
+                                                 {"127.0.1.12", "access-2"}, {"127.0.1.13", "access-3"},
+                                                 {"127.0.1.14", "access-4"}};
+
+enum class StoreBackend { SQLite, PostgreSQL };
+
+// Records a sweep's switches as seen at one time. Both sweeps meet once when opening their
+// sweeps and again before their first switch is written, so their SNMP runs and their writes
+// overlap whichever finishes querying first. The later sweep opens its sweep after the meeting:
+// the newer sweep is the one that sees the devices later, as for sweeps started by hand.
+class TLockstepSink : public TSweepSink {
+public:
+    TLockstepSink(TSightingStore& store, int64_t seenAt, bool later, std::barrier<>& meet)
+        : FStore(store), FSeenAt(seenAt), FLater(later), FMeet(meet) {}
+
+    void SweepStarted(const TSweepRecord& record) override {
+        if (FLater)
+            FMeet.arrive_and_wait();
+        Guard([&] { FId = FStore.BeginSweep(record); });
+        if (!FLater)
+            FMeet.arrive_and_wait();
+    }
+    void SwitchDone(const TSweptSwitch& swept) override {
+        if (!FWriting) {
+            FMeet.arrive_and_wait();
+            FWriting = true;
+        }
+        Guard([&] { Recorded += FStore.RecordSwitch(FId, swept, FSeenAt); });
+    }
+    void SweepFinished(const TSweepRecord& record) override {
+        Guard([&] { FStore.FinishSweep(FId, record.FinishedAt); });
+    }
+
+    int Recorded = 0;
+    std::string Error;
+
+private:
+    template <class F> void Guard(F f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            Error += std::string(e.what()) + "\n";
+        }
+    }
+
+    TSightingStore& FStore;
+    int64_t FSeenAt;
+    bool FLater;
+    std::barrier<>& FMeet;
+    int64_t FId = 0;
+    bool FWriting = false;
+};
+
+class SweepStore : public testing::TestWithParam<StoreBackend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == StoreBackend::PostgreSQL) {
+            REQUIRE_PG(pg);
+            FPg.emplace(pg);
+            dbtest::WriteUdl(Udl(), FPg->ConnectionString());
+        } else {
+            dbtest::WriteUdl(Udl(), "Provider=SQLite;Data Source=sightings.db");
+        }
+        for (const auto& [address, name] : Network) {
+            FAgents.push_back(std::make_unique<TTestAgent>(
+                address, 161, "lantor", LoadSnmpRecFile(DataDir + "/" + name + ".snmprec")));
+            FAgents.back()->Start();
+        }
+    }
+    std::string Udl() const { return FDir / "store.udl"; }
+
+    static TSweepOptions Options(const std::string& seed, const std::string& allow) {
+        TSweepOptions o;
+        o.Seed = seed;
+        o.Allowed.Add(ParsePrefix(allow));
+        o.HopLimit = 3;
+        o.Parallel = 4;
+        o.TimeoutMs = 150;
+        o.Retries = 1;
+        return o;
+    }
+
+    dbtest::TTempDir FDir;
+    std::optional<dbtest::TPgDatabase> FPg;
+    std::vector<std::unique_ptr<TTestAgent>> FAgents;
+};
+
+// One sweep in a thread: opens the new store (both at once: one migrates, the other waits).
+struct TSweepThread {
+    TSweepResult Result;
+    int Recorded = 0;
+    std::string Error;
+
+    void Run(const std::string& udl, const TSweepOptions& options, int64_t seenAt, bool later,
+             std::barrier<>& meet) {
+        TSightingStore store;
+        try {
+            store.Open(udl);
+        } catch (const std::exception& e) {
+            Error = e.what();
+            meet.arrive_and_drop(); // the other sweep goes on alone
+            return;
+        }
+        TLockstepSink sink(store, seenAt, later, meet);
+        Result = TSweep(options).Run(&sink);
+        Recorded = sink.Recorded;
+        Error = sink.Error;
+    }
+};
+
+// "switch port edge|uplink first last" of each place of a device.
+using TPlaces = std::set<std::string>;
+
+std::string Place(const std::string& address, const std::string& port, bool uplink, int64_t first,
+                  int64_t last) {
+    return address + " " + port + (uplink ? " uplink " : " edge ") + std::to_string(first) + " " +
+           std::to_string(last);
+}
+
+TEST_P(SweepStore, TwoConcurrentSweepsLoseNothing) {
+    const int64_t atA = 1000, atB = 2000;
+    std::barrier<> meet(2);
+    TSweepThread a, b;
+    std::thread ta([&] { a.Run(Udl(), Options("127.0.1.1", "127.0.1.0/30"), atA, false, meet); });
+    std::thread tb([&] { b.Run(Udl(), Options("127.0.1.3", "127.0.0.0/8"), atB, true, meet); });
+    ta.join();
+    tb.join();
+    ASSERT_EQ(a.Error, "");
+    ASSERT_EQ(b.Error, "");
+    ASSERT_EQ(a.Result.Switches.size(), 3u);
+    ASSERT_EQ(b.Result.Switches.size(), 8u);
+
+    // What each sweep saw: a place seen by both keeps A's first and B's last time.
+    std::map<std::string, std::map<std::tuple<std::string, std::string, bool>, std::pair<int64_t, int64_t>>>
+        seen;
+    std::set<std::string> results; // "seed address reached|failed"
+    int recordedA = 0, recordedB = 0;
+    for (const auto* r : {&a.Result, &b.Result}) {
+        const int64_t at = r == &a.Result ? atA : atB;
+        for (const auto& s : r->Switches) {
+            results.insert(r->Record.Seed + " " + s.Swept.Address +
+                           (s.Swept.Error.empty() ? " reached" : " failed"));
+            (r == &a.Result ? recordedA : recordedB) += static_cast<int>(s.Swept.Sightings.size());
+            for (const auto& g : s.Swept.Sightings) {
+                auto [it, added] =
+                    seen[g.MacAddress].try_emplace({s.Swept.Address, g.Port, g.Uplink}, at, at);
+                it->second.second = at;
+            }
+        }
+    }
+    EXPECT_EQ(a.Recorded, recordedA);
+    EXPECT_EQ(b.Recorded, recordedB);
+
+    TSightingStore store;
+    store.Open(Udl());
+    EXPECT_EQ(store.RowCount("sweeps"), 2);
+    EXPECT_EQ(store.RowCount("sweep_switches"), 11);
+    std::set<std::string> stored;
+    vt::TDbQuery q(store.Connection());
+    q.SetSQL("SELECT s.seed, w.address, w.error, s.finished_at FROM sweep_switches w"
+             " JOIN sweeps s ON s.id = w.sweep_id");
+    for (q.Open(); !q.Eof(); q.Next()) {
+        EXPECT_NE(q.FieldByName("finished_at"), "") << q.FieldByName("seed");
+        stored.insert(q.FieldByName("seed") + " " + q.FieldByName("address") +
+                      (q.FieldByName("error").empty() ? " reached" : " failed"));
+    }
+    q.Close();
+    EXPECT_EQ(stored, results);
+
+    // Every place once, with its times; Find answers each device with all its places.
+    std::size_t places = 0, sharedPlaces = 0;
+    for (const auto& [mac, where] : seen) {
+        SCOPED_TRACE(mac);
+        TPlaces expected;
+        for (const auto& [key, times] : where) {
+            expected.insert(
+                Place(std::get<0>(key), std::get<1>(key), std::get<2>(key), times.first, times.second));
+            sharedPlaces += times.first != times.second;
+        }
+        places += where.size();
+        const TFindResult found = store.Find(mac);
+        ASSERT_EQ(found.Devices.size(), 1u);
+        TPlaces got;
+        for (const auto& p : found.Devices[0].Places)
+            got.insert(Place(p.SwitchAddress, p.Port, p.Uplink, p.FirstSeen, p.LastSeen));
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(found.Devices[0].Places.size(), expected.size());
+    }
+    EXPECT_EQ(store.RowCount("sightings"), static_cast<int64_t>(places));
+    EXPECT_GT(sharedPlaces, 0u); // the sweeps did write the same rows
+
+    // A host that A saw behind dist-1's uplink and B on its access port: where it is now comes
+    // first. The router's port on the core, seen by both: one place, from A's time to B's.
+    const TFindResult host = store.Find("0050.5600.0b02");
+    ASSERT_EQ(host.Devices.size(), 1u);
+    ASSERT_EQ(host.Devices[0].Places.size(), 2u);
+    const auto& now = host.Devices[0].Places[0];
+    EXPECT_EQ(Place(now.SwitchAddress, now.Port, now.Uplink, now.FirstSeen, now.LastSeen),
+              Place("127.0.1.11", "Gi0/2", false, atB, atB));
+    EXPECT_TRUE(host.Devices[0].Places[1].Uplink);
+    const TFindResult router = store.Find("00:50:56:00:88:01");
+    ASSERT_EQ(router.Devices.size(), 1u);
+    ASSERT_EQ(router.Devices[0].Places.size(), 1u);
+    const auto& r = router.Devices[0].Places[0];
+    EXPECT_EQ(Place(r.SwitchAddress, r.Port, r.Uplink, r.FirstSeen, r.LastSeen),
+              Place("127.0.1.1", "Gi0/6", false, atA, atB));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SweepStore,
+                         testing::Values(StoreBackend::SQLite, StoreBackend::PostgreSQL), [](const auto& p) {
+                             return std::string(p.param == StoreBackend::SQLite ? "SQLite" : "PostgreSQL");
+                         });
+
+} // namespace
