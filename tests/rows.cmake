@@ -10,14 +10,14 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME rows_cli_end_to_end
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_e2e.py
                  $<TARGET_FILE:portledger-cli> $<TARGET_FILE:snmp-test-agent>
-                 ${CMAKE_SOURCE_DIR}/tools/demo ${PL_TEST_DATA_DIR}/rows $<TARGET_FILE:pl_sendtrace>)
+                 ${CMAKE_SOURCE_DIR}/tools/demo ${PL_TEST_DATA_DIR}/rows ${PL_SENDTRACE_PRELOAD})
 set_tests_properties(rows_cli_end_to_end PROPERTIES TIMEOUT 120)
 
 # Whole runs on the real recordings served by snmpsim.
 add_test(NAME rows_cli_recordings
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/snmpsim-run --endpoint 127.0.0.20:161 ${PL_RECORDINGS_DIR}
                  -- ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_recordings.py
-                 $<TARGET_FILE:portledger-cli> ${PL_RECORDINGS_DIR} $<TARGET_FILE:pl_sendtrace>)
+                 $<TARGET_FILE:portledger-cli> ${PL_RECORDINGS_DIR} ${PL_SENDTRACE_PRELOAD})
 set_tests_properties(rows_cli_recordings PROPERTIES TIMEOUT 300)
 
 # The same runs over SNMP v2c and v3 (snmpsim with v3 users) give v1's json; planted passphrases

@@ -18,5 +18,5 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME sweep_cli_end_to_end
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_sweep.py
                  $<TARGET_FILE:portledger-cli> $<TARGET_FILE:snmp-test-agent> ${PL_TEST_DATA_DIR}/sweep
-                 $<TARGET_FILE:pl_sendtrace>)
+                 ${PL_SENDTRACE_PRELOAD})
 set_tests_properties(sweep_cli_end_to_end PROPERTIES TIMEOUT 120)
