@@ -7,9 +7,11 @@
 #include "store/StoreSchema.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -174,9 +176,19 @@ void TSightingStore::Open(const std::string& udlPath) {
         FConnection.Close();
         throw vt::Exception("The store of sightings needs SQLite or PostgreSQL, not '" + dbms + "'.");
     }
-    // Readers (Find) go on while a sweep writes.
+    // Readers (Find) go on while a sweep writes. Switching a new file to WAL needs the file to
+    // itself, and SQLite answers "locked" at once, without its busy wait, to a second program
+    // that opens the new store at that moment: that one waits here.
     if (!FPostgres)
-        FConnection.Execute("PRAGMA journal_mode=WAL");
+        for (int attempt = 1;; ++attempt)
+            try {
+                FConnection.Execute("PRAGMA journal_mode=WAL");
+                break;
+            } catch (const vt::Exception& e) {
+                if (attempt >= 100 || e.Message().find("database is locked") == std::string::npos)
+                    throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
     MigrateStore(FConnection);
 }
 
