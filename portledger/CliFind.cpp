@@ -85,15 +85,7 @@ TFindOptions ParseFindArguments(const std::vector<std::string>& args) {
         if (arg == "--store") {
             options.StoreUdl = value();
         } else if (arg == "--format") {
-            const std::string& f = value();
-            if (f == "text")
-                options.Format = TCliFormat::Text;
-            else if (f == "csv")
-                options.Format = TCliFormat::Csv;
-            else if (f == "json")
-                options.Format = TCliFormat::Json;
-            else
-                throw ECliUsage("unknown format '" + f + "' (text, csv or json)");
+            options.Format = ParseCliFormat(value());
         } else if (arg == "-h" || arg == "--help") {
             options.Help = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {

@@ -82,6 +82,16 @@ std::string Passphrase(const std::string& kind, const std::string& fileOption, c
 
 } // namespace
 
+TCliFormat ParseCliFormat(const std::string& text) {
+    if (text == "text")
+        return TCliFormat::Text;
+    if (text == "csv")
+        return TCliFormat::Csv;
+    if (text == "json")
+        return TCliFormat::Json;
+    throw ECliUsage("unknown format '" + text + "' (text, csv or json)");
+}
+
 TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
     return ParseCliArguments(args, [](const std::string& name) -> std::optional<std::string> {
         if (const char* value = std::getenv(name.c_str()))
@@ -122,15 +132,7 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEn
             options.Community = vt::Trim(value());
             haveCommunity = true;
         } else if (arg == "--format") {
-            const std::string& f = value();
-            if (f == "text")
-                options.Format = TCliFormat::Text;
-            else if (f == "csv")
-                options.Format = TCliFormat::Csv;
-            else if (f == "json")
-                options.Format = TCliFormat::Json;
-            else
-                throw ECliUsage("unknown format '" + f + "' (text, csv or json)");
+            options.Format = ParseCliFormat(value());
         } else if (arg == "--virtual") {
             options.ShowVirtualPorts = true;
         } else if (arg == "--log") {

@@ -14,6 +14,9 @@
 
 enum class TCliFormat { Text, Csv, Json };
 
+// The value of --format; anything else is a usage error.
+TCliFormat ParseCliFormat(const std::string& text);
+
 struct TCliOptions {
     std::string Address;              // trimmed, as the window trims its address box
     std::string Community = "lantor"; // trimmed; an empty text is sent as it is

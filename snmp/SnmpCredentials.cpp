@@ -128,3 +128,22 @@ std::string PrivProtocolName(TSnmpPrivProtocol protocol) {
     }
     return "?";
 }
+
+std::size_t UsmDigestLength(TSnmpAuthProtocol protocol) {
+    switch (protocol) {
+    case TSnmpAuthProtocol::MD5:
+    case TSnmpAuthProtocol::SHA1:
+        return 12;
+    case TSnmpAuthProtocol::SHA224:
+        return 16;
+    case TSnmpAuthProtocol::SHA256:
+        return 24;
+    case TSnmpAuthProtocol::SHA384:
+        return 32;
+    case TSnmpAuthProtocol::SHA512:
+        return 48;
+    case TSnmpAuthProtocol::None:
+        break;
+    }
+    return 0;
+}

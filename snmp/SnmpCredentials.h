@@ -1,6 +1,7 @@
 #pragma once
 // What a query speaks: the SNMP version and, for v3, the USM user, its security level and
 // protocols, and the context. Passphrases live only in memory; nothing here prints them.
+#include <cstddef>
 #include <string>
 
 enum class TSnmpVersion { V1, V2c, V3 };
@@ -41,3 +42,7 @@ std::string SnmpVersionName(TSnmpVersion version);
 std::string SecurityLevelName(TSnmpSecurityLevel level);
 std::string AuthProtocolName(TSnmpAuthProtocol protocol);
 std::string PrivProtocolName(TSnmpPrivProtocol protocol);
+
+// Octets of the digest in msgAuthenticationParameters: 12 for MD5 and SHA-1, then 16, 24, 32
+// and 48 for SHA-224 to SHA-512. 0 for None. Builds with and without libcrypto share it.
+std::size_t UsmDigestLength(TSnmpAuthProtocol protocol);

@@ -165,25 +165,6 @@ bool RunCipher(TSnmpPrivProtocol protocol, const std::string& key, const std::st
 
 } // namespace
 
-std::size_t UsmDigestLength(TSnmpAuthProtocol protocol) {
-    switch (protocol) {
-    case TSnmpAuthProtocol::MD5:
-    case TSnmpAuthProtocol::SHA1:
-        return 12;
-    case TSnmpAuthProtocol::SHA224:
-        return 16;
-    case TSnmpAuthProtocol::SHA256:
-        return 24;
-    case TSnmpAuthProtocol::SHA384:
-        return 32;
-    case TSnmpAuthProtocol::SHA512:
-        return 48;
-    case TSnmpAuthProtocol::None:
-        break;
-    }
-    return 0;
-}
-
 std::string UsmPasswordToKey(TSnmpAuthProtocol protocol, std::string_view passphrase) {
     if (passphrase.empty())
         throw vt::Exception("SNMP v3: the passphrase is empty.");

@@ -9,10 +9,6 @@
 #include <string>
 #include <string_view>
 
-// Octets of the digest in msgAuthenticationParameters: 12 for MD5 and SHA-1, then 16, 24, 32
-// and 48 for SHA-224 to SHA-512. 0 for None.
-std::size_t UsmDigestLength(TSnmpAuthProtocol protocol);
-
 // Ku: the hash of the passphrase repeated to 1,048,576 octets.
 std::string UsmPasswordToKey(TSnmpAuthProtocol protocol, std::string_view passphrase);
 

@@ -13,25 +13,6 @@ namespace {
 
 } // namespace
 
-std::size_t UsmDigestLength(TSnmpAuthProtocol protocol) {
-    switch (protocol) {
-    case TSnmpAuthProtocol::None:
-        return 0;
-    case TSnmpAuthProtocol::MD5:
-    case TSnmpAuthProtocol::SHA1:
-        return 12;
-    case TSnmpAuthProtocol::SHA224:
-        return 16;
-    case TSnmpAuthProtocol::SHA256:
-        return 24;
-    case TSnmpAuthProtocol::SHA384:
-        return 32;
-    case TSnmpAuthProtocol::SHA512:
-        return 48;
-    }
-    return 0;
-}
-
 std::string UsmPasswordToKey(TSnmpAuthProtocol, std::string_view) {
     Unavailable();
 }
