@@ -9,6 +9,7 @@
 #include "discovery/Walker.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
+#include "shared/HostAddress.h"
 #include "shared/vtUtils.h"
 
 #include <algorithm>
@@ -95,6 +96,10 @@ std::string LastComponent(const std::string& oid) {
 
 // Asks the neighbour at entry's IpAddress for the MAC address of the port named PortName.
 void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
+    // An address a neighbour reports is the switch's word, not the user's: a malformed one
+    // (127.0.2.300) or a special one (multicast, broadcast, this host) is shown, never asked.
+    if (NoSendReason(entry.IpAddress, LoopbackNeighbours))
+        return;
     if (NeighbourAllowed && !NeighbourAllowed(entry.IpAddress))
         return;
     // Without a port description, an LLDP port id that is an interface name (5) or local
@@ -137,6 +142,7 @@ void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
 }
 
 void TDiscoveryStages::GetCDPCachedInfo(const std::string& host) {
+    LoopbackNeighbours = IsLoopbackIPv4(host);
     TNeighbourWork work;
     try {
         vt::TStringList oids, values, parts;
@@ -179,6 +185,7 @@ void TDiscoveryStages::GetCDPCachedInfo(const std::string& host) {
 }
 
 void TDiscoveryStages::GetLLDPCachedInfo(const std::string& host) {
+    LoopbackNeighbours = IsLoopbackIPv4(host);
     TNeighbourWork work;
     try {
         vt::TStringList oids, values, parts;

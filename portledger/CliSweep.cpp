@@ -2,17 +2,26 @@
 
 #include "platform/Convert.h"
 #include "portledger/CliFormat.h"
+#include "sweep/NeighbourRule.h"
 
 #include <algorithm>
 
 std::string SweepUsage() {
     return "usage: portledger-cli sweep SEED --allow PREFIX [--allow PREFIX ...] [--hops N] [--parallel N]\n"
-           "                      [--store UDL] [query options]\n"
+           "                      [--store UDL] [--query-any-neighbour] [query options]\n"
            "  SEED               the first switch: a dotted IPv4 address, or a host name that has one\n"
            "  --allow PREFIX     neighbours are queried only inside these IPv4 prefixes (a.b.c.d/n);\n"
-           "                     at least one; a neighbour outside is listed, never sent a packet\n"
+           "                     at least one, none wider than /8; a neighbour outside is listed, never\n"
+           "                     sent a packet; nor is any at a multicast, broadcast, link-local,\n"
+           "                     0.0.0.0/8 or 240.0.0.0/4 address. Only neighbours that report bridge\n"
+           "                     or router capability over CDP or LLDP are queried; the others are\n"
+           "                     listed as \"not a switch\"\n"
            "  --hops N           neighbours followed up to N hops from the seed (default 3)\n"
            "  --parallel N       switches queried at once (default 8)\n"
+           "  --query-any-neighbour  query every neighbour inside the prefixes, not only those that\n"
+           "                     report bridge or router capability. Warning: laptops, phones and\n"
+           "                     printers there then receive the community (in clear text in v1 and\n"
+           "                     v2c) or v3 requests\n"
            "  --store UDL        the store of sightings to keep them in (default: Sightings.udl in the\n"
            "                     settings folder, a SQLite file created on first use), as find reads it\n"
            "  --format FORMAT    text (default), csv (one row per device) or json\n"
@@ -45,7 +54,7 @@ TCliSweepOptions ParseSweepArguments(const std::vector<std::string>& args,
         if (arg == "--allow") {
             const std::string& text = value();
             try {
-                ParsePrefix(text);
+                ParseAllowedPrefix(text);
             } catch (const EPrefix& e) {
                 throw ECliUsage(std::string("--allow: ") + e.what());
             }
@@ -56,6 +65,8 @@ TCliSweepOptions ParseSweepArguments(const std::vector<std::string>& args,
             options.Parallel = number(1);
         } else if (arg == "--store") {
             options.StoreUdl = value();
+        } else if (arg == "--query-any-neighbour") {
+            options.QueryAnyNeighbour = true;
         } else if (arg == "--virtual") {
             throw ECliUsage("--virtual is not used with sweep");
         } else {
@@ -145,12 +156,10 @@ std::string FormatSweepText(const TSweepResult& result) {
             out += line + "\n";
         }
         for (const auto& n : s.Neighbours)
-            if (n.State == TNeighbourState::Outside || n.State == TNeighbourState::BeyondHops)
+            if (n.State != TNeighbourState::Swept && n.State != TNeighbourState::NoAddress)
                 out += "  " + Pad(DisplayText(n.Port), portWidth) + "  neighbour " + n.Address +
                        (n.Name.empty() ? "" : " " + DisplayText(n.Name)) + " not queried: " +
-                       (n.State == TNeighbourState::Outside ? "outside the allowed prefixes"
-                                                            : "beyond the hop limit") +
-                       "\n";
+                       DisplayText(NotQueriedText(n)) + "\n";
     }
     return out;
 }
@@ -188,6 +197,7 @@ std::string FormatSweepJson(const TSweepResult& result) {
                    ", \"port\": " + str(x.Port) + ", \"name\": " + str(x.Name) +
                    ", \"remotePort\": " + str(x.RemotePort) + ", \"address\": " + str(x.Address) +
                    ", \"bridge\": " + (x.Bridge ? "true" : "false") +
+                   ", \"capabilities\": " + str(x.Capabilities) +
                    ", \"state\": " + str(NeighbourStateText(x.State)) + "}";
         }
         out += "],\n   \"devices\": [";

@@ -1,6 +1,7 @@
 #pragma once
-// portledger-cli sweep SEED --allow PREFIX ... [--hops N] [--parallel N] [--store UDL] and the
-// query's options (community, SNMP version and v3 options, --format, --log, --udl).
+// portledger-cli sweep SEED --allow PREFIX ... [--hops N] [--parallel N] [--store UDL]
+// [--query-any-neighbour] and the query's options (community, SNMP version and v3 options,
+// --format, --log, --udl).
 #include "portledger/CliOptions.h"
 #include "sweep/Sweep.h"
 
@@ -13,6 +14,7 @@ struct TCliSweepOptions {
     int Hops = 3;
     int Parallel = 8;
     std::string StoreUdl; // "" = the default store beside the settings, as find reads it
+    bool QueryAnyNeighbour = false;
 };
 
 // Parses the arguments after "sweep"; raises ECliUsage (never with a passphrase in it).

@@ -57,9 +57,10 @@ void TMainForm::btnSweepClick() {
     TSweepOptions options;
     options.Seed = seed;
     for (const QString& prefix : chosen.Prefixes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        options.Allowed.Add(ParsePrefix(prefix.toStdString()));
+        options.Allowed.Add(ParseAllowedPrefix(prefix.toStdString()));
     options.HopLimit = chosen.HopLimit;
     options.Parallel = chosen.Parallel;
+    options.QueryAnyNeighbour = chosen.QueryAnyNeighbour;
     options.Community = vt::Trim(txtCommunity->text().toStdString());
     options.Credentials = SnmpCredentials;
     options.Logging = LoggingEnabled;

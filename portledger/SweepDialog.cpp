@@ -2,6 +2,7 @@
 
 #include "sweep/Prefixes.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -28,6 +29,7 @@ TSweepSettings TSweepSettings::Read(QSettings& settings) {
     s.Prefixes = settings.value(QStringLiteral("AllowedPrefixes")).toString();
     s.HopLimit = settings.value(QStringLiteral("HopLimit"), s.HopLimit).toInt();
     s.Parallel = settings.value(QStringLiteral("Parallel"), s.Parallel).toInt();
+    s.QueryAnyNeighbour = settings.value(QStringLiteral("QueryAnyNeighbour"), false).toBool();
     settings.endGroup();
     return s;
 }
@@ -37,6 +39,7 @@ void TSweepSettings::Write(QSettings& settings) const {
     settings.setValue(QStringLiteral("AllowedPrefixes"), Prefixes);
     settings.setValue(QStringLiteral("HopLimit"), HopLimit);
     settings.setValue(QStringLiteral("Parallel"), Parallel);
+    settings.setValue(QStringLiteral("QueryAnyNeighbour"), QueryAnyNeighbour);
     settings.endGroup();
 }
 
@@ -53,7 +56,8 @@ TSweepDialog::TSweepDialog(QWidget* parent) : QDialog(parent) {
     txtPrefixes->setObjectName(QStringLiteral("txtPrefixes"));
     txtPrefixes->setPlaceholderText(QStringLiteral("10.20.0.0/16 10.30.0.0/16"));
     txtPrefixes->setMinimumWidth(260);
-    txtPrefixes->setToolTip(QStringLiteral("Neighbours outside these prefixes are listed, never queried"));
+    txtPrefixes->setToolTip(QStringLiteral("Neighbours outside these prefixes are listed, never queried; none "
+                                           "wider than /8"));
     form->addRow(QStringLiteral("Allowed prefixes"), txtPrefixes);
     spnHops = new QSpinBox(this);
     spnHops->setObjectName(QStringLiteral("spnHops"));
@@ -64,6 +68,14 @@ TSweepDialog::TSweepDialog(QWidget* parent) : QDialog(parent) {
     spnParallel->setRange(1, 64);
     form->addRow(QStringLiteral("Switches at once"), spnParallel);
     column->addLayout(form);
+    chkQueryAnyNeighbour = new QCheckBox(QStringLiteral("Query every neighbour, not only switches and routers"), this);
+    chkQueryAnyNeighbour->setObjectName(QStringLiteral("chkQueryAnyNeighbour"));
+    chkQueryAnyNeighbour->setToolTip(
+        QStringLiteral("Off: only neighbours that report bridge or router capability over CDP or LLDP are "
+                       "queried; the others are listed as \"not a switch\".\nWarning: on, laptops, phones "
+                       "and printers inside the prefixes receive the community (in clear text in v1 and v2c) "
+                       "or v3 requests."));
+    column->addWidget(chkQueryAnyNeighbour);
 
     lblProblem = new QLabel(this);
     lblProblem->setObjectName(QStringLiteral("lblProblem"));
@@ -87,6 +99,7 @@ void TSweepDialog::SetSettings(const TSweepSettings& settings) {
     txtPrefixes->setText(settings.Prefixes);
     spnHops->setValue(settings.HopLimit);
     spnParallel->setValue(settings.Parallel);
+    chkQueryAnyNeighbour->setChecked(settings.QueryAnyNeighbour);
 }
 
 TSweepSettings TSweepDialog::Settings() const {
@@ -94,6 +107,7 @@ TSweepSettings TSweepDialog::Settings() const {
     s.Prefixes = PrefixTexts(txtPrefixes->text()).join(QLatin1Char(' '));
     s.HopLimit = spnHops->value();
     s.Parallel = spnParallel->value();
+    s.QueryAnyNeighbour = chkQueryAnyNeighbour->isChecked();
     return s;
 }
 
@@ -103,7 +117,7 @@ QString TSweepDialog::Problem() const {
         return QStringLiteral("Enter the prefixes the sweep may query, such as 10.20.0.0/16.");
     for (const QString& t : texts) {
         try {
-            ParsePrefix(t.toStdString());
+            ParseAllowedPrefix(t.toStdString());
         } catch (const EPrefix& e) {
             return QString::fromStdString(e.Message());
         }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
@@ -16,6 +17,7 @@ struct TSweepSettings {
     QString Prefixes; // "10.20.0.0/16 10.30.0.0/16"
     int HopLimit = 3;
     int Parallel = 8;
+    bool QueryAnyNeighbour = false; // not only switches and routers
 
     static TSweepSettings Read(QSettings& settings);
     void Write(QSettings& settings) const;
@@ -31,13 +33,15 @@ public:
     void SetSettings(const TSweepSettings& settings);
     TSweepSettings Settings() const;
 
-    // Why the fields cannot be used ("" when they can): no prefix, or one that does not parse.
+    // Why the fields cannot be used ("" when they can): no prefix, or one that does not parse or
+    // is wider than /8.
     QString Problem() const;
 
     QLabel* lblSeed = nullptr;
     QLineEdit* txtPrefixes = nullptr;
     QSpinBox* spnHops = nullptr;
     QSpinBox* spnParallel = nullptr;
+    QCheckBox* chkQueryAnyNeighbour = nullptr;
     QLabel* lblProblem = nullptr;
     QDialogButtonBox* buttons = nullptr;
 

@@ -1,5 +1,7 @@
 #include "portledger/SweepPanel.h"
 
+#include "sweep/NeighbourRule.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
@@ -15,15 +17,8 @@ QString Text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QString NotQueried(TNeighbourState state) {
-    switch (state) {
-    case TNeighbourState::Outside:
-        return QStringLiteral("not queried: outside the allowed prefixes");
-    case TNeighbourState::BeyondHops:
-        return QStringLiteral("not queried: beyond the hop limit");
-    default:
-        return QStringLiteral("not queried: no address");
-    }
+QString NotQueried(const TSweepNeighbour& neighbour) {
+    return QStringLiteral("not queried: ") + Text(NotQueriedText(neighbour));
 }
 
 } // namespace
@@ -70,7 +65,7 @@ void TSweepPanel::ShowSwitches(const std::vector<TSweepSwitch>& switches, bool c
                 continue;
             auto* child =
                 new QTreeWidgetItem(item, {Text(n.Name), Text(n.Address), QString(),
-                                           NotQueried(n.State) + QStringLiteral(", on ") + Text(n.Port)});
+                                           NotQueried(n) + QStringLiteral(", on ") + Text(n.Port)});
             child->setForeground(0, palette().color(QPalette::Disabled, QPalette::Text));
             child->setFlags(child->flags() & ~Qt::ItemIsSelectable);
         }

@@ -129,12 +129,13 @@ int SweepCommand(const std::vector<std::string>& args) {
         return 2;
     }
     for (const auto& prefix : options.Allow)
-        sweep.Allowed.Add(ParsePrefix(prefix));
+        sweep.Allowed.Add(ParseAllowedPrefix(prefix));
     sweep.HopLimit = options.Hops;
     sweep.Parallel = options.Parallel;
     sweep.Community = options.Query.Community;
     sweep.Credentials = options.Query.Snmp;
     sweep.PerVlan = options.Query.PerVlan;
+    sweep.QueryAnyNeighbour = options.QueryAnyNeighbour;
     sweep.Logging = options.Query.Logging;
     sweep.TimeoutMs = options.Query.TimeoutMs;
     sweep.Retries = options.Query.Retries;

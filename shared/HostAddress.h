@@ -26,5 +26,13 @@ bool IsHostName(const std::string& text);
 // The system's resolver (getaddrinfo, IPv4 only).
 std::optional<std::string> ResolveIPv4(const std::string& name);
 
-// The dotted IPv4 address to query for text; throws EHostAddress when there is none.
+// Why no packet may go to address, as the words after "is" ("a multicast address"), or nothing
+// when one may. Never: 0.0.0.0/8, 224.0.0.0/4, 240.0.0.0/4 (with 255.255.255.255), 169.254.0.0/16,
+// and any text that is not dotted-decimal IPv4. Loopback (127.0.0.0/8) only when loopbackChosen:
+// the user typed a loopback address or allowed a loopback prefix.
+std::optional<std::string> NoSendReason(const std::string& address, bool loopbackChosen);
+bool IsLoopbackIPv4(const std::string& address);
+
+// The dotted IPv4 address to query for text; throws EHostAddress when there is none, or when it
+// is one no packet may go to (loopback passes: the user typed it).
 std::string CheckHostAddress(const std::string& text, const TResolveIPv4& resolve = ResolveIPv4);

@@ -58,6 +58,13 @@ TIpv4Prefix ParsePrefix(const std::string& text) {
     return {*network, length};
 }
 
+TIpv4Prefix ParseAllowedPrefix(const std::string& text) {
+    const TIpv4Prefix prefix = ParsePrefix(text);
+    if (prefix.Length < 8)
+        throw EPrefix("\"" + text + "\" is wider than /8: a sweep may be allowed prefixes from /8 to /32");
+    return prefix;
+}
+
 bool TAllowedPrefixes::Contains(const std::string& address) const {
     const auto value = ParseIpv4(address);
     if (!value)

@@ -27,6 +27,9 @@ std::optional<uint32_t> ParseIpv4(const std::string& text);
 // "a.b.c.d/n", or "a.b.c.d" for /32. Host bits set below the length are refused, so that a
 // typo such as 10.20.1.0/16 does not silently widen to another network.
 TIpv4Prefix ParsePrefix(const std::string& text);
+// ParsePrefix for a prefix a sweep is allowed to send to: none wider than /8, so that a typo or
+// a 0.0.0.0/0 cannot let a sweep loose on every address there is.
+TIpv4Prefix ParseAllowedPrefix(const std::string& text);
 
 class TAllowedPrefixes {
 public:

@@ -2,6 +2,7 @@
 
 #include "discovery/VendorRegistry.h"
 #include "shared/HostAddress.h"
+#include "sweep/NeighbourRule.h"
 #include "sweep/Placement.h"
 #include "sweep/SweepSink.h"
 #include "sweep/SwitchRun.h"
@@ -43,6 +44,10 @@ const char* NeighbourStateText(TNeighbourState state) {
         return "outside";
     case TNeighbourState::BeyondHops:
         return "beyond-hops";
+    case TNeighbourState::NotSwitch:
+        return "not-a-switch";
+    case TNeighbourState::SpecialAddress:
+        return "special-address";
     case TNeighbourState::NoAddress:
         break;
     }
@@ -101,13 +106,12 @@ TSweep::~TSweep() = default;
 std::string TSweep::SettingsText(const TSweepOptions& options) {
     return "allow=" + options.Allowed.Text() + "; hops=" + std::to_string(options.HopLimit) +
            "; parallel=" + std::to_string(options.Parallel) +
-           "; snmp=" + VersionText(options.Credentials.Version);
+           "; snmp=" + VersionText(options.Credentials.Version) +
+           (options.QueryAnyNeighbour ? "; query-any-neighbour" : "");
 }
 
 void TSweep::Worker(TState& state) {
-    const auto allowed = [this](const std::string& address) {
-        return address == FOptions.Seed || FOptions.Allowed.Contains(address);
-    };
+    const auto allowed = [this](const std::string& address) { return SweepMaySend(address, FOptions); };
     std::unique_lock lock(state.Lock);
     for (;;) {
         std::optional<std::size_t> next;
@@ -146,6 +150,9 @@ void TSweep::Worker(TState& state) {
                 if (IsDottedDecimalIPv4(e->RemotePort->IpAddress))
                     n.Address = e->RemotePort->IpAddress;
                 n.Bridge = run.BridgePorts.count(e->IfIndex) != 0;
+                const TNeighbourCapabilities capabilities = run.CapabilitiesAt(e->IfIndex);
+                n.Router = capabilities.Router;
+                n.Capabilities = capabilities.Text();
                 neighbours.push_back(std::move(n));
             }
         }
@@ -155,10 +162,8 @@ void TSweep::Worker(TState& state) {
         --state.Progress.Running;
         ++(run.Error.empty() ? state.Progress.Done : state.Progress.Failed);
         for (auto& n : neighbours) {
-            if (n.Address.empty())
-                n.State = TNeighbourState::NoAddress;
-            else if (!FOptions.Allowed.Contains(n.Address) && n.Address != FOptions.Seed)
-                n.State = TNeighbourState::Outside;
+            if (const TNeighbourState gate = NeighbourGate(n, FOptions); gate != TNeighbourState::Swept)
+                n.State = gate;
             else if (auto known = state.ByAddress.find(n.Address); known != state.ByAddress.end()) {
                 n.State = TNeighbourState::Swept;
                 // Found nearer than first thought, and not started yet: it may still go on.

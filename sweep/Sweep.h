@@ -33,6 +33,9 @@ struct TSweepOptions {
     std::string Community = "lantor"; // v1 and v2c
     TSnmpCredentials Credentials;     // version, USM user, context; Community above wins
     bool PerVlan = true;              // enterprise 9: each VLAN's forwarding table, as a query reads it
+    // Every neighbour inside the prefixes is queried, not only those that report bridge or
+    // router capability: laptops and phones there get the community too.
+    bool QueryAnyNeighbour = false;
     bool Logging = false;
     // Each switch's trace log goes to "<LogDirectory>/<address>/Portledger.log"; empty means
     // the program's folder.
@@ -48,7 +51,7 @@ struct TSweepOptions {
 };
 
 // Why a neighbour was or was not queried.
-enum class TNeighbourState { Swept, Outside, BeyondHops, NoAddress };
+enum class TNeighbourState { Swept, Outside, BeyondHops, NoAddress, NotSwitch, SpecialAddress };
 const char* NeighbourStateText(TNeighbourState state);
 
 struct TSweepNeighbour {
@@ -58,6 +61,8 @@ struct TSweepNeighbour {
     std::string RemotePort;
     std::string Address; // "" when it reported none usable
     bool Bridge = false; // reports bridge or switch capability
+    bool Router = false; // reports router capability
+    std::string Capabilities; // what it reports, as TNeighbourCapabilities::Text gives it
     TNeighbourState State = TNeighbourState::NoAddress;
 };
 

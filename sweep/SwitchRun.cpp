@@ -6,6 +6,7 @@
 #include "discovery/SnmpWalker.h"
 #include "discovery/Stages.h"
 #include "platform/Convert.h"
+#include "shared/HostAddress.h"
 #include "shared/vtDirs.h"
 #include "shared/vtUtils.h"
 #include "sweep/Sweep.h"
@@ -26,15 +27,19 @@ const char* const LldpCapabilities = "1.0.8802.1.1.2.1.4.1.1.12";
 // The CDP rows are indexed ifIndex.device, the LLDP ones timemark.localport.index with the
 // local port a bridge port, as the neighbour stages read them.
 void ReadBridgeNeighbours(TWalker& walker, const std::string& host, TInterfaceList& list, TRunLog& log,
-                          std::set<int32_t>& bridgePorts) {
+                          std::set<int32_t>& bridgePorts, std::map<int32_t, TNeighbourCapabilities>& capabilities) {
     vt::TStringList oids, values, parts;
     try {
         walker.Walk(host, CdpCapabilities, oids, values);
         log.Walk("cdpCacheCapabilities", CdpCapabilities, oids, values);
         for (std::size_t i = 0; i < oids.size() && i < values.size(); ++i) {
             SplitAtChar(oids[i], '.', parts);
-            if (parts.size() >= 2 && CdpSaysBridge(values[i]))
-                bridgePorts.insert(vt::StrToIntDef(parts[parts.size() - 2], -1));
+            if (parts.size() < 2)
+                continue;
+            const int32_t ifIndex = vt::StrToIntDef(parts[parts.size() - 2], -1);
+            capabilities[ifIndex].AddCdp(values[i]);
+            if (CdpSaysBridge(values[i]))
+                bridgePorts.insert(ifIndex);
         }
     } catch (const std::exception& e) {
         log.Error("ReadBridgeNeighbours", e.what(), CdpCapabilities);
@@ -49,7 +54,10 @@ void ReadBridgeNeighbours(TWalker& walker, const std::string& host, TInterfaceLi
         for (std::size_t i = 0; i < oids.size() && i < values.size(); ++i) {
             SplitAtChar(oids[i], '.', parts);
             const TInterfaceEntry* iface = index.ByBridgePort(vt::StrToIntDef(vt::ListAt(parts, 12), -1));
-            if (iface && LldpSaysBridge(values[i]))
+            if (!iface)
+                continue;
+            capabilities[iface->IfIndex].AddLldp(values[i]);
+            if (LldpSaysBridge(values[i]))
                 bridgePorts.insert(iface->IfIndex);
         }
     } catch (const std::exception& e) {
@@ -57,7 +65,23 @@ void ReadBridgeNeighbours(TWalker& walker, const std::string& host, TInterfaceLi
     }
 }
 
+// Whether a neighbour at address, on any port of the list, reports bridge or router capability.
+bool SwitchAtAddress(const TInterfaceList& list, const std::map<int32_t, TNeighbourCapabilities>& capabilities,
+                     const std::string& address) {
+    std::lock_guard lock(list.Lock);
+    for (const auto& e : list.Items)
+        if (e->RemotePort && e->RemotePort->IpAddress == address)
+            if (const auto c = capabilities.find(e->IfIndex); c != capabilities.end() && c->second.Switch())
+                return true;
+    return false;
+}
+
 } // namespace
+
+TNeighbourCapabilities TSwitchRun::CapabilitiesAt(int32_t ifIndex) const {
+    const auto c = Capabilities.find(ifIndex);
+    return c == Capabilities.end() ? TNeighbourCapabilities() : c->second;
+}
 
 bool CdpSaysBridge(const std::string& octets) {
     if (octets.empty())
@@ -84,12 +108,30 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
         settings.TimeoutMs = options.TimeoutMs;
         settings.Retries = options.Retries;
         settings.Port = options.Port;
+        // Whatever queued it, no packet goes to an address that may never have one.
+        if (const auto why = NoSendReason(address, true))
+            throw vt::Exception("'" + address + "' is " + *why + ": nothing was sent.");
         TSnmpWalker walker(std::move(settings));
         TDiscoveryStages stages(walker, *run.Interfaces, log, progress);
         stages.PerVlan = options.PerVlan;
-        stages.NeighbourAllowed = allowed;
+        bool capabilitiesRead = false;
+        const auto readCapabilities = [&] {
+            if (!capabilitiesRead)
+                ReadBridgeNeighbours(walker, address, *run.Interfaces, log, run.BridgePorts, run.Capabilities);
+            capabilitiesRead = true;
+        };
+        stages.NeighbourAllowed = [&](const std::string& neighbour) {
+            if (!allowed(neighbour))
+                return false;
+            if (options.QueryAnyNeighbour)
+                return true;
+            // Read at the first neighbour that may be asked: by then the ports and their bridge
+            // port numbers are known, which the LLDP rows need.
+            readCapabilities();
+            return SwitchAtAddress(*run.Interfaces, run.Capabilities, neighbour);
+        };
         stages.Run(address);
-        ReadBridgeNeighbours(walker, address, *run.Interfaces, log, run.BridgePorts);
+        readCapabilities();
     } catch (const std::exception& e) {
         run.Error = e.what();
         log.Error("Execute", run.Error, "unknown");

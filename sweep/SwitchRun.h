@@ -2,9 +2,11 @@
 // One switch of a sweep: today's discovery run with its neighbour-MAC queries kept inside the
 // allowed addresses, then the capabilities its neighbours report.
 #include "discovery/DataModel.h"
+#include "sweep/NeighbourRule.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,9 +17,13 @@ struct TSwitchRun {
     std::shared_ptr<TInterfaceList> Interfaces = std::make_shared<TInterfaceList>();
     std::string Error;             // "" when the run succeeded
     std::set<int32_t> BridgePorts; // ifIndex of ports whose neighbour reports bridge or switch capability
+    std::map<int32_t, TNeighbourCapabilities> Capabilities; // by ifIndex, of each port's neighbour
+
+    TNeighbourCapabilities CapabilitiesAt(int32_t ifIndex) const;
 };
 
-// allowed decides which neighbours are asked for their port's MAC.
+// allowed decides which neighbours are asked for their port's MAC; of those, only the ones that
+// report bridge or router capability are, unless options.QueryAnyNeighbour.
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
                      const std::function<bool(const std::string&)>& allowed);
 

@@ -539,6 +539,7 @@ TEST_F(Stages, CollectRemoteMacAddressesPassesOverEntriesWithoutAddressAndLogsAF
     failing.PortName = "eth0";
     notAsked.IpAddress = "127.0.0.22";
     notAsked.PortName = "eth0";
+    Run.LoopbackNeighbours = true; // as the stages of a switch on loopback set it
     Run.CollectRemoteMacAddresses({&noAddress, &found, &failing, &notAsked});
     EXPECT_EQ(found.MacAddress, "00-0A-0B-00-00-E0");
     EXPECT_EQ(noAddress.MacAddress, "");
@@ -639,6 +640,7 @@ TEST_P(LldpPortIdMatch, FallsBackToThePortIdWhenThereIsNoPortName) {
     entry.PortName = c.PortName;
     entry.PortIdSubtype = c.PortIdSubtype;
     entry.PortId = c.PortId;
+    Run.LoopbackNeighbours = true; // as the stages of a switch on loopback set it
     Run.CollectRemoteMacAddresses({&entry});
     EXPECT_EQ(entry.MacAddress, c.Mac);
     EXPECT_EQ(Walker.Walked("1.3.6.1.2.1.31.1.1.1.1"), c.AsksIfName);
