@@ -430,7 +430,7 @@ struct AddressCase {
 
 class HostAddressTest : public testing::TestWithParam<AddressCase> {};
 
-TEST_P(HostAddressTest, AcceptsOnlyDottedDecimalOrAResolvingName) {
+TEST_P(HostAddressTest, AcceptsOnlyDottedDecimalOrAResolvingNameThatMayBeSentTo) {
     const AddressCase& c = GetParam();
     // Only well-formed names may reach the resolver; this one knows two of them.
     std::vector<std::string> asked;
@@ -438,6 +438,8 @@ TEST_P(HostAddressTest, AcceptsOnlyDottedDecimalOrAResolvingName) {
         asked.push_back(name);
         if (name == "sw-core.example")
             return "127.0.0.21";
+        if (name == "mcast.example")
+            return "224.0.0.251";
         return std::nullopt;
     };
     if (c.Address) {
@@ -459,9 +461,29 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, HostAddressTest,
     testing::Values(
         AddressCase{"Loopback", "127.0.0.1", "127.0.0.1", ""},
-        AddressCase{"AllParts255", "255.255.255.255", "255.255.255.255", ""},
-        AddressCase{"Zeros", "0.0.0.0", "0.0.0.0", ""},
+        AddressCase{"AllParts255", "255.255.255.255", nullptr,
+                    "'255.255.255.255' is the broadcast address: nothing was sent."},
+        AddressCase{"Zeros", "0.0.0.0", nullptr, "'0.0.0.0' is an address of this host (0.0.0.0/8): nothing was sent."},
         AddressCase{"NameThatResolves", "sw-core.example", "127.0.0.21", ""},
+        // Well-formed, but no packet may go there.
+        AddressCase{"ThisNetwork", "0.1.2.3", nullptr,
+                    "'0.1.2.3' is an address of this host (0.0.0.0/8): nothing was sent."},
+        AddressCase{"MulticastLow", "224.0.0.5", nullptr, "'224.0.0.5' is a multicast address: nothing was sent."},
+        AddressCase{"MulticastHigh", "239.255.255.255", nullptr,
+                    "'239.255.255.255' is a multicast address: nothing was sent."},
+        AddressCase{"Reserved", "240.0.0.1", nullptr,
+                    "'240.0.0.1' is a reserved address (240.0.0.0/4): nothing was sent."},
+        AddressCase{"ReservedBelowBroadcast", "255.255.255.254", nullptr,
+                    "'255.255.255.254' is a reserved address (240.0.0.0/4): nothing was sent."},
+        AddressCase{"LinkLocal", "169.254.10.1", nullptr,
+                    "'169.254.10.1' is a link-local address (169.254.0.0/16): nothing was sent."},
+        AddressCase{"NameThatResolvesToMulticast", "mcast.example", nullptr,
+                    "'mcast.example' resolves to 224.0.0.251, a multicast address: nothing was sent."},
+        // The neighbours of the special ranges are ordinary addresses.
+        AddressCase{"BelowMulticast", "223.255.255.255", "223.255.255.255", ""},
+        AddressCase{"AboveThisNetwork", "1.0.0.0", "1.0.0.0", ""},
+        AddressCase{"BesideLinkLocal", "169.253.255.255", "169.253.255.255", ""},
+        AddressCase{"LoopbackTop", "127.255.255.255", "127.255.255.255", ""},
         AddressCase{"PartAbove255", "999.1.1.1", nullptr, "'999.1.1.1' is not an IPv4 address"},
         AddressCase{"LastPartAbove255", "127.0.0.300", nullptr, "'127.0.0.300' is not an IPv4 address"},
         AddressCase{"ThreeParts", "1.2.3", nullptr, "'1.2.3' is not an IPv4 address"},

@@ -3,6 +3,7 @@
 //   core .1 -- dist-1 .2 -- access-1 .11, access-2 .12
 //           -- dist-2 .3 -- access-3 .13, access-4 .14
 //           -- dead-sw .9 (no agent), edge-router 10.99.0.1 (outside 127.0.0.0/8)
+#include "sweep/NeighbourRule.h"
 #include "sweep/Sweep.h"
 #include "sweep/SweepSink.h"
 #include "tests/TestNames.h"
@@ -249,22 +250,54 @@ TEST_F(SweepRun, LogOfEachSwitchInAFolderOfItsAddress) {
     std::filesystem::remove_all(dir);
 }
 
-// A bare switch for topologies of their own: port i (from 1) has a CDP neighbour at the i-th
-// address, reported as a switch.
-TAgentRecords BareSwitch(const std::vector<std::string>& neighbours) {
+// A neighbour of a switch for topologies of their own: its address as the tables give it, over
+// CDP (the address as 4 octets) or LLDP (the address in the management address's index, so any
+// text), and its capabilities as hex ("" for none reported).
+struct TNeighbourRow {
+    std::string Address;
+    bool Lldp = false;
+    std::string Capabilities = "00000028"; // CDP switch, IGMP
+};
+
+// A bare switch: port i (from 1) has the i-th neighbour.
+TAgentRecords SwitchRecords(const std::vector<TNeighbourRow>& neighbours) {
     vt::TStringList lines{"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.4526.100.2.2"};
+    vt::TStringList lldp;
     for (std::size_t i = 0; i < neighbours.size(); ++i) {
+        const TNeighbourRow& n = neighbours[i];
         const std::string port = std::to_string(i + 1);
         lines.push_back("1.3.6.1.2.1.2.2.1.1." + port + "|2|" + port);
         lines.push_back("1.3.6.1.2.1.2.2.1.2." + port + "|4|Gi0/" + port);
         lines.push_back("1.3.6.1.2.1.17.1.4.1.1." + port + "|2|" + port);
         lines.push_back("1.3.6.1.2.1.17.1.4.1.2." + port + "|2|" + port);
+        if (n.Lldp) {
+            const std::string row = ".0." + port + ".1";
+            lldp.push_back("1.0.8802.1.1.2.1.4.1.1.7" + row + "|4|eth0");
+            lldp.push_back("1.0.8802.1.1.2.1.4.1.1.8" + row + "|4|eth0");
+            lldp.push_back("1.0.8802.1.1.2.1.4.1.1.9" + row + "|4|dev-" + n.Address);
+            if (!n.Capabilities.empty())
+                lldp.push_back("1.0.8802.1.1.2.1.4.1.1.12" + row + "|4x|" + n.Capabilities);
+            lldp.push_back("1.0.8802.1.1.2.1.4.2.1.3" + row + ".1.4." + n.Address + "|2|2");
+            continue;
+        }
         char hex[9];
-        std::snprintf(hex, sizeof hex, "%08x", ParseIpv4(neighbours[i]).value_or(0));
+        std::snprintf(hex, sizeof hex, "%08x", ParseIpv4(n.Address).value_or(0));
         lines.push_back("1.3.6.1.4.1.9.9.23.1.2.1.1.4." + port + ".1|4x|" + hex);
-        lines.push_back("1.3.6.1.4.1.9.9.23.1.2.1.1.6." + port + ".1|4|sw-" + neighbours[i]);
+        lines.push_back("1.3.6.1.4.1.9.9.23.1.2.1.1.6." + port + ".1|4|sw-" + n.Address);
+        lines.push_back("1.3.6.1.4.1.9.9.23.1.2.1.1.7." + port + ".1|4|Gi0/1");
+        if (!n.Capabilities.empty())
+            lines.push_back("1.3.6.1.4.1.9.9.23.1.2.1.1.9." + port + ".1|4x|" + n.Capabilities);
     }
+    lines.insert(lines.end(), lldp.begin(), lldp.end());
     return RecordsFromLines(lines);
+}
+
+// Port i (from 1) has a CDP neighbour at the i-th address, reported as a switch.
+TAgentRecords BareSwitch(const std::vector<std::string>& neighbours) {
+    std::vector<TNeighbourRow> rows;
+    for (const auto& address : neighbours)
+        rows.push_back({address});
+    return SwitchRecords(rows);
 }
 
 // seed .1 -- a .2 (slow) -- x .9 -- y .10
@@ -309,6 +342,135 @@ TEST(SweepHops, ASwitchFoundFartherFirstKeepsItsShortestHop) {
                                                 {"127.0.3.4", 2},
                                                 {"127.0.3.9", 2},
                                                 {"127.0.3.10", 3}}));
+}
+
+// The seed 127.0.4.1 and what its neighbours say they are. Every neighbour has an agent that
+// would answer, so a packet sent to one is counted there.
+const std::vector<TNeighbourRow> Mixed{
+    {"127.0.4.2", true, "0100"},     // LLDP station only: a laptop
+    {"127.0.4.3", false, "00000490"}, // CDP host, phone, two-port MAC relay
+    {"127.0.4.4", false, ""},         // nothing reported
+    {"127.0.4.5", true, "0800"},      // LLDP router
+    {"127.0.4.6", false, "00000028"}, // CDP switch
+    {"127.0.4.7", true, "0400"},      // LLDP telephone
+};
+
+struct TCapabilityReachCase {
+    std::string Name;
+    bool QueryAnyNeighbour;
+    int Hops;
+    std::set<std::string> Swept;
+    std::set<std::string> Untouched; // not one datagram, neither a switch query nor a neighbour-MAC query
+};
+
+class SweepCapabilities : public testing::TestWithParam<TCapabilityReachCase> {};
+
+TEST_P(SweepCapabilities, OnlySwitchesAndRoutersGetAPacket) {
+    const auto& c = GetParam();
+    std::map<std::string, std::unique_ptr<TTestAgent>> agents;
+    agents["127.0.4.1"] = std::make_unique<TTestAgent>("127.0.4.1", 161, "lantor", SwitchRecords(Mixed));
+    for (const auto& n : Mixed)
+        agents[n.Address] = std::make_unique<TTestAgent>(n.Address, 161, "lantor", BareSwitch({}));
+    for (auto& [address, agent] : agents)
+        agent->Start();
+    TSweepOptions o;
+    o.Seed = "127.0.4.1";
+    o.Allowed.Add(ParseAllowedPrefix("127.0.4.0/24"));
+    o.HopLimit = c.Hops;
+    o.QueryAnyNeighbour = c.QueryAnyNeighbour;
+    o.TimeoutMs = 300;
+    o.Retries = 0;
+    const TSweepResult result = TSweep(o).Run();
+    std::set<std::string> swept;
+    for (const auto& s : result.Switches) {
+        EXPECT_EQ(s.Swept.Error, "") << s.Swept.Address;
+        swept.insert(s.Swept.Address);
+    }
+    EXPECT_EQ(swept, c.Swept);
+    for (const auto& [address, agent] : agents)
+        EXPECT_EQ(agent->RequestCount() == 0, c.Untouched.count(address) != 0) << address;
+
+    // The seed's neighbours as the window and the CLI list them.
+    ASSERT_FALSE(result.Switches.empty());
+    std::map<std::string, std::string> listed;
+    for (const auto& n : result.Switches[0].Neighbours)
+        listed[n.Address] = std::string(NeighbourStateText(n.State)) + " " + NotQueriedText(n);
+    const std::string queried = c.Hops > 0 ? "swept " : "beyond-hops beyond the hop limit";
+    const auto notSwitch = [&](const std::string& capabilities) {
+        return c.QueryAnyNeighbour ? queried : "not-a-switch not a switch (capabilities: " + capabilities + ")";
+    };
+    EXPECT_EQ(listed, (std::map<std::string, std::string>{{"127.0.4.2", notSwitch("station only")},
+                                                          {"127.0.4.3", notSwitch("host, phone, two-port MAC relay")},
+                                                          {"127.0.4.4", notSwitch("not reported")},
+                                                          {"127.0.4.5", queried},
+                                                          {"127.0.4.6", queried},
+                                                          {"127.0.4.7", notSwitch("telephone")}}));
+}
+
+const std::set<std::string> NotSwitches{"127.0.4.2", "127.0.4.3", "127.0.4.4", "127.0.4.7"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SweepCapabilities,
+    testing::Values(
+        TCapabilityReachCase{"SwitchesAndRouters", false, 1, {"127.0.4.1", "127.0.4.5", "127.0.4.6"}, NotSwitches},
+        // Hop 0: nothing is swept past the seed, and the neighbour-MAC queries keep to the same rule.
+        TCapabilityReachCase{"NeighbourMacQueries", false, 0, {"127.0.4.1"}, NotSwitches},
+        // The old way, asked for: every neighbour inside the prefixes.
+        TCapabilityReachCase{"AnyNeighbour",
+                             true,
+                             1,
+                             {"127.0.4.1", "127.0.4.2", "127.0.4.3", "127.0.4.4", "127.0.4.5", "127.0.4.6",
+                              "127.0.4.7"},
+                             {}},
+        TCapabilityReachCase{"AnyNeighbourMacQueries", true, 0, {"127.0.4.1"}, {}}),
+    [](const auto& tc) { return tc.param.Name; });
+
+// Neighbours at special addresses, reported as switches, each inside an allowed prefix: none is
+// sent anything. A datagram to 0.0.0.0 reaches this host's 127.0.0.1, where an agent counts it.
+TEST(SweepSpecialAddresses, NoneIsSentAPacketWhateverTheyAllow) {
+    const std::vector<std::string> special{"0.0.0.0", "224.0.0.5", "239.1.2.3", "255.255.255.255", "240.0.0.1",
+                                           "169.254.1.1"};
+    TTestAgent seed("127.0.4.1", 161, "lantor", BareSwitch(special));
+    TTestAgent thisHost("127.0.0.1", 161, "lantor", BareSwitch({}));
+    seed.Start();
+    thisHost.Start();
+    TSweepOptions o;
+    o.Seed = "127.0.4.1";
+    for (const char* prefix : {"0.0.0.0/8", "224.0.0.0/8", "239.0.0.0/8", "255.0.0.0/8", "240.0.0.0/8",
+                               "169.254.0.0/16", "127.0.4.0/24"})
+        o.Allowed.Add(ParseAllowedPrefix(prefix));
+    o.QueryAnyNeighbour = true;
+    o.TimeoutMs = 300;
+    o.Retries = 0;
+    const TSweepResult result = TSweep(o).Run();
+    ASSERT_EQ(result.Switches.size(), 1u);
+    EXPECT_EQ(result.Switches[0].Swept.Error, "");
+    EXPECT_EQ(thisHost.RequestCount(), 0u);
+    std::map<std::string, std::string> listed;
+    for (const auto& n : result.Switches[0].Neighbours)
+        listed[n.Address] = std::string(NeighbourStateText(n.State)) + " " + NotQueriedText(n);
+    EXPECT_EQ(listed, (std::map<std::string, std::string>{
+                          {"0.0.0.0", "special-address an address of this host (0.0.0.0/8)"},
+                          {"224.0.0.5", "special-address a multicast address"},
+                          {"239.1.2.3", "special-address a multicast address"},
+                          {"255.255.255.255", "special-address the broadcast address"},
+                          {"240.0.0.1", "special-address a reserved address (240.0.0.0/4)"},
+                          {"169.254.1.1", "special-address a link-local address (169.254.0.0/16)"}}));
+}
+
+// A seed that is itself special is refused before its first packet, however it was set.
+TEST(SweepSpecialAddresses, ASpecialSeedIsNeverSent) {
+    TTestAgent thisHost("127.0.0.1", 161, "lantor", BareSwitch({}));
+    thisHost.Start();
+    TSweepOptions o;
+    o.Seed = "0.0.0.0";
+    o.Allowed.Add(ParseAllowedPrefix("127.0.0.0/8"));
+    o.TimeoutMs = 300;
+    o.Retries = 0;
+    const TSweepResult result = TSweep(o).Run();
+    ASSERT_EQ(result.Switches.size(), 1u);
+    EXPECT_EQ(result.Switches[0].Swept.Error, "'0.0.0.0' is an address of this host (0.0.0.0/8): nothing was sent.");
+    EXPECT_EQ(thisHost.RequestCount(), 0u);
 }
 
 } // namespace
