@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -527,6 +528,78 @@ TEST_F(Stages, NeighbourRefusedByTheFilterIsNeverAsked) {
         EXPECT_EQ(e->RemotePort->MacAddress, "") << ifIndex;
     }
 }
+
+// Whatever a neighbour table says, a special address or one that is not strict dotted decimal
+// is never asked (127.0.2.300 would go to 127.0.2.44); the entry keeps its text for the rows.
+TEST_F(Stages, NeighboursAtSpecialOrMalformedAddressesAreNeverAsked) {
+    const std::vector<std::string> addresses{"0.0.0.0",     "224.0.0.5",  "255.255.255.255", "240.0.0.1",
+                                             "169.254.1.1", "127.0.2.300", "127.0.2.44x",    "10.1.2",
+                                             "127.0.0.22",  "10.0.0.22"};
+    std::vector<TRemotePortEntry> entries(addresses.size());
+    std::vector<TRemotePortEntry*> pointers;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        Serve(addresses[i], Records("neighbour.snmprec"));
+        entries[i].IpAddress = addresses[i];
+        entries[i].PortName = "eth0";
+        pointers.push_back(&entries[i]);
+    }
+    Serve("127.0.2.44", Records("neighbour.snmprec"));
+    Run.LoopbackNeighbours = true;
+    Run.CollectRemoteMacAddresses(pointers);
+    std::set<std::string> asked;
+    for (const auto& call : Walker.Calls)
+        asked.insert(call.Host);
+    EXPECT_EQ(asked, (std::set<std::string>{"127.0.0.22", "10.0.0.22"}));
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        EXPECT_EQ(entries[i].IpAddress, addresses[i]);
+        EXPECT_EQ(entries[i].MacAddress.empty(), asked.count(addresses[i]) == 0) << addresses[i];
+    }
+    EXPECT_EQ(LoggedError("CollectRemoteMacAddresses"), vt::TStringList{});
+}
+
+// A loopback neighbour is asked only by the stages of a switch that is itself on loopback: a real
+// switch that reports 127.0.0.22 must not make this host query itself. The walker here is a table,
+// so the switch's address may be any.
+struct TLoopbackCase {
+    const char* Name;
+    std::string Host;
+    std::set<std::string> Asked;
+};
+
+void PrintTo(const TLoopbackCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class LoopbackNeighbours : public Stages, public testing::WithParamInterface<TLoopbackCase> {};
+
+TEST_P(LoopbackNeighbours, OnlyFromASwitchOnLoopback) {
+    const auto& c = GetParam();
+    // Port 4's neighbour gives an address that is not one: asked by neither.
+    Serve(c.Host, Records("qbridge.snmprec", {"1.0.8802.1.1.2.1.4.2.1.3.0.4.2.1.4.127.0.2.300|2|2",
+                                              "1.0.8802.1.1.2.1.4.2.1.3.0.2.3.1.4.10.0.0.24|2|2"},
+                          {"1.0.8802.1.1.2.1.4.2.1.3.0.2.3.1.4.127"}));
+    for (const char* a : {"127.0.0.22", "10.0.0.24", "127.0.2.44", "127.0.2.300"})
+        Serve(a, Records("neighbour.snmprec"));
+    Run.GetInterfaces(c.Host);
+    Run.GetBridgePorts(c.Host);
+    Run.GetLLDPCachedInfo(c.Host);
+    std::set<std::string> asked;
+    for (const auto& call : Walker.Calls)
+        if (call.Host != c.Host)
+            asked.insert(call.Host);
+    EXPECT_EQ(asked, c.Asked);
+    std::set<std::string> shown;
+    for (const auto& e : List.Items)
+        if (e->RemotePort && !e->RemotePort->IpAddress.empty())
+            shown.insert(e->RemotePort->IpAddress);
+    EXPECT_EQ(shown, (std::set<std::string>{"10.0.0.24", "127.0.0.22", "127.0.2.300"}));
+    EXPECT_EQ(LoggedError("GetLLDPCachedInfo"), vt::TStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, LoopbackNeighbours,
+                         testing::Values(TLoopbackCase{"SwitchOnLoopback", "127.0.0.10", {"10.0.0.24", "127.0.0.22"}},
+                                         TLoopbackCase{"SwitchElsewhere", "10.0.0.10", {"10.0.0.24"}}),
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST_F(Stages, CollectRemoteMacAddressesPassesOverEntriesWithoutAddressAndLogsAFailure) {
     Serve("127.0.0.22", Records("neighbour.snmprec"));

@@ -1,13 +1,17 @@
 // The parts of a sweep that need no network: allowed prefixes, the capability bits that make
 // a port an uplink, and the placement of devices on edge ports.
+#include "shared/HostAddress.h"
+#include "sweep/NeighbourRule.h"
 #include "sweep/Placement.h"
 #include "sweep/Prefixes.h"
+#include "sweep/Sweep.h"
 #include "sweep/SwitchRun.h"
 #include "tests/TestNames.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -58,6 +62,83 @@ INSTANTIATE_TEST_SUITE_P(Table, PrefixRefused,
                                          "10.20.1.0/16", "10.20.0/16", "net/8", "10.20.0.0/16/8"),
                          [](const auto& tc) { return TestName(tc.index, tc.param); });
 
+// A prefix a sweep may be allowed: /8 or longer, so that no typo lets it loose on everything.
+struct TAllowedCase {
+    std::string Prefix;
+    bool Accepted;
+};
+
+class AllowedPrefixWidth : public testing::TestWithParam<TAllowedCase> {};
+
+TEST_P(AllowedPrefixWidth, NoneWiderThanSlash8) {
+    const auto& c = GetParam();
+    if (c.Accepted) {
+        EXPECT_EQ(ParseAllowedPrefix(c.Prefix).Text(), ParsePrefix(c.Prefix).Text());
+        return;
+    }
+    try {
+        ParseAllowedPrefix(c.Prefix);
+        FAIL() << "accepted " << c.Prefix;
+    } catch (const EPrefix& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "\"" + c.Prefix + "\" is wider than /8: a sweep may be allowed prefixes from /8 to /32");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AllowedPrefixWidth,
+                         testing::Values(TAllowedCase{"0.0.0.0/0", false}, TAllowedCase{"0.0.0.0/1", false},
+                                         TAllowedCase{"10.0.0.0/7", false}, TAllowedCase{"10.0.0.0/8", true},
+                                         TAllowedCase{"127.0.0.0/8", true}, TAllowedCase{"10.20.0.0/16", true},
+                                         TAllowedCase{"192.168.1.7", true}),
+                         [](const auto& tc) { return TestName(tc.index, tc.param.Prefix); });
+
+// --- addresses no packet goes to -------------------------------------------------------------
+
+struct TSendCase {
+    std::string Address;
+    bool LoopbackChosen;
+    std::optional<std::string> Reason; // nothing: may be sent to
+};
+
+class SendRule : public testing::TestWithParam<TSendCase> {};
+
+TEST_P(SendRule, SpecialAndMalformedAddressesAreRefused) {
+    const auto& c = GetParam();
+    EXPECT_EQ(NoSendReason(c.Address, c.LoopbackChosen), c.Reason);
+}
+
+const std::string ThisHost = "an address of this host (0.0.0.0/8)";
+const std::string Multicast = "a multicast address";
+const std::string Reserved = "a reserved address (240.0.0.0/4)";
+const std::string LinkLocal = "a link-local address (169.254.0.0/16)";
+const std::string NotIpv4 = "not an IPv4 address";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SendRule,
+    testing::Values(
+        TSendCase{"0.0.0.0", true, ThisHost}, TSendCase{"0.255.255.255", true, ThisHost},
+        TSendCase{"1.0.0.0", false, std::nullopt}, TSendCase{"223.255.255.255", false, std::nullopt},
+        TSendCase{"224.0.0.0", true, Multicast}, TSendCase{"224.0.0.5", true, Multicast},
+        TSendCase{"239.255.255.255", true, Multicast}, TSendCase{"240.0.0.0", true, Reserved},
+        TSendCase{"255.255.255.254", true, Reserved},
+        TSendCase{"255.255.255.255", true, std::string("the broadcast address")},
+        TSendCase{"169.253.255.255", false, std::nullopt}, TSendCase{"169.254.0.0", true, LinkLocal},
+        TSendCase{"169.254.255.255", true, LinkLocal}, TSendCase{"169.255.0.0", false, std::nullopt},
+        TSendCase{"10.20.3.4", false, std::nullopt},
+        // Loopback only when the user chose it.
+        TSendCase{"127.0.0.1", false, std::string("a loopback address")},
+        TSendCase{"127.255.255.255", false, std::string("a loopback address")},
+        TSendCase{"127.0.0.1", true, std::nullopt}, TSendCase{"126.255.255.255", false, std::nullopt},
+        TSendCase{"128.0.0.0", false, std::nullopt},
+        // Anything but strict dotted decimal: 127.0.2.300 must never become 127.0.2.44.
+        TSendCase{"127.0.2.300", true, NotIpv4}, TSendCase{"", true, NotIpv4}, TSendCase{"10.1.2", true, NotIpv4},
+        TSendCase{"1.2.3.4.5", true, NotIpv4}, TSendCase{"0x7f.0.0.1", true, NotIpv4},
+        TSendCase{"2130706433", true, NotIpv4}, TSendCase{"fe80::1", true, NotIpv4},
+        TSendCase{" 10.1.2.3", true, NotIpv4}, TSendCase{"host.example", true, NotIpv4}),
+    [](const auto& tc) {
+        return TestName(tc.index, tc.param.Address + (tc.param.LoopbackChosen ? " chosen" : ""));
+    });
+
 TEST(AllowedPrefixes, TextListsEveryPrefix) {
     TAllowedPrefixes allowed;
     allowed.Add(ParsePrefix("10.20.0.0/16"));
@@ -97,6 +178,107 @@ INSTANTIATE_TEST_SUITE_P(
                     TCapabilityCase{"LldpRouter", std::string("\x08\x00", 2), false, false},
                     TCapabilityCase{"LldpStationOnly", std::string("\x00\x80", 2), false, false},
                     TCapabilityCase{"LldpEmpty", "", false, false}),
+    [](const auto& tc) { return tc.param.Name; });
+
+// What a neighbour reports, named; a switch is one that says bridge or router.
+struct TReportCase {
+    std::string Name;
+    std::vector<std::pair<bool, std::string>> Values; // (CDP, octets); else LLDP
+    bool Switch;
+    bool Router;
+    std::string Text;
+};
+
+class Reported : public testing::TestWithParam<TReportCase> {};
+
+TEST_P(Reported, SwitchOrRouterAndTheNames) {
+    const auto& c = GetParam();
+    TNeighbourCapabilities caps;
+    for (const auto& [cdp, octets] : c.Values)
+        cdp ? caps.AddCdp(octets) : caps.AddLldp(octets);
+    EXPECT_EQ(caps.Switch(), c.Switch);
+    EXPECT_EQ(caps.Router, c.Router);
+    EXPECT_EQ(caps.Text(), c.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Reported,
+    testing::Values(
+        TReportCase{"NothingReported", {}, false, false, "not reported"},
+        TReportCase{"CdpRouter", {{true, std::string("\0\0\0\x01", 4)}}, true, true, "router"},
+        TReportCase{"CdpSwitchIgmp", {{true, std::string("\0\0\0\x28", 4)}}, true, false, "switch, IGMP"},
+        TReportCase{"CdpPhone",
+                    {{true, std::string("\0\0\x04\x90", 4)}},
+                    false,
+                    false,
+                    "host, phone, two-port MAC relay"},
+        TReportCase{"CdpHost", {{true, std::string("\0\0\0\x10", 4)}}, false, false, "host"},
+        TReportCase{"CdpEmptyValue", {{true, ""}}, false, false, "none"},
+        TReportCase{"LldpStationOnly", {{false, std::string("\x01\x00", 2)}}, false, false, "station only"},
+        TReportCase{"LldpTelephone", {{false, std::string("\x04\x00", 2)}}, false, false, "telephone"},
+        TReportCase{"LldpWlanAccessPoint", {{false, std::string("\x10\x00", 2)}}, false, false,
+                    "WLAN access point"},
+        TReportCase{"LldpRouter", {{false, std::string("\x08\x00", 2)}}, true, true, "router"},
+        TReportCase{"LldpBridgeTelephone", {{false, std::string("\x24\x00", 2)}}, true, false, "bridge, telephone"},
+        TReportCase{"LldpCVlanComponent", {{false, std::string("\x00\x80", 2)}}, false, false, "C-VLAN component"},
+        TReportCase{"LldpNoBit", {{false, std::string("\x00\x00", 2)}}, false, false, "none"},
+        // Both protocols on one port: each name once.
+        TReportCase{"CdpAndLldpRouter",
+                    {{true, std::string("\0\0\0\x11", 4)}, {false, std::string("\x08\x00", 2)}},
+                    true,
+                    true,
+                    "router, host"}),
+    [](const auto& tc) { return tc.param.Name; });
+
+// Why a neighbour gets no packet, before hops and addresses already known count.
+struct TGateCase {
+    std::string Name;
+    std::string Address;
+    bool Bridge;
+    bool Router;
+    bool AnyNeighbour;
+    TNeighbourState State;
+    std::string Text; // as listed when not queried
+};
+
+class Gate : public testing::TestWithParam<TGateCase> {};
+
+TEST_P(Gate, StateAndText) {
+    const auto& c = GetParam();
+    TSweepOptions o;
+    o.Seed = "127.0.1.1";
+    for (const char* prefix : {"127.0.1.0/24", "224.0.0.0/8", "169.254.0.0/16", "0.0.0.0/8"})
+        o.Allowed.Add(ParseAllowedPrefix(prefix));
+    o.QueryAnyNeighbour = c.AnyNeighbour;
+    TSweepNeighbour n;
+    n.Address = c.Address;
+    n.Bridge = c.Bridge;
+    n.Router = c.Router;
+    n.Capabilities = "station only";
+    n.State = NeighbourGate(n, o);
+    EXPECT_EQ(n.State, c.State);
+    EXPECT_EQ(NotQueriedText(n), c.Text);
+    EXPECT_EQ(SweepMaySend(c.Address, o), c.State == TNeighbourState::Swept || c.State == TNeighbourState::NotSwitch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Gate,
+    testing::Values(
+        TGateCase{"Bridge", "127.0.1.5", true, false, false, TNeighbourState::Swept, ""},
+        TGateCase{"Router", "127.0.1.5", false, true, false, TNeighbourState::Swept, ""},
+        TGateCase{"StationOnly", "127.0.1.5", false, false, false, TNeighbourState::NotSwitch,
+                  "not a switch (capabilities: station only)"},
+        TGateCase{"StationOnlyAnyNeighbour", "127.0.1.5", false, false, true, TNeighbourState::Swept, ""},
+        TGateCase{"NoAddress", "", true, false, false, TNeighbourState::NoAddress, "no address"},
+        TGateCase{"Outside", "10.1.1.1", true, false, false, TNeighbourState::Outside, "outside the allowed prefixes"},
+        TGateCase{"LoopbackOutside", "127.0.0.1", true, false, true, TNeighbourState::Outside,
+                  "outside the allowed prefixes"},
+        TGateCase{"MulticastAllowed", "224.0.0.5", true, false, true, TNeighbourState::SpecialAddress,
+                  "a multicast address"},
+        TGateCase{"LinkLocalAllowed", "169.254.3.4", true, true, true, TNeighbourState::SpecialAddress,
+                  "a link-local address (169.254.0.0/16)"},
+        TGateCase{"ThisHostAllowed", "0.0.0.0", true, false, false, TNeighbourState::SpecialAddress,
+                  "an address of this host (0.0.0.0/8)"}),
     [](const auto& tc) { return tc.param.Name; });
 
 // --- placement -------------------------------------------------------------------------------
