@@ -363,6 +363,10 @@ struct TCapabilityReachCase {
     std::set<std::string> Untouched; // not one datagram, neither a switch query nor a neighbour-MAC query
 };
 
+void PrintTo(const TCapabilityReachCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class SweepCapabilities : public testing::TestWithParam<TCapabilityReachCase> {};
 
 TEST_P(SweepCapabilities, OnlySwitchesAndRoutersGetAPacket) {
