@@ -344,10 +344,13 @@ class Failures(unittest.TestCase):
         self.assertTrue(err.startswith("portledger-cli: "), err)
 
     def test_bad_addresses_exit_2_before_any_packet(self):
-        # Where the parts' low eight bits would have sent 127.0.0.300.
+        # Where the parts' low eight bits would have sent 127.0.0.300, and where 0.0.0.0 goes.
         trap = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         trap.bind(("127.0.0.44", 161))
         trap.setblocking(False)
+        this_host = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        this_host.bind(("127.0.0.1", 161))
+        this_host.setblocking(False)
         try:
             cases = {
                 "999.1.1.1": "'999.1.1.1' is not an IPv4 address",
@@ -355,6 +358,11 @@ class Failures(unittest.TestCase):
                 "1.2.3": "'1.2.3' is not an IPv4 address",
                 "0x7f.0.0.1": "'0x7f.0.0.1' is not an IPv4 address",
                 "not-an-ip": "'not-an-ip' is not an IPv4 address, and no IPv4 address was found for that host name",
+                "0.0.0.0": "'0.0.0.0' is an address of this host (0.0.0.0/8): nothing was sent.",
+                "224.0.0.5": "'224.0.0.5' is a multicast address: nothing was sent.",
+                "255.255.255.255": "'255.255.255.255' is the broadcast address: nothing was sent.",
+                "240.0.0.1": "'240.0.0.1' is a reserved address (240.0.0.0/4): nothing was sent.",
+                "169.254.1.1": "'169.254.1.1' is a link-local address (169.254.0.0/16): nothing was sent.",
             }
             for address, message in cases.items():
                 with self.subTest(address=address):
@@ -363,10 +371,12 @@ class Failures(unittest.TestCase):
                 with self.subTest(arp_source=address):
                     rc, out, err = run(*FAST, "--arp-from", "127.0.0.13", "--arp-from", address, "127.0.0.10")
                     self.assertEqual((rc, out, err), (2, "", "portledger-cli: --arp-from: " + message + "\n"))
-            with self.assertRaises(BlockingIOError):
-                trap.recvfrom(2048)
+            for socket_ in (trap, this_host):
+                with self.assertRaises(BlockingIOError):
+                    socket_.recvfrom(2048)
         finally:
             trap.close()
+            this_host.close()
 
     def test_a_host_name_that_resolves_is_queried(self):
         # A silent listener on 127.0.0.1:161: the run fails, but its request arrives there.

@@ -60,6 +60,7 @@ def setUpModule():
         raise unittest.SkipTest("must run inside scripts/netns-run")
     start_agent("network", [(a, n) for a, n in NETWORK.items() if a != "127.0.1.11"])
     start_agent("access-1", [("127.0.1.11", "access-1")])
+    start_agent("special", [("127.0.1.50", "special")])
 
 
 def tearDownModule():
@@ -77,7 +78,7 @@ SHAPE = {
                "devices": list},
     "uplink": {"ifIndex": int, "port": str},
     "neighbour": {"ifIndex": int, "port": str, "name": str, "remotePort": str, "address": str, "bridge": bool,
-                  "state": str},
+                  "capabilities": str, "state": str},
     "device": {"mac": str, "ips": list, "vendor": str, "name": str, "ifIndex": int, "port": str,
                "vlan": (int, type(None)), "placement": str},
 }
@@ -110,7 +111,8 @@ class Json(unittest.TestCase):
         self.assertNotEqual(switches["127.0.1.9"]["error"], "")
         self.assertEqual([a for a, s in switches.items() if s["error"]], ["127.0.1.9"])
         router = [n for n in switches["127.0.1.1"]["neighbours"] if n["address"] == "10.99.0.1"]
-        self.assertEqual([(n["name"], n["state"], n["bridge"]) for n in router], [("edge-router", "outside", False)])
+        self.assertEqual([(n["name"], n["state"], n["bridge"], n["capabilities"]) for n in router],
+                         [("edge-router", "outside", False, "router")])
         self.assertNotIn("lantor", self.doc["settings"])
 
     def test_devices_placed(self):
@@ -166,6 +168,73 @@ class SendTrace(unittest.TestCase):
                 sends = self.traced_sweep("127.0.1.1", *allow)
                 self.assertEqual({line.rsplit(":", 1)[0] for line in sends}, expected)
                 self.assertEqual({line.rsplit(":", 1)[1] for line in sends}, {"161"})
+
+
+def traced(*args):
+    """The exit status and the set of addresses the program sent a datagram to."""
+    with tempfile.TemporaryDirectory(prefix="cli-sweep-trace-") as folder:
+        trace = os.path.join(folder, "sends")
+        env = dict(os.environ, LD_PRELOAD=SEND_TRACE, PL_SEND_TRACE=trace)
+        command = [CLI, "sweep", *FAST, *args[1:]] if args[0] == "sweep" else [CLI, *FAST, *args]
+        r = subprocess.run(command, capture_output=True, text=True, timeout=60, env=env)
+        sends = set()
+        if os.path.exists(trace):
+            with open(trace) as f:
+                sends = {line.strip().rsplit(":", 1)[0] for line in f if line.strip()}
+        return r, sends
+
+
+# The special switch (127.0.1.50) has switches at 0.0.0.0, 224.0.0.5, 255.255.255.255, 169.254.1.1 and
+# 240.0.0.1 as CDP neighbours, a laptop (LLDP station only) at 127.0.1.51, and an LLDP switch at "127.0.1.300".
+SPECIAL_ALLOW = ["--allow", "0.0.0.0/8", "--allow", "224.0.0.0/8", "--allow", "255.0.0.0/8", "--allow",
+                 "169.254.0.0/16", "--allow", "240.0.0.0/8", "--allow", "127.0.1.0/24"]
+
+
+class NoPacketWhereItDoesNotBelong(unittest.TestCase):
+    def test_a_sweep_sends_to_no_special_address_and_no_laptop(self):
+        cases = [
+            ([], {"127.0.1.50"}),
+            # The laptop is asked only when every neighbour is; the special addresses never.
+            (["--query-any-neighbour"], {"127.0.1.50", "127.0.1.51"}),
+        ]
+        for extra, expected in cases:
+            with self.subTest(extra=extra):
+                r, sends = traced("sweep", "127.0.1.50", *SPECIAL_ALLOW, *extra)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(sends, expected)
+
+    def test_a_query_asks_no_neighbour_at_a_special_or_malformed_address(self):
+        # Not 127.0.1.44, where the low eight bits of 127.0.1.300 lead; the laptop is asked for its port
+        # as a query always did, since the switch was typed as a loopback address.
+        r, sends = traced("127.0.1.50")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sends, {"127.0.1.50", "127.0.1.51"})
+        self.assertIn("127.0.1.300", r.stdout)
+
+    def test_the_neighbours_not_queried_say_why(self):
+        r = sweep("127.0.1.50", *SPECIAL_ALLOW)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for line in ["neighbour 127.0.1.51 laptop not queried: not a switch (capabilities: station only)",
+                     "neighbour 0.0.0.0 sw-0.0.0.0 not queried: an address of this host (0.0.0.0/8)",
+                     "neighbour 224.0.0.5 sw-224.0.0.5 not queried: a multicast address",
+                     "neighbour 255.255.255.255 sw-255.255.255.255 not queried: the broadcast address",
+                     "neighbour 169.254.1.1 sw-169.254.1.1 not queried: a link-local address (169.254.0.0/16)",
+                     "neighbour 240.0.0.1 sw-240.0.0.1 not queried: a reserved address (240.0.0.0/4)"]:
+            self.assertIn(line, r.stdout)
+        doc = json.loads(sweep("127.0.1.50", *SPECIAL_ALLOW, "--format", "json").stdout)
+        neighbours = {n["name"]: (n["address"], n["state"], n["capabilities"]) for n in doc["switches"][0]["neighbours"]}
+        self.assertEqual(neighbours["laptop"], ("127.0.1.51", "not-a-switch", "station only"))
+        self.assertEqual(neighbours["sw-224.0.0.5"], ("224.0.0.5", "special-address", "switch, IGMP"))
+        self.assertEqual(neighbours["bad-address"], ("", "no-address", "bridge"))
+
+    def test_a_special_seed_exits_2_before_any_packet(self):
+        for seed, why in [("224.0.0.5", "a multicast address"), ("0.0.0.0", "an address of this host (0.0.0.0/8)"),
+                          ("255.255.255.255", "the broadcast address")]:
+            with self.subTest(seed=seed):
+                r, sends = traced("sweep", seed, "--allow", "127.0.0.0/8")
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stderr, f"portledger-cli: '{seed}' is {why}: nothing was sent.\n")
+                self.assertEqual(sends, set())
 
 
 class Progress(unittest.TestCase):
@@ -260,6 +329,8 @@ class Failures(unittest.TestCase):
             (["127.0.1.1", "--allow", "10.20.1.0/16"], "host bits"),
             (["127.0.1.1", "--allow", "10.20.0.0/33"], "prefix length"),
             (["127.0.1.1", "--allow"], "--allow needs a value"),
+            (["127.0.1.1", "--allow", "0.0.0.0/0"], '--allow: "0.0.0.0/0" is wider than /8'),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--allow", "10.0.0.0/7"], '"10.0.0.0/7" is wider than /8'),
             (["127.0.1.1", "--allow", "127.0.0.0/8", "--hops", "-1"], "--hops needs a number"),
             (["127.0.1.1", "--allow", "127.0.0.0/8", "--parallel", "0"], "--parallel needs a number"),
             (["127.0.1.1", "--allow", "127.0.0.0/8", "--bogus"], "unknown option '--bogus'"),

@@ -7,6 +7,8 @@ core (127.0.1.1) -- dist-1 (127.0.1.2) -- access-1 (127.0.1.11), access-2 (127.0
                  -- edge-router (10.99.0.1, LLDP, outside 127.0.0.0/8: never asked)
 access-3 port 4 has an LLDP neighbour without an address that reports bridge capability.
 access-1-moved is access-1 after host 00-50-56-00-0B-03 moved from port 3 to port 4.
+special (127.0.1.50, apart from the rest) has switches at special addresses as CDP neighbours,
+an LLDP laptop (station only) at 127.0.1.51, and an LLDP switch whose address reads 127.0.1.300.
 Run it again after a change; the files are committed.
 """
 import os
@@ -88,6 +90,7 @@ class Switch:
 SWITCH_CAPS_CDP = "00000028"  # switch, IGMP
 ROUTER_CAPS_LLDP = "0800"  # router only
 BRIDGE_CAPS_LLDP = "2000"  # bridge
+STATION_CAPS_LLDP = "0100"  # station only
 
 
 def build(moved):
@@ -138,6 +141,16 @@ def build(moved):
     return [core] + dist + access
 
 
+def special():
+    s = Switch("special", "127.0.1.50", 50, 8)
+    for p, address in enumerate(["0.0.0.0", "224.0.0.5", "255.255.255.255", "169.254.1.1", "240.0.0.1"], 1):
+        s.cdp[p] = ("sw-" + address, "Gi0/1", address, SWITCH_CAPS_CDP)
+    s.lldp[6] = ("laptop", "eth0", "127.0.1.51", STATION_CAPS_LLDP)
+    s.lldp[7] = ("bad-address", "Gi0/1", "127.0.1.300", BRIDGE_CAPS_LLDP)
+    s.learn(6, [bytes([0x00, 0x50, 0x56, 0x00, 0x50, 0x06])])
+    return s
+
+
 def write(name, switch):
     with open(os.path.join(HERE, name + ".snmprec"), "w") as f:
         f.write("\n".join(switch.lines()) + "\n")
@@ -146,3 +159,4 @@ def write(name, switch):
 for s in build(False):
     write(s.name, s)
 write("access-1-moved", build(True)[3])
+write("special", special())
