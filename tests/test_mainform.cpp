@@ -440,6 +440,14 @@ private slots:
         QTest::newRow("name that does not resolve")
             << "not-an-ip"
             << "'not-an-ip' is not an IPv4 address, and no IPv4 address was found for that host name";
+        QTest::newRow("multicast") << "224.0.0.5"
+                                   << "'224.0.0.5' is a multicast address: nothing was sent.";
+        QTest::newRow("broadcast") << "255.255.255.255"
+                                   << "'255.255.255.255' is the broadcast address: nothing was sent.";
+        QTest::newRow("this host") << "0.0.0.0"
+                                   << "'0.0.0.0' is an address of this host (0.0.0.0/8): nothing was sent.";
+        QTest::newRow("link-local") << "169.254.7.7"
+                                    << "'169.254.7.7' is a link-local address (169.254.0.0/16): nothing was sent.";
     }
     void badAddress() {
         QFETCH(QString, typed);
@@ -588,6 +596,50 @@ private slots:
         QCOMPARE(form->txtCommunity->text(), QStringLiteral("lantor"));
         QCOMPARE(form->StatusText(), QStringLiteral("Querying device 127.0.0.22..."));
         QVERIFY(WaitDone(*form));
+    }
+
+    // A neighbour whose address may not be sent to, or is no address, is shown; a double-click on
+    // it says why in a box and starts nothing.
+    void doubleClickRefusedNeighbour_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("multicast") << "224.0.0.5"
+                                   << "'224.0.0.5' is a multicast address: nothing was sent.";
+        QTest::newRow("part above 255") << "127.0.0.300"
+                                        << "'127.0.0.300' is not an IPv4 address";
+    }
+    void doubleClickRefusedNeighbour() {
+        QFETCH(QString, address);
+        QFETCH(QString, message);
+        TBoxRecorder boxes;
+        const TAgentRecords plain = network->Switch.Records();
+        struct TRestore {
+            TTestAgent& Agent;
+            const TAgentRecords& Records;
+            ~TRestore() { Agent.SetRecords(Records); }
+        } restore{network->Switch, plain};
+        QFile file(QString::fromStdString(DataDir + "/switch.snmprec"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        text.replace(QStringLiteral(".1.4.127.0.0.22|"), QStringLiteral(".1.4.") + address + QStringLiteral("|"));
+        network->Switch.SetRecords(ParseSnmpRec(text.toStdString(), "switch+neighbour"));
+        auto form = Start({"/IP=127.0.0.21"});
+        form->btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(form->ctlData->CellText(0, TTreeColumn::DeviceIP), address);
+        boxes.Boxes.clear();
+        QTreeView* view = form->ctlData->View();
+        const QRect r = view->visualRect(form->ctlData->RowIndex(0, TTreeColumn::SwitchIfName));
+        QVERIFY(r.isValid());
+        // The view takes a double-click on the row its last press was on.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(form->txtHostAddress->text(), address);
+        QCOMPARE(boxes.Boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.Boxes[0].Text, message);
+        QVERIFY(!form->QueryRunning);
+        QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.21"));
+        QCOMPARE(form->ctlData->TopLevelRowCount(), 4);
     }
 
     // An IP from the switch's ARP table fills a learnt device's cell without making its row bold or

@@ -11,6 +11,7 @@
 #include "portledger/SweepPanel.h"
 #include "store/SightingStore.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include <map>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -139,13 +141,17 @@ private slots:
         QTest::addColumn<int>("parallel");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("one prefix") << "10.20.0.0/16" << 2 << 4 << true << "10.20.0.0/16";
+        QTest::addColumn<bool>("anyNeighbour");
+        QTest::newRow("one prefix") << "10.20.0.0/16" << 2 << 4 << true << "10.20.0.0/16" << false;
         QTest::newRow("commas and blanks")
-            << " 10.20.0.0/16, 127.0.0.0/8 " << 0 << 16 << true << "10.20.0.0/16 127.0.0.0/8";
-        QTest::newRow("a host address") << "10.20.1.7" << 5 << 1 << true << "10.20.1.7";
-        QTest::newRow("host bits below the length") << "10.20.1.0/16" << 2 << 4 << false << "";
-        QTest::newRow("not an address") << "10.20.0.0/16 core" << 2 << 4 << false << "";
-        QTest::newRow("no prefix") << "  " << 2 << 4 << false << "";
+            << " 10.20.0.0/16, 127.0.0.0/8 " << 0 << 16 << true << "10.20.0.0/16 127.0.0.0/8" << false;
+        QTest::newRow("a host address") << "10.20.1.7" << 5 << 1 << true << "10.20.1.7" << false;
+        QTest::newRow("every neighbour") << "10.20.0.0/16" << 2 << 4 << true << "10.20.0.0/16" << true;
+        QTest::newRow("host bits below the length") << "10.20.1.0/16" << 2 << 4 << false << "" << false;
+        QTest::newRow("not an address") << "10.20.0.0/16 core" << 2 << 4 << false << "" << false;
+        QTest::newRow("no prefix") << "  " << 2 << 4 << false << "" << false;
+        QTest::newRow("everything") << "0.0.0.0/0" << 2 << 4 << false << "" << false;
+        QTest::newRow("wider than /8") << "127.0.0.0/8 10.0.0.0/7" << 2 << 4 << false << "" << true;
     }
     void dialogSavesSettings() {
         QFETCH(QString, prefixes);
@@ -153,9 +159,12 @@ private slots:
         QFETCH(int, parallel);
         QFETCH(bool, accepted);
         QFETCH(QString, kept);
+        QFETCH(bool, anyNeighbour);
         TBoxRecorder boxes;
         auto form = Start();
         form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        std::optional<bool> sweptAnyNeighbour;
+        form->OnConfigureSweep = [&](TSweepOptions& o) { sweptAnyNeighbour = o.QueryAnyNeighbour; };
         // The first dialog shows the defaults and the seed.
         form->SweepDialogRunner = [&](TSweepDialog& d) -> int {
             [&] {
@@ -163,12 +172,18 @@ private slots:
                 QCOMPARE(d.txtPrefixes->text(), QString());
                 QCOMPARE(d.spnHops->value(), 3);
                 QCOMPARE(d.spnParallel->value(), 8);
+                QVERIFY(!d.chkQueryAnyNeighbour->isChecked());
+                QVERIFY(d.chkQueryAnyNeighbour->toolTip().contains(QStringLiteral("Warning")));
             }();
             d.txtPrefixes->setText(prefixes);
             d.spnHops->setValue(hops);
             d.spnParallel->setValue(parallel);
+            d.chkQueryAnyNeighbour->setChecked(anyNeighbour);
             d.accept();
             [&] { QCOMPARE(d.lblProblem->isHidden(), accepted); }();
+            if (prefixes.contains(QStringLiteral("/0")) || prefixes.contains(QStringLiteral("/7")))
+                [&] { QVERIFY2(d.lblProblem->text().contains(QStringLiteral("is wider than /8")),
+                               qPrintable(d.lblProblem->text())); }();
             // A refused dialog stays open; the user gives up.
             if (!accepted)
                 d.reject();
@@ -176,6 +191,7 @@ private slots:
         };
         form->btnSweep->click();
         QCOMPARE(form->SweepRunning, accepted);
+        QCOMPARE(sweptAnyNeighbour, accepted ? std::optional<bool>(anyNeighbour) : std::nullopt);
         if (accepted) {
             form->btnCancelSweep->click();
             QSignalSpy done(form.get(), &TMainForm::SweepDone);
@@ -188,6 +204,7 @@ private slots:
             if (accepted) {
                 QCOMPARE(s.value(QStringLiteral("Sweep/HopLimit")).toInt(), hops);
                 QCOMPARE(s.value(QStringLiteral("Sweep/Parallel")).toInt(), parallel);
+                QCOMPARE(s.value(QStringLiteral("Sweep/QueryAnyNeighbour")).toBool(), anyNeighbour);
             }
         }
         // The next dialog, in a new window, starts from what was kept.
@@ -200,6 +217,7 @@ private slots:
                 QCOMPARE(d.txtPrefixes->text(), kept);
                 QCOMPARE(d.spnHops->value(), accepted ? hops : 3);
                 QCOMPARE(d.spnParallel->value(), accepted ? parallel : 8);
+                QCOMPARE(d.chkQueryAnyNeighbour->isChecked(), accepted && anyNeighbour);
             }();
             return int(QDialog::Rejected);
         };
