@@ -158,8 +158,8 @@ std::string FormatSweepText(const TSweepResult& result) {
         for (const auto& n : s.Neighbours)
             if (n.State != TNeighbourState::Swept && n.State != TNeighbourState::NoAddress)
                 out += "  " + Pad(DisplayText(n.Port), portWidth) + "  neighbour " + n.Address +
-                       (n.Name.empty() ? "" : " " + DisplayText(n.Name)) + " not queried: " +
-                       DisplayText(NotQueriedText(n)) + "\n";
+                       (n.Name.empty() ? "" : " " + DisplayText(n.Name)) +
+                       " not queried: " + DisplayText(NotQueriedText(n)) + "\n";
     }
     return out;
 }

@@ -56,8 +56,9 @@ TSweepDialog::TSweepDialog(QWidget* parent) : QDialog(parent) {
     txtPrefixes->setObjectName(QStringLiteral("txtPrefixes"));
     txtPrefixes->setPlaceholderText(QStringLiteral("10.20.0.0/16 10.30.0.0/16"));
     txtPrefixes->setMinimumWidth(260);
-    txtPrefixes->setToolTip(QStringLiteral("Neighbours outside these prefixes are listed, never queried; none "
-                                           "wider than /8"));
+    txtPrefixes->setToolTip(
+        QStringLiteral("Neighbours outside these prefixes are listed, never queried; none "
+                       "wider than /8"));
     form->addRow(QStringLiteral("Allowed prefixes"), txtPrefixes);
     spnHops = new QSpinBox(this);
     spnHops->setObjectName(QStringLiteral("spnHops"));
@@ -68,7 +69,8 @@ TSweepDialog::TSweepDialog(QWidget* parent) : QDialog(parent) {
     spnParallel->setRange(1, 64);
     form->addRow(QStringLiteral("Switches at once"), spnParallel);
     column->addLayout(form);
-    chkQueryAnyNeighbour = new QCheckBox(QStringLiteral("Query every neighbour, not only switches and routers"), this);
+    chkQueryAnyNeighbour =
+        new QCheckBox(QStringLiteral("Query every neighbour, not only switches and routers"), this);
     chkQueryAnyNeighbour->setObjectName(QStringLiteral("chkQueryAnyNeighbour"));
     chkQueryAnyNeighbour->setToolTip(
         QStringLiteral("Off: only neighbours that report bridge or router capability over CDP or LLDP are "

@@ -63,9 +63,8 @@ void TSweepPanel::ShowSwitches(const std::vector<TSweepSwitch>& switches, bool c
         for (const TSweepNeighbour& n : s.Neighbours) {
             if (n.State == TNeighbourState::Swept)
                 continue;
-            auto* child =
-                new QTreeWidgetItem(item, {Text(n.Name), Text(n.Address), QString(),
-                                           NotQueried(n) + QStringLiteral(", on ") + Text(n.Port)});
+            auto* child = new QTreeWidgetItem(item, {Text(n.Name), Text(n.Address), QString(),
+                                                     NotQueried(n) + QStringLiteral(", on ") + Text(n.Port)});
             child->setForeground(0, palette().color(QPalette::Disabled, QPalette::Text));
             child->setFlags(child->flags() & ~Qt::ItemIsSelectable);
         }

@@ -10,15 +10,30 @@
 namespace {
 
 // CDP's capability bits, lowest first.
-const char* const CdpNames[] = {"router",    "transparent bridge", "source-route bridge", "switch",
-                                "host",      "IGMP",               "repeater",            "phone",
-                                "remotely managed", "CVTA",        "two-port MAC relay"};
+const char* const CdpNames[] = {"router",
+                                "transparent bridge",
+                                "source-route bridge",
+                                "switch",
+                                "host",
+                                "IGMP",
+                                "repeater",
+                                "phone",
+                                "remotely managed",
+                                "CVTA",
+                                "two-port MAC relay"};
 
 // LLDP's, bit 0 first (802.1AB; the last three from its 2009 revision).
-const char* const LldpNames[] = {"other",     "repeater",          "bridge",
-                                 "WLAN access point", "router",    "telephone",
-                                 "DOCSIS cable device", "station only", "C-VLAN component",
-                                 "S-VLAN component", "two-port MAC relay"};
+const char* const LldpNames[] = {"other",
+                                 "repeater",
+                                 "bridge",
+                                 "WLAN access point",
+                                 "router",
+                                 "telephone",
+                                 "DOCSIS cable device",
+                                 "station only",
+                                 "C-VLAN component",
+                                 "S-VLAN component",
+                                 "two-port MAC relay"};
 
 void AddName(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end())
@@ -33,7 +48,8 @@ uint32_t CdpBits(const std::string& octets) {
 }
 
 bool LldpBit(const std::string& octets, std::size_t bit) {
-    return bit / 8 < octets.size() && (static_cast<unsigned char>(octets[bit / 8]) & (0x80u >> (bit % 8))) != 0;
+    return bit / 8 < octets.size() &&
+           (static_cast<unsigned char>(octets[bit / 8]) & (0x80u >> (bit % 8))) != 0;
 }
 
 } // namespace

@@ -59,9 +59,9 @@ struct TSweepNeighbour {
     std::string Port;    // the local port as the rows show it
     std::string Name;    // its CDP device id or LLDP system name
     std::string RemotePort;
-    std::string Address; // "" when it reported none usable
-    bool Bridge = false; // reports bridge or switch capability
-    bool Router = false; // reports router capability
+    std::string Address;      // "" when it reported none usable
+    bool Bridge = false;      // reports bridge or switch capability
+    bool Router = false;      // reports router capability
     std::string Capabilities; // what it reports, as TNeighbourCapabilities::Text gives it
     TNeighbourState State = TNeighbourState::NoAddress;
 };

@@ -27,7 +27,8 @@ const char* const LldpCapabilities = "1.0.8802.1.1.2.1.4.1.1.12";
 // The CDP rows are indexed ifIndex.device, the LLDP ones timemark.localport.index with the
 // local port a bridge port, as the neighbour stages read them.
 void ReadBridgeNeighbours(TWalker& walker, const std::string& host, TInterfaceList& list, TRunLog& log,
-                          std::set<int32_t>& bridgePorts, std::map<int32_t, TNeighbourCapabilities>& capabilities) {
+                          std::set<int32_t>& bridgePorts,
+                          std::map<int32_t, TNeighbourCapabilities>& capabilities) {
     vt::TStringList oids, values, parts;
     try {
         walker.Walk(host, CdpCapabilities, oids, values);
@@ -66,7 +67,8 @@ void ReadBridgeNeighbours(TWalker& walker, const std::string& host, TInterfaceLi
 }
 
 // Whether a neighbour at address, on any port of the list, reports bridge or router capability.
-bool SwitchAtAddress(const TInterfaceList& list, const std::map<int32_t, TNeighbourCapabilities>& capabilities,
+bool SwitchAtAddress(const TInterfaceList& list,
+                     const std::map<int32_t, TNeighbourCapabilities>& capabilities,
                      const std::string& address) {
     std::lock_guard lock(list.Lock);
     for (const auto& e : list.Items)
@@ -117,7 +119,8 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
         bool capabilitiesRead = false;
         const auto readCapabilities = [&] {
             if (!capabilitiesRead)
-                ReadBridgeNeighbours(walker, address, *run.Interfaces, log, run.BridgePorts, run.Capabilities);
+                ReadBridgeNeighbours(walker, address, *run.Interfaces, log, run.BridgePorts,
+                                     run.Capabilities);
             capabilitiesRead = true;
         };
         stages.NeighbourAllowed = [&](const std::string& neighbour) {

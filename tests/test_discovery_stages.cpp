@@ -532,8 +532,8 @@ TEST_F(Stages, NeighbourRefusedByTheFilterIsNeverAsked) {
 // Whatever a neighbour table says, a special address or one that is not strict dotted decimal
 // is never asked (127.0.2.300 would go to 127.0.2.44); the entry keeps its text for the rows.
 TEST_F(Stages, NeighboursAtSpecialOrMalformedAddressesAreNeverAsked) {
-    const std::vector<std::string> addresses{"0.0.0.0",     "224.0.0.5",  "255.255.255.255", "240.0.0.1",
-                                             "169.254.1.1", "127.0.2.300", "127.0.2.44x",    "10.1.2",
+    const std::vector<std::string> addresses{"0.0.0.0",     "224.0.0.5",   "255.255.255.255", "240.0.0.1",
+                                             "169.254.1.1", "127.0.2.300", "127.0.2.44x",     "10.1.2",
                                              "127.0.0.22",  "10.0.0.22"};
     std::vector<TRemotePortEntry> entries(addresses.size());
     std::vector<TRemotePortEntry*> pointers;
@@ -575,8 +575,9 @@ class LoopbackNeighbours : public Stages, public testing::WithParamInterface<TLo
 TEST_P(LoopbackNeighbours, OnlyFromASwitchOnLoopback) {
     const auto& c = GetParam();
     // Port 4's neighbour gives an address that is not one: asked by neither.
-    Serve(c.Host, Records("qbridge.snmprec", {"1.0.8802.1.1.2.1.4.2.1.3.0.4.2.1.4.127.0.2.300|2|2",
-                                              "1.0.8802.1.1.2.1.4.2.1.3.0.2.3.1.4.10.0.0.24|2|2"},
+    Serve(c.Host, Records("qbridge.snmprec",
+                          {"1.0.8802.1.1.2.1.4.2.1.3.0.4.2.1.4.127.0.2.300|2|2",
+                           "1.0.8802.1.1.2.1.4.2.1.3.0.2.3.1.4.10.0.0.24|2|2"},
                           {"1.0.8802.1.1.2.1.4.2.1.3.0.2.3.1.4.127"}));
     for (const char* a : {"127.0.0.22", "10.0.0.24", "127.0.2.44", "127.0.2.300"})
         Serve(a, Records("neighbour.snmprec"));
@@ -596,10 +597,11 @@ TEST_P(LoopbackNeighbours, OnlyFromASwitchOnLoopback) {
     EXPECT_EQ(LoggedError("GetLLDPCachedInfo"), vt::TStringList{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, LoopbackNeighbours,
-                         testing::Values(TLoopbackCase{"SwitchOnLoopback", "127.0.0.10", {"10.0.0.24", "127.0.0.22"}},
-                                         TLoopbackCase{"SwitchElsewhere", "10.0.0.10", {"10.0.0.24"}}),
-                         [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, LoopbackNeighbours,
+    testing::Values(TLoopbackCase{"SwitchOnLoopback", "127.0.0.10", {"10.0.0.24", "127.0.0.22"}},
+                    TLoopbackCase{"SwitchElsewhere", "10.0.0.10", {"10.0.0.24"}}),
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST_F(Stages, CollectRemoteMacAddressesPassesOverEntriesWithoutAddressAndLogsAFailure) {
     Serve("127.0.0.22", Records("neighbour.snmprec"));

@@ -446,8 +446,9 @@ private slots:
                                    << "'255.255.255.255' is the broadcast address: nothing was sent.";
         QTest::newRow("this host") << "0.0.0.0"
                                    << "'0.0.0.0' is an address of this host (0.0.0.0/8): nothing was sent.";
-        QTest::newRow("link-local") << "169.254.7.7"
-                                    << "'169.254.7.7' is a link-local address (169.254.0.0/16): nothing was sent.";
+        QTest::newRow("link-local")
+            << "169.254.7.7"
+            << "'169.254.7.7' is a link-local address (169.254.0.0/16): nothing was sent.";
     }
     void badAddress() {
         QFETCH(QString, typed);
@@ -621,7 +622,8 @@ private slots:
         QFile file(QString::fromStdString(DataDir + "/switch.snmprec"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(file.readAll());
-        text.replace(QStringLiteral(".1.4.127.0.0.22|"), QStringLiteral(".1.4.") + address + QStringLiteral("|"));
+        text.replace(QStringLiteral(".1.4.127.0.0.22|"),
+                     QStringLiteral(".1.4.") + address + QStringLiteral("|"));
         network->Switch.SetRecords(ParseSnmpRec(text.toStdString(), "switch+neighbour"));
         auto form = Start({"/IP=127.0.0.21"});
         form->btnStart->click();

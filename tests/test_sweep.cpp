@@ -88,7 +88,8 @@ TEST_P(AllowedPrefixWidth, NoneWiderThanSlash8) {
 INSTANTIATE_TEST_SUITE_P(Table, AllowedPrefixWidth,
                          testing::Values(TAllowedCase{"0.0.0.0/0", false}, TAllowedCase{"0.0.0.0/1", false},
                                          TAllowedCase{"10.0.0.0/7", false}, TAllowedCase{"10.0.0.0/8", true},
-                                         TAllowedCase{"127.0.0.0/8", true}, TAllowedCase{"10.20.0.0/16", true},
+                                         TAllowedCase{"127.0.0.0/8", true},
+                                         TAllowedCase{"10.20.0.0/16", true},
                                          TAllowedCase{"192.168.1.7", true}),
                          [](const auto& tc) { return TestName(tc.index, tc.param.Prefix); });
 
@@ -131,10 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         TSendCase{"127.0.0.1", true, std::nullopt}, TSendCase{"126.255.255.255", false, std::nullopt},
         TSendCase{"128.0.0.0", false, std::nullopt},
         // Anything but strict dotted decimal: 127.0.2.300 must never become 127.0.2.44.
-        TSendCase{"127.0.2.300", true, NotIpv4}, TSendCase{"", true, NotIpv4}, TSendCase{"10.1.2", true, NotIpv4},
-        TSendCase{"1.2.3.4.5", true, NotIpv4}, TSendCase{"0x7f.0.0.1", true, NotIpv4},
-        TSendCase{"2130706433", true, NotIpv4}, TSendCase{"fe80::1", true, NotIpv4},
-        TSendCase{" 10.1.2.3", true, NotIpv4}, TSendCase{"host.example", true, NotIpv4}),
+        TSendCase{"127.0.2.300", true, NotIpv4}, TSendCase{"", true, NotIpv4},
+        TSendCase{"10.1.2", true, NotIpv4}, TSendCase{"1.2.3.4.5", true, NotIpv4},
+        TSendCase{"0x7f.0.0.1", true, NotIpv4}, TSendCase{"2130706433", true, NotIpv4},
+        TSendCase{"fe80::1", true, NotIpv4}, TSendCase{" 10.1.2.3", true, NotIpv4},
+        TSendCase{"host.example", true, NotIpv4}),
     [](const auto& tc) {
         return TestName(tc.index, tc.param.Address + (tc.param.LoopbackChosen ? " chosen" : ""));
     });
@@ -216,11 +218,13 @@ INSTANTIATE_TEST_SUITE_P(
         TReportCase{"CdpEmptyValue", {{true, ""}}, false, false, "none"},
         TReportCase{"LldpStationOnly", {{false, std::string("\x01\x00", 2)}}, false, false, "station only"},
         TReportCase{"LldpTelephone", {{false, std::string("\x04\x00", 2)}}, false, false, "telephone"},
-        TReportCase{"LldpWlanAccessPoint", {{false, std::string("\x10\x00", 2)}}, false, false,
-                    "WLAN access point"},
+        TReportCase{
+            "LldpWlanAccessPoint", {{false, std::string("\x10\x00", 2)}}, false, false, "WLAN access point"},
         TReportCase{"LldpRouter", {{false, std::string("\x08\x00", 2)}}, true, true, "router"},
-        TReportCase{"LldpBridgeTelephone", {{false, std::string("\x24\x00", 2)}}, true, false, "bridge, telephone"},
-        TReportCase{"LldpCVlanComponent", {{false, std::string("\x00\x80", 2)}}, false, false, "C-VLAN component"},
+        TReportCase{
+            "LldpBridgeTelephone", {{false, std::string("\x24\x00", 2)}}, true, false, "bridge, telephone"},
+        TReportCase{
+            "LldpCVlanComponent", {{false, std::string("\x00\x80", 2)}}, false, false, "C-VLAN component"},
         TReportCase{"LldpNoBit", {{false, std::string("\x00\x00", 2)}}, false, false, "none"},
         // Both protocols on one port: each name once.
         TReportCase{"CdpAndLldpRouter",
@@ -258,27 +262,29 @@ TEST_P(Gate, StateAndText) {
     n.State = NeighbourGate(n, o);
     EXPECT_EQ(n.State, c.State);
     EXPECT_EQ(NotQueriedText(n), c.Text);
-    EXPECT_EQ(SweepMaySend(c.Address, o), c.State == TNeighbourState::Swept || c.State == TNeighbourState::NotSwitch);
+    EXPECT_EQ(SweepMaySend(c.Address, o),
+              c.State == TNeighbourState::Swept || c.State == TNeighbourState::NotSwitch);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Gate,
-    testing::Values(
-        TGateCase{"Bridge", "127.0.1.5", true, false, false, TNeighbourState::Swept, ""},
-        TGateCase{"Router", "127.0.1.5", false, true, false, TNeighbourState::Swept, ""},
-        TGateCase{"StationOnly", "127.0.1.5", false, false, false, TNeighbourState::NotSwitch,
-                  "not a switch (capabilities: station only)"},
-        TGateCase{"StationOnlyAnyNeighbour", "127.0.1.5", false, false, true, TNeighbourState::Swept, ""},
-        TGateCase{"NoAddress", "", true, false, false, TNeighbourState::NoAddress, "no address"},
-        TGateCase{"Outside", "10.1.1.1", true, false, false, TNeighbourState::Outside, "outside the allowed prefixes"},
-        TGateCase{"LoopbackOutside", "127.0.0.1", true, false, true, TNeighbourState::Outside,
-                  "outside the allowed prefixes"},
-        TGateCase{"MulticastAllowed", "224.0.0.5", true, false, true, TNeighbourState::SpecialAddress,
-                  "a multicast address"},
-        TGateCase{"LinkLocalAllowed", "169.254.3.4", true, true, true, TNeighbourState::SpecialAddress,
-                  "a link-local address (169.254.0.0/16)"},
-        TGateCase{"ThisHostAllowed", "0.0.0.0", true, false, false, TNeighbourState::SpecialAddress,
-                  "an address of this host (0.0.0.0/8)"}),
+    testing::Values(TGateCase{"Bridge", "127.0.1.5", true, false, false, TNeighbourState::Swept, ""},
+                    TGateCase{"Router", "127.0.1.5", false, true, false, TNeighbourState::Swept, ""},
+                    TGateCase{"StationOnly", "127.0.1.5", false, false, false, TNeighbourState::NotSwitch,
+                              "not a switch (capabilities: station only)"},
+                    TGateCase{"StationOnlyAnyNeighbour", "127.0.1.5", false, false, true,
+                              TNeighbourState::Swept, ""},
+                    TGateCase{"NoAddress", "", true, false, false, TNeighbourState::NoAddress, "no address"},
+                    TGateCase{"Outside", "10.1.1.1", true, false, false, TNeighbourState::Outside,
+                              "outside the allowed prefixes"},
+                    TGateCase{"LoopbackOutside", "127.0.0.1", true, false, true, TNeighbourState::Outside,
+                              "outside the allowed prefixes"},
+                    TGateCase{"MulticastAllowed", "224.0.0.5", true, false, true,
+                              TNeighbourState::SpecialAddress, "a multicast address"},
+                    TGateCase{"LinkLocalAllowed", "169.254.3.4", true, true, true,
+                              TNeighbourState::SpecialAddress, "a link-local address (169.254.0.0/16)"},
+                    TGateCase{"ThisHostAllowed", "0.0.0.0", true, false, false,
+                              TNeighbourState::SpecialAddress, "an address of this host (0.0.0.0/8)"}),
     [](const auto& tc) { return tc.param.Name; });
 
 // --- placement -------------------------------------------------------------------------------

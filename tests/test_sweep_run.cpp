@@ -347,7 +347,7 @@ TEST(SweepHops, ASwitchFoundFartherFirstKeepsItsShortestHop) {
 // The seed 127.0.4.1 and what its neighbours say they are. Every neighbour has an agent that
 // would answer, so a packet sent to one is counted there.
 const std::vector<TNeighbourRow> Mixed{
-    {"127.0.4.2", true, "0100"},     // LLDP station only: a laptop
+    {"127.0.4.2", true, "0100"},      // LLDP station only: a laptop
     {"127.0.4.3", false, "00000490"}, // CDP host, phone, two-port MAC relay
     {"127.0.4.4", false, ""},         // nothing reported
     {"127.0.4.5", true, "0800"},      // LLDP router
@@ -401,14 +401,16 @@ TEST_P(SweepCapabilities, OnlySwitchesAndRoutersGetAPacket) {
         listed[n.Address] = std::string(NeighbourStateText(n.State)) + " " + NotQueriedText(n);
     const std::string queried = c.Hops > 0 ? "swept " : "beyond-hops beyond the hop limit";
     const auto notSwitch = [&](const std::string& capabilities) {
-        return c.QueryAnyNeighbour ? queried : "not-a-switch not a switch (capabilities: " + capabilities + ")";
+        return c.QueryAnyNeighbour ? queried
+                                   : "not-a-switch not a switch (capabilities: " + capabilities + ")";
     };
-    EXPECT_EQ(listed, (std::map<std::string, std::string>{{"127.0.4.2", notSwitch("station only")},
-                                                          {"127.0.4.3", notSwitch("host, phone, two-port MAC relay")},
-                                                          {"127.0.4.4", notSwitch("not reported")},
-                                                          {"127.0.4.5", queried},
-                                                          {"127.0.4.6", queried},
-                                                          {"127.0.4.7", notSwitch("telephone")}}));
+    EXPECT_EQ(listed,
+              (std::map<std::string, std::string>{{"127.0.4.2", notSwitch("station only")},
+                                                  {"127.0.4.3", notSwitch("host, phone, two-port MAC relay")},
+                                                  {"127.0.4.4", notSwitch("not reported")},
+                                                  {"127.0.4.5", queried},
+                                                  {"127.0.4.6", queried},
+                                                  {"127.0.4.7", notSwitch("telephone")}}));
 }
 
 const std::set<std::string> NotSwitches{"127.0.4.2", "127.0.4.3", "127.0.4.4", "127.0.4.7"};
@@ -416,24 +418,25 @@ const std::set<std::string> NotSwitches{"127.0.4.2", "127.0.4.3", "127.0.4.4", "
 INSTANTIATE_TEST_SUITE_P(
     Table, SweepCapabilities,
     testing::Values(
-        TCapabilityReachCase{"SwitchesAndRouters", false, 1, {"127.0.4.1", "127.0.4.5", "127.0.4.6"}, NotSwitches},
+        TCapabilityReachCase{
+            "SwitchesAndRouters", false, 1, {"127.0.4.1", "127.0.4.5", "127.0.4.6"}, NotSwitches},
         // Hop 0: nothing is swept past the seed, and the neighbour-MAC queries keep to the same rule.
         TCapabilityReachCase{"NeighbourMacQueries", false, 0, {"127.0.4.1"}, NotSwitches},
         // The old way, asked for: every neighbour inside the prefixes.
-        TCapabilityReachCase{"AnyNeighbour",
-                             true,
-                             1,
-                             {"127.0.4.1", "127.0.4.2", "127.0.4.3", "127.0.4.4", "127.0.4.5", "127.0.4.6",
-                              "127.0.4.7"},
-                             {}},
+        TCapabilityReachCase{
+            "AnyNeighbour",
+            true,
+            1,
+            {"127.0.4.1", "127.0.4.2", "127.0.4.3", "127.0.4.4", "127.0.4.5", "127.0.4.6", "127.0.4.7"},
+            {}},
         TCapabilityReachCase{"AnyNeighbourMacQueries", true, 0, {"127.0.4.1"}, {}}),
     [](const auto& tc) { return tc.param.Name; });
 
 // Neighbours at special addresses, reported as switches, each inside an allowed prefix: none is
 // sent anything. A datagram to 0.0.0.0 reaches this host's 127.0.0.1, where an agent counts it.
 TEST(SweepSpecialAddresses, NoneIsSentAPacketWhateverTheyAllow) {
-    const std::vector<std::string> special{"0.0.0.0", "224.0.0.5", "239.1.2.3", "255.255.255.255", "240.0.0.1",
-                                           "169.254.1.1"};
+    const std::vector<std::string> special{"0.0.0.0",         "224.0.0.5", "239.1.2.3",
+                                           "255.255.255.255", "240.0.0.1", "169.254.1.1"};
     TTestAgent seed("127.0.4.1", 161, "lantor", BareSwitch(special));
     TTestAgent thisHost("127.0.0.1", 161, "lantor", BareSwitch({}));
     seed.Start();
@@ -473,7 +476,8 @@ TEST(SweepSpecialAddresses, ASpecialSeedIsNeverSent) {
     o.Retries = 0;
     const TSweepResult result = TSweep(o).Run();
     ASSERT_EQ(result.Switches.size(), 1u);
-    EXPECT_EQ(result.Switches[0].Swept.Error, "'0.0.0.0' is an address of this host (0.0.0.0/8): nothing was sent.");
+    EXPECT_EQ(result.Switches[0].Swept.Error,
+              "'0.0.0.0' is an address of this host (0.0.0.0/8): nothing was sent.");
     EXPECT_EQ(thisHost.RequestCount(), 0u);
 }
 

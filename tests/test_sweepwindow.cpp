@@ -24,8 +24,8 @@
 #include <QtTest>
 
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -182,8 +182,10 @@ private slots:
             d.accept();
             [&] { QCOMPARE(d.lblProblem->isHidden(), accepted); }();
             if (prefixes.contains(QStringLiteral("/0")) || prefixes.contains(QStringLiteral("/7")))
-                [&] { QVERIFY2(d.lblProblem->text().contains(QStringLiteral("is wider than /8")),
-                               qPrintable(d.lblProblem->text())); }();
+                [&] {
+                    QVERIFY2(d.lblProblem->text().contains(QStringLiteral("is wider than /8")),
+                             qPrintable(d.lblProblem->text()));
+                }();
             // A refused dialog stays open; the user gives up.
             if (!accepted)
                 d.reject();
