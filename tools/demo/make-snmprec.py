@@ -168,6 +168,8 @@ def switch():
         r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.6.{idx}", STR, devid)
         r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.7.{idx}", STR, port)
         r.add(f"1.3.6.1.4.1.9.9.23.1.2.1.1.8.{idx}", STR, platform)
+        # Host, phone, two-port MAC relay; router, switch, IGMP.
+        r.hexstr(f"1.3.6.1.4.1.9.9.23.1.2.1.1.9.{idx}", [0, 0, 0x04, 0x90] if dev == 1 else [0, 0, 0, 0x29])
 
     # LLDP remote systems (time mark 0, local port = bridge port): the server on Gi1/0/24 and
     # the core switch on Te1/0/1, which speaks both protocols.
@@ -181,6 +183,8 @@ def switch():
         r.hexstr(f"1.0.8802.1.1.2.1.4.1.1.7.{idx}", portid)
         r.add(f"1.0.8802.1.1.2.1.4.1.1.8.{idx}", STR, desc)
         r.add(f"1.0.8802.1.1.2.1.4.1.1.9.{idx}", STR, name)
+        # Enabled capabilities: the server is a station only, the core a bridge and router.
+        r.hexstr(f"1.0.8802.1.1.2.1.4.1.1.12.{idx}", [0x01, 0x00] if port == 24 else [0x28, 0x00])
         for asub, octets in addrs:
             aidx = f"{idx}.{asub}.{len(octets)}." + ".".join(str(o) for o in octets)
             r.add(f"1.0.8802.1.1.2.1.4.2.1.3.{aidx}", INT, 2)
