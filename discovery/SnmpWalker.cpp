@@ -1,5 +1,7 @@
 #include "discovery/SnmpWalker.h"
 
+#include "platform/Exceptions.h"
+#include "shared/HostAddress.h"
 #include "snmp/SnmpClient.h"
 #include "snmp/vtSNMPLib.h"
 
@@ -21,6 +23,10 @@ TSnmpWalker::~TSnmpWalker() {
 
 void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
                        vt::TStringList& values) {
+    // The last check before the client: the socket layer reads an address part by part, so
+    // 127.0.2.300 would go to 127.0.2.44; and no address may be one no packet goes to.
+    if (const auto why = NoSendReason(host, true))
+        throw vt::Exception("'" + host + "' is " + *why + ": nothing was sent.");
     FClient->Walk(oid, host, FSettings.Credentials, oids, values);
 }
 

@@ -2,6 +2,7 @@
 // private network namespace (scripts/netns-run), where only loopback exists. The stages' own
 // cases run from in-memory tables in test_discovery_stages.cpp.
 #include "discovery/SNMPThread.h"
+#include "discovery/SnmpWalker.h"
 #include "platform/TextList.h"
 #include "tests/DiscoveryFixtures.h"
 #include "tools/TestAgent.h"
@@ -613,6 +614,36 @@ TEST_F(DiscoveryRun, ReadingTheListUnderItsLockDuringTheRunIsSafe) {
     for (const auto& e : run.List.Items)
         macs += e->Devices.size();
     EXPECT_EQ(macs, 6u + 1200u);
+}
+
+// The walker is the last step before the client: an address that is not strict dotted decimal
+// never reaches the socket layer, which reads it part by part (127.0.2.300 as 127.0.2.44), and a
+// special address is refused there too.
+TEST(SnmpWalkerGuard, RefusesWhatNoPacketMayGoTo) {
+    TTestAgent trap("127.0.2.44", 161, "lantor", Records("qbridge.snmprec"));
+    TTestAgent thisHost("127.0.0.1", 161, "lantor", Records("qbridge.snmprec"));
+    trap.Start();
+    thisHost.Start();
+    TSnmpSettings settings;
+    settings.TimeoutMs = 200;
+    settings.Retries = 0;
+    TSnmpWalker walker(settings);
+    for (const std::string host : {"127.0.2.300", "0.0.0.0", "224.0.0.5", "255.255.255.255"}) {
+        vt::TStringList oids, values;
+        try {
+            walker.Walk(host, "1.3.6.1.2.1.1.2", oids, values);
+            ADD_FAILURE() << "walked " << host;
+        } catch (const vt::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("'" + host + "' is "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(": nothing was sent."), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(trap.RequestCount(), 0u);
+    EXPECT_EQ(thisHost.RequestCount(), 0u);
+    // The same walker still walks a well-formed address.
+    vt::TStringList oids, values;
+    walker.Walk("127.0.2.44", "1.3.6.1.2.1.1.2", oids, values);
+    EXPECT_EQ(oids.size(), 1u);
 }
 
 } // namespace
