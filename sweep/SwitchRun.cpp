@@ -124,7 +124,7 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
             capabilitiesRead = true;
         };
         stages.NeighbourAllowed = [&](const std::string& neighbour) {
-            if (!allowed(neighbour))
+            if (allowed && !allowed(neighbour))
                 return false;
             if (options.QueryAnyNeighbour)
                 return true;

@@ -22,8 +22,8 @@ struct TSwitchRun {
     TNeighbourCapabilities CapabilitiesAt(int32_t ifIndex) const;
 };
 
-// allowed decides which neighbours are asked for their port's MAC; of those, only the ones that
-// report bridge or router capability are, unless options.QueryAnyNeighbour.
+// allowed (when set) decides which neighbours are asked for their port's MAC; of those, only the
+// ones that report bridge or router capability are, unless options.QueryAnyNeighbour.
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
                      const std::function<bool(const std::string&)>& allowed);
 
