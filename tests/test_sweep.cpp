@@ -287,6 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
                               TNeighbourState::SpecialAddress, "an address of this host (0.0.0.0/8)"}),
     [](const auto& tc) { return tc.param.Name; });
 
+// The settings kept with a sweep say when every neighbour was queried; otherwise they read as before.
+TEST(SweepSettingsText, NamesQueryAnyNeighbourOnlyWhenSet) {
+    TSweepOptions o;
+    o.Allowed.Add(ParseAllowedPrefix("10.20.0.0/16"));
+    EXPECT_EQ(TSweep::SettingsText(o), "allow=10.20.0.0/16; hops=3; parallel=8; snmp=1");
+    o.QueryAnyNeighbour = true;
+    EXPECT_EQ(TSweep::SettingsText(o), "allow=10.20.0.0/16; hops=3; parallel=8; snmp=1; query-any-neighbour");
+}
+
 // --- placement -------------------------------------------------------------------------------
 
 // A switch with ports 1..n ("p1".."pn"), MACs learnt on them and neighbours on some.

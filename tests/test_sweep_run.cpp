@@ -6,6 +6,7 @@
 #include "sweep/NeighbourRule.h"
 #include "sweep/Sweep.h"
 #include "sweep/SweepSink.h"
+#include "sweep/SwitchRun.h"
 #include "tests/TestNames.h"
 #include "tools/TestAgent.h"
 
@@ -431,6 +432,27 @@ INSTANTIATE_TEST_SUITE_P(
             {}},
         TCapabilityReachCase{"AnyNeighbourMacQueries", true, 0, {"127.0.4.1"}, {}}),
     [](const auto& tc) { return tc.param.Name; });
+
+// One switch run without an address filter, as a benchmark runs them one after another: the
+// switch-like neighbours are asked for their port MACs, the others not.
+TEST(SwitchRunAlone, AsksOnlySwitchLikeNeighboursWithoutAFilter) {
+    std::map<std::string, std::unique_ptr<TTestAgent>> agents;
+    agents["127.0.4.1"] = std::make_unique<TTestAgent>("127.0.4.1", 161, "lantor", SwitchRecords(Mixed));
+    for (const auto& n : Mixed)
+        agents[n.Address] = std::make_unique<TTestAgent>(n.Address, 161, "lantor", BareSwitch({}));
+    for (auto& [address, agent] : agents)
+        agent->Start();
+    TSweepOptions o;
+    o.TimeoutMs = 300;
+    o.Retries = 0;
+    const TSwitchRun run = RunSwitch("127.0.4.1", o, {});
+    EXPECT_EQ(run.Error, "");
+    std::set<std::string> asked;
+    for (const auto& [address, agent] : agents)
+        if (agent->RequestCount() > 0)
+            asked.insert(address);
+    EXPECT_EQ(asked, (std::set<std::string>{"127.0.4.1", "127.0.4.5", "127.0.4.6"}));
+}
 
 // Neighbours at special addresses, reported as switches, each inside an allowed prefix: none is
 // sent anything. A datagram to 0.0.0.0 reaches this host's 127.0.0.1, where an agent counts it.
