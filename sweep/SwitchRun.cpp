@@ -6,7 +6,6 @@
 #include "discovery/SnmpWalker.h"
 #include "discovery/Stages.h"
 #include "platform/Convert.h"
-#include "shared/HostAddress.h"
 #include "shared/vtDirs.h"
 #include "shared/vtUtils.h"
 #include "sweep/Sweep.h"
@@ -110,9 +109,6 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
         settings.TimeoutMs = options.TimeoutMs;
         settings.Retries = options.Retries;
         settings.Port = options.Port;
-        // Whatever queued it, no packet goes to an address that may never have one.
-        if (const auto why = NoSendReason(address, true))
-            throw vt::Exception("'" + address + "' is " + *why + ": nothing was sent.");
         TSnmpWalker walker(std::move(settings));
         TDiscoveryStages stages(walker, *run.Interfaces, log, progress);
         stages.PerVlan = options.PerVlan;
