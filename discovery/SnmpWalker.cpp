@@ -21,7 +21,19 @@ TSnmpWalker::~TSnmpWalker() {
 
 void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
                        vt::TStringList& values) {
-    FClient->Walk(oid, host, FSettings.Credentials, oids, values);
+    int outOfOrder = 0;
+    auto note = [&] {
+        if (outOfOrder > 0 && OnNote)
+            OnNote("The agent gave " + std::to_string(outOfOrder) + (outOfOrder == 1 ? " row" : " rows") +
+                   " of " + oid + " out of order; the walk went on past them.");
+    };
+    try {
+        FClient->Walk(oid, host, FSettings.Credentials, oids, values, &outOfOrder);
+    } catch (...) {
+        note();
+        throw;
+    }
+    note();
 }
 
 TSnmpSettings VlanContextSettings(const TSnmpSettings& settings, int vlan) {
@@ -36,5 +48,7 @@ TSnmpSettings VlanContextSettings(const TSnmpSettings& settings, int vlan) {
 }
 
 std::unique_ptr<TWalker> TSnmpWalker::ForVlan(int vlan) {
-    return std::make_unique<TSnmpWalker>(VlanContextSettings(FSettings, vlan));
+    auto walker = std::make_unique<TSnmpWalker>(VlanContextSettings(FSettings, vlan));
+    walker->OnNote = OnNote;
+    return walker;
 }

@@ -2,9 +2,16 @@
 #include "discovery/Stages.h"
 
 #include "discovery/Conversions.h"
+#include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
 #include "discovery/Walker.h"
 #include "platform/Exceptions.h"
+
+TDiscoveryStages::TDiscoveryStages(TWalker& walker, TInterfaceList& interfaces, TRunLog& log,
+                                   TRunProgress& progress)
+    : FWalker(walker), FInterfaces(interfaces), FLog(log), FProgress(progress) {
+    FWalker.OnNote = [&log](const std::string& line) { log.Note(line); };
+}
 
 void TDiscoveryStages::Run(const std::string& host) {
     const int vendor = GetDeviceVendor(host);

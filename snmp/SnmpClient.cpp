@@ -15,13 +15,6 @@ const char* const UsmStatsPrefix = "1.3.6.1.6.3.15.1.1.";
 
 using Clock = std::chrono::steady_clock;
 
-// The same test as the v1 walk's: whole arcs of base, and more of them.
-bool UnderBase(const std::string& oid, const std::string& base) {
-    if (oid.size() <= base.size() || oid.compare(0, base.size(), base) != 0)
-        return false;
-    return base.empty() || base.back() == '.' || oid[base.size()] == '.';
-}
-
 TUsmReportKind ReportKind(const std::string& oid) {
     const std::string prefix = UsmStatsPrefix;
     if (oid.compare(0, prefix.size(), prefix) == 0) {
@@ -358,29 +351,24 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
 }
 
 int TSnmpClient::Walk(const std::string& baseOID, const std::string& host,
-                      const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values) {
+                      const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values,
+                      int* outOfOrder) {
     if (credentials.Version == TSnmpVersion::V1)
-        return FTransport.Walk(baseOID, host, credentials.Community, oids, values);
-    return WalkWithBulk(baseOID, host, credentials, oids, values);
+        return FTransport.Walk(baseOID, host, credentials.Community, oids, values, outOfOrder);
+    return WalkWithBulk(baseOID, host, credentials, oids, values, outOfOrder);
 }
 
 int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& host,
                               const TSnmpCredentials& credentials, vt::TStringList& oids,
-                              vt::TStringList& values) {
-    int count = 0;
-    std::string previous;
-    // The v1 walk's rules: rows under the base, each after the one before; an exception ends
-    // the column like noSuchName does in v1. Rows past the end of the column are dropped.
+                              vt::TStringList& values, int* outOfOrder) {
+    TvtWalkRows rows(baseOID, FTransport.MaxWalkRows(), oids, values);
+    // The v1 walk's rules; an exception ends the column like noSuchName does in v1. Rows past
+    // the end of the column are dropped.
     auto take = [&](const TSnmpVarBind& row) {
-        if (IsSnmpException(row.Tag) || !UnderBase(row.Oid, baseOID) ||
-            (!previous.empty() && CompareOID(row.Oid, previous) <= 0))
+        if (IsSnmpException(row.Tag) || !rows.Take(row.Oid, row.Text))
             return false;
-        if (count >= FTransport.MaxWalkRows())
-            throw EvtSNMPWalkLimit(baseOID, count);
-        oids.push_back(row.Oid);
-        values.push_back(row.Text);
-        ++count;
-        previous = row.Oid;
+        if (outOfOrder)
+            *outOfOrder = rows.OutOfOrder();
         return true;
     };
     const bool bulk = credentials.MaxRepetitions > 0;
@@ -389,7 +377,7 @@ int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& hos
         TSnmpPdu request;
         request.Type = bulk ? asn1::GetBulkRequest : asn1::GetNextRequest;
         request.ErrorIndex = bulk ? repetitions : 0;
-        request.VarBinds.push_back({previous.empty() ? baseOID : previous, asn1::Null, {}});
+        request.VarBinds.push_back({rows.Last().empty() ? baseOID : rows.Last(), asn1::Null, {}});
         TSnmpPdu response;
         try {
             response = Request(host, credentials, request);
@@ -416,7 +404,7 @@ int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& hos
             break;
     }
     FLastMaxRepetitions = repetitions;
-    return count;
+    return rows.Count();
 }
 
 void TSnmpClient::GetNext(const std::string& oid, const std::string& host,

@@ -45,8 +45,9 @@ public:
     TSnmpClient& operator=(const TSnmpClient&) = delete;
 
     // The rows of the column base, in the order and with the values a v1 GetNext walk gives.
+    // outOfOrder, when given, counts the rows the agent gave out of order (see TvtWalkRows).
     int Walk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
-             vt::TStringList& oids, vt::TStringList& values);
+             vt::TStringList& oids, vt::TStringList& values, int* outOfOrder = nullptr);
     void GetNext(const std::string& oid, const std::string& host, const TSnmpCredentials& credentials,
                  std::string& value, std::string& nextOID);
     // One v2c or v3 request and its answer, retried on time-outs. An error-status raises
@@ -80,7 +81,7 @@ private:
     TEngine& Discover(const std::string& host);
     TKeys Keys(const TSnmpCredentials& credentials, const std::string& engineId);
     int WalkWithBulk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
-                     vt::TStringList& oids, vt::TStringList& values);
+                     vt::TStringList& oids, vt::TStringList& values, int* outOfOrder);
 
     TvtSNMP& FTransport;
     std::uint32_t FNextRequestID;

@@ -505,6 +505,105 @@ TEST_F(BulkFaultTest, SilentAgentGivesTheV1RetriesText) {
     }
 }
 
+// ---- agents that give a column out of numeric order ---------------------------------------
+
+const std::string Fdb = "1.3.6.1.2.1.17.4.3.1.2";
+const std::string Fdb1 = Fdb + ".0.26.43.60.77.94", Fdb2 = Fdb + ".0.80.86.1.2.3",
+                  Fdb3 = Fdb + ".0.80.86.1.2.4", Fdb4 = Fdb + ".0.80.86.1.2.5";
+const std::string FdbStatus1 = "1.3.6.1.2.1.17.4.3.1.3.0.26.43.60.77.94";
+const std::string BasePortIfIndex = "1.3.6.1.2.1.17.1.4.1.2";
+
+struct TOrderCase {
+    const char* Name;
+    std::string Column;
+    std::vector<std::pair<std::string, std::string>> Successors; // the agent's order
+    vt::TStringList Rows;                                        // what the walk gives, in that order
+    int OutOfOrder;
+};
+
+struct TOrderWalkCase {
+    TOrderCase Order;
+    TSnmpVersion Version;
+    int MaxRepetitions;
+};
+
+void PrintTo(const TOrderWalkCase& c, std::ostream* os) {
+    *os << c.Order.Name;
+}
+
+class OrderWalkTest : public testing::TestWithParam<TOrderWalkCase> {};
+
+// Rows come in the agent's order however it orders them; the walk ends where the column ends or
+// where a name comes a second time, and counts the rows that were not larger than the one before.
+TEST_P(OrderWalkTest, GoesOnPastRowsOutOfOrderAndStopsAtALoop) {
+    const TOrderCase& c = GetParam().Order;
+    vt::TStringList lines = {Fdb1 + "|2|1", Fdb2 + "|2|2", Fdb3 + "|2|2", Fdb4 + "|2|7", FdbStatus1 + "|2|3"};
+    for (int port : {1, 2, 19, 20, 21, 48})
+        lines.push_back(BasePortIfIndex + "." + std::to_string(port) + "|2|" + std::to_string(100 + port));
+    const std::string host = testsock::AgentHost("127.0.0.46");
+    TTestAgent agent(host, 0, "public", RecordsFromLines(lines));
+    agent.SetSuccessors(c.Successors);
+    agent.Start();
+    TvtSNMP transport;
+    transport.SetTimeout(2000); // the request count below must not include a retry
+    transport.SetPort(agent.Port());
+    TSnmpClient client(transport);
+    TSnmpCredentials credentials;
+    credentials.Version = GetParam().Version;
+    credentials.Community = "public";
+    credentials.MaxRepetitions = GetParam().MaxRepetitions;
+    vt::TStringList oids, values;
+    int outOfOrder = -1;
+    EXPECT_EQ(client.Walk(c.Column, host, credentials, oids, values, &outOfOrder),
+              static_cast<int>(c.Rows.size()));
+    EXPECT_EQ(oids, c.Rows);
+    EXPECT_EQ(values.size(), oids.size());
+    EXPECT_EQ(outOfOrder, c.OutOfOrder);
+    if (GetParam().MaxRepetitions == 0) { // one GetNext per row and one that ends the walk
+        EXPECT_EQ(agent.RequestCount(), c.Rows.size() + 1);
+    }
+}
+
+const TOrderCase OrderCases[] = {
+    // A forwarding table in the agent's own fixed order, as hashed tables come.
+    {"FixedOrder",
+     Fdb,
+     {{Fdb, Fdb3}, {Fdb3, Fdb1}, {Fdb1, Fdb4}, {Fdb4, Fdb2}, {Fdb2, FdbStatus1}},
+     {Fdb3, Fdb1, Fdb4, Fdb2},
+     2},
+    // The bridge port table as RouterOS 7 gives it: port 48 after port 19, then port 20 on.
+    {"PortAfterItsPlace",
+     BasePortIfIndex,
+     {{BasePortIfIndex + ".19", BasePortIfIndex + ".48"}, {BasePortIfIndex + ".48", BasePortIfIndex + ".20"}},
+     {BasePortIfIndex + ".1", BasePortIfIndex + ".2", BasePortIfIndex + ".19", BasePortIfIndex + ".48",
+      BasePortIfIndex + ".20", BasePortIfIndex + ".21"},
+     1},
+    // Back to a row already given: the walk ends there.
+    {"LoopBack", Fdb, {{Fdb, Fdb3}, {Fdb3, Fdb1}, {Fdb1, Fdb2}, {Fdb2, Fdb1}}, {Fdb3, Fdb1, Fdb2}, 1},
+    // Two rows in turn for ever.
+    {"TwoRowsInTurn", Fdb, {{Fdb, Fdb4}, {Fdb4, Fdb2}, {Fdb2, Fdb4}}, {Fdb4, Fdb2}, 1},
+};
+
+std::vector<TOrderWalkCase> OrderWalkCases() {
+    std::vector<TOrderWalkCase> cases;
+    for (const TOrderCase& c : OrderCases) {
+        cases.push_back({c, TSnmpVersion::V1, 0});
+        cases.push_back({c, TSnmpVersion::V2c, 0});
+        cases.push_back({c, TSnmpVersion::V2c, 2});
+        cases.push_back({c, TSnmpVersion::V2c, 25});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, OrderWalkTest, testing::ValuesIn(OrderWalkCases()),
+                         [](const testing::TestParamInfo<TOrderWalkCase>& p) {
+                             const TOrderWalkCase& c = p.param;
+                             return std::string(c.Order.Name) +
+                                    (c.Version == TSnmpVersion::V1 ? "V1"
+                                     : c.MaxRepetitions == 0       ? "V2cGetNext"
+                                                             : "Bulk" + std::to_string(c.MaxRepetitions));
+                         });
+
 // A GetBulk answer of the test agent stops before it outgrows a datagram; the walk still gets
 // every row, and Counter64, which a v1 agent skips, comes through.
 TEST(TestAgentV2c, LargeBulkAnswersFitADatagram) {

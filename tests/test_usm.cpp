@@ -207,7 +207,8 @@ TEST_P(CipherTest, KnownAnswer) {
     EXPECT_EQ(Hex(UsmEncrypt(c.Protocol, Bytes(c.Key), c.Boots, c.Time, c.Salt, Bytes(c.Plain), params)),
               c.Cipher);
     EXPECT_EQ(Hex(params), c.Params);
-    ASSERT_TRUE(UsmDecrypt(c.Protocol, Bytes(c.Key), c.Boots, c.Time, Bytes(c.Params), Bytes(c.Cipher), back));
+    ASSERT_TRUE(
+        UsmDecrypt(c.Protocol, Bytes(c.Key), c.Boots, c.Time, Bytes(c.Params), Bytes(c.Cipher), back));
     EXPECT_EQ(Hex(back), c.Plain);
 }
 
@@ -223,14 +224,16 @@ INSTANTIATE_TEST_SUITE_P(
         // FIPS 81 CBC example: key 0123456789abcdef, IV 1234567890abcdef. The pre-IV (key octets
         // 8-15) XOR the privacy parameters (boots 7, low salt 05060708) make that IV.
         CipherCase{"DES", TSnmpPrivProtocol::DES, "0123456789abcdef1234567f95adcae7", 7, 1234,
-                   0x0102030405060708ULL, "0000000705060708", "4e6f77206973207468652074696d6520666f7220616c6c20",
+                   0x0102030405060708ULL, "0000000705060708",
+                   "4e6f77206973207468652074696d6520666f7220616c6c20",
                    "e5c7cdde872bf27c43e934008c389c0f683788499a7c05f6"},
-        CipherCase{"AES128", TSnmpPrivProtocol::AES128, "2b7e151628aed2a6abf7158809cf4f3c" + KeyTail, 0x00010203,
-                   0x04050607, 0x08090a0b0c0d0e0fULL, "08090a0b0c0d0e0f", AesPlain,
+        CipherCase{"AES128", TSnmpPrivProtocol::AES128, "2b7e151628aed2a6abf7158809cf4f3c" + KeyTail,
+                   0x00010203, 0x04050607, 0x08090a0b0c0d0e0fULL, "08090a0b0c0d0e0f", AesPlain,
                    "3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b"
                    "26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eeac4c66f9ff7f2e6"},
-        CipherCase{"AES192", TSnmpPrivProtocol::AES192, "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b" + KeyTail,
-                   0x00010203, 0x04050607, 0x08090a0b0c0d0e0fULL, "08090a0b0c0d0e0f", AesPlain,
+        CipherCase{"AES192", TSnmpPrivProtocol::AES192,
+                   "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b" + KeyTail, 0x00010203, 0x04050607,
+                   0x08090a0b0c0d0e0fULL, "08090a0b0c0d0e0f", AesPlain,
                    "cdc80d6fddf18cab34c25909c99a417467ce7f7f81173621961a2b70171d3d7a"
                    "2e1e8a1dd59b88b1c8e60fed1efac4c9c05f9f9ca9834fa042ae8fba584b09ff"},
         CipherCase{"AES256", TSnmpPrivProtocol::AES256,
