@@ -396,9 +396,9 @@ INSTANTIATE_TEST_SUITE_P(Client, DiscardTest,
                          });
 
 TEST_F(ClientTest, LateAnswerToAnEarlierRequestIsDiscarded) {
-    // Request 1 is answered after 400 ms, long after its single attempt gave up (100 ms wait
-    // plus 100 ms draining). Request 2 is answered after 400 ms too, so the stale answer to
-    // request 1 arrives while request 2 waits.
+    // Request 1 is answered after 400 ms, long after its single attempt gave up (100 ms wait;
+    // the drain after it takes only what is queued). Request 2 is answered after 400 ms too, so
+    // the stale answer to request 1 arrives while request 2 waits.
     TFaultRule late;
     late.Fault = TAgentFault::Late;
     late.DelayMs = 400;
@@ -561,7 +561,7 @@ TEST(ClientRaw, DiscardedDatagramsDoNotRestartTheDeadline) {
     } catch (const vt::Exception& e) {
         EXPECT_EQ(std::string(e.what()), TimedOutRetriesText);
     }
-    // 200 ms of waiting plus a short drain; a restarting deadline would run to 1.2 s.
+    // 200 ms of waiting; a restarting deadline would run to 1.2 s.
     EXPECT_LT(ElapsedMs(start), 800);
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -682,6 +683,48 @@ TEST_P(NoAnswerTest, RaisesNoAnswerWithTriesAndWait) {
     }
     testsock::Close(sink);
 }
+
+class SilentCostTest : public testing::TestWithParam<TSnmpVersion> {};
+
+// After a time-out the client only clears what is already queued: a silent agent costs tries
+// times the time-out, not a second wait per try (that would take 1.8 s here).
+TEST_P(SilentCostTest, SilentAgentCostsTriesTimesTheTimeOut) {
+    const char* const host = "127.0.0.44";
+    const testsock::THandle sink = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(sink, testsock::NoHandle);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, host, &a.sin_addr);
+    ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
+    TvtSNMP transport;
+    transport.SetTimeout(300);
+    transport.SetRetries(2);
+    transport.SetPort(ntohs(a.sin_port));
+    TSnmpClient client(transport);
+    TSnmpCredentials credentials;
+    credentials.Version = GetParam();
+    credentials.Community = "public";
+    credentials.User = "nobody";
+    vt::TStringList oids, values;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(client.Walk("1.3.6.1.2.1.2.2.1.2", host, credentials, oids, values), EvtSNMPNoAnswer);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    EXPECT_GE(elapsed, 810); // the waits count whole milliseconds
+    EXPECT_LT(elapsed, 1350);
+    testsock::Close(sink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, SilentCostTest,
+                         testing::Values(TSnmpVersion::V1, TSnmpVersion::V2c, TSnmpVersion::V3),
+                         [](const testing::TestParamInfo<TSnmpVersion>& p) {
+                             return p.param == TSnmpVersion::V1    ? std::string("V1")
+                                    : p.param == TSnmpVersion::V2c ? std::string("V2c")
+                                                                   : std::string("V3");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Client, NoAnswerTest,
                          testing::Values(TNoAnswerCase{"V2cSilent", TSnmpVersion::V2c, true},
