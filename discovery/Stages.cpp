@@ -47,7 +47,7 @@ int TDiscoveryStages::GetDeviceVendor(const std::string& host) {
         return 1;
     case 11:
         return 2;
-    default:
+    default: // 0 too: an enterprise unknown goes the generic way
         return 3;
     }
 }

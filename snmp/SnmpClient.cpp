@@ -53,6 +53,12 @@ std::uint32_t EngineTimeNow(std::uint32_t time, Clock::time_point at) {
     return time + static_cast<std::uint32_t>(elapsed);
 }
 
+// Wipes a string's bytes when the scope ends, also by an exception.
+struct TWipeOnExit {
+    std::string& Text;
+    ~TWipeOnExit() { UsmWipe(Text.data(), Text.size()); }
+};
+
 void CheckPassphrase(const std::string& passphrase, const char* which) {
     if (passphrase.size() < MinUsmPassphraseLength)
         throw vt::Exception(std::string("SNMP v3: the ") + which + " passphrase must have at least " +
@@ -94,17 +100,22 @@ TSnmpClient::TSnmpClient(TvtSNMP& transport) : FTransport(transport) {
 }
 
 TSnmpClient::~TSnmpClient() {
-    for (auto& [name, keys] : FKeyCache) {
-        UsmWipe(const_cast<char*>(name.data()), name.size());
-        UsmWipe(keys.Auth.data(), keys.Auth.size());
-        UsmWipe(keys.Priv.data(), keys.Priv.size());
-    }
+    for (auto& entry : FKeyCache)
+        UsmWipe(const_cast<char*>(entry.first.data()), entry.first.size());
+}
+
+TSnmpClient::TKeys::~TKeys() {
+    UsmWipe(Auth.data(), Auth.size());
+    UsmWipe(Priv.data(), Priv.size());
 }
 
 bool TSnmpClient::Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher) {
     const int port = FTransport.Port();
     sockaddr_in expected;
     TvtUDPSocket::MakeAddress(host, port, expected);
+    // A broken datagram from the host does not end the wait (a good answer may follow); a try
+    // that ends without a good one raises it instead of the time-out.
+    std::string malformed;
     try {
         FTransport.SendString(host, port, packet);
         // Datagrams from elsewhere or that do not answer this request are dropped; the
@@ -123,10 +134,18 @@ bool TSnmpClient::Attempt(const std::string& host, const std::string& packet, co
             FTransport.ReceiveString(from, fromPort, bytes, remaining);
             sockaddr_in sender;
             TvtUDPSocket::MakeAddress(from, fromPort, sender);
-            if (std::memcmp(&sender.sin_addr, &expected.sin_addr, sizeof sender.sin_addr) == 0 &&
-                sender.sin_port == expected.sin_port && matcher(bytes))
+            if (std::memcmp(&sender.sin_addr, &expected.sin_addr, sizeof sender.sin_addr) != 0 ||
+                sender.sin_port != expected.sin_port)
+                continue;
+            if (std::string wrong = BerMalformation(bytes); !wrong.empty())
+                malformed = std::move(wrong);
+            else if (matcher(bytes, malformed))
                 return true;
         }
+    } catch (const EvtTimeOutException&) {
+        if (!malformed.empty())
+            throw EvtSNMPMalformed(host, malformed);
+        throw;
     } catch (const EvtSocketError& e) {
         if (e.ErrCode != WSAECONNRESET_CODE)
             throw;
@@ -171,7 +190,7 @@ TSnmpPdu TSnmpClient::RequestV2c(const std::string& host, const TSnmpCredentials
     TSnmpPdu response;
     Exchange(
         host, [&] { return packet; },
-        [&](const std::string& bytes) {
+        [&](const std::string& bytes, std::string&) {
             std::string community;
             TSnmpPdu answer;
             if (!DecodeV2cMessage(bytes, community, answer) || answer.Type != asn1::GetResponse ||
@@ -204,7 +223,7 @@ TSnmpClient::TEngine& TSnmpClient::Discover(const std::string& host) {
             msgIDs.insert(m.MsgID);
             return EncodeV3Message(m);
         },
-        [&](const std::string& bytes) {
+        [&](const std::string& bytes, std::string&) {
             TSnmpV3Message m;
             if (!DecodeV3Message(bytes, m) || msgIDs.count(m.MsgID) == 0 || m.Usm.EngineId.empty())
                 return false;
@@ -233,23 +252,32 @@ TSnmpClient::TKeys TSnmpClient::Keys(const TSnmpCredentials& credentials, const 
         CheckPassphrase(credentials.PrivPassphrase, "privacy");
     }
     // Password to key hashes a megabyte (and the Reeder extension does it again): once per
-    // engine and user, not per request.
+    // engine and user, not per request. The name holds the passphrases: built in one buffer
+    // without temporaries, and wiped however this ends.
+    const std::string none;
+    const std::string& privPassphrase = priv ? credentials.PrivPassphrase : none;
     std::string name;
+    const TWipeOnExit wipeName{name};
+    name.reserve(4 + engineId.size() + credentials.AuthPassphrase.size() + privPassphrase.size());
     name += static_cast<char>('0' + static_cast<int>(credentials.AuthProtocol));
     name += static_cast<char>('0' + (priv ? static_cast<int>(credentials.PrivProtocol) : 0));
-    name += engineId + '\0' + credentials.AuthPassphrase + '\0' + (priv ? credentials.PrivPassphrase : "");
+    name.append(engineId)
+        .append(1, '\0')
+        .append(credentials.AuthPassphrase)
+        .append(1, '\0')
+        .append(privPassphrase);
     const auto cached = FKeyCache.find(name);
     if (cached != FKeyCache.end())
         return cached->second;
     std::string ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.AuthPassphrase);
+    const TWipeOnExit wipeKu{ku};
     keys.Auth = UsmLocalizeKey(credentials.AuthProtocol, ku, engineId);
-    UsmWipe(ku.data(), ku.size());
     if (priv) {
+        UsmWipe(ku.data(), ku.size());
         ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.PrivPassphrase);
         keys.Priv = UsmPrivKey(credentials.AuthProtocol, credentials.PrivProtocol, ku, engineId);
-        UsmWipe(ku.data(), ku.size());
     }
-    FKeyCache.emplace(std::move(name), keys);
+    FKeyCache.emplace(name, keys);
     return keys;
 }
 
@@ -260,12 +288,13 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
     const bool priv = (levelFlags & usmflag::Priv) != 0;
     const std::size_t digestLength = auth ? UsmDigestLength(credentials.AuthProtocol) : 0;
     TEngine* engine = &Discover(host);
-    TKeys keys = Keys(credentials, engine->Id);
+    const TKeys keys = Keys(credentials, engine->Id);
     for (int resync = 0;; ++resync) {
         std::set<std::int32_t> msgIDs;
         TSnmpPdu response;
         TUsmSecurityParameters reportUsm;
         bool reportAuthenticated = false;
+        std::string engineReportOid;
         auto encode = [&] {
             TSnmpV3Message m;
             m.MsgID = static_cast<std::int32_t>(FNextMsgID++ & 0x7FFFFFFF);
@@ -286,7 +315,7 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
             msgIDs.insert(m.MsgID);
             return bytes;
         };
-        auto matcher = [&](const std::string& bytes) {
+        auto matcher = [&](const std::string& bytes, std::string& malformed) {
             TSnmpV3Message m;
             if (!DecodeV3Message(bytes, m) || msgIDs.count(m.MsgID) == 0)
                 return false;
@@ -308,10 +337,22 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
                                 m.Usm.PrivParams, m.Data, scoped))
                     return false;
             }
+            if (std::string wrong = BerMalformation(scoped); !wrong.empty()) {
+                malformed = std::move(wrong);
+                return false;
+            }
             std::string contextEngineId, contextName;
             TSnmpPdu answer;
             if (!DecodeScopedPdu(scoped, contextEngineId, contextName, answer))
                 return false;
+            // Anyone can send an unauthenticated unknownEngineID report: it never changes the
+            // engine this session found. The wait goes on for the real answer; a try that ends
+            // without one ends with the report.
+            if (answer.Type == asn1::Report && !signedAnswer && !answer.VarBinds.empty() &&
+                ReportKind(answer.VarBinds[0].Oid) == TUsmReportKind::UnknownEngineID) {
+                engineReportOid = answer.VarBinds[0].Oid;
+                return false;
+            }
             if (answer.Type == asn1::Report) {
                 reportUsm = m.Usm;
                 reportAuthenticated = signedAnswer;
@@ -324,23 +365,25 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
             return true;
         };
         // Agents drop what they cannot decrypt without a report (net-snmp does).
-        Exchange(host, encode, matcher,
-                 priv
-                     ? "\r\nAn agent that cannot decrypt a request does not answer: check the user's privacy "
-                       "passphrase and protocol."
-                     : "");
+        try {
+            Exchange(host, encode, matcher,
+                     priv ? "\r\nAn agent that cannot decrypt a request does not answer: check the user's "
+                            "privacy passphrase and protocol."
+                          : "");
+        } catch (const EvtSNMPNoAnswer&) {
+            if (engineReportOid.empty())
+                throw;
+            throw EvtSNMPReport(
+                TUsmReportKind::UnknownEngineID,
+                UsmReportText(TUsmReportKind::UnknownEngineID, host, credentials, engineReportOid));
+        }
         if (response.Type != asn1::Report)
             return response;
         const std::string oid = response.VarBinds.empty() ? std::string() : response.VarBinds[0].Oid;
         const TUsmReportKind kind = ReportKind(oid);
-        // Once: the agent's clock moved on (an authenticated report tells its time), or it
-        // restarted with a new engine ID.
-        if (resync == 0 && ((kind == TUsmReportKind::NotInTimeWindow && reportAuthenticated) ||
-                            (kind == TUsmReportKind::UnknownEngineID && !reportUsm.EngineId.empty()))) {
-            if (reportUsm.EngineId != engine->Id) {
-                engine->Id = reportUsm.EngineId;
-                keys = Keys(credentials, engine->Id);
-            }
+        // Once: the agent's clock moved on, as an authenticated report from the same engine tells.
+        if (resync == 0 && kind == TUsmReportKind::NotInTimeWindow && reportAuthenticated &&
+            reportUsm.EngineId == engine->Id) {
             engine->Boots = reportUsm.Boots;
             engine->Time = reportUsm.Time;
             engine->At = Clock::now();

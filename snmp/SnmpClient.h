@@ -64,12 +64,18 @@ private:
         std::uint32_t Time = 0;
         std::chrono::steady_clock::time_point At;
     };
+    // Every copy wipes its keys when it goes.
     struct TKeys {
         std::string Auth;
         std::string Priv;
+        TKeys() = default;
+        TKeys(const TKeys&) = default;
+        TKeys& operator=(const TKeys&) = default;
+        ~TKeys();
     };
-    // What one attempt waits for: true once a datagram from the host is the answer.
-    using TMatcher = std::function<bool(const std::string& packet)>;
+    // What one attempt waits for: true once a datagram from the host is the answer. A datagram
+    // whose inner part (a decrypted scoped PDU) breaks the encoding rules sets malformed.
+    using TMatcher = std::function<bool(const std::string& packet, std::string& malformed)>;
 
     bool Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher);
     // Sends and waits, retrying on time-outs; hint is added to the final time-out's text.

@@ -267,6 +267,9 @@ bool TvtSNMP::SendAndReceive() {
     const int port = Port();
     sockaddr_in expected;
     MakeAddress(host, port, expected);
+    // A broken datagram from the agent does not end the wait: a good answer may follow. Only
+    // when none does is the try's failure the broken one rather than a time-out.
+    std::string malformed;
     try {
         SendString(host, port, request.Packet);
         // Only a GetResponse with this request's id from the host and port asked counts;
@@ -288,8 +291,10 @@ bool TvtSNMP::SendAndReceive() {
             if (std::memcmp(&sender.sin_addr, &expected.sin_addr, sizeof sender.sin_addr) == 0 &&
                 sender.sin_port == expected.sin_port) {
                 response.Reset();
-                if (response.Decode(response.Packet) && response.PDUType == asn1::GetResponse &&
-                    response.RequestID == request.RequestID) {
+                if (std::string wrong = BerMalformation(response.Packet); !wrong.empty()) {
+                    malformed = std::move(wrong);
+                } else if (response.Decode(response.Packet) && response.PDUType == asn1::GetResponse &&
+                           response.RequestID == request.RequestID) {
                     request.Host = from;
                     request.Port = fromPort;
                     break;
@@ -300,6 +305,8 @@ bool TvtSNMP::SendAndReceive() {
         }
     } catch (const EvtTimeOutException&) {
         response.Packet.clear();
+        if (!malformed.empty())
+            throw EvtSNMPMalformed(host, malformed);
         throw;
     } catch (const EvtSocketError& e) {
         if (e.ErrCode != WSAECONNRESET_CODE)

@@ -80,6 +80,15 @@ public:
     int WaitMs;
 };
 
+// The agent answered, but only with a datagram that breaks the encoding rules (see
+// BerMalformation), and no good answer came in the same try. What names what was wrong.
+class EvtSNMPMalformed : public vt::Exception {
+public:
+    EvtSNMPMalformed(const std::string& host, const std::string& what)
+        : vt::Exception("Malformed answer from " + host + ": " + what), What(what) {}
+    std::string What;
+};
+
 // A walk that read MaxWalkRows rows and still got answers inside the column: an agent that
 // keeps inventing larger names would otherwise never let it end.
 class EvtSNMPWalkLimit : public vt::Exception {

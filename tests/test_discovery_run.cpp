@@ -391,6 +391,32 @@ TEST_F(DiscoveryRun, ForwardingTableOutOfOrderGivesEveryDeviceAndOneNote) {
               reordered.LogLines.end());
 }
 
+// An answer that cannot be read is reported as such, not as no answer at all.
+TEST_F(DiscoveryRun, MalformedAnswerEndsTheRunSayingSo) {
+    TTestAgent& agent = Serve("127.0.0.10", Records("qbridge.snmprec"));
+    TFaultRule rule;
+    rule.Fault = TAgentFault::Malformed;
+    rule.Payload = std::string("\x30\x84\xFF\xFF\xFF\xFF\x02\x01\x00", 9);
+    agent.SetFault(rule);
+    TRun run;
+    Discover(run, "127.0.0.10");
+    EXPECT_EQ(run.ErrorMessage,
+              "Malformed answer from 127.0.0.10: length 4294967295 runs past the end of the message");
+    EXPECT_EQ(run.ErrorAdvice, "");
+    EXPECT_EQ(agent.RequestCount(), 1u);
+}
+
+// A sysObjectID outside 1.3.6.1.4.1, as a real device gives: the generic way, to the end.
+TEST_F(DiscoveryRun, SysObjectIdOutsideTheEnterprisesGoesTheGenericWay) {
+    Serve("127.0.0.10", Records("qbridge.snmprec", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.19849"}));
+    TRun run;
+    Discover(run, "127.0.0.10");
+    EXPECT_EQ(run.ErrorMessage, "");
+    EXPECT_EQ(run.Percents(), AllPercents);
+    ASSERT_NE(run.ByIfIndex(10102), nullptr);
+    EXPECT_EQ(run.ByIfIndex(10102)->VlanId, 10);
+}
+
 TEST_F(DiscoveryRun, LoggingOffWritesNoFile) {
     Serve("127.0.0.10", Records("qbridge.snmprec"));
     TTempDir dir;

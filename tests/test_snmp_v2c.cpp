@@ -684,6 +684,139 @@ TEST_P(NoAnswerTest, RaisesNoAnswerWithTriesAndWait) {
     testsock::Close(sink);
 }
 
+// ---- answers that break the encoding rules --------------------------------------------------
+
+// Answers every datagram with the same bytes, from the port it was sent to.
+class TPayloadResponder {
+public:
+    TPayloadResponder(const std::string& address, std::string payload) : FPayload(std::move(payload)) {
+        FSocket = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        if (bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw vt::Exception("bind " + address);
+        socklen_t len = sizeof a;
+        getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
+        FPort = ntohs(a.sin_port);
+        FThread = std::thread([this] {
+            while (!FStop) {
+                pollfd p{FSocket, POLLIN, 0};
+                if (testsock::Poll(&p, 1, 20) <= 0)
+                    continue;
+                char buffer[65536];
+                sockaddr_in peer{};
+                socklen_t peerLen = sizeof peer;
+                if (recvfrom(FSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&peer),
+                             &peerLen) < 0)
+                    continue;
+                ++FRequests;
+                sendto(FSocket, FPayload.data(), FPayload.size(), 0, reinterpret_cast<sockaddr*>(&peer),
+                       peerLen);
+            }
+        });
+    }
+    ~TPayloadResponder() {
+        FStop = true;
+        FThread.join();
+        testsock::Close(FSocket);
+    }
+    int Port() const { return FPort; }
+    int Requests() const { return FRequests; }
+
+private:
+    std::string FPayload;
+    testsock::THandle FSocket = testsock::NoHandle;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FRequests{0};
+    std::thread FThread;
+};
+
+// A GetResponse holding one varbind, name and value already encoded as content.
+std::string AnswerWith(const std::string& nameContent, std::uint8_t tag, const std::string& content) {
+    return EncodeAgentResponse(
+        "public", EncodeInteger(1), 0, 0,
+        EncodeTLV(EncodeTLV(nameContent, asn1::ObjectId) + EncodeTLV(content, tag), asn1::Sequence));
+}
+
+std::string Nested(int depth) {
+    std::string m;
+    for (int i = 0; i < depth; ++i)
+        m = EncodeTLV(m, asn1::Sequence);
+    return m;
+}
+
+struct TMalformedCase {
+    const char* Name;
+    std::string Payload;
+    std::string What;
+};
+
+const TMalformedCase MalformedCases[] = {
+    {"LengthFFFFFFFF", Bytes("3084FFFFFFFF020100"), "length 4294967295 runs past the end of the message"},
+    {"NestedSequences", Nested(5000), "items nested more than 16 deep"},
+    {"SubIdentifierOf64Bits",
+     AnswerWith(EncodeOID("1.3.6.1.2.1.1.2") + EncodeSubId(-1), asn1::Integer, "\x01"),
+     "a sub-identifier longer than 32 bits"},
+    {"IntegerOf200Bytes", AnswerWith(EncodeOID("1.3.6.1.2.1.1.2.0"), asn1::Integer, std::string(200, '\x01')),
+     "an INTEGER of 200 bytes"},
+};
+
+struct TMalformedVersionCase {
+    TMalformedCase Case;
+    TSnmpVersion Version;
+};
+
+void PrintTo(const TMalformedVersionCase& c, std::ostream* os) {
+    *os << c.Case.Name;
+}
+
+class MalformedAnswerTest : public testing::TestWithParam<TMalformedVersionCase> {};
+
+// The one answer there is cannot be read: the query ends with what was wrong and where, after
+// one try, not with a time-out's "no answer".
+TEST_P(MalformedAnswerTest, IsReportedAsMalformedNamingTheHost) {
+    const std::string host = testsock::AgentHost("127.0.0.47");
+    TPayloadResponder responder(host, GetParam().Case.Payload);
+    TvtSNMP transport;
+    transport.SetTimeout(150);
+    transport.SetRetries(2);
+    transport.SetPort(responder.Port());
+    TSnmpClient client(transport);
+    TSnmpCredentials credentials;
+    credentials.Version = GetParam().Version;
+    credentials.Community = "public";
+    credentials.User = "nobody";
+    vt::TStringList oids, values;
+    try {
+        client.Walk("1.3.6.1.2.1.1.2", host, credentials, oids, values);
+        ADD_FAILURE() << "no exception";
+    } catch (const EvtSNMPMalformed& e) {
+        EXPECT_EQ(std::string(e.what()), "Malformed answer from " + host + ": " + GetParam().Case.What);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not reported as malformed: " << e.what();
+    }
+    EXPECT_TRUE(oids.empty());
+    EXPECT_EQ(responder.Requests(), 1);
+}
+
+std::vector<TMalformedVersionCase> MalformedVersionCases() {
+    std::vector<TMalformedVersionCase> cases;
+    for (const TMalformedCase& c : MalformedCases)
+        for (TSnmpVersion v : {TSnmpVersion::V1, TSnmpVersion::V2c, TSnmpVersion::V3})
+            cases.push_back({c, v});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, MalformedAnswerTest, testing::ValuesIn(MalformedVersionCases()),
+                         [](const testing::TestParamInfo<TMalformedVersionCase>& p) {
+                             const TSnmpVersion v = p.param.Version;
+                             return std::string(p.param.Case.Name) + (v == TSnmpVersion::V1    ? "V1"
+                                                                      : v == TSnmpVersion::V2c ? "V2c"
+                                                                                               : "V3");
+                         });
+
 class SilentCostTest : public testing::TestWithParam<TSnmpVersion> {};
 
 // After a time-out the client only clears what is already queued: a silent agent costs tries
