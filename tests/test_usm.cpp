@@ -157,6 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
             "fdcaeab1a34d4a6b4b636e070a38bce737"}),
     [](const testing::TestParamInfo<DigestCase>& p) { return std::string(p.param.Name); });
 
+// The key is cut from a longer hash (SHA-512 for AES-128): the rest of the hash must not stay
+// behind in the returned string's spare room.
+TEST(UsmKeys, PrivKeyLeavesNoHashTailInItsBuffer) {
+    const std::string ku = UsmPasswordToKey(TSnmpAuthProtocol::SHA512, "maplesyrup");
+    const std::string full = UsmLocalizeKey(TSnmpAuthProtocol::SHA512, ku, EngineA3);
+    ASSERT_EQ(full.size(), 64u);
+    const std::string key = UsmPrivKey(TSnmpAuthProtocol::SHA512, TSnmpPrivProtocol::AES128, ku, EngineA3);
+    ASSERT_EQ(key, full.substr(0, 16));
+    const std::string spare(key.data() + key.size(), key.capacity() - key.size());
+    EXPECT_EQ(spare.find(full.substr(24, 8)), std::string::npos);
+}
+
 // ---- ciphers -----------------------------------------------------------------------------
 
 // A known answer for each cipher, through UsmEncrypt's key slice and IV: the key holds the
