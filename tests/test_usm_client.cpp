@@ -14,9 +14,49 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <vector>
+
+// While a test watches, every block given back through operator delete is searched for byte
+// patterns (key material) first: what the client holds must be wiped before its memory goes.
+namespace freed {
+std::atomic<bool> Watching{false};
+std::atomic<int> Hits{0};
+const std::vector<std::string>* Patterns = nullptr;
+
+void Check(const void* block, std::size_t size) noexcept {
+    if (block == nullptr || !Watching.load())
+        return;
+    for (const std::string& pattern : *Patterns)
+        if (memmem(block, size, pattern.data(), pattern.size()) != nullptr)
+            ++Hits;
+}
+} // namespace freed
+
+// Not inlined, no more than the two below: the compiler would take malloc and operator delete, or
+// operator new and free, for a mismatched pair.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+    freed::Check(block, block ? malloc_usable_size(block) : 0);
+    std::free(block);
+}
+
+[[gnu::noinline]] void operator delete(void* block, std::size_t size) noexcept {
+    freed::Check(block, size);
+    std::free(block);
+}
 
 namespace {
 
@@ -267,6 +307,36 @@ TEST_P(UsmDropTest, DroppedAnswerIsPassedOverForTheRealOne) {
     EXPECT_EQ(Walk(), (vt::TStringList{"fake-switch"}));
     EXPECT_EQ(FAgent->Requests(), 2); // the row, then the end of the view: no retries
     EXPECT_EQ(FAgent->OtherEngineRequests(), 0);
+}
+
+// The key cache's name for an engine and user holds the passphrases, and the localised keys are
+// copied into every request: none of it may reach the allocator unwiped, whether the keys were
+// derived or found in the cache, and when the client goes.
+TEST_F(UsmClientTest, KeyMaterialIsWipedBeforeItsMemoryIsFreed) {
+    Start(TAgentMode::Normal);
+    const std::string authKu = UsmPasswordToKey(TSnmpAuthProtocol::SHA256, AuthPass);
+    const std::string privKu = UsmPasswordToKey(TSnmpAuthProtocol::SHA256, PrivPass);
+    const std::vector<std::string> patterns = {
+        EngineId + std::string(1, '\0') + AuthPass, // the cache's name
+        UsmLocalizeKey(TSnmpAuthProtocol::SHA256, authKu, EngineId),
+        UsmPrivKey(TSnmpAuthProtocol::SHA256, TSnmpPrivProtocol::AES128, privKu, EngineId)};
+    freed::Patterns = &patterns;
+    freed::Hits = 0;
+    freed::Watching = true;
+    {
+        TvtSNMP transport;
+        transport.SetPort(FAgent->Port());
+        transport.SetTimeout(200);
+        TSnmpClient client(transport);
+        for (int walk = 0; walk < 2; ++walk) {
+            vt::TStringList oids, values;
+            client.Walk("1.3.6.1.2.1.1.5", AgentAddress, FCredentials, oids, values);
+            EXPECT_EQ(values, (vt::TStringList{"fake-switch"}));
+        }
+    }
+    freed::Watching = false;
+    EXPECT_EQ(freed::Hits, 0);
+    EXPECT_EQ(FAgent->Requests(), 4);
 }
 
 // Anyone can send an unauthenticated unknownEngineID report: it never makes the session take
