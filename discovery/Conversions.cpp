@@ -126,7 +126,11 @@ int IndexOfValue(const vt::TStringList& list, const std::string& text) {
 }
 
 int GetEnterpriseNumber(const std::string& oid) {
+    if (oid.rfind("1.3.6.1.4.1.", 0) != 0)
+        return 0;
     vt::TStringList parts;
     SplitAtChar(oid, '.', parts);
-    return vt::StrToIntDef(vt::ListAt(parts, 6), -1);
+    if (parts.size() < 7)
+        return 0;
+    return vt::StrToIntDef(parts[6], -1);
 }

@@ -24,5 +24,6 @@ std::string LldpIdText(int subtype, const std::string& octets, bool portId);
 // Position of the first item equal to text (case-sensitive), -1 when there is none.
 int IndexOfValue(const vt::TStringList& list, const std::string& text);
 // Component 6 of a dotted OID (the enterprise number of a sysObjectID) as an integer, -1 when
-// it is not a number. Fewer than seven components raise vt::EListError.
+// it is not a number. 0, enterprise unknown, for an OID with fewer than seven components or not
+// under 1.3.6.1.4.1: real devices answer 1.3.6.1.4.19849.
 int GetEnterpriseNumber(const std::string& oid);

@@ -27,7 +27,19 @@ void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStr
     // 127.0.2.300 would go to 127.0.2.44; and no address may be one no packet goes to.
     if (const auto why = NoSendReason(host, true))
         throw vt::Exception("'" + host + "' is " + *why + ": nothing was sent.");
-    FClient->Walk(oid, host, FSettings.Credentials, oids, values);
+    int outOfOrder = 0;
+    auto note = [&] {
+        if (outOfOrder > 0 && OnNote)
+            OnNote("The agent gave " + std::to_string(outOfOrder) + (outOfOrder == 1 ? " row" : " rows") +
+                   " of " + oid + " out of order; the walk went on past them.");
+    };
+    try {
+        FClient->Walk(oid, host, FSettings.Credentials, oids, values, &outOfOrder);
+    } catch (...) {
+        note();
+        throw;
+    }
+    note();
 }
 
 TSnmpSettings VlanContextSettings(const TSnmpSettings& settings, int vlan) {
@@ -42,5 +54,7 @@ TSnmpSettings VlanContextSettings(const TSnmpSettings& settings, int vlan) {
 }
 
 std::unique_ptr<TWalker> TSnmpWalker::ForVlan(int vlan) {
-    return std::make_unique<TSnmpWalker>(VlanContextSettings(FSettings, vlan));
+    auto walker = std::make_unique<TSnmpWalker>(VlanContextSettings(FSettings, vlan));
+    walker->OnNote = OnNote;
+    return walker;
 }

@@ -2,9 +2,16 @@
 #include "discovery/Stages.h"
 
 #include "discovery/Conversions.h"
+#include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
 #include "discovery/Walker.h"
 #include "platform/Exceptions.h"
+
+TDiscoveryStages::TDiscoveryStages(TWalker& walker, TInterfaceList& interfaces, TRunLog& log,
+                                   TRunProgress& progress)
+    : FWalker(walker), FInterfaces(interfaces), FLog(log), FProgress(progress) {
+    FWalker.OnNote = [&log](const std::string& line) { log.Note(line); };
+}
 
 void TDiscoveryStages::Run(const std::string& host) {
     const int vendor = GetDeviceVendor(host);
@@ -40,7 +47,7 @@ int TDiscoveryStages::GetDeviceVendor(const std::string& host) {
         return 1;
     case 11:
         return 2;
-    default:
+    default: // 0 too: an enterprise unknown goes the generic way
         return 3;
     }
 }

@@ -20,8 +20,8 @@ std::vector<int32_t> PerVlanContexts(const vt::TStringList& stateOids, const vt:
 class TDiscoveryStages {
 public:
     // All four must outlive this object.
-    TDiscoveryStages(TWalker& walker, TInterfaceList& interfaces, TRunLog& log, TRunProgress& progress)
-        : FWalker(walker), FInterfaces(interfaces), FLog(log), FProgress(progress) {}
+    // The walker's notes go to the log.
+    TDiscoveryStages(TWalker& walker, TInterfaceList& interfaces, TRunLog& log, TRunProgress& progress);
 
     // The vendor probe, then every stage in its order. Raises the errors that end a run.
     void Run(const std::string& host);

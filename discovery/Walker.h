@@ -4,6 +4,7 @@
 // the implementation, so the stages never carry it.
 #include "platform/TextList.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,10 @@ public:
     // value texts to values. A failure raises; the rows appended before it stay.
     virtual void Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
                       vt::TStringList& values) = 0;
+
+    // Where a walker writes what the trace log should know about a walk (a column the agent gave
+    // out of order); unset, such notes are dropped. Walkers made by ForVlan take it over.
+    std::function<void(const std::string& line)> OnNote;
 
     // A walker for the bridge instance of one VLAN on the same agents (enterprise 9: the
     // community "C@N", or the v3 context "vlan-N"), with the short time-outs of such contexts;

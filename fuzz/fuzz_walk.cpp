@@ -2,8 +2,8 @@
 // answers, read by the client's own walk loop (WalkRows, as TvtSNMP::Walk uses it) behind the
 // walker interface of the stages. Answers may repeat, go back, leave the column, be no OID at
 // all, fail in every way the client raises, or (a flag) never end a column. The run must end
-// and never crash; every walk's rows must lie under its column, each after the one before, and
-// no more than the cap.
+// and never crash; every walk's rows must lie under its column, each once (an agent may give
+// them out of order), and no more than the cap.
 #include "discovery/DataModel.h"
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
@@ -99,10 +99,10 @@ private:
                           std::size_t before) {
         Check(oids.size() == values.size());
         Check(oids.size() - before <= MaxRows);
+        std::unordered_set<std::string> seen;
         for (std::size_t i = before; i < oids.size(); ++i) {
             Check(Under(oids[i], base));
-            if (i > before)
-                Check(CompareOID(oids[i], oids[i - 1]) > 0);
+            Check(seen.insert(oids[i]).second);
         }
     }
 

@@ -35,7 +35,8 @@ std::string CliUsage() {
            "  --user NAME        v3 user (needed with 3)\n"
            "  --level LEVEL      noAuthNoPriv (default), authNoPriv or authPriv\n"
            "  --auth-protocol P  MD5, SHA (default), SHA-224, SHA-256, SHA-384 or SHA-512\n"
-           "  --priv-protocol P  DES, AES (default), AES-192 or AES-256\n"
+           "  --priv-protocol P  DES, AES (default), AES-192, AES-256, AES-192-B or AES-256-B (-B: for\n"
+           "                     net-snmp agents built with the Blumenthal key extension)\n"
            "  --context NAME     v3 context (default: the default context)\n"
            "  --auth-passphrase-file FILE, --priv-passphrase-file FILE\n"
            "                     read the passphrase from the file's first line; else from the\n"
@@ -165,7 +166,8 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEn
                   "MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512");
             v3Option = arg;
         } else if (arg == "--priv-protocol") {
-            named(ParsePrivProtocol, options.Snmp.PrivProtocol, "DES, AES, AES-192 or AES-256");
+            named(ParsePrivProtocol, options.Snmp.PrivProtocol,
+                  "DES, AES, AES-192, AES-256, AES-192-B or AES-256-B");
             v3Option = arg;
         } else if (arg == "--context") {
             options.Snmp.Context = value();

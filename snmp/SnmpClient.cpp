@@ -15,13 +15,6 @@ const char* const UsmStatsPrefix = "1.3.6.1.6.3.15.1.1.";
 
 using Clock = std::chrono::steady_clock;
 
-// The same test as the v1 walk's: whole arcs of base, and more of them.
-bool UnderBase(const std::string& oid, const std::string& base) {
-    if (oid.size() <= base.size() || oid.compare(0, base.size(), base) != 0)
-        return false;
-    return base.empty() || base.back() == '.' || oid[base.size()] == '.';
-}
-
 TUsmReportKind ReportKind(const std::string& oid) {
     const std::string prefix = UsmStatsPrefix;
     if (oid.compare(0, prefix.size(), prefix) == 0) {
@@ -59,6 +52,12 @@ std::uint32_t EngineTimeNow(std::uint32_t time, Clock::time_point at) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - at).count();
     return time + static_cast<std::uint32_t>(elapsed);
 }
+
+// Wipes a string's bytes when the scope ends, also by an exception.
+struct TWipeOnExit {
+    std::string& Text;
+    ~TWipeOnExit() { UsmWipe(Text.data(), Text.size()); }
+};
 
 void CheckPassphrase(const std::string& passphrase, const char* which) {
     if (passphrase.size() < MinUsmPassphraseLength)
@@ -101,17 +100,22 @@ TSnmpClient::TSnmpClient(TvtSNMP& transport) : FTransport(transport) {
 }
 
 TSnmpClient::~TSnmpClient() {
-    for (auto& [name, keys] : FKeyCache) {
-        UsmWipe(const_cast<char*>(name.data()), name.size());
-        UsmWipe(keys.Auth.data(), keys.Auth.size());
-        UsmWipe(keys.Priv.data(), keys.Priv.size());
-    }
+    for (auto& entry : FKeyCache)
+        UsmWipe(const_cast<char*>(entry.first.data()), entry.first.size());
+}
+
+TSnmpClient::TKeys::~TKeys() {
+    UsmWipe(Auth.data(), Auth.size());
+    UsmWipe(Priv.data(), Priv.size());
 }
 
 bool TSnmpClient::Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher) {
     const int port = FTransport.Port();
     sockaddr_in expected;
     TvtUDPSocket::MakeAddress(host, port, expected);
+    // A broken datagram from the host does not end the wait (a good answer may follow); a try
+    // that ends without a good one raises it instead of the time-out.
+    std::string malformed;
     try {
         FTransport.SendString(host, port, packet);
         // Datagrams from elsewhere or that do not answer this request are dropped; the
@@ -130,10 +134,18 @@ bool TSnmpClient::Attempt(const std::string& host, const std::string& packet, co
             FTransport.ReceiveString(from, fromPort, bytes, remaining);
             sockaddr_in sender;
             TvtUDPSocket::MakeAddress(from, fromPort, sender);
-            if (std::memcmp(&sender.sin_addr, &expected.sin_addr, sizeof sender.sin_addr) == 0 &&
-                sender.sin_port == expected.sin_port && matcher(bytes))
+            if (std::memcmp(&sender.sin_addr, &expected.sin_addr, sizeof sender.sin_addr) != 0 ||
+                sender.sin_port != expected.sin_port)
+                continue;
+            if (std::string wrong = BerMalformation(bytes); !wrong.empty())
+                malformed = std::move(wrong);
+            else if (matcher(bytes, malformed))
                 return true;
         }
+    } catch (const EvtTimeOutException&) {
+        if (!malformed.empty())
+            throw EvtSNMPMalformed(host, malformed);
+        throw;
     } catch (const EvtSocketError& e) {
         if (e.ErrCode != WSAECONNRESET_CODE)
             throw;
@@ -178,7 +190,7 @@ TSnmpPdu TSnmpClient::RequestV2c(const std::string& host, const TSnmpCredentials
     TSnmpPdu response;
     Exchange(
         host, [&] { return packet; },
-        [&](const std::string& bytes) {
+        [&](const std::string& bytes, std::string&) {
             std::string community;
             TSnmpPdu answer;
             if (!DecodeV2cMessage(bytes, community, answer) || answer.Type != asn1::GetResponse ||
@@ -211,7 +223,7 @@ TSnmpClient::TEngine& TSnmpClient::Discover(const std::string& host) {
             msgIDs.insert(m.MsgID);
             return EncodeV3Message(m);
         },
-        [&](const std::string& bytes) {
+        [&](const std::string& bytes, std::string&) {
             TSnmpV3Message m;
             if (!DecodeV3Message(bytes, m) || msgIDs.count(m.MsgID) == 0 || m.Usm.EngineId.empty())
                 return false;
@@ -240,23 +252,32 @@ TSnmpClient::TKeys TSnmpClient::Keys(const TSnmpCredentials& credentials, const 
         CheckPassphrase(credentials.PrivPassphrase, "privacy");
     }
     // Password to key hashes a megabyte (and the Reeder extension does it again): once per
-    // engine and user, not per request.
+    // engine and user, not per request. The name holds the passphrases: built in one buffer
+    // without temporaries, and wiped however this ends.
+    const std::string none;
+    const std::string& privPassphrase = priv ? credentials.PrivPassphrase : none;
     std::string name;
+    const TWipeOnExit wipeName{name};
+    name.reserve(4 + engineId.size() + credentials.AuthPassphrase.size() + privPassphrase.size());
     name += static_cast<char>('0' + static_cast<int>(credentials.AuthProtocol));
     name += static_cast<char>('0' + (priv ? static_cast<int>(credentials.PrivProtocol) : 0));
-    name += engineId + '\0' + credentials.AuthPassphrase + '\0' + (priv ? credentials.PrivPassphrase : "");
+    name.append(engineId)
+        .append(1, '\0')
+        .append(credentials.AuthPassphrase)
+        .append(1, '\0')
+        .append(privPassphrase);
     const auto cached = FKeyCache.find(name);
     if (cached != FKeyCache.end())
         return cached->second;
     std::string ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.AuthPassphrase);
+    const TWipeOnExit wipeKu{ku};
     keys.Auth = UsmLocalizeKey(credentials.AuthProtocol, ku, engineId);
-    UsmWipe(ku.data(), ku.size());
     if (priv) {
+        UsmWipe(ku.data(), ku.size());
         ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.PrivPassphrase);
         keys.Priv = UsmPrivKey(credentials.AuthProtocol, credentials.PrivProtocol, ku, engineId);
-        UsmWipe(ku.data(), ku.size());
     }
-    FKeyCache.emplace(std::move(name), keys);
+    FKeyCache.emplace(name, keys);
     return keys;
 }
 
@@ -267,12 +288,13 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
     const bool priv = (levelFlags & usmflag::Priv) != 0;
     const std::size_t digestLength = auth ? UsmDigestLength(credentials.AuthProtocol) : 0;
     TEngine* engine = &Discover(host);
-    TKeys keys = Keys(credentials, engine->Id);
+    const TKeys keys = Keys(credentials, engine->Id);
     for (int resync = 0;; ++resync) {
         std::set<std::int32_t> msgIDs;
         TSnmpPdu response;
         TUsmSecurityParameters reportUsm;
         bool reportAuthenticated = false;
+        std::string engineReportOid;
         auto encode = [&] {
             TSnmpV3Message m;
             m.MsgID = static_cast<std::int32_t>(FNextMsgID++ & 0x7FFFFFFF);
@@ -293,7 +315,7 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
             msgIDs.insert(m.MsgID);
             return bytes;
         };
-        auto matcher = [&](const std::string& bytes) {
+        auto matcher = [&](const std::string& bytes, std::string& malformed) {
             TSnmpV3Message m;
             if (!DecodeV3Message(bytes, m) || msgIDs.count(m.MsgID) == 0)
                 return false;
@@ -315,10 +337,22 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
                                 m.Usm.PrivParams, m.Data, scoped))
                     return false;
             }
+            if (std::string wrong = BerMalformation(scoped); !wrong.empty()) {
+                malformed = std::move(wrong);
+                return false;
+            }
             std::string contextEngineId, contextName;
             TSnmpPdu answer;
             if (!DecodeScopedPdu(scoped, contextEngineId, contextName, answer))
                 return false;
+            // Anyone can send an unauthenticated unknownEngineID report: it never changes the
+            // engine this session found. The wait goes on for the real answer; a try that ends
+            // without one ends with the report.
+            if (answer.Type == asn1::Report && !signedAnswer && !answer.VarBinds.empty() &&
+                ReportKind(answer.VarBinds[0].Oid) == TUsmReportKind::UnknownEngineID) {
+                engineReportOid = answer.VarBinds[0].Oid;
+                return false;
+            }
             if (answer.Type == asn1::Report) {
                 reportUsm = m.Usm;
                 reportAuthenticated = signedAnswer;
@@ -331,23 +365,25 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
             return true;
         };
         // Agents drop what they cannot decrypt without a report (net-snmp does).
-        Exchange(host, encode, matcher,
-                 priv
-                     ? "\r\nAn agent that cannot decrypt a request does not answer: check the user's privacy "
-                       "passphrase and protocol."
-                     : "");
+        try {
+            Exchange(host, encode, matcher,
+                     priv ? "\r\nAn agent that cannot decrypt a request does not answer: check the user's "
+                            "privacy passphrase and protocol."
+                          : "");
+        } catch (const EvtSNMPNoAnswer&) {
+            if (engineReportOid.empty())
+                throw;
+            throw EvtSNMPReport(
+                TUsmReportKind::UnknownEngineID,
+                UsmReportText(TUsmReportKind::UnknownEngineID, host, credentials, engineReportOid));
+        }
         if (response.Type != asn1::Report)
             return response;
         const std::string oid = response.VarBinds.empty() ? std::string() : response.VarBinds[0].Oid;
         const TUsmReportKind kind = ReportKind(oid);
-        // Once: the agent's clock moved on (an authenticated report tells its time), or it
-        // restarted with a new engine ID.
-        if (resync == 0 && ((kind == TUsmReportKind::NotInTimeWindow && reportAuthenticated) ||
-                            (kind == TUsmReportKind::UnknownEngineID && !reportUsm.EngineId.empty()))) {
-            if (reportUsm.EngineId != engine->Id) {
-                engine->Id = reportUsm.EngineId;
-                keys = Keys(credentials, engine->Id);
-            }
+        // Once: the agent's clock moved on, as an authenticated report from the same engine tells.
+        if (resync == 0 && kind == TUsmReportKind::NotInTimeWindow && reportAuthenticated &&
+            reportUsm.EngineId == engine->Id) {
             engine->Boots = reportUsm.Boots;
             engine->Time = reportUsm.Time;
             engine->At = Clock::now();
@@ -358,29 +394,24 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
 }
 
 int TSnmpClient::Walk(const std::string& baseOID, const std::string& host,
-                      const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values) {
+                      const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values,
+                      int* outOfOrder) {
     if (credentials.Version == TSnmpVersion::V1)
-        return FTransport.Walk(baseOID, host, credentials.Community, oids, values);
-    return WalkWithBulk(baseOID, host, credentials, oids, values);
+        return FTransport.Walk(baseOID, host, credentials.Community, oids, values, outOfOrder);
+    return WalkWithBulk(baseOID, host, credentials, oids, values, outOfOrder);
 }
 
 int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& host,
                               const TSnmpCredentials& credentials, vt::TStringList& oids,
-                              vt::TStringList& values) {
-    int count = 0;
-    std::string previous;
-    // The v1 walk's rules: rows under the base, each after the one before; an exception ends
-    // the column like noSuchName does in v1. Rows past the end of the column are dropped.
+                              vt::TStringList& values, int* outOfOrder) {
+    TvtWalkRows rows(baseOID, FTransport.MaxWalkRows(), oids, values);
+    // The v1 walk's rules; an exception ends the column like noSuchName does in v1. Rows past
+    // the end of the column are dropped.
     auto take = [&](const TSnmpVarBind& row) {
-        if (IsSnmpException(row.Tag) || !UnderBase(row.Oid, baseOID) ||
-            (!previous.empty() && CompareOID(row.Oid, previous) <= 0))
+        if (IsSnmpException(row.Tag) || !rows.Take(row.Oid, row.Text))
             return false;
-        if (count >= FTransport.MaxWalkRows())
-            throw EvtSNMPWalkLimit(baseOID, count);
-        oids.push_back(row.Oid);
-        values.push_back(row.Text);
-        ++count;
-        previous = row.Oid;
+        if (outOfOrder)
+            *outOfOrder = rows.OutOfOrder();
         return true;
     };
     const bool bulk = credentials.MaxRepetitions > 0;
@@ -389,7 +420,7 @@ int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& hos
         TSnmpPdu request;
         request.Type = bulk ? asn1::GetBulkRequest : asn1::GetNextRequest;
         request.ErrorIndex = bulk ? repetitions : 0;
-        request.VarBinds.push_back({previous.empty() ? baseOID : previous, asn1::Null, {}});
+        request.VarBinds.push_back({rows.Last().empty() ? baseOID : rows.Last(), asn1::Null, {}});
         TSnmpPdu response;
         try {
             response = Request(host, credentials, request);
@@ -416,7 +447,7 @@ int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& hos
             break;
     }
     FLastMaxRepetitions = repetitions;
-    return count;
+    return rows.Count();
 }
 
 void TSnmpClient::GetNext(const std::string& oid, const std::string& host,

@@ -45,8 +45,9 @@ public:
     TSnmpClient& operator=(const TSnmpClient&) = delete;
 
     // The rows of the column base, in the order and with the values a v1 GetNext walk gives.
+    // outOfOrder, when given, counts the rows the agent gave out of order (see TvtWalkRows).
     int Walk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
-             vt::TStringList& oids, vt::TStringList& values);
+             vt::TStringList& oids, vt::TStringList& values, int* outOfOrder = nullptr);
     void GetNext(const std::string& oid, const std::string& host, const TSnmpCredentials& credentials,
                  std::string& value, std::string& nextOID);
     // One v2c or v3 request and its answer, retried on time-outs. An error-status raises
@@ -63,12 +64,18 @@ private:
         std::uint32_t Time = 0;
         std::chrono::steady_clock::time_point At;
     };
+    // Every copy wipes its keys when it goes.
     struct TKeys {
         std::string Auth;
         std::string Priv;
+        TKeys() = default;
+        TKeys(const TKeys&) = default;
+        TKeys& operator=(const TKeys&) = default;
+        ~TKeys();
     };
-    // What one attempt waits for: true once a datagram from the host is the answer.
-    using TMatcher = std::function<bool(const std::string& packet)>;
+    // What one attempt waits for: true once a datagram from the host is the answer. A datagram
+    // whose inner part (a decrypted scoped PDU) breaks the encoding rules sets malformed.
+    using TMatcher = std::function<bool(const std::string& packet, std::string& malformed)>;
 
     bool Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher);
     // Sends and waits, retrying on time-outs; hint is added to the final time-out's text.
@@ -80,7 +87,7 @@ private:
     TEngine& Discover(const std::string& host);
     TKeys Keys(const TSnmpCredentials& credentials, const std::string& engineId);
     int WalkWithBulk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
-                     vt::TStringList& oids, vt::TStringList& values);
+                     vt::TStringList& oids, vt::TStringList& values, int* outOfOrder);
 
     TvtSNMP& FTransport;
     std::uint32_t FNextRequestID;

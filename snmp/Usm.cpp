@@ -76,7 +76,9 @@ std::string Hash(TSnmpAuthProtocol protocol, std::string_view data) {
     Check(EVP_DigestInit_ex(ctx.get(), md.get(), nullptr));
     Check(EVP_DigestUpdate(ctx.get(), data.data(), data.size()));
     Check(EVP_DigestFinal_ex(ctx.get(), out, &length));
-    return std::string(reinterpret_cast<char*>(out), length);
+    std::string hash(reinterpret_cast<char*>(out), length);
+    OPENSSL_cleanse(out, sizeof out);
+    return hash;
 }
 
 std::size_t PrivKeyLength(TSnmpPrivProtocol protocol) {
@@ -191,6 +193,7 @@ std::string UsmPasswordToKey(TSnmpAuthProtocol protocol, std::string_view passph
 
 std::string UsmLocalizeKey(TSnmpAuthProtocol protocol, std::string_view ku, std::string_view engineId) {
     std::string data;
+    data.reserve(2 * ku.size() + engineId.size()); // one buffer: no copy of Ku left behind
     data.append(ku).append(engineId).append(ku);
     std::string key = Hash(protocol, data);
     OPENSSL_cleanse(data.data(), data.size());
@@ -202,11 +205,27 @@ std::string UsmPrivKey(TSnmpAuthProtocol auth, TSnmpPrivProtocol priv, std::stri
     const std::size_t needed = PrivKeyLength(priv);
     const bool blumenthal =
         priv == TSnmpPrivProtocol::AES192Blumenthal || priv == TSnmpPrivProtocol::AES256Blumenthal;
-    std::string key = UsmLocalizeKey(auth, ku, engineId);
-    while (key.size() < needed)
-        key += blumenthal ? Hash(auth, key) : UsmLocalizeKey(auth, UsmPasswordToKey(auth, key), engineId);
-    key.resize(needed);
-    return key;
+    // Room for the last hash from the start, so that no reallocation leaves key bytes behind;
+    // the whole buffer, the hash's tail past the key included, is wiped.
+    std::string key;
+    key.reserve(needed + EVP_MAX_MD_SIZE);
+    std::string part = UsmLocalizeKey(auth, ku, engineId);
+    for (;;) {
+        key += part;
+        OPENSSL_cleanse(part.data(), part.size());
+        if (key.size() >= needed)
+            break;
+        if (blumenthal) {
+            part = Hash(auth, key);
+        } else {
+            std::string extended = UsmPasswordToKey(auth, key);
+            part = UsmLocalizeKey(auth, extended, engineId);
+            OPENSSL_cleanse(extended.data(), extended.size());
+        }
+    }
+    std::string result(key.data(), needed);
+    OPENSSL_cleanse(key.data(), key.size());
+    return result;
 }
 
 std::string UsmDigest(TSnmpAuthProtocol protocol, std::string_view key, std::string_view message) {
@@ -216,7 +235,9 @@ std::string UsmDigest(TSnmpAuthProtocol protocol, std::string_view key, std::str
                   reinterpret_cast<const unsigned char*>(message.data()), message.size(), out, sizeof out,
                   &length) == nullptr)
         throw vt::Exception("SNMP v3: an OpenSSL call failed.");
-    return std::string(reinterpret_cast<char*>(out), UsmDigestLength(protocol));
+    std::string digest(reinterpret_cast<char*>(out), UsmDigestLength(protocol));
+    OPENSSL_cleanse(out, sizeof out);
+    return digest;
 }
 
 std::string UsmEncrypt(TSnmpPrivProtocol protocol, std::string_view key, std::uint32_t boots,

@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 
 #include <charconv>
+#include <vector>
 
 namespace {
 
@@ -218,6 +219,90 @@ std::string DecodeItem(const std::string& message, std::size_t& pos, std::uint8_
     default:
         return {};
     }
+}
+
+namespace {
+
+// What is wrong with the content of a primitive item, "" when nothing is.
+std::string PrimitiveMalformation(std::uint8_t tag, std::string_view content) {
+    switch (tag) {
+    case asn1::Integer:
+        if (content.size() > 8)
+            return "an INTEGER of " + std::to_string(content.size()) + " bytes";
+        return {};
+    case asn1::Counter32:
+    case asn1::Gauge32:
+    case asn1::TimeTicks:
+    case 0x46: // Counter64
+        if (content.size() > 9)
+            return "an unsigned number of " + std::to_string(content.size()) + " bytes";
+        return {};
+    case asn1::ObjectId: {
+        // The first sub-identifier holds the first two arcs: 40 * x + y, y up to 2^32 - 1.
+        std::uint64_t value = 0, limit = 0xFFFFFFFFULL + 80;
+        for (const char c : content) {
+            const auto b = static_cast<std::uint8_t>(c);
+            value = (value << 7) | (b & 0x7F);
+            if (value > limit)
+                return "a sub-identifier longer than 32 bits";
+            if ((b & 0x80) == 0) {
+                value = 0;
+                limit = 0xFFFFFFFFULL;
+            }
+        }
+        if (!content.empty() && (static_cast<std::uint8_t>(content.back()) & 0x80))
+            return "an OBJECT IDENTIFIER that ends inside a sub-identifier";
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+std::string BerMalformation(std::string_view bytes) {
+    // The ends of the constructed items around pos, innermost last; an explicit stack, so that
+    // deep nesting costs no recursion.
+    std::vector<std::size_t> ends;
+    std::size_t pos = 0;
+    do {
+        const std::size_t limit = ends.empty() ? bytes.size() : ends.back();
+        const char* const beyond = ends.empty() ? "the message" : "the item around it";
+        if (limit - pos < 2)
+            return "an item at byte " + std::to_string(pos) + " runs past the end of " + beyond;
+        const auto tag = static_cast<std::uint8_t>(bytes[pos]);
+        const auto first = static_cast<std::uint8_t>(bytes[pos + 1]);
+        pos += 2;
+        std::uint64_t length = first;
+        if (first == 0x80)
+            return "an indefinite length at byte " + std::to_string(pos - 1);
+        if (first & 0x80) {
+            const std::size_t count = first & 0x7F;
+            if (count > limit - pos)
+                return "the length at byte " + std::to_string(pos - 1) + " runs past the end of " + beyond;
+            if (count > 8)
+                return "a length of " + std::to_string(count) + " bytes at byte " + std::to_string(pos - 1);
+            length = 0;
+            for (std::size_t i = 0; i < count; ++i)
+                length = (length << 8) | static_cast<std::uint8_t>(bytes[pos++]);
+        }
+        if (length > limit - pos)
+            return "length " + std::to_string(length) + " runs past the end of " + beyond;
+        const std::size_t end = pos + static_cast<std::size_t>(length);
+        if (tag & 0x20) {
+            if (ends.size() >= static_cast<std::size_t>(MaxBerNesting))
+                return "items nested more than " + std::to_string(MaxBerNesting) + " deep";
+            ends.push_back(end);
+        } else {
+            if (std::string wrong = PrimitiveMalformation(tag, bytes.substr(pos, end - pos)); !wrong.empty())
+                return wrong;
+            pos = end;
+        }
+        while (!ends.empty() && pos == ends.back())
+            ends.pop_back();
+    } while (!ends.empty());
+    return {};
 }
 
 int CompareOID(const std::string& a, const std::string& b) {

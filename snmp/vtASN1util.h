@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Tags handled by the encoder and decoder.
 namespace asn1 {
@@ -66,6 +67,15 @@ std::string DecodeOID(const std::string& content);
 // on their first content byte. A truncated item gives "" and leaves pos after its length.
 // Never raises.
 std::string DecodeItem(const std::string& message, std::size_t& pos, std::uint8_t& tag);
+
+// What makes the first item of bytes (an SNMP message, or a scoped PDU) break the encoding rules
+// SNMP lives by, in words for an error message; "" when nothing does. Finds lengths that run past
+// the message or the item around them, indefinite lengths, items nested deeper than
+// MaxBerNesting, INTEGERs of more than 8 bytes, unsigned numbers of more than 9 and
+// sub-identifiers of more than 32 bits. Bytes after the first item are not read. Reads without
+// recursion, whatever the nesting.
+constexpr int MaxBerNesting = 16;
+std::string BerMalformation(std::string_view bytes);
 
 // Compares two OID texts arc by arc as unsigned numbers: <0, 0 or >0. A text that is a
 // prefix of the other is the smaller. Arcs that are not numbers compare as 0.

@@ -267,6 +267,9 @@ bool TvtSNMP::SendAndReceive() {
     const int port = Port();
     sockaddr_in expected;
     MakeAddress(host, port, expected);
+    // A broken datagram from the agent does not end the wait: a good answer may follow. Only
+    // when none does is the try's failure the broken one rather than a time-out.
+    std::string malformed;
     try {
         SendString(host, port, request.Packet);
         // Only a GetResponse with this request's id from the host and port asked counts;
@@ -288,8 +291,10 @@ bool TvtSNMP::SendAndReceive() {
             if (std::memcmp(&sender.sin_addr, &expected.sin_addr, sizeof sender.sin_addr) == 0 &&
                 sender.sin_port == expected.sin_port) {
                 response.Reset();
-                if (response.Decode(response.Packet) && response.PDUType == asn1::GetResponse &&
-                    response.RequestID == request.RequestID) {
+                if (std::string wrong = BerMalformation(response.Packet); !wrong.empty()) {
+                    malformed = std::move(wrong);
+                } else if (response.Decode(response.Packet) && response.PDUType == asn1::GetResponse &&
+                           response.RequestID == request.RequestID) {
                     request.Host = from;
                     request.Port = fromPort;
                     break;
@@ -300,6 +305,8 @@ bool TvtSNMP::SendAndReceive() {
         }
     } catch (const EvtTimeOutException&) {
         response.Packet.clear();
+        if (!malformed.empty())
+            throw EvtSNMPMalformed(host, malformed);
         throw;
     } catch (const EvtSocketError& e) {
         if (e.ErrCode != WSAECONNRESET_CODE)
@@ -352,30 +359,39 @@ void TvtSNMP::GetNext(const std::string& oid, const std::string& host, const std
     request.Reset();
 }
 
+TvtWalkRows::TvtWalkRows(std::string baseOID, int maxRows, vt::TStringList& oids, vt::TStringList& values)
+    : FBase(std::move(baseOID)), FMaxRows(maxRows), FOids(oids), FValues(values) {}
+
+bool TvtWalkRows::Take(const std::string& oid, const std::string& value) {
+    if (!UnderBase(oid, FBase) || FSeen.count(oid) != 0)
+        return false;
+    if (FCount >= FMaxRows)
+        throw EvtSNMPWalkLimit(FBase, FCount);
+    FOids.push_back(oid);
+    FValues.push_back(value);
+    ++FCount;
+    if (!FLast.empty() && CompareOID(oid, FLast) <= 0)
+        ++FOutOfOrder;
+    FSeen.insert(oid);
+    FLast = oid;
+    return true;
+}
+
 int WalkRows(const std::string& baseOID, int maxRows, const TvtGetNextStep& next, vt::TStringList& oids,
-             vt::TStringList& values) {
-    int count = 0;
-    std::string previous, value, oid;
-    if (!next(baseOID, value, oid))
-        return count;
-    // A row must lie under the base and come after the previous row, so that an agent that
-    // repeats or cycles cannot keep the walk going; one that keeps counting up meets the cap.
-    while (UnderBase(oid, baseOID) && oid != previous &&
-           (previous.empty() || CompareOID(oid, previous) > 0)) {
-        if (count >= maxRows)
-            throw EvtSNMPWalkLimit(baseOID, count);
-        oids.push_back(oid);
-        values.push_back(value);
-        ++count;
-        previous = oid;
-        if (!next(previous, value, oid))
-            break;
+             vt::TStringList& values, int* outOfOrder) {
+    TvtWalkRows rows(baseOID, maxRows, oids, values);
+    std::string value, oid;
+    bool more = next(baseOID, value, oid);
+    while (more && rows.Take(oid, value)) {
+        if (outOfOrder)
+            *outOfOrder = rows.OutOfOrder();
+        more = next(rows.Last(), value, oid);
     }
-    return count;
+    return rows.Count();
 }
 
 int TvtSNMP::Walk(const std::string& baseOID, const std::string& host, const std::string& community,
-                  vt::TStringList& oids, vt::TStringList& values) {
+                  vt::TStringList& oids, vt::TStringList& values, int* outOfOrder) {
     // noSuchName is how a v1 agent says the walk has passed the end of its view.
     auto next = [&](const std::string& from, std::string& value, std::string& nextOID) {
         try {
@@ -387,7 +403,7 @@ int TvtSNMP::Walk(const std::string& baseOID, const std::string& host, const std
             return false;
         }
     };
-    return WalkRows(baseOID, FMaxWalkRows, next, oids, values);
+    return WalkRows(baseOID, FMaxWalkRows, next, oids, values, outOfOrder);
 }
 
 void TvtSNMP::ReadyToRead(TvtUDPSocket* Sender) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class TvtSNMP;
@@ -79,6 +80,15 @@ public:
     int WaitMs;
 };
 
+// The agent answered, but only with a datagram that breaks the encoding rules (see
+// BerMalformation), and no good answer came in the same try. What names what was wrong.
+class EvtSNMPMalformed : public vt::Exception {
+public:
+    EvtSNMPMalformed(const std::string& host, const std::string& what)
+        : vt::Exception("Malformed answer from " + host + ": " + what), What(what) {}
+    std::string What;
+};
+
 // A walk that read MaxWalkRows rows and still got answers inside the column: an agent that
 // keeps inventing larger names would otherwise never let it end.
 class EvtSNMPWalkLimit : public vt::Exception {
@@ -86,15 +96,42 @@ public:
     EvtSNMPWalkLimit(const std::string& baseOID, int rows);
 };
 
+// The rows of one walk, as every walk (GetNext or GetBulk) takes them. A row lies under the base
+// (by whole arcs) and has not come before in this walk; it need not be larger than the one
+// before, as some agents give tables out of numeric order. The walk ends at the first name
+// outside the column or seen before (an agent going round in a loop); more than maxRows rows
+// raise EvtSNMPWalkLimit, for an agent that keeps inventing new names.
+class TvtWalkRows {
+public:
+    TvtWalkRows(std::string baseOID, int maxRows, vt::TStringList& oids, vt::TStringList& values);
+    // Appends the row and returns true, or returns false when the walk ends at it.
+    bool Take(const std::string& oid, const std::string& value);
+    int Count() const { return FCount; }
+    // Rows not larger than the row before them, kept where the agent gave them.
+    int OutOfOrder() const { return FOutOfOrder; }
+    // The last row taken, "" before the first.
+    const std::string& Last() const { return FLast; }
+
+private:
+    std::string FBase;
+    int FMaxRows;
+    vt::TStringList& FOids;
+    vt::TStringList& FValues;
+    std::unordered_set<std::string> FSeen;
+    std::string FLast;
+    int FCount = 0;
+    int FOutOfOrder = 0;
+};
+
 // One GetNext of a walk: the row after from, into value and nextOID. False when the agent says
 // the walk has passed the end of its view; any other failure raises.
 using TvtGetNextStep = std::function<bool(const std::string& from, std::string& value, std::string& nextOID)>;
 
-// The walk loop of TvtSNMP::Walk over any GetNext: appends the rows under baseOID (by whole
-// arcs), each after the one before, and returns their number. More than maxRows of them
-// raise EvtSNMPWalkLimit.
+// The walk loop of TvtSNMP::Walk over any GetNext: appends the rows under baseOID by the rules
+// of TvtWalkRows, each asked after the one before, and returns their number. outOfOrder, when
+// given, follows the count of rows out of order, also when the walk raises.
 int WalkRows(const std::string& baseOID, int maxRows, const TvtGetNextStep& next, vt::TStringList& oids,
-             vt::TStringList& values);
+             vt::TStringList& values, int* outOfOrder = nullptr);
 
 using TvtOnReceivedEvent = std::function<void(TvtUDPSocket* Sender, const std::string& FromIP)>;
 using TvtOnReceivedTrapEvent = TvtOnReceivedEvent;
@@ -146,7 +183,7 @@ public:
     void GetNext(const std::string& oid, const std::string& host, const std::string& community,
                  std::string& value, std::string& nextOID);
     int Walk(const std::string& baseOID, const std::string& host, const std::string& community,
-             vt::TStringList& oids, vt::TStringList& values);
+             vt::TStringList& oids, vt::TStringList& values, int* outOfOrder = nullptr);
     void ReadyToRead(TvtUDPSocket* Sender);
 
 private:

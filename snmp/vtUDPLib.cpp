@@ -369,11 +369,6 @@ void TvtUDPSocket::DrainInput() {
         size = static_cast<int>(buffer.size());
     std::string address;
     int port = 0;
-    try {
-        ReceiveBuf(buffer.data(), size, address, port);
-    } catch (const EvtTimeOutException&) {
-        return;
-    }
     for (;;) {
         try {
             if (ReceiveBuf(buffer.data(), size, address, port, 0) <= 0)

@@ -100,7 +100,8 @@ public:
     int ReceiveBuf(void* buffer, int size, std::string& address, int& port, std::optional<int> waitMs);
     void ReceiveString(std::string& address, int& port, std::string& bytes);
     void ReceiveString(std::string& address, int& port, std::string& bytes, std::optional<int> waitMs);
-    // Discards waiting datagrams; first waits up to the receive time-out for one.
+    // Discards the datagrams already waiting; never waits for one, so that a time-out costs only
+    // its own wait.
     void DrainInput();
 
     // The notification handler: WM_SOCKET_READ raises OnReadyToRead, WM_SOCKET_CLOSE drains

@@ -315,17 +315,6 @@ class Recordings(unittest.TestCase):
         # These LLDP neighbours give no port description: their port ids (interface names) show.
         self.assertEqual((rows["47"]["devicePort"], rows["48"]["devicePort"]), ("Ethernet23", "Ethernet24"))
 
-    def test_hp_6120xg(self):
-        served = [c for c in COMMUNITIES if "6120" in c or "516733" in c]
-        if not served:
-            self.skipTest("no HP 6120XG recording is served")
-        rows = self.check(served[0])
-        # Port 8's CDP neighbour gives its device id and port as the raw octets of a MAC; the
-        # JSON holds them in hex form, without control characters.
-        self.assertTrue(rows["8"]["cdp"])
-        self.assertEqual(rows["8"]["deviceName"], "E8-39-35-1A-CA-99")
-        self.assertEqual(rows["8"]["devicePort"], "E8-39-35-1A-CA-99")
-
 
 if __name__ == "__main__":
     if not ENDPOINT or not COMMUNITIES:

@@ -396,6 +396,7 @@ TEST_P(GetResponseGoldenTest, DecodesAndReencodes) {
     EXPECT_EQ(info.Values[0].Text, c.Value);
     EXPECT_EQ(info.Values[0].Tag, c.Tag);
     EXPECT_EQ(ToHex(info.Encode()), ToHex(bytes));
+    EXPECT_EQ(BerMalformation(bytes), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -465,5 +466,73 @@ TEST(Snmp, EncodeTenVarBindsRoundTrip) {
     EXPECT_EQ(back.Values[9].Tag, asn1::Counter32);
     EXPECT_EQ(back.RequestID, 123456);
 }
+
+// ---- what breaks the encoding rules --------------------------------------------------------
+
+std::string NestedSequences(int depth, const std::string& inner = {}) {
+    std::string m = inner;
+    for (int i = 0; i < depth; ++i)
+        m = EncodeTLV(m, asn1::Sequence);
+    return m;
+}
+
+struct MalformationCase {
+    const char* Name;
+    std::string Bytes;
+    std::string What; // "" for well-formed
+};
+
+class BerMalformationTest : public testing::TestWithParam<MalformationCase> {};
+
+TEST_P(BerMalformationTest, NamesWhatIsWrong) {
+    EXPECT_EQ(BerMalformation(GetParam().Bytes), GetParam().What);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Snmp, BerMalformationTest,
+    testing::Values(
+        // Well-formed: nine-byte unsigned numbers (Counter64 2^64-1), v2 exceptions, an
+        // OCTET STRING holding BER, a 32-bit sub-identifier, padding after the message.
+        MalformationCase{
+            "Counter64AndExceptions",
+            EncodeTLV(EncodeTLV(Hex("06 02 2b 06 46 09 00 ff ff ff ff ff ff ff ff"), asn1::Sequence) +
+                          EncodeTLV(Hex("06 01 2b 80 00"), asn1::Sequence) +
+                          EncodeTLV(Hex("06 01 2b 82 00"), asn1::Sequence),
+                      asn1::Sequence),
+            ""},
+        MalformationCase{"OctetStringIsNotRead", Hex("30 06 04 04 30 84 ff ff"), ""},
+        MalformationCase{"LargestSubIdentifier", Hex("30 08 06 06 2b 8f ff ff ff 7f"), ""},
+        MalformationCase{"EightByteInteger", Hex("30 0a 02 08 80 00 00 00 00 00 00 00"), ""},
+        MalformationCase{"SixteenLevels", NestedSequences(16), ""},
+        MalformationCase{"BytesAfterTheMessage", Hex("30 03 02 01 00 ff ff"), ""},
+        // Broken.
+        MalformationCase{"LengthFFFFFFFF", Hex("30 84 ff ff ff ff 02 01 00"),
+                         "length 4294967295 runs past the end of the message"},
+        MalformationCase{"InnerLengthPastItsItem", Hex("30 05 30 03 02 02 00 00"),
+                         "length 2 runs past the end of the item around it"},
+        MalformationCase{"LengthFieldCutShort", Hex("30 82 01"),
+                         "the length at byte 1 runs past the end of the message"},
+        MalformationCase{"NineByteLengthField", Hex("30 89 00 00 00 00 00 00 00 00 01 00"),
+                         "a length of 9 bytes at byte 1"},
+        MalformationCase{"IndefiniteLength", Hex("30 80 02 01 00 00 00"), "an indefinite length at byte 1"},
+        MalformationCase{"Truncated", Hex("30 07 02 01 00 04 03 61"),
+                         "length 7 runs past the end of the message"},
+        MalformationCase{"LoneTagInside", Hex("30 01 02"),
+                         "an item at byte 2 runs past the end of the item around it"},
+        MalformationCase{"Empty", "", "an item at byte 0 runs past the end of the message"},
+        MalformationCase{"SeventeenLevels", NestedSequences(17), "items nested more than 16 deep"},
+        MalformationCase{"FiveThousandLevels", NestedSequences(5000), "items nested more than 16 deep"},
+        MalformationCase{"SubIdentifierOf33Bits", Hex("30 08 06 06 2b 90 80 80 80 00"),
+                         "a sub-identifier longer than 32 bits"},
+        MalformationCase{"SubIdentifierOf64Bits", Hex("30 0e 06 0c 2b 06 81 ff ff ff ff ff ff ff ff 7f"),
+                         "a sub-identifier longer than 32 bits"},
+        MalformationCase{"OidEndsInsideASubIdentifier", Hex("30 04 06 02 2b 86"),
+                         "an OBJECT IDENTIFIER that ends inside a sub-identifier"},
+        MalformationCase{"IntegerOf200Bytes",
+                         EncodeTLV(EncodeTLV(std::string(200, '\x01'), asn1::Integer), asn1::Sequence),
+                         "an INTEGER of 200 bytes"},
+        MalformationCase{"CounterOf10Bytes", Hex("30 0c 41 0a 00 00 00 00 00 00 00 00 00 01"),
+                         "an unsigned number of 10 bytes"}),
+    [](const testing::TestParamInfo<MalformationCase>& p) { return std::string(p.param.Name); });
 
 } // namespace

@@ -103,6 +103,16 @@ TEST(CliOptions, TestTimeouts) {
     EXPECT_TRUE(ParseCliArguments({"--help"}).Help);
 }
 
+// The Blumenthal key extension is what net-snmp agents built with it use for AES-192 and AES-256:
+// the help names both protocols and says so.
+TEST(CliOptions, HelpNamesTheBlumenthalProtocols) {
+    const std::string help = CliUsage();
+    EXPECT_NE(help.find("AES-192-B"), std::string::npos) << help;
+    EXPECT_NE(help.find("AES-256-B"), std::string::npos) << help;
+    EXPECT_NE(help.find("net-snmp agents built with the Blumenthal key extension"), std::string::npos)
+        << help;
+}
+
 TEST(CliOptions, PerVlanPass) {
     const struct {
         std::vector<std::string> Args;
@@ -229,6 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
              "--priv-protocol", "aes256", "h"},
             BothPassphrases,
             Credentials(V::V3, L::AuthPriv, A::SHA384, P::AES256, "ops", "auth-pass-1", "priv-pass-2")},
+        SnmpOptionCase{{"--snmp-version", "3", "--user", "ops", "--level", "authpriv", "--priv-protocol",
+                        "AES-256-B", "h"},
+                       BothPassphrases,
+                       Credentials(V::V3, L::AuthPriv, A::SHA1, P::AES256Blumenthal, "ops", "auth-pass-1",
+                                   "priv-pass-2")},
         SnmpOptionCase{
             {"--snmp-version", "3", "--user", "ops", "--level", "authpriv", "--auth-protocol", "SHA-512",
              "--priv-protocol", "Aes", "h"},

@@ -82,12 +82,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnterpriseNumberTest,
                                          TEnterpriseCase{"1.3.6.1.4.1.11.2.3.7.11.50", 11},
                                          TEnterpriseCase{"1.3.6.1.4.1.4526.100.2.2", 4526},
                                          TEnterpriseCase{"1.3.6.1.4.1.abc.1", -1},
-                                         TEnterpriseCase{"1.3.6.1.4.1.", -1}),
-                         [](const auto& i) { return TestName(i.param.Oid); });
-
-TEST(GetEnterpriseNumber, FewerThanSevenComponentsRaises) {
-    EXPECT_THROW(GetEnterpriseNumber("1.3.6.1.4.1"), vt::EListError);
-}
+                                         TEnterpriseCase{"1.3.6.1.4.1.", -1},
+                                         // Enterprise unknown: short, or not under 1.3.6.1.4.1.
+                                         TEnterpriseCase{"1.3.6.1.4.1", 0},
+                                         TEnterpriseCase{"1.3.6.1.4.19849", 0},
+                                         TEnterpriseCase{"1.3.6.1.2.1.1.2.0", 0}, TEnterpriseCase{"", 0}),
+                         [](const auto& i) { return TestName(i.index, i.param.Oid); });
 
 struct TIdentifierCase {
     std::string Name;

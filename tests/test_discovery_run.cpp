@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -334,6 +335,87 @@ TEST_F(DiscoveryRun, LogFileHoldsEveryWalkOfTheRunWithCrLf) {
                                      ""};
     EXPECT_NE(std::search(run.LogLines.begin(), run.LogLines.end(), operStatus.begin(), operStatus.end()),
               run.LogLines.end());
+}
+
+// A Q-BRIDGE forwarding table given out of numeric order: the run reads every row and the trace
+// log says once which column came out of order.
+TEST_F(DiscoveryRun, ForwardingTableOutOfOrderGivesEveryDeviceAndOneNote) {
+    TTestAgent& agent = Serve("127.0.0.10", Records("qbridge.snmprec"));
+    ServeNeighbours();
+    TTempDir dir;
+    const auto logging = [&](TSNMPThread& t) {
+        t.LoggingEnabled = true;
+        t.LogDirectory = dir.Path.string();
+    };
+    const auto notes = [](const TRun& run) {
+        vt::TStringList found;
+        for (const auto& line : run.LogLines)
+            if (line.find("out of order") != std::string::npos)
+                found.push_back(line);
+        return found;
+    };
+    const auto devices = [](const TRun& run) {
+        std::map<int32_t, std::vector<std::string>> byIfIndex;
+        for (const auto& e : run.List.Items) {
+            std::vector<std::string> d(e->Devices.begin(), e->Devices.end());
+            std::sort(d.begin(), d.end());
+            byIfIndex[e->IfIndex] = d;
+        }
+        return byIfIndex;
+    };
+    TRun plain;
+    Discover(plain, "127.0.0.10", logging);
+    ASSERT_EQ(plain.ErrorMessage, "");
+    EXPECT_EQ(notes(plain), vt::TStringList{});
+
+    const std::string q = "1.3.6.1.2.1.17.7.1.2.2.1.2";
+    const std::string r1 = q + ".1.0.26.43.60.77.94", r2 = q + ".10.0.80.86.1.2.3",
+                      r3 = q + ".10.0.80.86.1.2.6", r4 = q + ".20.0.80.86.1.2.3",
+                      r5 = q + ".100.0.26.43.60.77.94", r6 = q + ".100.0.80.86.1.2.7";
+    agent.SetSuccessors({{q, r4}, {r4, r1}, {r1, r5}, {r5, r2}, {r2, r3}, {r3, r6}});
+    TRun reordered;
+    Discover(reordered, "127.0.0.10", logging);
+    EXPECT_EQ(reordered.ErrorMessage, "");
+    EXPECT_EQ(devices(reordered), devices(plain));
+    EXPECT_EQ(notes(reordered), vt::TStringList{"The agent gave 2 rows of " + q +
+                                                " out of order; the walk went on past them."});
+    // The rows stay in the agent's order.
+    const vt::TStringList block{"Property: dot1qTpFdbPort  OID: " + q,
+                                "Replies: 6",
+                                r4 + " : 3",
+                                r1 + " : 1",
+                                r5 + " : 1",
+                                r2 + " : 2",
+                                r3 + " : 2",
+                                r6 + " : 3"};
+    EXPECT_NE(std::search(reordered.LogLines.begin(), reordered.LogLines.end(), block.begin(), block.end()),
+              reordered.LogLines.end());
+}
+
+// An answer that cannot be read is reported as such, not as no answer at all.
+TEST_F(DiscoveryRun, MalformedAnswerEndsTheRunSayingSo) {
+    TTestAgent& agent = Serve("127.0.0.10", Records("qbridge.snmprec"));
+    TFaultRule rule;
+    rule.Fault = TAgentFault::Malformed;
+    rule.Payload = std::string("\x30\x84\xFF\xFF\xFF\xFF\x02\x01\x00", 9);
+    agent.SetFault(rule);
+    TRun run;
+    Discover(run, "127.0.0.10");
+    EXPECT_EQ(run.ErrorMessage,
+              "Malformed answer from 127.0.0.10: length 4294967295 runs past the end of the message");
+    EXPECT_EQ(run.ErrorAdvice, "");
+    EXPECT_EQ(agent.RequestCount(), 1u);
+}
+
+// A sysObjectID outside 1.3.6.1.4.1, as a real device gives: the generic way, to the end.
+TEST_F(DiscoveryRun, SysObjectIdOutsideTheEnterprisesGoesTheGenericWay) {
+    Serve("127.0.0.10", Records("qbridge.snmprec", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.19849"}));
+    TRun run;
+    Discover(run, "127.0.0.10");
+    EXPECT_EQ(run.ErrorMessage, "");
+    EXPECT_EQ(run.Percents(), AllPercents);
+    ASSERT_NE(run.ByIfIndex(10102), nullptr);
+    EXPECT_EQ(run.ByIfIndex(10102)->VlanId, 10);
 }
 
 TEST_F(DiscoveryRun, LoggingOffWritesNoFile) {

@@ -177,7 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
         TProbeCase{"TwoRows",
                    {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516", "1.3.6.1.2.1.1.2.1|6|1.3.6.1.4.1.9.1.516"},
                    0},
-        TProbeCase{"TooShort", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4"}, -1}),
+        // Enterprise unknown: the generic way.
+        TProbeCase{"TooShort", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4"}, 3},
+        TProbeCase{"NotUnderEnterprises", {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.19849"}, 3},
+        TProbeCase{"NotAnOid", {"1.3.6.1.2.1.1.2.0|2|7"}, 3}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 // --- the whole sequence ----------------------------------------------------------------

@@ -355,6 +355,8 @@ TEST_F(ClientTest, TimeoutPropertyAndSocketTimeOuts) {
 struct DiscardCase {
     const char* Name;
     TAgentFault Fault;
+    // Alone: "" for no answer at all, retried; else what a broken answer ends the try with.
+    std::string Broken;
 };
 
 class DiscardTest : public ClientTest, public testing::WithParamInterface<DiscardCase> {};
@@ -370,7 +372,9 @@ TEST_P(DiscardTest, FollowedByTheAnswerIsAnsweredOnce) {
     EXPECT_EQ(FAgent->RequestCount(), 4u); // no attempt was repeated
 }
 
-TEST_P(DiscardTest, AloneIsNoAnswer) {
+// A foreign datagram is no answer: the try times out and is repeated. A broken one from the agent
+// is an answer that cannot be read: the try ends with it, and repeating it would only cost time.
+TEST_P(DiscardTest, AloneIsNoAnswerOrABrokenOne) {
     FClient.SetTimeout(100);
     FClient.SetRetries(1);
     FAgent->SetFault(GetParam().Fault);
@@ -379,26 +383,32 @@ TEST_P(DiscardTest, AloneIsNoAnswer) {
         FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, Community, value, next);
         FAIL() << "a foreign datagram was taken as the answer";
     } catch (const vt::Exception& e) {
-        EXPECT_EQ(std::string(e.what()), TimedOutRetriesText);
+        const std::string& broken = GetParam().Broken;
+        EXPECT_EQ(std::string(e.what()), broken.empty()
+                                             ? TimedOutRetriesText
+                                             : "Malformed answer from " + AgentAddress + ": " + broken);
+        EXPECT_EQ(dynamic_cast<const EvtSNMPMalformed*>(&e) != nullptr, !broken.empty());
     }
     // The retry went to the agent, not to whoever sent the foreign datagram.
-    EXPECT_EQ(FAgent->RequestCount(), 2u);
+    EXPECT_EQ(FAgent->RequestCount(), GetParam().Broken.empty() ? 2u : 1u);
     EXPECT_EQ(value, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Client, DiscardTest,
-                         testing::Values(DiscardCase{"WrongRequestId", TAgentFault::WrongRequestId},
-                                         DiscardCase{"OtherSender", TAgentFault::OtherSender},
-                                         DiscardCase{"Truncated", TAgentFault::Truncated},
-                                         DiscardCase{"Malformed", TAgentFault::Malformed}),
+                         testing::Values(DiscardCase{"WrongRequestId", TAgentFault::WrongRequestId, ""},
+                                         DiscardCase{"OtherSender", TAgentFault::OtherSender, ""},
+                                         DiscardCase{"Truncated", TAgentFault::Truncated,
+                                                     "length 50 runs past the end of the message"},
+                                         DiscardCase{"Malformed", TAgentFault::Malformed,
+                                                     "length 32767 runs past the end of the message"}),
                          [](const testing::TestParamInfo<DiscardCase>& p) {
                              return std::string(p.param.Name);
                          });
 
 TEST_F(ClientTest, LateAnswerToAnEarlierRequestIsDiscarded) {
-    // Request 1 is answered after 400 ms, long after its single attempt gave up (100 ms wait
-    // plus 100 ms draining). Request 2 is answered after 400 ms too, so the stale answer to
-    // request 1 arrives while request 2 waits.
+    // Request 1 is answered after 400 ms, long after its single attempt gave up (100 ms wait;
+    // the drain after it takes only what is queued). Request 2 is answered after 400 ms too, so
+    // the stale answer to request 1 arrives while request 2 waits.
     TFaultRule late;
     late.Fault = TAgentFault::Late;
     late.DelayMs = 400;
@@ -561,7 +571,7 @@ TEST(ClientRaw, DiscardedDatagramsDoNotRestartTheDeadline) {
     } catch (const vt::Exception& e) {
         EXPECT_EQ(std::string(e.what()), TimedOutRetriesText);
     }
-    // 200 ms of waiting plus a short drain; a restarting deadline would run to 1.2 s.
+    // 200 ms of waiting; a restarting deadline would run to 1.2 s.
     EXPECT_LT(ElapsedMs(start), 800);
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -505,6 +506,105 @@ TEST_F(BulkFaultTest, SilentAgentGivesTheV1RetriesText) {
     }
 }
 
+// ---- agents that give a column out of numeric order ---------------------------------------
+
+const std::string Fdb = "1.3.6.1.2.1.17.4.3.1.2";
+const std::string Fdb1 = Fdb + ".0.26.43.60.77.94", Fdb2 = Fdb + ".0.80.86.1.2.3",
+                  Fdb3 = Fdb + ".0.80.86.1.2.4", Fdb4 = Fdb + ".0.80.86.1.2.5";
+const std::string FdbStatus1 = "1.3.6.1.2.1.17.4.3.1.3.0.26.43.60.77.94";
+const std::string BasePortIfIndex = "1.3.6.1.2.1.17.1.4.1.2";
+
+struct TOrderCase {
+    const char* Name;
+    std::string Column;
+    std::vector<std::pair<std::string, std::string>> Successors; // the agent's order
+    vt::TStringList Rows;                                        // what the walk gives, in that order
+    int OutOfOrder;
+};
+
+struct TOrderWalkCase {
+    TOrderCase Order;
+    TSnmpVersion Version;
+    int MaxRepetitions;
+};
+
+void PrintTo(const TOrderWalkCase& c, std::ostream* os) {
+    *os << c.Order.Name;
+}
+
+class OrderWalkTest : public testing::TestWithParam<TOrderWalkCase> {};
+
+// Rows come in the agent's order however it orders them; the walk ends where the column ends or
+// where a name comes a second time, and counts the rows that were not larger than the one before.
+TEST_P(OrderWalkTest, GoesOnPastRowsOutOfOrderAndStopsAtALoop) {
+    const TOrderCase& c = GetParam().Order;
+    vt::TStringList lines = {Fdb1 + "|2|1", Fdb2 + "|2|2", Fdb3 + "|2|2", Fdb4 + "|2|7", FdbStatus1 + "|2|3"};
+    for (int port : {1, 2, 19, 20, 21, 48})
+        lines.push_back(BasePortIfIndex + "." + std::to_string(port) + "|2|" + std::to_string(100 + port));
+    const std::string host = testsock::AgentHost("127.0.0.46");
+    TTestAgent agent(host, 0, "public", RecordsFromLines(lines));
+    agent.SetSuccessors(c.Successors);
+    agent.Start();
+    TvtSNMP transport;
+    transport.SetTimeout(2000); // the request count below must not include a retry
+    transport.SetPort(agent.Port());
+    TSnmpClient client(transport);
+    TSnmpCredentials credentials;
+    credentials.Version = GetParam().Version;
+    credentials.Community = "public";
+    credentials.MaxRepetitions = GetParam().MaxRepetitions;
+    vt::TStringList oids, values;
+    int outOfOrder = -1;
+    EXPECT_EQ(client.Walk(c.Column, host, credentials, oids, values, &outOfOrder),
+              static_cast<int>(c.Rows.size()));
+    EXPECT_EQ(oids, c.Rows);
+    EXPECT_EQ(values.size(), oids.size());
+    EXPECT_EQ(outOfOrder, c.OutOfOrder);
+    if (GetParam().MaxRepetitions == 0) { // one GetNext per row and one that ends the walk
+        EXPECT_EQ(agent.RequestCount(), c.Rows.size() + 1);
+    }
+}
+
+const TOrderCase OrderCases[] = {
+    // A forwarding table in the agent's own fixed order, as hashed tables come.
+    {"FixedOrder",
+     Fdb,
+     {{Fdb, Fdb3}, {Fdb3, Fdb1}, {Fdb1, Fdb4}, {Fdb4, Fdb2}, {Fdb2, FdbStatus1}},
+     {Fdb3, Fdb1, Fdb4, Fdb2},
+     2},
+    // The bridge port table as RouterOS 7 gives it: port 48 after port 19, then port 20 on.
+    {"PortAfterItsPlace",
+     BasePortIfIndex,
+     {{BasePortIfIndex + ".19", BasePortIfIndex + ".48"}, {BasePortIfIndex + ".48", BasePortIfIndex + ".20"}},
+     {BasePortIfIndex + ".1", BasePortIfIndex + ".2", BasePortIfIndex + ".19", BasePortIfIndex + ".48",
+      BasePortIfIndex + ".20", BasePortIfIndex + ".21"},
+     1},
+    // Back to a row already given: the walk ends there.
+    {"LoopBack", Fdb, {{Fdb, Fdb3}, {Fdb3, Fdb1}, {Fdb1, Fdb2}, {Fdb2, Fdb1}}, {Fdb3, Fdb1, Fdb2}, 1},
+    // Two rows in turn for ever.
+    {"TwoRowsInTurn", Fdb, {{Fdb, Fdb4}, {Fdb4, Fdb2}, {Fdb2, Fdb4}}, {Fdb4, Fdb2}, 1},
+};
+
+std::vector<TOrderWalkCase> OrderWalkCases() {
+    std::vector<TOrderWalkCase> cases;
+    for (const TOrderCase& c : OrderCases) {
+        cases.push_back({c, TSnmpVersion::V1, 0});
+        cases.push_back({c, TSnmpVersion::V2c, 0});
+        cases.push_back({c, TSnmpVersion::V2c, 2});
+        cases.push_back({c, TSnmpVersion::V2c, 25});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, OrderWalkTest, testing::ValuesIn(OrderWalkCases()),
+                         [](const testing::TestParamInfo<TOrderWalkCase>& p) {
+                             const TOrderWalkCase& c = p.param;
+                             return std::string(c.Order.Name) +
+                                    (c.Version == TSnmpVersion::V1 ? "V1"
+                                     : c.MaxRepetitions == 0       ? "V2cGetNext"
+                                                             : "Bulk" + std::to_string(c.MaxRepetitions));
+                         });
+
 // A GetBulk answer of the test agent stops before it outgrows a datagram; the walk still gets
 // every row, and Counter64, which a v1 agent skips, comes through.
 TEST(TestAgentV2c, LargeBulkAnswersFitADatagram) {
@@ -583,6 +683,181 @@ TEST_P(NoAnswerTest, RaisesNoAnswerWithTriesAndWait) {
     }
     testsock::Close(sink);
 }
+
+// ---- answers that break the encoding rules --------------------------------------------------
+
+// Answers every datagram with the same bytes, from the port it was sent to.
+class TPayloadResponder {
+public:
+    TPayloadResponder(const std::string& address, std::string payload) : FPayload(std::move(payload)) {
+        FSocket = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        if (bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw vt::Exception("bind " + address);
+        socklen_t len = sizeof a;
+        getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
+        FPort = ntohs(a.sin_port);
+        FThread = std::thread([this] {
+            while (!FStop) {
+                pollfd p{FSocket, POLLIN, 0};
+                if (testsock::Poll(&p, 1, 20) <= 0)
+                    continue;
+                char buffer[65536];
+                sockaddr_in peer{};
+                socklen_t peerLen = sizeof peer;
+                if (recvfrom(FSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&peer),
+                             &peerLen) < 0)
+                    continue;
+                ++FRequests;
+                sendto(FSocket, FPayload.data(), FPayload.size(), 0, reinterpret_cast<sockaddr*>(&peer),
+                       peerLen);
+            }
+        });
+    }
+    ~TPayloadResponder() {
+        FStop = true;
+        FThread.join();
+        testsock::Close(FSocket);
+    }
+    int Port() const { return FPort; }
+    int Requests() const { return FRequests; }
+
+private:
+    std::string FPayload;
+    testsock::THandle FSocket = testsock::NoHandle;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FRequests{0};
+    std::thread FThread;
+};
+
+// A GetResponse holding one varbind, name and value already encoded as content.
+std::string AnswerWith(const std::string& nameContent, std::uint8_t tag, const std::string& content) {
+    return EncodeAgentResponse(
+        "public", EncodeInteger(1), 0, 0,
+        EncodeTLV(EncodeTLV(nameContent, asn1::ObjectId) + EncodeTLV(content, tag), asn1::Sequence));
+}
+
+std::string Nested(int depth) {
+    std::string m;
+    for (int i = 0; i < depth; ++i)
+        m = EncodeTLV(m, asn1::Sequence);
+    return m;
+}
+
+struct TMalformedCase {
+    const char* Name;
+    std::string Payload;
+    std::string What;
+};
+
+const TMalformedCase MalformedCases[] = {
+    {"LengthFFFFFFFF", Bytes("3084FFFFFFFF020100"), "length 4294967295 runs past the end of the message"},
+    {"NestedSequences", Nested(5000), "items nested more than 16 deep"},
+    {"SubIdentifierOf64Bits",
+     AnswerWith(EncodeOID("1.3.6.1.2.1.1.2") + EncodeSubId(-1), asn1::Integer, "\x01"),
+     "a sub-identifier longer than 32 bits"},
+    {"IntegerOf200Bytes", AnswerWith(EncodeOID("1.3.6.1.2.1.1.2.0"), asn1::Integer, std::string(200, '\x01')),
+     "an INTEGER of 200 bytes"},
+};
+
+struct TMalformedVersionCase {
+    TMalformedCase Case;
+    TSnmpVersion Version;
+};
+
+void PrintTo(const TMalformedVersionCase& c, std::ostream* os) {
+    *os << c.Case.Name;
+}
+
+class MalformedAnswerTest : public testing::TestWithParam<TMalformedVersionCase> {};
+
+// The one answer there is cannot be read: the query ends with what was wrong and where, after
+// one try, not with a time-out's "no answer".
+TEST_P(MalformedAnswerTest, IsReportedAsMalformedNamingTheHost) {
+    const std::string host = testsock::AgentHost("127.0.0.47");
+    TPayloadResponder responder(host, GetParam().Case.Payload);
+    TvtSNMP transport;
+    transport.SetTimeout(150);
+    transport.SetRetries(2);
+    transport.SetPort(responder.Port());
+    TSnmpClient client(transport);
+    TSnmpCredentials credentials;
+    credentials.Version = GetParam().Version;
+    credentials.Community = "public";
+    credentials.User = "nobody";
+    vt::TStringList oids, values;
+    try {
+        client.Walk("1.3.6.1.2.1.1.2", host, credentials, oids, values);
+        ADD_FAILURE() << "no exception";
+    } catch (const EvtSNMPMalformed& e) {
+        EXPECT_EQ(std::string(e.what()), "Malformed answer from " + host + ": " + GetParam().Case.What);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not reported as malformed: " << e.what();
+    }
+    EXPECT_TRUE(oids.empty());
+    EXPECT_EQ(responder.Requests(), 1);
+}
+
+std::vector<TMalformedVersionCase> MalformedVersionCases() {
+    std::vector<TMalformedVersionCase> cases;
+    for (const TMalformedCase& c : MalformedCases)
+        for (TSnmpVersion v : {TSnmpVersion::V1, TSnmpVersion::V2c, TSnmpVersion::V3})
+            cases.push_back({c, v});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, MalformedAnswerTest, testing::ValuesIn(MalformedVersionCases()),
+                         [](const testing::TestParamInfo<TMalformedVersionCase>& p) {
+                             const TSnmpVersion v = p.param.Version;
+                             return std::string(p.param.Case.Name) + (v == TSnmpVersion::V1    ? "V1"
+                                                                      : v == TSnmpVersion::V2c ? "V2c"
+                                                                                               : "V3");
+                         });
+
+class SilentCostTest : public testing::TestWithParam<TSnmpVersion> {};
+
+// After a time-out the client only clears what is already queued: a silent agent costs tries
+// times the time-out, not a second wait per try (that would take 1.8 s here).
+TEST_P(SilentCostTest, SilentAgentCostsTriesTimesTheTimeOut) {
+    const char* const host = "127.0.0.44";
+    const testsock::THandle sink = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(sink, testsock::NoHandle);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, host, &a.sin_addr);
+    ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
+    TvtSNMP transport;
+    transport.SetTimeout(300);
+    transport.SetRetries(2);
+    transport.SetPort(ntohs(a.sin_port));
+    TSnmpClient client(transport);
+    TSnmpCredentials credentials;
+    credentials.Version = GetParam();
+    credentials.Community = "public";
+    credentials.User = "nobody";
+    vt::TStringList oids, values;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(client.Walk("1.3.6.1.2.1.2.2.1.2", host, credentials, oids, values), EvtSNMPNoAnswer);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    EXPECT_GE(elapsed, 810); // the waits count whole milliseconds
+    EXPECT_LT(elapsed, 1350);
+    testsock::Close(sink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, SilentCostTest,
+                         testing::Values(TSnmpVersion::V1, TSnmpVersion::V2c, TSnmpVersion::V3),
+                         [](const testing::TestParamInfo<TSnmpVersion>& p) {
+                             return p.param == TSnmpVersion::V1    ? std::string("V1")
+                                    : p.param == TSnmpVersion::V2c ? std::string("V2c")
+                                                                   : std::string("V3");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Client, NoAnswerTest,
                          testing::Values(TNoAnswerCase{"V2cSilent", TSnmpVersion::V2c, true},

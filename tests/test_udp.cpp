@@ -367,10 +367,12 @@ TEST(Udp, DrainInputDiscardsWaitingDatagrams) {
     std::string from;
     int port = 0;
     EXPECT_THROW(s.ReceiveBuf(buf, sizeof buf, from, port), EvtTimeOutException);
-    // With nothing waiting it waits the receive time-out and returns quietly.
+    // With nothing waiting it returns quietly at once: it never waits for a datagram, however long
+    // the receive time-out (waiting it would take 5 s).
+    s.SetReceiveTimeout(5000);
     const auto start = Clock::now();
     EXPECT_NO_THROW(s.DrainInput());
-    EXPECT_GE(ElapsedMs(start), 140);
+    EXPECT_LT(ElapsedMs(start), 2500);
 }
 
 TEST(Udp, NotificationRaisesOnReadyToRead) {

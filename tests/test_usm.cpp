@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -156,11 +157,32 @@ INSTANTIATE_TEST_SUITE_P(
             "fdcaeab1a34d4a6b4b636e070a38bce737"}),
     [](const testing::TestParamInfo<DigestCase>& p) { return std::string(p.param.Name); });
 
+// The key is cut from a longer hash (SHA-512 for AES-128): the rest of the hash must not stay
+// behind in the returned string's spare room.
+TEST(UsmKeys, PrivKeyLeavesNoHashTailInItsBuffer) {
+    const std::string ku = UsmPasswordToKey(TSnmpAuthProtocol::SHA512, "maplesyrup");
+    const std::string full = UsmLocalizeKey(TSnmpAuthProtocol::SHA512, ku, EngineA3);
+    ASSERT_EQ(full.size(), 64u);
+    const std::string key = UsmPrivKey(TSnmpAuthProtocol::SHA512, TSnmpPrivProtocol::AES128, ku, EngineA3);
+    ASSERT_EQ(key, full.substr(0, 16));
+    const std::string spare(key.data() + key.size(), key.capacity() - key.size());
+    EXPECT_EQ(spare.find(full.substr(24, 8)), std::string::npos);
+}
+
 // ---- ciphers -----------------------------------------------------------------------------
 
+// A known answer for each cipher, through UsmEncrypt's key slice and IV: the key holds the
+// cipher's key first (DES: then the pre-IV), and boots, time and salt make the vector's IV.
 struct CipherCase {
     const char* Name;
     TSnmpPrivProtocol Protocol;
+    std::string Key;
+    std::uint32_t Boots;
+    std::uint32_t Time;
+    std::uint64_t Salt;
+    std::string Params;
+    std::string Plain;
+    std::string Cipher;
 };
 
 class CipherTest : public testing::TestWithParam<CipherCase> {};
@@ -191,14 +213,47 @@ TEST_P(CipherTest, DecryptsWhatItEncryptedAndOnlyWithTheSameKey) {
     EXPECT_FALSE(UsmDecrypt(GetParam().Protocol, key, 7, 1234, "short", cipher, wrong));
 }
 
-INSTANTIATE_TEST_SUITE_P(Usm, CipherTest,
-                         testing::Values(CipherCase{"DES", TSnmpPrivProtocol::DES},
-                                         CipherCase{"AES128", TSnmpPrivProtocol::AES128},
-                                         CipherCase{"AES192", TSnmpPrivProtocol::AES192},
-                                         CipherCase{"AES256", TSnmpPrivProtocol::AES256}),
-                         [](const testing::TestParamInfo<CipherCase>& p) {
-                             return std::string(p.param.Name);
-                         });
+TEST_P(CipherTest, KnownAnswer) {
+    const CipherCase& c = GetParam();
+    std::string params, back;
+    EXPECT_EQ(Hex(UsmEncrypt(c.Protocol, Bytes(c.Key), c.Boots, c.Time, c.Salt, Bytes(c.Plain), params)),
+              c.Cipher);
+    EXPECT_EQ(Hex(params), c.Params);
+    ASSERT_TRUE(
+        UsmDecrypt(c.Protocol, Bytes(c.Key), c.Boots, c.Time, Bytes(c.Params), Bytes(c.Cipher), back));
+    EXPECT_EQ(Hex(back), c.Plain);
+}
+
+// SP 800-38A F.3.13, F.3.15 and F.3.17 (CFB128 encrypt): IV 000102030405060708090a0b0c0d0e0f.
+const std::string AesPlain = "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                             "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
+// Octets behind the cipher's key: a slice from anywhere but the start reads them.
+const std::string KeyTail = "f0e1d2c3b4a5968778695a4b3c2d1e0f";
+
+INSTANTIATE_TEST_SUITE_P(
+    Usm, CipherTest,
+    testing::Values(
+        // FIPS 81 CBC example: key 0123456789abcdef, IV 1234567890abcdef. The pre-IV (key octets
+        // 8-15) XOR the privacy parameters (boots 7, low salt 05060708) make that IV.
+        CipherCase{"DES", TSnmpPrivProtocol::DES, "0123456789abcdef1234567f95adcae7", 7, 1234,
+                   0x0102030405060708ULL, "0000000705060708",
+                   "4e6f77206973207468652074696d6520666f7220616c6c20",
+                   "e5c7cdde872bf27c43e934008c389c0f683788499a7c05f6"},
+        CipherCase{"AES128", TSnmpPrivProtocol::AES128, "2b7e151628aed2a6abf7158809cf4f3c" + KeyTail,
+                   0x00010203, 0x04050607, 0x08090a0b0c0d0e0fULL, "08090a0b0c0d0e0f", AesPlain,
+                   "3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b"
+                   "26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eeac4c66f9ff7f2e6"},
+        CipherCase{"AES192", TSnmpPrivProtocol::AES192,
+                   "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b" + KeyTail, 0x00010203, 0x04050607,
+                   0x08090a0b0c0d0e0fULL, "08090a0b0c0d0e0f", AesPlain,
+                   "cdc80d6fddf18cab34c25909c99a417467ce7f7f81173621961a2b70171d3d7a"
+                   "2e1e8a1dd59b88b1c8e60fed1efac4c9c05f9f9ca9834fa042ae8fba584b09ff"},
+        CipherCase{"AES256", TSnmpPrivProtocol::AES256,
+                   "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4" + KeyTail, 0x00010203,
+                   0x04050607, 0x08090a0b0c0d0e0fULL, "08090a0b0c0d0e0f", AesPlain,
+                   "dc7e84bfda79164b7ecd8486985d386039ffed143b28b1c832113c6331e5407b"
+                   "df10132415e54b92a13ed0a8267ae2f975a385741ab9cef82031623d55b1e471"}),
+    [](const testing::TestParamInfo<CipherCase>& p) { return std::string(p.param.Name); });
 
 // AES-128-CFB with the RFC 3826 IV (boots, time, salt): the first block against the FIPS-197
 // cipher of that IV, worked out by hand from the published AES-128 example key.

@@ -14,9 +14,49 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <vector>
+
+// While a test watches, every block given back through operator delete is searched for byte
+// patterns (key material) first: what the client holds must be wiped before its memory goes.
+namespace freed {
+std::atomic<bool> Watching{false};
+std::atomic<int> Hits{0};
+const std::vector<std::string>* Patterns = nullptr;
+
+void Check(const void* block, std::size_t size) noexcept {
+    if (block == nullptr || !Watching.load())
+        return;
+    for (const std::string& pattern : *Patterns)
+        if (memmem(block, size, pattern.data(), pattern.size()) != nullptr)
+            ++Hits;
+}
+} // namespace freed
+
+// Not inlined, no more than the two below: the compiler would take malloc and operator delete, or
+// operator new and free, for a mismatched pair.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+    freed::Check(block, block ? malloc_usable_size(block) : 0);
+    std::free(block);
+}
+
+[[gnu::noinline]] void operator delete(void* block, std::size_t size) noexcept {
+    freed::Check(block, size);
+    std::free(block);
+}
 
 namespace {
 
@@ -37,6 +77,8 @@ enum class TAgentMode {
     NotInTimeAlways,   // every request does
     DecryptionError,   // a decryptionErrors report
     UnknownContext,    // a snmpUnknownContexts report
+    ForgedEngineFirst, // an unauthenticated unknownEngineID report naming another engine, then the answer
+    ForgedEngineOnly,  // only that report
 };
 
 class TUsmAgent {
@@ -64,6 +106,8 @@ public:
     }
     int Port() const { return FPort; }
     int Requests() const { return FRequests; } // authenticated requests, discovery not counted
+    // Requests that named an engine other than this agent's.
+    int OtherEngineRequests() const { return FOtherEngine; }
     std::vector<std::uint32_t> TimesSeen() {
         std::lock_guard<std::mutex> lock(FLock);
         return FTimes;
@@ -87,11 +131,12 @@ private:
     }
 
     // Authenticated and, with priv, encrypted, as an agent sends them.
-    std::string Seal(std::int32_t msgID, std::uint8_t flags, const TSnmpPdu& pdu, std::uint32_t time) {
+    std::string Seal(std::int32_t msgID, std::uint8_t flags, const TSnmpPdu& pdu, std::uint32_t time,
+                     const std::string& engineId = EngineId) {
         TSnmpV3Message m;
         m.MsgID = msgID;
         m.Flags = flags;
-        m.Usm.EngineId = EngineId;
+        m.Usm.EngineId = engineId;
         m.Usm.Boots = AgentBoots;
         m.Usm.Time = time;
         m.Usm.UserName = "alice";
@@ -122,6 +167,10 @@ private:
         const std::uint32_t now = AgentTime();
         if (m.Usm.EngineId.empty()) // discovery
             return {Seal(m.MsgID, 0, Report("1.3.6.1.6.3.15.1.1.4.0", 0), now)};
+        if (m.Usm.EngineId != EngineId) {
+            ++FOtherEngine;
+            return {};
+        }
         std::string scoped;
         if (!UsmDecrypt(TSnmpPrivProtocol::AES128, FPrivKey, m.Usm.Boots, m.Usm.Time, m.Usm.PrivParams,
                         m.Data, scoped))
@@ -143,6 +192,10 @@ private:
             return {Seal(m.MsgID, 0, Report("1.3.6.1.6.3.15.1.1.6.0", 0), clock)};
         if (FMode == TAgentMode::UnknownContext)
             return {Seal(m.MsgID, 0, Report("1.3.6.1.6.3.12.1.5.0", request.RequestID), clock)};
+        const std::string forgedEngine = Seal(m.MsgID, 0, Report("1.3.6.1.6.3.15.1.1.4.0", 0), clock,
+                                              std::string("\x80\x00\x00\x00\x04", 5) + "forged");
+        if (FMode == TAgentMode::ForgedEngineOnly)
+            return {forgedEngine};
         // One row under the name asked for, then the end of the view.
         TSnmpPdu response;
         response.Type = asn1::GetResponse;
@@ -172,6 +225,8 @@ private:
             return {Seal(m.MsgID ^ 0x100, secure, forged, clock), answer};
         case TAgentMode::PlainAnswerFirst:
             return {Seal(m.MsgID, 0, forged, clock), answer};
+        case TAgentMode::ForgedEngineFirst:
+            return {forgedEngine, answer};
         default:
             return {answer};
         }
@@ -188,6 +243,7 @@ private:
     int FPort = 0;
     std::atomic<bool> FStop{false};
     std::atomic<int> FRequests{0};
+    std::atomic<int> FOtherEngine{0};
     std::mutex FLock;
     std::vector<std::uint32_t> FTimes;
     std::thread FThread;
@@ -250,13 +306,62 @@ TEST_P(UsmDropTest, DroppedAnswerIsPassedOverForTheRealOne) {
     Start(GetParam().Mode);
     EXPECT_EQ(Walk(), (vt::TStringList{"fake-switch"}));
     EXPECT_EQ(FAgent->Requests(), 2); // the row, then the end of the view: no retries
+    EXPECT_EQ(FAgent->OtherEngineRequests(), 0);
+}
+
+// The key cache's name for an engine and user holds the passphrases, and the localised keys are
+// copied into every request: none of it may reach the allocator unwiped, whether the keys were
+// derived or found in the cache, and when the client goes.
+TEST_F(UsmClientTest, KeyMaterialIsWipedBeforeItsMemoryIsFreed) {
+    Start(TAgentMode::Normal);
+    const std::string authKu = UsmPasswordToKey(TSnmpAuthProtocol::SHA256, AuthPass);
+    const std::string privKu = UsmPasswordToKey(TSnmpAuthProtocol::SHA256, PrivPass);
+    const std::vector<std::string> patterns = {
+        EngineId + std::string(1, '\0') + AuthPass, // the cache's name
+        UsmLocalizeKey(TSnmpAuthProtocol::SHA256, authKu, EngineId),
+        UsmPrivKey(TSnmpAuthProtocol::SHA256, TSnmpPrivProtocol::AES128, privKu, EngineId)};
+    freed::Patterns = &patterns;
+    freed::Hits = 0;
+    freed::Watching = true;
+    {
+        TvtSNMP transport;
+        transport.SetPort(FAgent->Port());
+        transport.SetTimeout(200);
+        TSnmpClient client(transport);
+        for (int walk = 0; walk < 2; ++walk) {
+            vt::TStringList oids, values;
+            client.Walk("1.3.6.1.2.1.1.5", AgentAddress, FCredentials, oids, values);
+            EXPECT_EQ(values, (vt::TStringList{"fake-switch"}));
+        }
+    }
+    freed::Watching = false;
+    EXPECT_EQ(freed::Hits, 0);
+    EXPECT_EQ(FAgent->Requests(), 4);
+}
+
+// Anyone can send an unauthenticated unknownEngineID report: it never makes the session take
+// another engine ID (and derive keys for it). With no real answer, the report is the error.
+TEST_F(UsmClientTest, ForgedEngineReportAloneChangesNoEngine) {
+    Start(TAgentMode::ForgedEngineOnly);
+    TUsmReportKind kind = TUsmReportKind::Other;
+    const std::string text = Failure(&kind);
+    EXPECT_EQ(kind, TUsmReportKind::UnknownEngineID) << text;
+    EXPECT_EQ(text, "The agent " + std::string(AgentAddress) +
+                        " does not know the engine ID that the request named.");
+    EXPECT_EQ(FAgent->Requests(), 1);
+    EXPECT_EQ(FAgent->OtherEngineRequests(), 0);
+    // The next request still names the engine found at first and gets its answer.
+    FAgent = std::make_unique<TUsmAgent>(TAgentMode::Normal);
+    FTransport.SetPort(FAgent->Port());
+    EXPECT_EQ(Walk(), (vt::TStringList{"fake-switch"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Usm, UsmDropTest,
                          testing::Values(DropCase{"Normal", TAgentMode::Normal},
                                          DropCase{"BadDigest", TAgentMode::BadDigestFirst},
                                          DropCase{"ForeignMsgId", TAgentMode::ForeignMsgIdFirst},
-                                         DropCase{"Unauthenticated", TAgentMode::PlainAnswerFirst}),
+                                         DropCase{"Unauthenticated", TAgentMode::PlainAnswerFirst},
+                                         DropCase{"ForgedEngineReport", TAgentMode::ForgedEngineFirst}),
                          [](const testing::TestParamInfo<DropCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(UsmClientTest, OnlyABadDigestIsNoAnswerAtAll) {

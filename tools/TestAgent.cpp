@@ -139,10 +139,29 @@ std::string EchoVarBinds(const TAgentRequest& req) {
 // Varbind bytes of a GetBulk answer at most, so that it fits one datagram.
 constexpr std::size_t BulkAnswerLimit = 60000;
 
-// The varbinds of a v2c GetBulk answer; records in OID order.
-std::string BulkVarBinds(const TAgentRecords& records, const TAgentRequest& req) {
+using TSuccessors = std::map<std::vector<std::uint64_t>, std::vector<std::uint64_t>>;
+
+// The record a successor entry names for arcs, or null when there is none.
+const TAgentRecord* Successor(const TAgentRecords& records, const TSuccessors& successors,
+                              const std::vector<std::uint64_t>& arcs) {
+    const auto entry = successors.find(arcs);
+    if (entry == successors.end())
+        return nullptr;
+    auto it = std::lower_bound(records.begin(), records.end(), entry->second,
+                               [](const TAgentRecord& r, const std::vector<std::uint64_t>& a) {
+                                   return CompareArcs(r.Arcs, a) < 0;
+                               });
+    return it != records.end() && CompareArcs(it->Arcs, entry->second) == 0 ? &*it : nullptr;
+}
+
+// The varbinds of a v2c GetBulk answer; records in OID order unless successors say otherwise.
+std::string BulkVarBinds(const TAgentRecords& records, const TSuccessors& successors,
+                         const TAgentRequest& req) {
     // Next record after arcs, or null past the end of the view.
-    const auto after = [&records](const std::vector<std::uint64_t>& arcs) -> const TAgentRecord* {
+    const auto after = [&records,
+                        &successors](const std::vector<std::uint64_t>& arcs) -> const TAgentRecord* {
+        if (const TAgentRecord* chosen = Successor(records, successors, arcs))
+            return chosen;
         auto it = std::upper_bound(records.begin(), records.end(), arcs,
                                    [](const std::vector<std::uint64_t>& a, const TAgentRecord& r) {
                                        return CompareArcs(a, r.Arcs) < 0;
@@ -289,6 +308,14 @@ TAgentRecords TTestAgent::Records() const {
     return FRecords;
 }
 
+void TTestAgent::SetSuccessors(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    TSuccessors successors;
+    for (const auto& [from, to] : pairs)
+        successors[ArcsOf(EncodeOID(from))] = ArcsOf(EncodeOID(to));
+    std::lock_guard<std::mutex> lock(FLock);
+    FSuccessors = std::move(successors);
+}
+
 void TTestAgent::SetFault(const TFaultRule& rule) {
     std::lock_guard<std::mutex> lock(FLock);
     FRules.assign(1, rule);
@@ -407,7 +434,7 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
             return;
 
         if (req.PDUType == 0xA5)
-            varBinds = BulkVarBinds(records, req);
+            varBinds = BulkVarBinds(records, FSuccessors, req);
         for (std::size_t i = 0; req.PDUType != 0xA5 && i < req.VarBinds.size() && errorStatus == 0; ++i) {
             const TAgentVarBind& vb = req.VarBinds[i];
             const auto less = [](const TAgentRecord& r, const std::vector<std::uint64_t>& arcs) {
@@ -439,6 +466,8 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
                         found = it != records.end() ? &*it : nullptr;
                         nameContent = vb.NameContent; // nothing earlier: at least not increasing
                     }
+                } else if (const TAgentRecord* chosen = Successor(records, FSuccessors, vb.Arcs)) {
+                    found = chosen;
                 } else if (it != records.end()) {
                     found = &*it;
                     if (rule.Fault == TAgentFault::RepeatOid)

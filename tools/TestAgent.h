@@ -1,8 +1,8 @@
 #pragma once
 // SNMP v1 and v2c test agent: serves .snmprec records on 127.0.0.N:port, answers GetRequest,
-// GetNextRequest and (v2c) GetBulkRequest in numeric OID order (v1 noSuchName, v2c
-// noSuchInstance and endOfMibView past the end) and can misbehave on purpose
-// so that the client's handling of lost, late, foreign and broken answers can be tested.
+// GetNextRequest and (v2c) GetBulkRequest in numeric OID order or an order set for the test (v1 noSuchName,
+// v2c noSuchInstance and endOfMibView past the end) and can misbehave on purpose so that the client's
+// handling of lost, late, foreign and broken answers can be tested.
 //
 // .snmprec lines are OID|TAG|VALUE. TAG is the decimal BER tag (2 INTEGER, 4 OCTET STRING,
 // 5 NULL, 6 OID, 64 IpAddress, 65 Counter32, 66 Gauge32, 67 TimeTicks, 68 Opaque,
@@ -150,6 +150,10 @@ public:
     // communities still get no answer.
     void SetCommunityRecords(const std::string& community, TAgentRecords records);
     TAgentRecords Records() const;
+    // Names that GetNext and each GetBulk step answer out of the numeric order: from -> to, so
+    // that a walk meets a fixed non-numeric order, a loop back or two names in turn. to must be
+    // a served record; names without an entry go on in numeric order.
+    void SetSuccessors(const std::vector<std::pair<std::string, std::string>>& pairs);
 
     // Replaces all fault rules by one rule / adds a rule / removes all rules. When several
     // rules match a request, the first one added wins.
@@ -182,6 +186,7 @@ private:
     mutable std::mutex FLock; // guards FRecords and FRules
     TAgentRecords FRecords;
     std::map<std::string, TAgentRecords> FCommunityRecords;
+    std::map<std::vector<std::uint64_t>, std::vector<std::uint64_t>> FSuccessors;
     std::vector<TFaultRule> FRules;
     TvtSocketHandle FSocket = NoSocketHandle;
     agentsock::TWaker FWaker;                                           // ends the serving thread's wait
