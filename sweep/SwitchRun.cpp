@@ -3,8 +3,8 @@
 #include "discovery/InterfaceIndex.h"
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
-#include "discovery/SnmpWalker.h"
-#include "discovery/Stages.h"
+#include "discovery/SwitchQuery.h"
+#include "discovery/Walker.h"
 #include "platform/Convert.h"
 #include "shared/vtDirs.h"
 #include "shared/vtUtils.h"
@@ -73,38 +73,26 @@ bool LldpSaysBridge(const std::string& octets) {
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
                      const std::function<bool(const std::string&)>& allowed) {
     TSwitchRun run;
-    vt::TStringList lines;
-    TRunLog log(options.Logging, lines);
-    TNoMessages noMessages;
-    TRunProgress progress(noMessages);
-    try {
-        TSnmpSettings settings;
-        settings.Credentials = options.Credentials;
-        settings.Credentials.Community = options.Community;
-        settings.TimeoutMs = options.TimeoutMs;
-        settings.Retries = options.Retries;
-        settings.Port = options.Port;
-        TSnmpWalker walker(std::move(settings));
-        TDiscoveryStages stages(walker, *run.Interfaces, log, progress);
-        stages.PerVlan = options.PerVlan;
-        stages.NeighbourAllowed = allowed;
-        stages.Run(address);
-        ReadBridgeNeighbours(walker, address, *run.Interfaces, log, run.BridgePorts);
-    } catch (const std::exception& e) {
-        run.Error = e.what();
-        log.Error("Execute", run.Error, "unknown");
-    } catch (...) {
-        run.Error = "Unknown error";
-        log.Error("Execute", run.Error, "unknown");
-    }
-    if (options.Logging) {
-        std::filesystem::path folder = options.LogDirectory.empty()
+    TQuerySettings settings = options.Query;
+    if (settings.Logging) {
+        std::filesystem::path folder = settings.LogDirectory.empty()
                                            ? std::filesystem::path(ProgramDirectory())
-                                           : std::filesystem::path(options.LogDirectory);
+                                           : std::filesystem::path(settings.LogDirectory);
         folder /= address;
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        SaveRunLog(lines, folder.string());
+        settings.LogDirectory = folder.string();
     }
+    TSwitchQueryHooks hooks;
+    hooks.NeighbourAllowed = allowed;
+    hooks.AfterStages = [&](TWalker& walker, TRunLog& log) {
+        ReadBridgeNeighbours(walker, address, *run.Interfaces, log, run.BridgePorts);
+    };
+    TNoMessages noMessages;
+    TRunProgress progress(noMessages);
+    vt::TStringList lines;
+    const TSwitchQueryResult result = RunSwitchQuery(address, settings, *run.Interfaces, progress, lines, hooks);
+    run.Error = result.Error;
+    run.Advice = result.Advice;
     return run;
 }

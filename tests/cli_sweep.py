@@ -238,11 +238,11 @@ class Store(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="cli-sweep-trace-") as folder:
             trace = os.path.join(folder, "sends")
             env = dict(os.environ, LD_PRELOAD=SEND_TRACE, PL_SEND_TRACE=trace)
-            r = subprocess.run([CLI, "sweep", *FAST, "127.0.1.1", "--allow", "127.0.0.0/8", "--store",
-                                os.path.join(folder, "missing.udl")], capture_output=True, text=True, timeout=60,
-                               env=env)
+            missing = os.path.join(folder, "missing.udl")
+            r = subprocess.run([CLI, "sweep", *FAST, "127.0.1.1", "--allow", "127.0.0.0/8", "--store", missing],
+                               capture_output=True, text=True, timeout=60, env=env)
             self.assertEqual(r.returncode, 1)
-            self.assertIn("the store of sightings cannot be opened", r.stderr)
+            self.assertIn("The store of sightings at " + missing, r.stderr)
             self.assertFalse(os.path.exists(trace) and os.path.getsize(trace))
 
 

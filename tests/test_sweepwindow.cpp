@@ -76,12 +76,12 @@ class TestSweepWindow : public QObject {
         TSightingStore::CreateDefaultUdl(StoreUdl().toStdString());
         form->SightingStoreUdlPath = StoreUdl().toStdString();
         form->OnConfigureThread = [](TSNMPThread& t) {
-            t.ClientTimeout = 150;
-            t.ClientRetries = 0;
+            t.Settings.TimeoutMs = 150;
+            t.Settings.Retries = 0;
         };
         form->OnConfigureSweep = [](TSweepOptions& o) {
-            o.TimeoutMs = 150;
-            o.Retries = 0;
+            o.Query.TimeoutMs = 150;
+            o.Query.Retries = 0;
         };
         QSignalSpy started(form.get(), &TMainForm::StartupDone);
         form->show();
