@@ -21,14 +21,13 @@ std::string ReadInputFile(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(fs::u8path(path), ec);
-    if (ec || !fs::exists(status))
-    {
-        const std::string reason = ec ? ec.message() : std::string(std::strerror(ENOENT));
+    if (status.type() == fs::file_type::not_found || (ec && !fs::exists(status))) {
+        const std::string reason = status.type() == fs::file_type::not_found ? std::strerror(ENOENT) : ec.message();
         throw EInputFile("Cannot open file " + Quoted(path) + ". " + reason, reason);
     }
     if (!fs::is_regular_file(status))
         throw EInputFile(Quoted(path) + " is not a regular file.", "not a regular file");
-    if (fs::file_size(fs::u8path(path), ec) > MaxInputFileSize)
+    if (const auto size = fs::file_size(fs::u8path(path), ec); !ec && size > MaxInputFileSize)
         throw EInputFile(Quoted(path) + " is larger than 1 MiB.", "larger than 1 MiB");
     std::ifstream in(fs::u8path(path), std::ios::binary);
     if (!in) {

@@ -1,5 +1,7 @@
 // portledger-cli's option parser and the escaping of its json and csv output.
+#include "portledger/CliFind.h"
 #include "portledger/CliFormat.h"
+#include "portledger/CliSweep.h"
 #include "portledger/CliOptions.h"
 #include "shared/HostAddress.h"
 
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -596,29 +599,31 @@ TEST_P(CliSecretFileTest, RefusedClearly) {
     std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CliSecretFileTest,
-                         testing::Values(FileCase{"DevZero", [](const std::string&) { return std::string("/dev/zero"); },
-                                                  "not a regular file"},
-                                         FileCase{"Fifo",
-                                                  [](const std::string& dir) {
-                                                      const std::string p = dir + "/fifo";
-                                                      mkfifo(p.c_str(), 0600);
-                                                      return p;
-                                                  },
-                                                  "not a regular file"},
-                                         FileCase{"Folder", [](const std::string& dir) { return dir; },
-                                                  "not a regular file"},
-                                         FileCase{"OverOneMiB",
-                                                  [](const std::string& dir) {
-                                                      const std::string p = dir + "/big";
-                                                      std::ofstream(p, std::ios::binary)
-                                                          << std::string(1024 * 1024 + 1, 'x');
-                                                      return p;
-                                                  },
-                                                  "larger than 1 MiB"},
-                                         FileCase{"Missing",
-                                                  [](const std::string& dir) { return dir + "/none"; },
-                                                  "No such file or directory"}),
+std::vector<FileCase> SecretFileCases() {
+    std::vector<FileCase> cases{
+        {"Folder", [](const std::string& dir) { return dir; }, "not a regular file"},
+        {"OverOneMiB",
+         [](const std::string& dir) {
+             const std::string p = dir + "/big";
+             std::ofstream(p, std::ios::binary) << std::string(1024 * 1024 + 1, 'x');
+             return p;
+         },
+         "larger than 1 MiB"},
+        {"Missing", [](const std::string& dir) { return dir + "/none"; }, "No such file or directory"}};
+#ifndef _WIN32
+    cases.push_back({"DevZero", [](const std::string&) { return std::string("/dev/zero"); }, "not a regular file"});
+    cases.push_back({"Fifo",
+                     [](const std::string& dir) {
+                         const std::string p = dir + "/fifo";
+                         mkfifo(p.c_str(), 0600);
+                         return p;
+                     },
+                     "not a regular file"});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CliSecretFileTest, testing::ValuesIn(SecretFileCases()),
                          [](const auto& i) { return std::string(i.param.Name); });
 
 struct EscapeCase {
@@ -660,6 +665,38 @@ INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
                                          EscapeCase{"-0.25", "\"-0.25\"", "-0.25"},
                                          EscapeCase{"a=b", "\"a=b\"", "a=b"}),
                          [](const auto& i) { return TestName(i.index, i.param.In); });
+
+// An agent's texts that a spreadsheet would run as formulas come out as text in the CSV of a
+// query, of a sweep and of find.
+TEST(CliFormat, CsvOfEachCommandShowsFormulasAsText) {
+    TTreeRow row;
+    row.Port = "1";
+    row.InterfaceName = "=HYPERLINK(\"http://x\",\"y\")";
+    row.DeviceName = "@cmd";
+    const std::string query = FormatCsv({row});
+    EXPECT_NE(query.find(",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","), std::string::npos) << query;
+    EXPECT_NE(query.find(",'@cmd,"), std::string::npos) << query;
+
+    TSweepResult sweep;
+    sweep.Switches.emplace_back();
+    sweep.Switches[0].Swept.Address = "127.0.0.2";
+    sweep.Switches[0].Swept.Name = "=1+1";
+    TSighting seen;
+    seen.MacAddress = "00-11-22-33-44-55";
+    seen.Port = "-Gi0/1";
+    seen.DeviceName = "+cmd";
+    sweep.Switches[0].Swept.Sightings.push_back(seen);
+    const std::string swept = FormatSweepCsv(sweep);
+    EXPECT_NE(swept.find("\n127.0.0.2,'=1+1,'-Gi0/1,00-11-22-33-44-55,,,'+cmd,,edge\n"), std::string::npos) << swept;
+
+    TFindResult found;
+    found.Devices.push_back({"00-11-22-33-44-55", {TFoundPlace{}}});
+    found.Devices[0].Places[0].SwitchName = "=evil()";
+    found.Devices[0].Places[0].DeviceName = "\tx";
+    const std::string find = FormatFindCsv(found);
+    EXPECT_NE(find.find(",'=evil(),"), std::string::npos) << find;
+    EXPECT_NE(find.find(",'\tx,"), std::string::npos) << find;
+}
 
 // A neighbour that names itself and its port by the raw octets of a MAC: every format shows
 // them in hex form and carries no control character.

@@ -31,7 +31,8 @@ std::map<int32_t, std::string> Ports(TInterfaceList& list) {
         for (const auto& mac : e->Devices) {
             text += " " + mac + "=";
             if (const auto it = list.ArpIps.find(mac); it != list.ArpIps.end())
-                text += vt::JoinLines(it->second, ",");
+                for (std::size_t i = 0; i < it->second.size(); ++i)
+                    text += (i ? "," : "") + it->second[i];
         }
         ports[e->IfIndex] = text;
     }
