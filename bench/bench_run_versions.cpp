@@ -31,7 +31,6 @@ TRunResult RunOnce(const std::string& host, const TSnmpCredentials& credentials,
     TSNMPThread thread(queue);
     thread.Interfaces = &interfaces;
     thread.HostAddress = host;
-    thread.Settings.Credentials.Community = credentials.Community;
     thread.Settings.Credentials = credentials;
     thread.Settings.Logging = logging;
     thread.Settings.LogDirectory = std::filesystem::temp_directory_path().string();

@@ -9,8 +9,8 @@
 #include <memory>
 
 TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings& settings,
-                                  TInterfaceList& interfaces, TRunProgress& progress, vt::TStringList& logLines,
-                                  const TSwitchQueryHooks& hooks) {
+                                  TInterfaceList& interfaces, TRunProgress& progress,
+                                  vt::TStringList& logLines, const TSwitchQueryHooks& hooks) {
     TSwitchQueryResult result;
     TRunLog log(settings.Logging, logLines);
     std::unique_ptr<TSnmpWalker> walker;

@@ -30,5 +30,5 @@ struct TSwitchQueryResult {
 // are kept in logLines and, with settings.Logging, written to settings.LogDirectory. Never
 // raises: a failure is the result's Error.
 TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings& settings,
-                                  TInterfaceList& interfaces, TRunProgress& progress, vt::TStringList& logLines,
-                                  const TSwitchQueryHooks& hooks = {});
+                                  TInterfaceList& interfaces, TRunProgress& progress,
+                                  vt::TStringList& logLines, const TSwitchQueryHooks& hooks = {});

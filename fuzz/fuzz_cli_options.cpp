@@ -21,10 +21,12 @@ bool Same(const TCliOptions& a, const TCliOptions& b) {
     const TQuerySettings& x = a.Settings;
     const TQuerySettings& y = b.Settings;
     return a.Address == b.Address && a.Format == b.Format && a.ShowVirtualPorts == b.ShowVirtualPorts &&
-           x.Logging == y.Logging && a.UdlPath == b.UdlPath && a.Help == b.Help && x.TimeoutMs == y.TimeoutMs &&
-           x.Retries == y.Retries && x.Credentials.Version == y.Credentials.Version &&
+           x.Logging == y.Logging && a.UdlPath == b.UdlPath && a.Help == b.Help &&
+           x.TimeoutMs == y.TimeoutMs && x.Retries == y.Retries &&
+           x.Credentials.Version == y.Credentials.Version &&
            x.Credentials.Community == y.Credentials.Community && x.Credentials.User == y.Credentials.User &&
-           x.Credentials.Level == y.Credentials.Level && x.Credentials.AuthProtocol == y.Credentials.AuthProtocol &&
+           x.Credentials.Level == y.Credentials.Level &&
+           x.Credentials.AuthProtocol == y.Credentials.AuthProtocol &&
            x.Credentials.PrivProtocol == y.Credentials.PrivProtocol &&
            x.Credentials.Context == y.Credentials.Context &&
            x.Credentials.MaxRepetitions == y.Credentials.MaxRepetitions;
@@ -92,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An address that looks like an option can only be given with a leading blank.
     if (options.Address.size() > 1 && options.Address[0] == '-')
         return 0;
-    Check(Same(ParseCliArguments(Arguments(options), [](const std::string&) { return std::optional<std::string>(); }),
+    Check(Same(ParseCliArguments(Arguments(options),
+                                 [](const std::string&) { return std::optional<std::string>(); }),
                options));
     return 0;
 }

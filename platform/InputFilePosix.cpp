@@ -60,7 +60,8 @@ std::string ReadInputFile(const std::string& path) {
             if (errno == EINTR)
                 continue;
             const int err = errno;
-            throw EInputFile("Cannot read file " + Quoted(path) + ". " + std::strerror(err), std::strerror(err));
+            throw EInputFile("Cannot read file " + Quoted(path) + ". " + std::strerror(err),
+                             std::strerror(err));
         }
         if (n == 0)
             break;

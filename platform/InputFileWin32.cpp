@@ -22,7 +22,8 @@ std::string ReadInputFile(const std::string& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(fs::u8path(path), ec);
     if (status.type() == fs::file_type::not_found || (ec && !fs::exists(status))) {
-        const std::string reason = status.type() == fs::file_type::not_found ? std::strerror(ENOENT) : ec.message();
+        const std::string reason =
+            status.type() == fs::file_type::not_found ? std::strerror(ENOENT) : ec.message();
         throw EInputFile("Cannot open file " + Quoted(path) + ". " + reason, reason);
     }
     if (!fs::is_regular_file(status))

@@ -124,7 +124,8 @@ bool PlainNumber(const std::string& text) {
 std::string CsvField(const std::string& cell) {
     // An agent's text that a spreadsheet would run as a formula ("=HYPERLINK(...)") is shown as
     // text: a leading apostrophe.
-    const bool formula = !cell.empty() && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos &&
+    const bool formula = !cell.empty() &&
+                         std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos &&
                          !PlainNumber(cell);
     const std::string text = formula ? "'" + cell : cell;
     if (text.find_first_of(",\"\r\n") == std::string::npos)

@@ -49,8 +49,8 @@ struct TCliOption {
 constexpr unsigned QS = CliQuery | CliSweep;
 constexpr unsigned All = CliQuery | CliSweep | CliFind;
 
-template <class F> void Named(F parse, const std::string& option, const std::string& text, auto& field,
-                              const char* choices) {
+template <class F>
+void Named(F parse, const std::string& option, const std::string& text, auto& field, const char* choices) {
     if (!parse(text, field))
         throw ECliUsage("unknown " + option.substr(2) + " '" + text + "' (" + choices + ")");
 }
@@ -94,8 +94,11 @@ const TCliOption Options[] = {
          p.CommunityOption = "--community-file";
      }},
     {"--format", "FORMAT", nullptr, All, TSection::General, "text (aligned table, default), csv or json",
-     [](TParse& p, const std::string& text, int) { p.Query().Format = p.Find.Format = ParseCliFormat(text); }},
-    {"--virtual", nullptr, nullptr, CliQuery, TSection::General, "add the rows of interfaces without a bridge port",
+     [](TParse& p, const std::string& text, int) {
+         p.Query().Format = p.Find.Format = ParseCliFormat(text);
+     }},
+    {"--virtual", nullptr, nullptr, CliQuery, TSection::General,
+     "add the rows of interfaces without a bridge port",
      [](TParse& p, const std::string&, int) { p.Query().ShowVirtualPorts = true; }},
     {"--log", nullptr, nullptr, QS, TSection::General,
      "write the trace log Portledger.log beside the program (a sweep:\n"
@@ -108,7 +111,9 @@ const TCliOption Options[] = {
     {"--arp-from", "ADDRESS", nullptr, QS, TSection::General,
      "a router whose ARP table gives the IPs of learnt devices, read with\n"
      "the same SNMP settings (repeatable)",
-     [](TParse& p, const std::string& text, int) { p.Query().Settings.ArpSources.push_back(vt::Trim(text)); }},
+     [](TParse& p, const std::string& text, int) {
+         p.Query().Settings.ArpSources.push_back(vt::Trim(text));
+     }},
     {"--no-per-vlan", nullptr, nullptr, QS, TSection::General,
      "do not read the forwarding table of each VLAN in its own context\n"
      "(enterprise-9 switches: community@N, or the v3 context vlan-N)",
@@ -140,7 +145,8 @@ const TCliOption Options[] = {
          Named(ParseSecurityLevel, "--level", text, p.Snmp().Level, "noAuthNoPriv, authNoPriv or authPriv");
          p.V3Option = "--level";
      }},
-    {"--auth-protocol", "P", nullptr, QS, TSection::Snmp, "MD5, SHA (default), SHA-224, SHA-256, SHA-384 or SHA-512",
+    {"--auth-protocol", "P", nullptr, QS, TSection::Snmp,
+     "MD5, SHA (default), SHA-224, SHA-256, SHA-384 or SHA-512",
      [](TParse& p, const std::string& text, int) {
          Named(ParseAuthProtocol, "--auth-protocol", text, p.Snmp().AuthProtocol,
                "MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512");
@@ -148,7 +154,8 @@ const TCliOption Options[] = {
      }},
     {"--priv-protocol", "P", nullptr, QS, TSection::Snmp, "DES, AES (default), AES-192 or AES-256",
      [](TParse& p, const std::string& text, int) {
-         Named(ParsePrivProtocol, "--priv-protocol", text, p.Snmp().PrivProtocol, "DES, AES, AES-192 or AES-256");
+         Named(ParsePrivProtocol, "--priv-protocol", text, p.Snmp().PrivProtocol,
+               "DES, AES, AES-192 or AES-256");
          p.V3Option = "--priv-protocol";
      }},
     {"--context", "NAME", nullptr, QS, TSection::Snmp, "v3 context (default: the default context)",
@@ -202,7 +209,8 @@ bool IsOption(const std::string& arg) {
 }
 
 // Reads the rows' options and collects the rest, in order.
-std::vector<std::string> ApplyOptions(TCliCommand command, const std::vector<std::string>& args, TParse& parse) {
+std::vector<std::string> ApplyOptions(TCliCommand command, const std::vector<std::string>& args,
+                                      TParse& parse) {
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string arg = args[i] == "-h" ? "--help" : args[i];
@@ -225,7 +233,8 @@ std::vector<std::string> ApplyOptions(TCliCommand command, const std::vector<std
         if (option->Range) {
             int64_t value = 0;
             if (!vt::TryStrToInt64(text, value) || value < option->Range->Min || value > option->Range->Max)
-                throw ECliUsage(arg + " needs a number from " + RangeText(*option->Range) + ", not '" + text + "'");
+                throw ECliUsage(arg + " needs a number from " + RangeText(*option->Range) + ", not '" + text +
+                                "'");
             number = static_cast<int>(value);
         }
         option->Apply(parse, text, number);
@@ -269,12 +278,14 @@ std::string Passphrase(const std::string& kind, const std::string& fileOption, c
 }
 
 // The checks a query and a sweep share once every option is read.
-void FinishQuery(TParse& parse, const std::vector<std::string>& positional, const TGetEnvironment& environment) {
+void FinishQuery(TParse& parse, const std::vector<std::string>& positional,
+                 const TGetEnvironment& environment) {
     TCliOptions& options = parse.Query();
     if (options.Help)
         return;
     if (positional.size() > 1)
-        throw ECliUsage("more than one address: '" + vt::Trim(positional[0]) + "' and '" + positional[1] + "'");
+        throw ECliUsage("more than one address: '" + vt::Trim(positional[0]) + "' and '" + positional[1] +
+                        "'");
     if (positional.empty() || vt::Trim(positional[0]).empty())
         throw ECliUsage("no address given");
     options.Address = vt::Trim(positional[0]);
@@ -325,7 +336,8 @@ std::string OptionLines(TCliCommand command, TSection section) {
         std::string help = option.Help;
         if (const auto at = help.find("%r"); at != std::string::npos && option.Range)
             help.replace(at, 2, RangeText(*option.Range));
-        std::string line = "  " + std::string(option.Name) + (option.Argument ? " " + std::string(option.Argument) : "");
+        std::string line =
+            "  " + std::string(option.Name) + (option.Argument ? " " + std::string(option.Argument) : "");
         if (line.size() + 1 > column) {
             out += line + "\n";
             line.clear();
@@ -334,7 +346,8 @@ std::string OptionLines(TCliCommand command, TSection section) {
         std::size_t start = 0;
         for (;;) {
             const std::size_t end = help.find('\n', start);
-            out += line + help.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+            out +=
+                line + help.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
             if (end == std::string::npos)
                 break;
             start = end + 1;
@@ -344,7 +357,8 @@ std::string OptionLines(TCliCommand command, TSection section) {
     return out;
 }
 
-const char* const SnmpHeading = "SNMP options (v1 unless --snmp-version says otherwise; --community is for 1 and 2c):\n";
+const char* const SnmpHeading =
+    "SNMP options (v1 unless --snmp-version says otherwise; --community is for 1 and 2c):\n";
 
 } // namespace
 
@@ -411,7 +425,8 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEn
     return parse.Query();
 }
 
-TCliSweepOptions ParseSweepArguments(const std::vector<std::string>& args, const TGetEnvironment& environment) {
+TCliSweepOptions ParseSweepArguments(const std::vector<std::string>& args,
+                                     const TGetEnvironment& environment) {
     TParse parse;
     const std::vector<std::string> positional = ApplyOptions(CliSweep, args, parse);
     FinishQuery(parse, positional, environment);

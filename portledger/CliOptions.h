@@ -67,7 +67,8 @@ public:
 // query are read from the --*-file files or else from the environment. Raise ECliUsage, whose
 // text never holds a secret.
 TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEnvironment& environment);
-TCliSweepOptions ParseSweepArguments(const std::vector<std::string>& args, const TGetEnvironment& environment);
+TCliSweepOptions ParseSweepArguments(const std::vector<std::string>& args,
+                                     const TGetEnvironment& environment);
 // The arguments after "find".
 TFindOptions ParseFindArguments(const std::vector<std::string>& args);
 // The query with the process's environment.

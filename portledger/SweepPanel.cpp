@@ -62,7 +62,8 @@ void TSweepPanel::ShowSwitches(const std::vector<TSweepSwitch>& switches, bool c
         auto* item = new QTreeWidgetItem(
             lstSwitches, {Text(s.Swept.Name), Text(s.Swept.Address), QString::number(s.Swept.Hop), state});
         item->setData(0, IndexRole, static_cast<int>(i));
-        item->setToolTip(3, ok || s.Advice.empty() ? state : Text(s.Swept.Error) + QStringLiteral("\n") + state);
+        item->setToolTip(3,
+                         ok || s.Advice.empty() ? state : Text(s.Swept.Error) + QStringLiteral("\n") + state);
         if (!ok)
             item->setForeground(3, QColor(170, 20, 20));
         // The neighbours this switch led to that were not queried, and why.

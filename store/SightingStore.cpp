@@ -194,11 +194,13 @@ void TSightingStore::Open(const std::string& udlPath, bool create) {
     FLocation = path;
     std::error_code ec;
     if (!create && !fs::exists(path, ec))
-        throw EStore("The store of sightings at " + path + " does not exist: no sweep has been stored there.", true);
+        throw EStore("The store of sightings at " + path + " does not exist: no sweep has been stored there.",
+                     true);
     if (const std::string file = SqliteFileOf(path); !file.empty()) {
         FLocation = file;
         if (!create && !fs::exists(file, ec))
-            throw EStore("The store of sightings at " + file + " does not exist: no sweep has been stored there.",
+            throw EStore("The store of sightings at " + file +
+                             " does not exist: no sweep has been stored there.",
                          true);
     }
     try {
@@ -218,7 +220,8 @@ void TSightingStore::OpenAndMigrate(const std::string& path) {
     const std::string dbms = FConnection.DbmsName();
     if (!FPostgres && dbms != "SQLite") {
         FConnection.Close();
-        throw EStore("The store of sightings at " + FLocation + " needs SQLite or PostgreSQL, not '" + dbms + "'.");
+        throw EStore("The store of sightings at " + FLocation + " needs SQLite or PostgreSQL, not '" + dbms +
+                     "'.");
     }
     // Readers (Find) go on while a sweep writes. Switching a new file to WAL needs the file to
     // itself, and SQLite answers "locked" at once, without its busy wait, to a second program

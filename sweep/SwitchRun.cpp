@@ -91,7 +91,8 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
     TNoMessages noMessages;
     TRunProgress progress(noMessages);
     vt::TStringList lines;
-    const TSwitchQueryResult result = RunSwitchQuery(address, settings, *run.Interfaces, progress, lines, hooks);
+    const TSwitchQueryResult result =
+        RunSwitchQuery(address, settings, *run.Interfaces, progress, lines, hooks);
     run.Error = result.Error;
     run.Advice = result.Advice;
     return run;

@@ -172,24 +172,26 @@ TEST_P(CliFindStoreTest, FailsWithStatus3AndCreatesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, CliFindStoreTest,
-    ::testing::Values(
-        StoreCase{"MissingDataLink", [](const std::string& dir) { return dir + "none.udl"; },
-                  "does not exist"},
-        StoreCase{"MissingDatabase",
-                  [](const std::string& dir) {
-                      dbtest::WriteUdl(dir + "store.udl", "Provider=SQLite;Data Source=store.db");
-                      return dir + "store.udl";
-                  },
-                  "store.db does not exist"},
-        StoreCase{"DevZero", [](const std::string&) { return std::string("/dev/zero"); }, "not a regular file"},
-        StoreCase{"Fifo",
-                  [](const std::string& dir) {
-                      const std::string p = dir + "fifo.udl";
-                      mkfifo(p.c_str(), 0600);
-                      return p;
-                  },
-                  "not a regular file"},
-        StoreCase{"Folder", [](const std::string& dir) { return dir; }, "The store of sightings at "}),
+    ::testing::Values(StoreCase{"MissingDataLink", [](const std::string& dir) { return dir + "none.udl"; },
+                                "does not exist"},
+                      StoreCase{"MissingDatabase",
+                                [](const std::string& dir) {
+                                    dbtest::WriteUdl(dir + "store.udl",
+                                                     "Provider=SQLite;Data Source=store.db");
+                                    return dir + "store.udl";
+                                },
+                                "store.db does not exist"},
+                      StoreCase{"DevZero", [](const std::string&) { return std::string("/dev/zero"); },
+                                "not a regular file"},
+                      StoreCase{"Fifo",
+                                [](const std::string& dir) {
+                                    const std::string p = dir + "fifo.udl";
+                                    mkfifo(p.c_str(), 0600);
+                                    return p;
+                                },
+                                "not a regular file"},
+                      StoreCase{"Folder", [](const std::string& dir) { return dir; },
+                                "The store of sightings at "}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 // A store the data link opens read-only: writing names the store and says why.

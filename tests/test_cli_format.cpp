@@ -1,8 +1,8 @@
 // portledger-cli's option parser and the escaping of its json and csv output.
 #include "portledger/CliFind.h"
 #include "portledger/CliFormat.h"
-#include "portledger/CliSweep.h"
 #include "portledger/CliOptions.h"
+#include "portledger/CliSweep.h"
 #include "shared/HostAddress.h"
 
 #include "tests/TestNames.h"
@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <sys/stat.h>
-#include <vector>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -93,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Args, CliUsageErrorTest,
                          });
 
 TEST(CliOptions, ArpSourcesRepeatInTheirOrder) {
-    EXPECT_EQ(ParseCliArguments({"--arp-from", " 10.0.0.254 ", "h", "--arp-from", "router-2"}).Settings.ArpSources,
-              (std::vector<std::string>{"10.0.0.254", "router-2"}));
+    EXPECT_EQ(
+        ParseCliArguments({"--arp-from", " 10.0.0.254 ", "h", "--arp-from", "router-2"}).Settings.ArpSources,
+        (std::vector<std::string>{"10.0.0.254", "router-2"}));
     EXPECT_TRUE(ParseCliArguments({"h"}).Settings.ArpSources.empty());
 }
 
@@ -407,34 +408,46 @@ TEST_P(CliBoundsTest, RangeIsChecked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CliBoundsTest,
-    testing::Values(BoundCase{Cmd::Query, "--timeout", "99", false}, BoundCase{Cmd::Query, "--timeout", "100", true},
-                    BoundCase{Cmd::Query, "--timeout", "60000", true},
-                    BoundCase{Cmd::Query, "--timeout", "60001", false},
-                    BoundCase{Cmd::Query, "--retries", "-1", false}, BoundCase{Cmd::Query, "--retries", "0", true},
-                    BoundCase{Cmd::Query, "--retries", "10", true}, BoundCase{Cmd::Query, "--retries", "11", false},
-                    BoundCase{Cmd::Query, "--vlan-timeout", "99", false},
-                    BoundCase{Cmd::Query, "--vlan-timeout", "60000", true},
-                    BoundCase{Cmd::Query, "--vlan-timeout", "60001", false},
-                    BoundCase{Cmd::Query, "--max-repetitions", "0", true},
-                    BoundCase{Cmd::Query, "--max-repetitions", "-1", false},
-                    BoundCase{Cmd::Query, "--timeout", "99999999999", false},
-                    BoundCase{Cmd::Sweep, "--timeout", "60001", false},
-                    BoundCase{Cmd::Sweep, "--retries", "11", false}, BoundCase{Cmd::Sweep, "--parallel", "0", false},
-                    BoundCase{Cmd::Sweep, "--parallel", "1", true}, BoundCase{Cmd::Sweep, "--parallel", "64", true},
-                    BoundCase{Cmd::Sweep, "--parallel", "65", false},
-                    BoundCase{Cmd::Sweep, "--parallel", "100000", false},
-                    BoundCase{Cmd::Sweep, "--hops", "-1", false}, BoundCase{Cmd::Sweep, "--hops", "32", true},
-                    BoundCase{Cmd::Sweep, "--hops", "33", false}),
+    testing::Values(
+        BoundCase{Cmd::Query, "--timeout", "99", false}, BoundCase{Cmd::Query, "--timeout", "100", true},
+        BoundCase{Cmd::Query, "--timeout", "60000", true}, BoundCase{Cmd::Query, "--timeout", "60001", false},
+        BoundCase{Cmd::Query, "--retries", "-1", false}, BoundCase{Cmd::Query, "--retries", "0", true},
+        BoundCase{Cmd::Query, "--retries", "10", true}, BoundCase{Cmd::Query, "--retries", "11", false},
+        BoundCase{Cmd::Query, "--vlan-timeout", "99", false},
+        BoundCase{Cmd::Query, "--vlan-timeout", "60000", true},
+        BoundCase{Cmd::Query, "--vlan-timeout", "60001", false},
+        BoundCase{Cmd::Query, "--max-repetitions", "0", true},
+        BoundCase{Cmd::Query, "--max-repetitions", "-1", false},
+        BoundCase{Cmd::Query, "--timeout", "99999999999", false},
+        BoundCase{Cmd::Sweep, "--timeout", "60001", false}, BoundCase{Cmd::Sweep, "--retries", "11", false},
+        BoundCase{Cmd::Sweep, "--parallel", "0", false}, BoundCase{Cmd::Sweep, "--parallel", "1", true},
+        BoundCase{Cmd::Sweep, "--parallel", "64", true}, BoundCase{Cmd::Sweep, "--parallel", "65", false},
+        BoundCase{Cmd::Sweep, "--parallel", "100000", false}, BoundCase{Cmd::Sweep, "--hops", "-1", false},
+        BoundCase{Cmd::Sweep, "--hops", "32", true}, BoundCase{Cmd::Sweep, "--hops", "33", false}),
     [](const auto& i) {
-        return TestName(i.index, std::string(i.param.Command == Cmd::Sweep ? "sweep " : "query ") + i.param.Option +
-                                     " " + i.param.Value);
+        return TestName(i.index, std::string(i.param.Command == Cmd::Sweep ? "sweep " : "query ") +
+                                     i.param.Option + " " + i.param.Value);
     });
 
 // A sweep takes every query setting, as a query does: none is parsed and then dropped.
 TEST(CliOptions, SweepTakesTheQuerySettings) {
-    const std::vector<std::string> args{"--arp-from", " 127.0.0.41 ", "--vlan-timeout", "300", "--no-per-vlan",
-                                        "--timeout", "250", "--retries", "1", "--log", "--community", " c1 ",
-                                        "--snmp-version", "2c", "--max-repetitions", "7", "h"};
+    const std::vector<std::string> args{"--arp-from",
+                                        " 127.0.0.41 ",
+                                        "--vlan-timeout",
+                                        "300",
+                                        "--no-per-vlan",
+                                        "--timeout",
+                                        "250",
+                                        "--retries",
+                                        "1",
+                                        "--log",
+                                        "--community",
+                                        " c1 ",
+                                        "--snmp-version",
+                                        "2c",
+                                        "--max-repetitions",
+                                        "7",
+                                        "h"};
     for (const Cmd cmd : {Cmd::Query, Cmd::Sweep}) {
         SCOPED_TRACE(cmd == Cmd::Sweep ? "sweep" : "query");
         const TQuerySettings s = ParseFor(cmd, args).Settings;
@@ -503,8 +516,9 @@ TEST(CliOptions, UsageListsEachOptionOfItsCommand) {
             EXPECT_EQ(listed, taken) << name << " in\n" << c.Usage;
         }
     }
-    EXPECT_NE(CliUsage().find("Other users of this system can\n                     see a program's arguments"),
-              std::string::npos);
+    EXPECT_NE(
+        CliUsage().find("Other users of this system can\n                     see a program's arguments"),
+        std::string::npos);
     EXPECT_NE(SweepUsage().find("(1 to 64, default 8)"), std::string::npos);
 }
 
@@ -534,24 +548,26 @@ TEST_P(CliCommunityTest, Source) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, CliCommunityTest,
-    testing::Values(CommunityCase{{"h"}, {}, nullptr, "lantor"},
-                    CommunityCase{{"h"}, {{"PORTLEDGER_COMMUNITY", " from-env "}}, nullptr, "from-env"},
-                    CommunityCase{{"h"}, {{"PORTLEDGER_COMMUNITY", ""}}, nullptr, ""},
-                    CommunityCase{{"--community", "arg", "h"}, {{"PORTLEDGER_COMMUNITY", "env"}}, nullptr, "arg"},
-                    CommunityCase{{"--community-file", "FILE", "h"},
-                                  {{"PORTLEDGER_COMMUNITY", "env"}},
-                                  " from-file \r\nsecond\n",
-                                  "from-file"},
-                    CommunityCase{{"--community-file", "FILE", "h"}, {}, "", ""},
-                    CommunityCase{{"--community", "arg", "--community-file", "FILE", "h"}, {}, "file\n", "file"},
-                    CommunityCase{{"--snmp-version", "2c", "h"}, {{"PORTLEDGER_COMMUNITY", "env"}}, nullptr, "env"}),
+    testing::Values(
+        CommunityCase{{"h"}, {}, nullptr, "lantor"},
+        CommunityCase{{"h"}, {{"PORTLEDGER_COMMUNITY", " from-env "}}, nullptr, "from-env"},
+        CommunityCase{{"h"}, {{"PORTLEDGER_COMMUNITY", ""}}, nullptr, ""},
+        CommunityCase{{"--community", "arg", "h"}, {{"PORTLEDGER_COMMUNITY", "env"}}, nullptr, "arg"},
+        CommunityCase{{"--community-file", "FILE", "h"},
+                      {{"PORTLEDGER_COMMUNITY", "env"}},
+                      " from-file \r\nsecond\n",
+                      "from-file"},
+        CommunityCase{{"--community-file", "FILE", "h"}, {}, "", ""},
+        CommunityCase{{"--community", "arg", "--community-file", "FILE", "h"}, {}, "file\n", "file"},
+        CommunityCase{{"--snmp-version", "2c", "h"}, {{"PORTLEDGER_COMMUNITY", "env"}}, nullptr, "env"}),
     [](const auto& i) { return TestName(i.index, i.param.Args.front()); });
 
 TEST(CliOptions, CommunityFileIsRefusedWithV3AndNeverQuotedInAnError) {
     const std::string file = testing::TempDir() + "pl_community_v3_" + std::to_string(getpid());
     std::ofstream(file, std::ios::binary) << "s3cret-community\n";
     try {
-        ParseCliArguments({"--snmp-version", "3", "--user", "u", "--community-file", file, "h"}, Environment({}));
+        ParseCliArguments({"--snmp-version", "3", "--user", "u", "--community-file", file, "h"},
+                          Environment({}));
         ADD_FAILURE() << "accepted";
     } catch (const ECliUsage& e) {
         EXPECT_EQ(e.Message(), "--community-file is not used with --snmp-version 3");
@@ -582,11 +598,12 @@ TEST_P(CliSecretFileTest, RefusedClearly) {
     const struct {
         std::vector<std::string> Args;
         const char* Option;
-    } uses[] = {{{"--community-file", path, "h"}, "--community-file"},
-                {{"--snmp-version", "3", "--user", "u", "--level", "authNoPriv", "--auth-passphrase-file", path, "h"},
-                 "--auth-passphrase-file"},
-                {{"--snmp-version", "3", "--user", "u", "--level", "authPriv", "--priv-passphrase-file", path, "h"},
-                 "--priv-passphrase-file"}};
+    } uses[] = {
+        {{"--community-file", path, "h"}, "--community-file"},
+        {{"--snmp-version", "3", "--user", "u", "--level", "authNoPriv", "--auth-passphrase-file", path, "h"},
+         "--auth-passphrase-file"},
+        {{"--snmp-version", "3", "--user", "u", "--level", "authPriv", "--priv-passphrase-file", path, "h"},
+         "--priv-passphrase-file"}};
     for (const auto& use : uses) {
         SCOPED_TRACE(use.Option);
         try {
@@ -611,7 +628,8 @@ std::vector<FileCase> SecretFileCases() {
          "larger than 1 MiB"},
         {"Missing", [](const std::string& dir) { return dir + "/none"; }, "No such file or directory"}};
 #ifndef _WIN32
-    cases.push_back({"DevZero", [](const std::string&) { return std::string("/dev/zero"); }, "not a regular file"});
+    cases.push_back(
+        {"DevZero", [](const std::string&) { return std::string("/dev/zero"); }, "not a regular file"});
     cases.push_back({"Fifo",
                      [](const std::string& dir) {
                          const std::string p = dir + "/fifo";
@@ -639,32 +657,26 @@ TEST_P(EscapeTest, Escapes) {
     EXPECT_EQ(CsvField(GetParam().In), GetParam().Csv);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
-                         testing::Values(EscapeCase{"plain", "\"plain\"", "plain"},
-                                         EscapeCase{"", "\"\"", ""},
-                                         EscapeCase{"a \"b\"", "\"a \\\"b\\\"\"", "\"a \"\"b\"\"\""},
-                                         EscapeCase{"a,b", "\"a,b\"", "\"a,b\""},
-                                         EscapeCase{"back\\slash", "\"back\\\\slash\"", "back\\slash"},
-                                         EscapeCase{"l1\r\nl2", "\"l1\\r\\nl2\"", "\"l1\r\nl2\""},
-                                         EscapeCase{"t\tb", "\"t\\tb\"", "t\tb"},
-                                         EscapeCase{std::string("n\0\x1f\x7f", 4),
-                                                    "\"n\\u0000\\u001f\\u007f\"",
-                                                    std::string("n\0\x1f\x7f", 4)},
-                                         EscapeCase{"B\xC3\xBCro", "\"B\xC3\xBCro\"", "B\xC3\xBCro"},
-                                         // A spreadsheet would run these as formulas: shown as text.
-                                         EscapeCase{"=HYPERLINK(\"http://x\")", "\"=HYPERLINK(\\\"http://x\\\")\"",
-                                                    "\"'=HYPERLINK(\"\"http://x\"\")\""},
-                                         EscapeCase{"+1+cmd", "\"+1+cmd\"", "'+1+cmd"},
-                                         EscapeCase{"-2+3", "\"-2+3\"", "'-2+3"},
-                                         EscapeCase{"@SUM(A1)", "\"@SUM(A1)\"", "'@SUM(A1)"},
-                                         EscapeCase{"\t=1", "\"\\t=1\"", "'\t=1"},
-                                         EscapeCase{"\r=1", "\"\\r=1\"", "\"'\r=1\""},
-                                         EscapeCase{"=a,b", "\"=a,b\"", "\"'=a,b\""},
-                                         // Plain numbers and a lone sign in the middle are data.
-                                         EscapeCase{"-5", "\"-5\"", "-5"},
-                                         EscapeCase{"-0.25", "\"-0.25\"", "-0.25"},
-                                         EscapeCase{"a=b", "\"a=b\"", "a=b"}),
-                         [](const auto& i) { return TestName(i.index, i.param.In); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapeTest,
+    testing::Values(
+        EscapeCase{"plain", "\"plain\"", "plain"}, EscapeCase{"", "\"\"", ""},
+        EscapeCase{"a \"b\"", "\"a \\\"b\\\"\"", "\"a \"\"b\"\"\""}, EscapeCase{"a,b", "\"a,b\"", "\"a,b\""},
+        EscapeCase{"back\\slash", "\"back\\\\slash\"", "back\\slash"},
+        EscapeCase{"l1\r\nl2", "\"l1\\r\\nl2\"", "\"l1\r\nl2\""}, EscapeCase{"t\tb", "\"t\\tb\"", "t\tb"},
+        EscapeCase{std::string("n\0\x1f\x7f", 4), "\"n\\u0000\\u001f\\u007f\"",
+                   std::string("n\0\x1f\x7f", 4)},
+        EscapeCase{"B\xC3\xBCro", "\"B\xC3\xBCro\"", "B\xC3\xBCro"},
+        // A spreadsheet would run these as formulas: shown as text.
+        EscapeCase{"=HYPERLINK(\"http://x\")", "\"=HYPERLINK(\\\"http://x\\\")\"",
+                   "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        EscapeCase{"+1+cmd", "\"+1+cmd\"", "'+1+cmd"}, EscapeCase{"-2+3", "\"-2+3\"", "'-2+3"},
+        EscapeCase{"@SUM(A1)", "\"@SUM(A1)\"", "'@SUM(A1)"}, EscapeCase{"\t=1", "\"\\t=1\"", "'\t=1"},
+        EscapeCase{"\r=1", "\"\\r=1\"", "\"'\r=1\""}, EscapeCase{"=a,b", "\"=a,b\"", "\"'=a,b\""},
+        // Plain numbers and a lone sign in the middle are data.
+        EscapeCase{"-5", "\"-5\"", "-5"}, EscapeCase{"-0.25", "\"-0.25\"", "-0.25"},
+        EscapeCase{"a=b", "\"a=b\"", "a=b"}),
+    [](const auto& i) { return TestName(i.index, i.param.In); });
 
 // An agent's texts that a spreadsheet would run as formulas come out as text in the CSV of a
 // query, of a sweep and of find.
@@ -687,7 +699,8 @@ TEST(CliFormat, CsvOfEachCommandShowsFormulasAsText) {
     seen.DeviceName = "+cmd";
     sweep.Switches[0].Swept.Sightings.push_back(seen);
     const std::string swept = FormatSweepCsv(sweep);
-    EXPECT_NE(swept.find("\n127.0.0.2,'=1+1,'-Gi0/1,00-11-22-33-44-55,,,'+cmd,,edge\n"), std::string::npos) << swept;
+    EXPECT_NE(swept.find("\n127.0.0.2,'=1+1,'-Gi0/1,00-11-22-33-44-55,,,'+cmd,,edge\n"), std::string::npos)
+        << swept;
 
     TFindResult found;
     found.Devices.push_back({"00-11-22-33-44-55", {TFoundPlace{}}});

@@ -93,7 +93,8 @@ protected:
 };
 
 // The router's ARP table names two MACs the switch learnt on its VLAN 10 and 20 ports.
-const vt::TStringList RouterArp{"1.3.6.1.2.1.1.5.0|4|router", "1.3.6.1.2.1.4.22.1.2.40.10.77.0.1|4x|00000a000101",
+const vt::TStringList RouterArp{"1.3.6.1.2.1.1.5.0|4|router",
+                                "1.3.6.1.2.1.4.22.1.2.40.10.77.0.1|4x|00000a000101",
                                 "1.3.6.1.2.1.4.22.1.2.40.10.77.0.4|4x|00000a002004"};
 
 // The same settings give the same ports, learnt MACs and ARP IPs by both paths: the ARP
@@ -163,7 +164,8 @@ TEST_F(OneQueryOnePath, ParallelIsBounded) {
     settings.Retries = 0;
     for (const int parallel : {-5, 0, 65, 100000}) {
         const TSweepResult sweep = SweepSeed("127.0.0.99", settings, parallel);
-        const int want = parallel < SweepLimits::Parallel.Min ? SweepLimits::Parallel.Min : SweepLimits::Parallel.Max;
+        const int want =
+            parallel < SweepLimits::Parallel.Min ? SweepLimits::Parallel.Min : SweepLimits::Parallel.Max;
         EXPECT_NE(sweep.Record.Settings.find("parallel=" + std::to_string(want) + ";"), std::string::npos)
             << sweep.Record.Settings;
         EXPECT_EQ(sweep.Switches.size(), 1u);
