@@ -157,8 +157,8 @@ int main(int argc, char** argv) {
     options.Seed = Address(0);
     options.Allowed.Add(ParsePrefix("127.0.2.0/24"));
     options.HopLimit = 3;
-    options.TimeoutMs = 2000;
-    options.Retries = 1;
+    options.Query.TimeoutMs = 2000;
+    options.Query.Retries = 1;
 
     std::printf("50 switches, answers held back %d ms; best of %d\n", delayMs, repeats);
     double sequential = 1e9;

@@ -18,35 +18,40 @@ void Check(bool ok) {
 }
 
 bool Same(const TCliOptions& a, const TCliOptions& b) {
-    return a.Address == b.Address && a.Community == b.Community && a.Format == b.Format &&
-           a.ShowVirtualPorts == b.ShowVirtualPorts && a.Logging == b.Logging && a.UdlPath == b.UdlPath &&
-           a.Help == b.Help && a.TimeoutMs == b.TimeoutMs && a.Retries == b.Retries &&
-           a.Snmp.Version == b.Snmp.Version && a.Snmp.Community == b.Snmp.Community &&
-           a.Snmp.User == b.Snmp.User && a.Snmp.Level == b.Snmp.Level &&
-           a.Snmp.AuthProtocol == b.Snmp.AuthProtocol && a.Snmp.PrivProtocol == b.Snmp.PrivProtocol &&
-           a.Snmp.Context == b.Snmp.Context && a.Snmp.MaxRepetitions == b.Snmp.MaxRepetitions;
+    const TQuerySettings& x = a.Settings;
+    const TQuerySettings& y = b.Settings;
+    return a.Address == b.Address && a.Format == b.Format && a.ShowVirtualPorts == b.ShowVirtualPorts &&
+           x.Logging == y.Logging && a.UdlPath == b.UdlPath && a.Help == b.Help &&
+           x.TimeoutMs == y.TimeoutMs && x.Retries == y.Retries &&
+           x.Credentials.Version == y.Credentials.Version &&
+           x.Credentials.Community == y.Credentials.Community && x.Credentials.User == y.Credentials.User &&
+           x.Credentials.Level == y.Credentials.Level &&
+           x.Credentials.AuthProtocol == y.Credentials.AuthProtocol &&
+           x.Credentials.PrivProtocol == y.Credentials.PrivProtocol &&
+           x.Credentials.Context == y.Credentials.Context &&
+           x.Credentials.MaxRepetitions == y.Credentials.MaxRepetitions;
 }
 
 std::vector<std::string> Arguments(const TCliOptions& o) {
-    const TSnmpCredentials& c = o.Snmp;
+    const TSnmpCredentials& c = o.Settings.Credentials;
     std::vector<std::string> args{"--snmp-version", SnmpVersionName(c.Version), "--format"};
     args.push_back(o.Format == TCliFormat::Csv ? "csv" : o.Format == TCliFormat::Json ? "json" : "text");
     if (c.Version == TSnmpVersion::V3)
         args.insert(args.end(),
                     {"--user", c.User, "--level", SecurityLevelName(c.Level), "--context", c.Context});
     else
-        args.insert(args.end(), {"--community", o.Community});
+        args.insert(args.end(), {"--community", c.Community});
     if (c.Version != TSnmpVersion::V1)
         args.insert(args.end(), {"--max-repetitions", std::to_string(c.MaxRepetitions)});
     if (o.ShowVirtualPorts)
         args.push_back("--virtual");
-    if (o.Logging)
+    if (o.Settings.Logging)
         args.push_back("--log");
     args.insert(args.end(), {"--udl", o.UdlPath});
-    if (o.TimeoutMs != 0)
-        args.insert(args.end(), {"--timeout", std::to_string(o.TimeoutMs)});
-    if (o.Retries != -1)
-        args.insert(args.end(), {"--retries", std::to_string(o.Retries)});
+    if (o.Settings.TimeoutMs != 0)
+        args.insert(args.end(), {"--timeout", std::to_string(o.Settings.TimeoutMs)});
+    if (o.Settings.Retries != -1)
+        args.insert(args.end(), {"--retries", std::to_string(o.Settings.Retries)});
     args.push_back(o.Address);
     return args;
 }
@@ -66,16 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     TCliOptions options;
     try {
-        options = ParseCliArguments(args);
+        options = ParseCliArguments(args, [](const std::string&) { return std::optional<std::string>(); });
     } catch (const ECliUsage&) {
         return 0;
     }
-    Check(options.Community == vt::Trim(options.Community));
-    Check(options.TimeoutMs >= 0 && options.Retries >= -1);
+    const TSnmpCredentials& c = options.Settings.Credentials;
+    Check(c.Community == vt::Trim(c.Community));
+    Check(options.Settings.TimeoutMs == 0 || QueryLimits::TimeoutMs.Contains(options.Settings.TimeoutMs));
+    Check(options.Settings.Retries == -1 || QueryLimits::Retries.Contains(options.Settings.Retries));
     if (options.Help)
         return 0;
     Check(!options.Address.empty() && options.Address == vt::Trim(options.Address));
-    const TSnmpCredentials& c = options.Snmp;
     Check(c.Version == TSnmpVersion::V3 || (c.User.empty() && c.Context.empty()));
     Check(c.Version != TSnmpVersion::V1 || c.MaxRepetitions == 25);
     Check(c.MaxRepetitions >= 0);
@@ -88,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An address that looks like an option can only be given with a leading blank.
     if (options.Address.size() > 1 && options.Address[0] == '-')
         return 0;
-    Check(Same(ParseCliArguments(Arguments(options)), options));
+    Check(Same(ParseCliArguments(Arguments(options),
+                                 [](const std::string&) { return std::optional<std::string>(); }),
+               options));
     return 0;
 }

@@ -60,48 +60,6 @@ const std::vector<std::string> CsvHeader = {"MAC address", "Place",  "Switch",  
 
 } // namespace
 
-std::string FindUsage() {
-    return "usage: portledger-cli find TEXT [--store UDL] [--format text|csv|json]\n"
-           "  TEXT               a MAC address or its start (aa:bb:cc:dd:ee:ff, AA-BB-CC-DD-EE-FF,\n"
-           "                     aabb.ccdd.eeff, aabbccddeeff), an IPv4 address, or a piece of a\n"
-           "                     device name (any letter case)\n"
-           "  --store UDL        data link of the store of sightings (default: Sightings.udl in the\n"
-           "                     settings folder, created on first use)\n"
-           "  --format FORMAT    text (aligned table, default), csv or json\n"
-           "Exit status: 0 found, 1 nothing found (or the store failed; the reason on stderr), 2 usage\n"
-           "error or a broken MAC address.\n";
-}
-
-TFindOptions ParseFindArguments(const std::vector<std::string>& args) {
-    TFindOptions options;
-    bool haveText = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw ECliUsage(arg + " needs a value");
-            return args[++i];
-        };
-        if (arg == "--store") {
-            options.StoreUdl = value();
-        } else if (arg == "--format") {
-            options.Format = ParseCliFormat(value());
-        } else if (arg == "-h" || arg == "--help") {
-            options.Help = true;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-            throw ECliUsage("unknown option " + arg);
-        } else if (haveText) {
-            throw ECliUsage("find takes one TEXT; quote a text with blanks");
-        } else {
-            options.Text = arg;
-            haveText = true;
-        }
-    }
-    if (!haveText && !options.Help)
-        throw ECliUsage("find needs a TEXT to find");
-    return options;
-}
-
 std::string IsoTime(int64_t seconds) {
     using namespace std::chrono;
     const sys_seconds t{std::chrono::seconds(seconds)};
@@ -209,15 +167,18 @@ int RunFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     TFindResult result;
     try {
         result.Query = ParseFindText(options.Text); // a broken MAC fails before the store opens
-        TSightingStore store;
-        store.Open(options.StoreUdl);
-        result = store.Find(options.Text);
     } catch (const EFindText& e) {
         err << "portledger-cli: " << e.Message() << "\n";
         return 2;
+    }
+    // Find only reads: a store that does not exist is not created.
+    TSightingStore store;
+    try {
+        store.Open(options.StoreUdl, false);
+        result = store.Find(options.Text);
     } catch (const std::exception& e) {
-        err << "portledger-cli: " << e.what() << "\n";
-        return 1;
+        err << "portledger-cli: " << store.ErrorText(e) << "\n";
+        return 3;
     }
     switch (options.Format) {
     case TCliFormat::Json:

@@ -9,17 +9,6 @@
 #include <string>
 #include <vector>
 
-struct TFindOptions {
-    std::string Text;
-    std::string StoreUdl; // "" = the default store beside the settings
-    TCliFormat Format = TCliFormat::Text;
-    bool Help = false;
-};
-
-// The arguments after "find". Raises ECliUsage.
-TFindOptions ParseFindArguments(const std::vector<std::string>& args);
-std::string FindUsage();
-
 // Where a place is, in words: "core (10.0.0.1) port Gi0/5", or for a MAC seen only behind an
 // uplink "behind uplink Gi0/1 of switch core (10.0.0.1)".
 std::string PlaceText(const TFoundPlace& place);
@@ -35,6 +24,7 @@ std::string FormatFindJson(const std::string& text, const TFindResult& result);
 std::string FormatFindCsv(const TFindResult& result);
 std::string FormatFindText(const TFindResult& result);
 
-// The whole subcommand: 0 when something was found, 1 when nothing was (or the store failed;
-// the reason on err), 2 on a usage error or a broken MAC notation.
+// The whole subcommand: 0 when something was found, 1 when nothing was, 2 on a usage error or a
+// broken MAC notation, 3 when the store failed or does not exist (the reason on err; a missing
+// store is not created).
 int RunFind(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -98,7 +99,35 @@ std::string JsonString(const std::string& utf8) {
     return out + "\"";
 }
 
-std::string CsvField(const std::string& text) {
+namespace {
+
+// "-5", "+3", "-0.25": a number a spreadsheet reads as a number, never as a formula.
+bool PlainNumber(const std::string& text) {
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    return i == text.size();
+}
+
+} // namespace
+
+std::string CsvField(const std::string& cell) {
+    // An agent's text that a spreadsheet would run as a formula ("=HYPERLINK(...)") is shown as
+    // text: a leading apostrophe.
+    const bool formula = !cell.empty() &&
+                         std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos &&
+                         !PlainNumber(cell);
+    const std::string text = formula ? "'" + cell : cell;
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string out = "\"";

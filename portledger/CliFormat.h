@@ -24,5 +24,7 @@ std::string FormatRows(TCliFormat format, const std::string& host, const std::st
 
 // A JSON string literal (quotes included) of UTF-8 text.
 std::string JsonString(const std::string& utf8);
-// A CSV field, quoted when it holds a comma, a quote or a line break.
+// A CSV field, quoted when it holds a comma, a quote or a line break. A cell that begins with
+// =, +, -, @, a tab or a CR gets a leading ' so that a spreadsheet shows it as text and never
+// runs it as a formula; a plain number ("-5") stays as it is.
 std::string CsvField(const std::string& text);

@@ -1,11 +1,14 @@
 #pragma once
-// Command line of portledger-cli:
-//   portledger-cli [--community TEXT] [--format text|csv|json] [--virtual] [--log] [--udl PATH]
-//                  [--no-per-vlan] [--arp-from ADDRESS]...
-//                  [--snmp-version 1|2c|3 [SNMP options]] ADDRESS
-// v3 passphrases come from the environment or from files, never from an argument.
+// Command line of portledger-cli. One table of options serves its three commands:
+//   portledger-cli [query options] ADDRESS
+//   portledger-cli sweep SEED --allow PREFIX ... [sweep options] [query options]
+//   portledger-cli find TEXT [--store UDL] [--format text|csv|json]
+// Each row names the option, its argument, the range of a number, the commands that take it
+// and its help line; the usage texts are made from the rows.
+// v3 passphrases and the community come from the environment or from files, so that they need
+// not be given as arguments (which other users of the system can see).
+#include "discovery/QuerySettings.h"
 #include "platform/Exceptions.h"
-#include "snmp/SnmpCredentials.h"
 
 #include <functional>
 #include <optional>
@@ -18,31 +21,39 @@ enum class TCliFormat { Text, Csv, Json };
 TCliFormat ParseCliFormat(const std::string& text);
 
 struct TCliOptions {
-    std::string Address;              // trimmed, as the window trims its address box
-    std::string Community = "lantor"; // trimmed; an empty text is sent as it is
+    std::string Address; // trimmed, as the window trims its address box
     TCliFormat Format = TCliFormat::Text;
     bool ShowVirtualPorts = false;
-    bool Logging = false;
     std::string UdlPath; // inventory data link; "" uses Meridex.UDL beside the program when it exists
-    // Routers whose ARP tables give the IPs of learnt devices, in the order given (trimmed).
-    std::vector<std::string> ArpSources;
     bool Help = false;
-    // For tests only: the SNMP client's time-out in ms (0 keeps its default) and its retries
-    // (-1 keeps its default), so that a dead host fails fast.
-    int TimeoutMs = 0;
-    int Retries = -1;
-    // Enterprise 9: the forwarding table of each VLAN in its own context (--no-per-vlan), and
-    // the time-out of those contexts in ms (--vlan-timeout; they are retried once).
-    bool PerVlan = true;
-    int VlanTimeoutMs = 2000;
-    // Version, USM user, protocols, passphrases and context of the query (Community above is
-    // the one used for v1 and v2c).
-    TSnmpCredentials Snmp;
+    // The query's settings. Credentials.Community is trimmed (an empty text is sent as it is);
+    // ArpSources are the texts given (trimmed), in their order, for the program to check.
+    TQuerySettings Settings;
 };
 
-// The environment variables that hold the passphrases.
+struct TCliSweepOptions {
+    TCliOptions Query; // Address is the seed
+    std::vector<std::string> Allow;
+    int Hops = 3;
+    int Parallel = 8;
+    std::string StoreUdl; // "" = the default store beside the settings, as find reads it
+    bool QueryAnyNeighbour = false;
+};
+
+struct TFindOptions {
+    std::string Text;
+    std::string StoreUdl; // "" = the default store beside the settings
+    TCliFormat Format = TCliFormat::Text;
+    bool Help = false;
+};
+
+// The commands, as bits of the table's rows.
+enum TCliCommand : unsigned { CliQuery = 1, CliSweep = 2, CliFind = 4 };
+
+// The environment variables that hold the secrets.
 extern const char* const AuthPassphraseVariable; // PORTLEDGER_AUTH_PASSPHRASE
 extern const char* const PrivPassphraseVariable; // PORTLEDGER_PRIV_PASSPHRASE
+extern const char* const CommunityVariable;      // PORTLEDGER_COMMUNITY
 
 // Reads an environment variable; nullopt when it is not set.
 using TGetEnvironment = std::function<std::optional<std::string>(const std::string& name)>;
@@ -53,12 +64,21 @@ public:
     using vt::Exception::Exception;
 };
 
-// Parses the arguments after the program name; the passphrases of a v3 query are read from
-// the --*-passphrase-file files or else from the environment. Raises ECliUsage, whose text
-// never holds a passphrase.
+// Parses the arguments after the program name (query) or after "sweep"; the secrets of the
+// query are read from the --*-file files or else from the environment. Raise ECliUsage, whose
+// text never holds a secret.
 TCliOptions ParseCliArguments(const std::vector<std::string>& args, const TGetEnvironment& environment);
-// The same with the process's environment.
+TCliSweepOptions ParseSweepArguments(const std::vector<std::string>& args,
+                                     const TGetEnvironment& environment);
+// The arguments after "find".
+TFindOptions ParseFindArguments(const std::vector<std::string>& args);
+// The query with the process's environment.
 TCliOptions ParseCliArguments(const std::vector<std::string>& args);
 
-// The usage text, one option per line.
+// The usage texts, one option per line.
 std::string CliUsage();
+std::string SweepUsage();
+std::string FindUsage();
+
+// The names of the table's options that command takes, in the table's order.
+std::vector<std::string> CliOptionNames(TCliCommand command);

@@ -1,85 +1,9 @@
 #include "portledger/CliSweep.h"
 
-#include "platform/Convert.h"
 #include "portledger/CliFormat.h"
 #include "sweep/NeighbourRule.h"
 
 #include <algorithm>
-
-std::string SweepUsage() {
-    return "usage: portledger-cli sweep SEED --allow PREFIX [--allow PREFIX ...] [--hops N] [--parallel N]\n"
-           "                      [--store UDL] [--query-any-neighbour] [query options]\n"
-           "  SEED               the first switch: a dotted IPv4 address, or a host name that has one\n"
-           "  --allow PREFIX     neighbours are queried only inside these IPv4 prefixes (a.b.c.d/n);\n"
-           "                     at least one, none wider than /8; a neighbour outside is listed, never\n"
-           "                     sent a packet; nor is any at a multicast, broadcast, link-local,\n"
-           "                     0.0.0.0/8 or 240.0.0.0/4 address. Only neighbours that report bridge\n"
-           "                     or router capability over CDP or LLDP are queried; the others are\n"
-           "                     listed as \"not a switch\"\n"
-           "  --hops N           neighbours followed up to N hops from the seed (default 3)\n"
-           "  --parallel N       switches queried at once (default 8)\n"
-           "  --query-any-neighbour  query every neighbour inside the prefixes, not only those that\n"
-           "                     report bridge or router capability. Warning: laptops, phones and\n"
-           "                     printers there then receive the community (in clear text in v1 and\n"
-           "                     v2c) or v3 requests\n"
-           "  --store UDL        the store of sightings to keep them in (default: Sightings.udl in the\n"
-           "                     settings folder, a SQLite file created on first use), as find reads it\n"
-           "  --format FORMAT    text (default), csv (one row per device) or json\n"
-           "  --log              each switch's trace log in <program folder>/<address>/Portledger.log\n"
-           "The query options (--community, --snmp-version and the SNMP v3 options, --udl, --timeout,\n"
-           "--retries) are those of a query; see portledger-cli --help.\n"
-           "Exit status: 0 the seed was reached and every switch stored, 1 not (the reason on stderr),\n"
-           "2 usage error.\n";
-}
-
-TCliSweepOptions ParseSweepArguments(const std::vector<std::string>& args,
-                                     const TGetEnvironment& environment) {
-    TCliSweepOptions options;
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw ECliUsage(arg + " needs a value");
-            return args[++i];
-        };
-        auto number = [&](int minimum) {
-            const std::string& text = value();
-            const int32_t n = vt::StrToIntDef(text, minimum - 1);
-            if (n < minimum)
-                throw ECliUsage(arg + " needs a number from " + std::to_string(minimum) + ", not '" + text +
-                                "'");
-            return n;
-        };
-        if (arg == "--allow") {
-            const std::string& text = value();
-            try {
-                ParseAllowedPrefix(text);
-            } catch (const EPrefix& e) {
-                throw ECliUsage(std::string("--allow: ") + e.what());
-            }
-            options.Allow.push_back(text);
-        } else if (arg == "--hops") {
-            options.Hops = number(0);
-        } else if (arg == "--parallel") {
-            options.Parallel = number(1);
-        } else if (arg == "--store") {
-            options.StoreUdl = value();
-        } else if (arg == "--query-any-neighbour") {
-            options.QueryAnyNeighbour = true;
-        } else if (arg == "--virtual") {
-            throw ECliUsage("--virtual is not used with sweep");
-        } else {
-            rest.push_back(arg);
-        }
-    }
-    options.Query = ParseCliArguments(rest, environment);
-    if (options.Query.Help)
-        return options;
-    if (options.Allow.empty())
-        throw ECliUsage("sweep needs at least one --allow PREFIX");
-    return options;
-}
 
 namespace {
 
@@ -131,6 +55,8 @@ std::string FormatSweepText(const TSweepResult& result) {
                ", hop " + std::to_string(s.Swept.Hop);
         if (!s.Swept.Error.empty()) {
             out += ": " + DisplayText(s.Swept.Error) + "\n";
+            if (!s.Advice.empty())
+                out += "  " + DisplayText(s.Advice) + "\n";
             continue;
         }
         std::string uplinks;
@@ -186,7 +112,9 @@ std::string FormatSweepJson(const TSweepResult& result) {
         const TSweepSwitch& s = result.Switches[i];
         out += std::string(i ? "," : "") + "\n  {\"address\": " + str(s.Swept.Address) +
                ", \"name\": " + str(s.Swept.Name) + ", \"hop\": " + std::to_string(s.Swept.Hop) +
-               ", \"error\": " + str(s.Swept.Error) + ",\n   \"uplinks\": [";
+               ", \"error\": " + str(s.Swept.Error) +
+               // What to check, as a failed query says it: only with an error.
+               (s.Swept.Error.empty() ? "" : ", \"advice\": " + str(s.Advice)) + ",\n   \"uplinks\": [";
         for (std::size_t u = 0; u < s.Uplinks.size(); ++u)
             out += std::string(u ? ", " : "") + "{\"ifIndex\": " + std::to_string(s.Uplinks[u]) +
                    ", \"port\": " + str(PortOf(s, s.Uplinks[u])) + "}";

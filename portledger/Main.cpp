@@ -372,7 +372,7 @@ QString TMainForm::StatusText() const {
     return sbPanel1->text();
 }
 
-bool TMainForm::CheckQueryInputs(std::string& queried) {
+bool TMainForm::CheckQueryInputs(std::string& queried, TQuerySettings& settings) {
     // A mistyped address must reach no host: it is refused before anything changes.
     const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
     try {
@@ -389,6 +389,18 @@ bool TMainForm::CheckQueryInputs(std::string& queried) {
         if (!AskSnmpSettings(note.trimmed()))
             return false;
     }
+    settings = TQuerySettings();
+    try {
+        for (const QString& source : ArpSources)
+            settings.ArpSources.push_back(CheckHostAddress(ToModelText(source)));
+    } catch (const EHostAddress& e) {
+        ShowErrorBox(this, QStringLiteral("ARP source: ") + QString::fromStdString(e.Message()));
+        return false;
+    }
+    settings.Credentials = SnmpCredentials;
+    settings.Credentials.Community = vt::Trim(ToModelText(txtCommunity->text()));
+    settings.PerVlan = PerVlan;
+    settings.Logging = LoggingEnabled;
     return true;
 }
 
@@ -398,16 +410,9 @@ void TMainForm::btnStartClick() {
         return;
     const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
     std::string queried;
-    if (!CheckQueryInputs(queried))
+    TQuerySettings settings;
+    if (!CheckQueryInputs(queried, settings))
         return;
-    vt::TStringList arpSources;
-    try {
-        for (const QString& source : ArpSources)
-            arpSources.push_back(CheckHostAddress(ToModelText(source)));
-    } catch (const EHostAddress& e) {
-        ShowErrorBox(this, QStringLiteral("ARP source: ") + QString::fromStdString(e.Message()));
-        return;
-    }
     // A new query starts from nothing.
     shownSwitch = -1;
     ctlData->Clear();
@@ -421,13 +426,9 @@ void TMainForm::btnStartClick() {
         SNMPThread.reset();
     }
     SNMPThread = std::make_unique<TSNMPThread>(*this);
-    SNMPThread->LoggingEnabled = LoggingEnabled;
     SNMPThread->Interfaces = &Interfaces;
     SNMPThread->HostAddress = queried;
-    SNMPThread->Community = vt::Trim(ToModelText(txtCommunity->text()));
-    SNMPThread->Credentials = SnmpCredentials;
-    SNMPThread->ArpSources = arpSources;
-    SNMPThread->PerVlan = PerVlan;
+    SNMPThread->Settings = std::move(settings);
     if (OnConfigureThread)
         OnConfigureThread(*SNMPThread);
     // No second Start while this one runs; the search animation covers the tree.

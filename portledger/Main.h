@@ -177,8 +177,10 @@ private:
     // The list the tree shows: a swept switch's, or the last query's.
     TInterfaceList& ShownInterfaces();
     void SelectPort(int ifIndex);
-    // The Address box's address and the passphrases a query needs; false when refused.
-    bool CheckQueryInputs(std::string& queried);
+    // The Address box's address, the passphrases a query needs and the ARP sources, with the
+    // settings of every query (as a single query and as each switch of a sweep); false when
+    // refused.
+    bool CheckQueryInputs(std::string& queried, TQuerySettings& settings);
     void SetBusy(bool busy);
     // Runs a handler the way the toolkit's message loop does: an error that escapes it goes to
     // the default error box.

@@ -42,7 +42,8 @@ void TMainForm::btnSweepClick() {
     if (QueryRunning || SweepRunning)
         return;
     std::string seed;
-    if (!CheckQueryInputs(seed))
+    TSweepOptions options;
+    if (!CheckQueryInputs(seed, options.Query))
         return;
     TSweepDialog dialog(this);
     dialog.SetSeed(QString::fromStdString(seed));
@@ -54,16 +55,12 @@ void TMainForm::btnSweepClick() {
     if (result != QDialog::Accepted)
         return;
     const TSweepSettings chosen = dialog.Settings();
-    TSweepOptions options;
     options.Seed = seed;
     for (const QString& prefix : chosen.Prefixes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         options.Allowed.Add(ParseAllowedPrefix(prefix.toStdString()));
     options.HopLimit = chosen.HopLimit;
     options.Parallel = chosen.Parallel;
     options.QueryAnyNeighbour = chosen.QueryAnyNeighbour;
-    options.Community = vt::Trim(txtCommunity->text().toStdString());
-    options.Credentials = SnmpCredentials;
-    options.Logging = LoggingEnabled;
     // The inventory's list is only read while the sweep runs.
     options.LookupName = [this](const std::string& mac) { return LookupDeviceName(mac); };
     if (OnConfigureSweep)
@@ -120,7 +117,9 @@ void TMainForm::WMSweepDone() {
         pnlSweep->SelectSwitch(0);
     sbPanel1->setText(outcome.Result.Cancelled ? QStringLiteral("Sweep cancelled")
                                                : QStringLiteral("Sweep done"));
-    if (!outcome.StoreError.empty())
+    if (!outcome.Error.empty())
+        ShowErrorBox(this, AnsiToQString(outcome.Error));
+    else if (!outcome.StoreError.empty())
         ShowErrorBox(this, QStringLiteral("The sweep was not kept in the store of sightings.\r\n") +
                                AnsiToQString(outcome.StoreError));
 }
@@ -135,7 +134,7 @@ void TMainForm::ShowSweptSwitch(int index) {
     if (s.Interfaces)
         BuildTree();
     sbPanel1->setText(s.Swept.Error.empty() ? QString::fromStdString(s.Swept.Address)
-                                            : AnsiToQString(s.Swept.Error));
+                                            : AnsiToQString(s.Advice.empty() ? s.Swept.Error : s.Advice));
 }
 
 void TMainForm::FindDevice(const QString& text) {

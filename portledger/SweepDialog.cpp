@@ -1,6 +1,7 @@
 #include "portledger/SweepDialog.h"
 
 #include "sweep/Prefixes.h"
+#include "sweep/Sweep.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -62,11 +63,11 @@ TSweepDialog::TSweepDialog(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("Allowed prefixes"), txtPrefixes);
     spnHops = new QSpinBox(this);
     spnHops->setObjectName(QStringLiteral("spnHops"));
-    spnHops->setRange(0, 32);
+    spnHops->setRange(SweepLimits::Hops.Min, SweepLimits::Hops.Max);
     form->addRow(QStringLiteral("Hop limit"), spnHops);
     spnParallel = new QSpinBox(this);
     spnParallel->setObjectName(QStringLiteral("spnParallel"));
-    spnParallel->setRange(1, 64);
+    spnParallel->setRange(SweepLimits::Parallel.Min, SweepLimits::Parallel.Max);
     form->addRow(QStringLiteral("Switches at once"), spnParallel);
     column->addLayout(form);
     chkQueryAnyNeighbour =

@@ -52,11 +52,13 @@ void TSweepPanel::ShowSwitches(const std::vector<TSweepSwitch>& switches, bool c
         const TSweepSwitch& s = switches[i];
         const bool ok = s.Swept.Error.empty();
         failed += ok ? 0 : 1;
-        auto* item = new QTreeWidgetItem(lstSwitches, {Text(s.Swept.Name), Text(s.Swept.Address),
-                                                       QString::number(s.Swept.Hop),
-                                                       ok ? QStringLiteral("done") : Text(s.Swept.Error)});
+        // A failed switch shows what to check, as a failed query does; the error itself in the tip.
+        const QString state = ok ? QStringLiteral("done") : Text(s.Advice.empty() ? s.Swept.Error : s.Advice);
+        auto* item = new QTreeWidgetItem(
+            lstSwitches, {Text(s.Swept.Name), Text(s.Swept.Address), QString::number(s.Swept.Hop), state});
         item->setData(0, IndexRole, static_cast<int>(i));
-        item->setToolTip(3, item->text(3));
+        item->setToolTip(3,
+                         ok || s.Advice.empty() ? state : Text(s.Swept.Error) + QStringLiteral("\n") + state);
         if (!ok)
             item->setForeground(3, QColor(170, 20, 20));
         // The neighbours this switch led to that were not queried, and why.

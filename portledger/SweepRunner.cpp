@@ -31,7 +31,7 @@ private:
         try {
             step();
         } catch (const std::exception& e) {
-            FError = e.what();
+            FError = FStore.ErrorText(e);
         }
     }
     TSightingStore FStore;
@@ -69,7 +69,11 @@ void TSweepRunner::Start(TSweepOptions options, const std::string& storeUdl) {
         TSweepOutcome outcome;
         {
             TStoreSink sink(storeUdl, outcome.StoreError);
-            outcome.Result = FSweep->Run(&sink);
+            try {
+                outcome.Result = FSweep->Run(&sink);
+            } catch (const std::exception& e) {
+                outcome.Error = e.what();
+            }
         }
         {
             std::lock_guard lock(FLock);

@@ -19,6 +19,7 @@ constexpr uint32_t WM_SWEEP_DONE = 2070;
 struct TSweepOutcome {
     TSweepResult Result;
     std::string StoreError; // "" when every switch went into the store
+    std::string Error;      // "" unless the sweep could not run at all
 };
 
 class TSweepRunner {

@@ -18,19 +18,19 @@ public:
         try {
             Recorded += FStore.RecordSwitch(FSweepId, swept, Now());
         } catch (const std::exception& e) {
-            Errors.push_back(swept.Address + ": " + e.what());
+            Errors.push_back(swept.Address + ": " + FStore.ErrorText(e));
         }
     }
     void SweepFinished(const TSweepRecord& record) override {
         try {
             FStore.FinishSweep(FSweepId, record.FinishedAt);
         } catch (const std::exception& e) {
-            Errors.push_back(e.what());
+            Errors.push_back(FStore.ErrorText(e));
         }
     }
 
     int Recorded = 0;                // sightings recorded
-    std::vector<std::string> Errors; // "address: what the database said"
+    std::vector<std::string> Errors; // "address: what the store said", naming the store
 
 private:
     static int64_t Now() {

@@ -4,8 +4,10 @@
 #include "discovery/SNMPThread.h"
 #include "discovery/TreeRows.h"
 #include "discovery/VendorRegistry.h"
+#include "platform/InputFile.h"
 #include "platform/MessageTarget.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Secrets.h"
 #include "portledger/CliFind.h"
 #include "portledger/CliFormat.h"
 #include "portledger/CliOptions.h"
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -61,8 +64,8 @@ struct TRunResult {
     std::vector<TTreeRow> Rows;
 };
 
-// address and arpSources: the checked, dotted forms of options.Address and options.ArpSources.
-TRunResult Discover(const TCliOptions& options, const std::string& address, const vt::TStringList& arpSources,
+// settings: the query's, its ARP sources checked; address: the checked form of options.Address.
+TRunResult Discover(const TCliOptions& options, const std::string& address, const TQuerySettings& settings,
                     const TLookupDeviceName& lookup) {
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     TInterfaceList interfaces;
@@ -70,14 +73,7 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     auto thread = std::make_unique<TSNMPThread>(queue);
     thread->Interfaces = &interfaces;
     thread->HostAddress = address;
-    thread->Community = options.Community;
-    thread->Credentials = options.Snmp;
-    thread->LoggingEnabled = options.Logging;
-    thread->ArpSources = arpSources;
-    thread->ClientTimeout = options.TimeoutMs;
-    thread->ClientRetries = options.Retries;
-    thread->PerVlan = options.PerVlan;
-    thread->VlanTimeout = options.VlanTimeoutMs;
+    thread->Settings = settings;
     thread->Resume();
 
     for (;;) {
@@ -106,13 +102,37 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     return result;
 }
 
-int SweepCommand(const std::vector<std::string>& args) {
+// The ARP sources as checked dotted addresses; false (after saying why) when one is neither an
+// address nor a name that has one.
+bool CheckArpSources(TQuerySettings& settings) {
+    try {
+        for (auto& source : settings.ArpSources)
+            source = CheckHostAddress(source);
+    } catch (const EHostAddress& e) {
+        std::cerr << "portledger-cli: --arp-from: " << e.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+// A named inventory must be a regular file of a sane size: a device or a FIFO is refused
+// before anything reads it.
+bool CheckUdlOption(const std::string& path) {
+    if (path.empty())
+        return true;
+    try {
+        vt::CheckInputFile(path);
+    } catch (const vt::EInputFile& e) {
+        std::cerr << "portledger-cli: --udl: cannot read '" << path << "': " << e.Reason() << "\n";
+        return false;
+    }
+    return true;
+}
+
+int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& environment) {
     TCliSweepOptions options;
     try {
-        options = ParseSweepArguments(args, [](const std::string& name) -> std::optional<std::string> {
-            const char* value = std::getenv(name.c_str());
-            return value ? std::optional<std::string>(value) : std::nullopt;
-        });
+        options = ParseSweepArguments(args, environment);
     } catch (const ECliUsage& e) {
         std::cerr << "portledger-cli: " << e.Message() << "\n" << SweepUsage();
         return 2;
@@ -128,17 +148,14 @@ int SweepCommand(const std::vector<std::string>& args) {
         std::cerr << "portledger-cli: " << e.what() << "\n";
         return 2;
     }
+    sweep.Query = options.Query.Settings;
+    if (!CheckArpSources(sweep.Query) || !CheckUdlOption(options.Query.UdlPath))
+        return 2;
     for (const auto& prefix : options.Allow)
         sweep.Allowed.Add(ParseAllowedPrefix(prefix));
     sweep.HopLimit = options.Hops;
     sweep.Parallel = options.Parallel;
-    sweep.Community = options.Query.Community;
-    sweep.Credentials = options.Query.Snmp;
-    sweep.PerVlan = options.Query.PerVlan;
     sweep.QueryAnyNeighbour = options.QueryAnyNeighbour;
-    sweep.Logging = options.Query.Logging;
-    sweep.TimeoutMs = options.Query.TimeoutMs;
-    sweep.Retries = options.Query.Retries;
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     if (showProgress)
         sweep.OnProgress = [](const TSweepProgress& p) {
@@ -150,14 +167,20 @@ int SweepCommand(const std::vector<std::string>& args) {
     try {
         store.Open(options.StoreUdl);
     } catch (const std::exception& e) {
-        std::cerr << "portledger-cli: the store of sightings cannot be opened: " << e.what() << "\n";
+        std::cerr << "portledger-cli: " << store.ErrorText(e) << "\n";
         return 1;
     }
     try {
         TInventory inventory;
         sweep.LookupName = InventoryLookup(options.Query, inventory);
         TSweepStoreSink sink(store);
-        const TSweepResult result = TSweep(sweep).Run(&sink);
+        TSweepResult result;
+        try {
+            result = TSweep(sweep).Run(&sink);
+        } catch (const ESweep& e) {
+            std::cerr << "portledger-cli: " << e.what() << "\n";
+            return 1;
+        }
         if (showProgress)
             std::fprintf(stderr, "\r\033[K");
         switch (options.Query.Format) {
@@ -178,29 +201,49 @@ int SweepCommand(const std::vector<std::string>& args) {
             const std::string error = result.Switches.empty() ? "" : result.Switches.front().Swept.Error;
             std::cerr << "portledger-cli: the seed " << options.Query.Address
                       << " was not reached: " << DisplayText(error) << "\n";
+            if (!result.Switches.empty() && !result.Switches.front().Advice.empty())
+                std::cerr << "portledger-cli: " << DisplayText(result.Switches.front().Advice) << "\n";
             return 1;
         }
         return sink.Errors.empty() ? 0 : 1;
     } catch (const std::exception& e) {
-        std::cerr << "portledger-cli: " << e.what() << "\n";
+        std::cerr << "portledger-cli: " << store.ErrorText(e) << "\n";
         return 1;
     }
+}
+
+// The secrets' variables, read once and removed from the environment, so that no child process
+// inherits them and the process's environment block no longer shows them.
+TGetEnvironment TakeSecretVariables() {
+    std::map<std::string, std::optional<std::string>> values;
+    for (const char* name : {AuthPassphraseVariable, PrivPassphraseVariable, CommunityVariable})
+        values[name] = vt::TakeEnvironmentVariable(name);
+    return [values](const std::string& name) -> std::optional<std::string> {
+        const auto it = values.find(name);
+        if (it != values.end())
+            return it->second;
+        const char* value = std::getenv(name.c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Communities and passphrases stay out of core files.
+    vt::DisableCoreDumps();
     vt::SetProcessArguments(argc, argv);
     vt::UseBinaryStandardOutput(); // the same bytes on every platform
+    const TGetEnvironment environment = TakeSecretVariables();
     // Subcommands: the first argument names one; anything else is a query of one switch.
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "find")
         return RunFind(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     if (!args.empty() && args[0] == "sweep")
-        return SweepCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+        return SweepCommand(std::vector<std::string>(args.begin() + 1, args.end()), environment);
     TCliOptions options;
     try {
-        options = ParseCliArguments(args);
+        options = ParseCliArguments(args, environment);
     } catch (const ECliUsage& e) {
         std::cerr << "portledger-cli: " << e.Message() << "\n" << CliUsage();
         return 2;
@@ -211,25 +254,20 @@ int main(int argc, char** argv) {
     }
 
     std::string address;
-    vt::TStringList arpSources;
     try {
         address = CheckHostAddress(options.Address);
     } catch (const EHostAddress& e) {
         std::cerr << "portledger-cli: " << e.what() << "\n";
         return 2;
     }
-    try {
-        for (const auto& source : options.ArpSources)
-            arpSources.push_back(CheckHostAddress(source));
-    } catch (const EHostAddress& e) {
-        std::cerr << "portledger-cli: --arp-from: " << e.what() << "\n";
+    TQuerySettings settings = options.Settings;
+    if (!CheckArpSources(settings) || !CheckUdlOption(options.UdlPath))
         return 2;
-    }
 
     try {
         TInventory inventory;
         const TLookupDeviceName lookup = InventoryLookup(options, inventory);
-        const TRunResult result = Discover(options, address, arpSources, lookup);
+        const TRunResult result = Discover(options, address, settings, lookup);
         // A failed run has no table: the reason goes to stderr alone.
         if (!(result.Empty && options.Format == TCliFormat::Text))
             std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);

@@ -41,6 +41,18 @@ void CreateMissingSqliteFile(const std::string& udlPath) {
     }
 }
 
+// The SQLite file a UDL names ("" for another provider or a UDL that cannot be read).
+std::string SqliteFileOf(const std::string& udlPath) {
+    try {
+        const auto props = vt::ParseConnectionString(vt::ReadUdlFile(udlPath));
+        const auto spec = vt::ResolveProvider(props, fs::absolute(fs::path(udlPath)).parent_path().string());
+        if (spec.Kind == vt::TBackendSpec::SQLite)
+            return spec.SqlitePath;
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
 bool Retryable(const std::string& message) {
     for (const char* text : {"deadlock detected", "could not serialize", "database is locked"})
         if (message.find(text) != std::string::npos)
@@ -160,21 +172,56 @@ void TSightingStore::CreateDefaultUdl(const std::string& udlPath) {
         throw vt::Exception("The store's data link '" + udlPath + "' cannot be written.");
 }
 
-void TSightingStore::Open(const std::string& udlPath) {
+std::string TSightingStore::ErrorText(const std::exception& error) const {
+    const std::string message = error.what();
+    if (dynamic_cast<const EStore*>(&error))
+        return message;
+    const std::string store = "The store of sightings at " + (FLocation.empty() ? "?" : FLocation);
+    for (const char* text : {"readonly database", "read-only", "Read-only", "read only"})
+        if (message.find(text) != std::string::npos)
+            return store + " is read-only.";
+    return store + ": " + message;
+}
+
+void TSightingStore::Open(const std::string& udlPath, bool create) {
     Close();
     std::string path = udlPath;
     if (path.empty()) {
         path = DefaultUdlPath();
-        CreateDefaultUdl(path);
+        if (create)
+            CreateDefaultUdl(path);
     }
-    CreateMissingSqliteFile(path);
+    FLocation = path;
+    std::error_code ec;
+    if (!create && !fs::exists(path, ec))
+        throw EStore("The store of sightings at " + path + " does not exist: no sweep has been stored there.",
+                     true);
+    if (const std::string file = SqliteFileOf(path); !file.empty()) {
+        FLocation = file;
+        if (!create && !fs::exists(file, ec))
+            throw EStore("The store of sightings at " + file +
+                             " does not exist: no sweep has been stored there.",
+                         true);
+    }
+    try {
+        if (create)
+            CreateMissingSqliteFile(path);
+        OpenAndMigrate(path);
+    } catch (const std::exception& e) {
+        FConnection.Close();
+        throw EStore(ErrorText(e));
+    }
+}
+
+void TSightingStore::OpenAndMigrate(const std::string& path) {
     FConnection.SetConnectionString("FILE NAME=" + path);
     FConnection.Open();
     FPostgres = IsPostgres(FConnection);
     const std::string dbms = FConnection.DbmsName();
     if (!FPostgres && dbms != "SQLite") {
         FConnection.Close();
-        throw vt::Exception("The store of sightings needs SQLite or PostgreSQL, not '" + dbms + "'.");
+        throw EStore("The store of sightings at " + FLocation + " needs SQLite or PostgreSQL, not '" + dbms +
+                     "'.");
     }
     // Readers (Find) go on while a sweep writes. Switching a new file to WAL needs the file to
     // itself, and SQLite answers "locked" at once, without its busy wait, to a second program

@@ -8,7 +8,9 @@
 #include "store/Sightings.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One place where a device was seen.
@@ -38,6 +40,14 @@ struct TFindResult {
     bool Truncated = false;            // more devices matched than were asked for
 };
 
+// A store that cannot be opened; the text names it ("The store of sightings at ... is
+// read-only."). Missing: the store does not exist and was not to be created.
+class EStore : public vt::Exception {
+public:
+    EStore(std::string message, bool missing = false) : vt::Exception(std::move(message)), Missing(missing) {}
+    bool Missing;
+};
+
 class TSightingStore {
 public:
     // The default store: Sightings.udl in the settings folder, naming Sightings.db beside it.
@@ -47,11 +57,18 @@ public:
 
     // Opens the store named by the UDL file ("" = the default, created on first use) and
     // migrates it to this program's schema. A SQLite database file that does not exist yet is
-    // created empty when its folder exists. Raises with the database's text on failure, and for
-    // a database other than SQLite and PostgreSQL (the upserts are theirs).
-    void Open(const std::string& udlPath = "");
+    // created empty when its folder exists. With create false, a missing UDL file or SQLite
+    // file raises EStore (Missing) and nothing is created. Raises EStore naming the store, with
+    // the database's text, on failure, and for a database other than SQLite and PostgreSQL (the
+    // upserts are theirs).
+    void Open(const std::string& udlPath = "", bool create = true);
     void Close();
     vt::TDbConnection& Connection() { return FConnection; }
+    // Where the store is: its SQLite file, else its data link file. "" before Open.
+    const std::string& Location() const { return FLocation; }
+    // A database error as a user reads it, naming the store: "The store of sightings at
+    // /x/Sightings.db is read-only." or "The store of sightings at /x/Sightings.db: <error>".
+    std::string ErrorText(const std::exception& error) const;
 
     // A new sweep; returns its id.
     int64_t BeginSweep(const TSweepRecord& sweep);
@@ -69,10 +86,12 @@ public:
     int64_t RowCount(const std::string& table);
 
 private:
+    void OpenAndMigrate(const std::string& udlPath);
     void RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt, int& recorded);
     std::vector<int64_t> MatchingMacs(const TFindQuery& query, int limit);
     std::vector<TFoundDevice> Places(const std::vector<int64_t>& macs);
 
     vt::TDbConnection FConnection;
     bool FPostgres = false;
+    std::string FLocation;
 };

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -97,8 +98,8 @@ struct TSweep::TState {
 };
 
 TSweep::TSweep(TSweepOptions options) : FOptions(std::move(options)) {
-    FOptions.Parallel = std::max(1, FOptions.Parallel);
-    FOptions.HopLimit = std::max(0, FOptions.HopLimit);
+    FOptions.Parallel = std::clamp(FOptions.Parallel, SweepLimits::Parallel.Min, SweepLimits::Parallel.Max);
+    FOptions.HopLimit = std::clamp(FOptions.HopLimit, SweepLimits::Hops.Min, SweepLimits::Hops.Max);
 }
 
 TSweep::~TSweep() = default;
@@ -106,7 +107,7 @@ TSweep::~TSweep() = default;
 std::string TSweep::SettingsText(const TSweepOptions& options) {
     return "allow=" + options.Allowed.Text() + "; hops=" + std::to_string(options.HopLimit) +
            "; parallel=" + std::to_string(options.Parallel) +
-           "; snmp=" + VersionText(options.Credentials.Version) +
+           "; snmp=" + VersionText(options.Query.Credentials.Version) +
            (options.QueryAnyNeighbour ? "; query-any-neighbour" : "");
 }
 
@@ -179,6 +180,7 @@ void TSweep::Worker(TState& state) {
         }
         TSweepSwitch& done = state.Switches[index];
         done.Swept.Error = run.Error;
+        done.Advice = run.Advice;
         done.Interfaces = run.Error.empty() ? run.Interfaces : nullptr;
         done.Neighbours = std::move(neighbours);
         state.Report(FOptions);
@@ -200,10 +202,20 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
     state.Queue(FOptions.Seed, 0);
     state.Report(FOptions);
     std::vector<std::thread> workers;
+    std::string threadError;
     for (int i = 0; i < FOptions.Parallel; ++i)
-        workers.emplace_back([this, &state] { Worker(state); });
+        try {
+            workers.emplace_back([this, &state] { Worker(state); });
+        } catch (const std::system_error& e) {
+            // Fewer workers do the same work; none at all is an error.
+            if (workers.empty())
+                threadError = e.what();
+            break;
+        }
     for (auto& w : workers)
         w.join();
+    if (!threadError.empty())
+        throw ESweep("The sweep could not start a thread: " + threadError);
 
     result.Cancelled = FCancelled;
     for (std::size_t i = 0; i < state.Switches.size(); ++i)

@@ -3,8 +3,8 @@
 // have an IPv4 address inside the allowed prefixes, hop by hop up to a hop limit, several
 // switches at once, each with its own client and socket. Each address is queried once.
 #include "discovery/DataModel.h"
-#include "platform/TextList.h"
-#include "snmp/SnmpCredentials.h"
+#include "discovery/QuerySettings.h"
+#include "platform/Exceptions.h"
 #include "store/Sightings.h"
 #include "sweep/Prefixes.h"
 
@@ -17,6 +17,18 @@
 
 class TSweepSink;
 
+// A sweep that could not run at all (no thread could be started).
+class ESweep : public vt::Exception {
+public:
+    using vt::Exception::Exception;
+};
+
+// The ranges the command line checks and the Sweep dialog's spin boxes use.
+namespace SweepLimits {
+constexpr TIntRange Hops{0, 32};
+constexpr TIntRange Parallel{1, 64};
+} // namespace SweepLimits
+
 // Counts of switches; Queued waits for a free slot.
 struct TSweepProgress {
     int Queued = 0;
@@ -28,22 +40,15 @@ struct TSweepProgress {
 struct TSweepOptions {
     std::string Seed; // dotted IPv4; queried whether or not the prefixes hold it
     TAllowedPrefixes Allowed;
-    int HopLimit = 3; // the seed is hop 0
-    int Parallel = 8;
-    std::string Community = "lantor"; // v1 and v2c
-    TSnmpCredentials Credentials;     // version, USM user, context; Community above wins
-    bool PerVlan = true;              // enterprise 9: each VLAN's forwarding table, as a query reads it
+    int HopLimit = 3; // the seed is hop 0, within SweepLimits::Hops
+    int Parallel = 8; // switches at once, within SweepLimits::Parallel
+    // How each switch is queried, as a single query would be. Query.LogDirectory: each switch's
+    // trace log goes to "<LogDirectory>/<address>/Portledger.log"; empty means the program's
+    // folder.
+    TQuerySettings Query;
     // Every neighbour inside the prefixes is queried, not only those that report bridge or
     // router capability: laptops and phones there get the community too.
     bool QueryAnyNeighbour = false;
-    bool Logging = false;
-    // Each switch's trace log goes to "<LogDirectory>/<address>/Portledger.log"; empty means
-    // the program's folder.
-    std::string LogDirectory;
-    // For tests and benchmarks: client time-out (0 default), retries (-1 default), port.
-    int TimeoutMs = 0;
-    int Retries = -1;
-    int Port = 161;
     // Called on every change of the counts, from any of the sweep's threads, one at a time.
     std::function<void(const TSweepProgress&)> OnProgress;
     // Device name of a MAC ("AA-BB-CC-DD-EE-FF"), from an inventory; may be empty.
@@ -69,6 +74,9 @@ struct TSweepNeighbour {
 // One switch queried, with what the window needs to show its ports as a normal query does.
 struct TSweepSwitch {
     TSweptSwitch Swept;
+    // For a switch that failed: what to check, as a failed query says it ("" when the error
+    // says nothing about reaching it).
+    std::string Advice;
     std::shared_ptr<TInterfaceList> Interfaces;
     std::vector<TSweepNeighbour> Neighbours;
     std::vector<int32_t> Uplinks; // ifIndex of its uplink ports, ascending

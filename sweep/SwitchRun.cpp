@@ -3,8 +3,8 @@
 #include "discovery/InterfaceIndex.h"
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
-#include "discovery/SnmpWalker.h"
-#include "discovery/Stages.h"
+#include "discovery/SwitchQuery.h"
+#include "discovery/Walker.h"
 #include "platform/Convert.h"
 #include "shared/vtDirs.h"
 #include "shared/vtUtils.h"
@@ -98,54 +98,46 @@ bool LldpSaysBridge(const std::string& octets) {
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
                      const std::function<bool(const std::string&)>& allowed) {
     TSwitchRun run;
-    vt::TStringList lines;
-    TRunLog log(options.Logging, lines);
-    TNoMessages noMessages;
-    TRunProgress progress(noMessages);
-    try {
-        TSnmpSettings settings;
-        settings.Credentials = options.Credentials;
-        settings.Credentials.Community = options.Community;
-        settings.TimeoutMs = options.TimeoutMs;
-        settings.Retries = options.Retries;
-        settings.Port = options.Port;
-        TSnmpWalker walker(std::move(settings));
-        TDiscoveryStages stages(walker, *run.Interfaces, log, progress);
-        stages.PerVlan = options.PerVlan;
-        bool capabilitiesRead = false;
-        const auto readCapabilities = [&] {
-            if (!capabilitiesRead)
-                ReadBridgeNeighbours(walker, address, *run.Interfaces, log, run.BridgePorts,
-                                     run.Capabilities);
-            capabilitiesRead = true;
-        };
-        stages.NeighbourAllowed = [&](const std::string& neighbour) {
-            if (allowed && !allowed(neighbour))
-                return false;
-            if (options.QueryAnyNeighbour)
-                return true;
-            // Read at the first neighbour that may be asked: by then the ports and their bridge
-            // port numbers are known, which the LLDP rows need.
-            readCapabilities();
-            return SwitchAtAddress(*run.Interfaces, run.Capabilities, neighbour);
-        };
-        stages.Run(address);
-        readCapabilities();
-    } catch (const std::exception& e) {
-        run.Error = e.what();
-        log.Error("Execute", run.Error, "unknown");
-    } catch (...) {
-        run.Error = "Unknown error";
-        log.Error("Execute", run.Error, "unknown");
-    }
-    if (options.Logging) {
-        std::filesystem::path folder = options.LogDirectory.empty()
+    TQuerySettings settings = options.Query;
+    if (settings.Logging) {
+        std::filesystem::path folder = settings.LogDirectory.empty()
                                            ? std::filesystem::path(ProgramDirectory())
-                                           : std::filesystem::path(options.LogDirectory);
+                                           : std::filesystem::path(settings.LogDirectory);
         folder /= address;
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        SaveRunLog(lines, folder.string());
+        settings.LogDirectory = folder.string();
     }
+    TWalker* walker = nullptr;
+    TRunLog* log = nullptr;
+    bool capabilitiesRead = false;
+    const auto readCapabilities = [&] {
+        if (!capabilitiesRead && walker)
+            ReadBridgeNeighbours(*walker, address, *run.Interfaces, *log, run.BridgePorts, run.Capabilities);
+        capabilitiesRead = true;
+    };
+    TSwitchQueryHooks hooks;
+    hooks.Started = [&](TWalker& w, TRunLog& l) {
+        walker = &w;
+        log = &l;
+    };
+    hooks.NeighbourAllowed = [&](const std::string& neighbour) {
+        if (allowed && !allowed(neighbour))
+            return false;
+        if (options.QueryAnyNeighbour)
+            return true;
+        // Read at the first neighbour that may be asked: by then the ports and their bridge
+        // port numbers are known, which the LLDP rows need.
+        readCapabilities();
+        return SwitchAtAddress(*run.Interfaces, run.Capabilities, neighbour);
+    };
+    hooks.AfterStages = [&](TWalker&, TRunLog&) { readCapabilities(); };
+    TNoMessages noMessages;
+    TRunProgress progress(noMessages);
+    vt::TStringList lines;
+    const TSwitchQueryResult result =
+        RunSwitchQuery(address, settings, *run.Interfaces, progress, lines, hooks);
+    run.Error = result.Error;
+    run.Advice = result.Advice;
     return run;
 }

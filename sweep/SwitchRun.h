@@ -16,6 +16,7 @@ struct TSweepOptions;
 struct TSwitchRun {
     std::shared_ptr<TInterfaceList> Interfaces = std::make_shared<TInterfaceList>();
     std::string Error;             // "" when the run succeeded
+    std::string Advice;            // a failed run's second line, as a query gives it
     std::set<int32_t> BridgePorts; // ifIndex of ports whose neighbour reports bridge or switch capability
     std::map<int32_t, TNeighbourCapabilities> Capabilities; // by ifIndex, of each port's neighbour
 

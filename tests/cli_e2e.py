@@ -399,6 +399,80 @@ class Failures(unittest.TestCase):
         self.assertTrue(out.startswith("usage: portledger-cli"))
 
 
+class Secrets(unittest.TestCase):
+    def test_community_from_the_environment_or_a_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "community")
+            with open(path, "w") as f:
+                f.write(" s3cret \nsecond line\n")
+            cases = [
+                ([], {"PORTLEDGER_COMMUNITY": " s3cret "}, 0),
+                (["--community-file", path], {}, 0),
+                # The argument wins over the variable; the file over the variable too.
+                (["--community", "s3cret"], {"PORTLEDGER_COMMUNITY": "wrong"}, 0),
+                (["--community-file", path], {"PORTLEDGER_COMMUNITY": "wrong"}, 0),
+                ([], {"PORTLEDGER_COMMUNITY": "wrong"}, 1),
+            ]
+            for args, env, status in cases:
+                with self.subTest(args=args, env=env):
+                    p = subprocess.run([CLI, *FAST, *args, "127.0.0.30"], capture_output=True, timeout=60,
+                                       env=dict(os.environ, **env))
+                    self.assertEqual(p.returncode, status, p.stderr)
+                    self.assertNotIn(b"s3cret", p.stderr)
+
+    def test_secrets_leave_the_environment_and_cores_are_off(self):
+        # A silent agent keeps the query waiting while its process is looked at.
+        listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        listener.bind(("127.0.0.46", 161))
+        listener.settimeout(20)
+        env = dict(os.environ, PORTLEDGER_COMMUNITY="community-x71", PORTLEDGER_AUTH_PASSPHRASE="auth-pass-x72",
+                   PORTLEDGER_PRIV_PASSPHRASE="priv-pass-x73", PL_OTHER="kept")
+        p = subprocess.Popen([CLI, "--timeout", "5000", "--retries", "0", "127.0.0.46"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=env)
+        try:
+            request, _ = listener.recvfrom(2048)
+            self.assertIn(b"community-x71", request)
+            with open(f"/proc/{p.pid}/environ", "rb") as f:
+                environ = f.read()
+            with open(f"/proc/{p.pid}/cmdline", "rb") as f:
+                cmdline = f.read()
+            with open(f"/proc/{p.pid}/limits") as f:
+                limits = f.read()
+        finally:
+            p.kill()
+            p.communicate()
+            listener.close()
+        for secret in (b"community-x71", b"auth-pass-x72", b"priv-pass-x73"):
+            self.assertNotIn(secret, environ)
+            self.assertNotIn(secret, cmdline)
+        self.assertIn(b"PL_OTHER=kept", environ)
+        core = [line.split() for line in limits.splitlines() if line.startswith("Max core file size")]
+        self.assertEqual(core[0][4:6], ["0", "0"], limits)
+
+    def test_files_must_be_regular_and_small(self):
+        with tempfile.TemporaryDirectory() as d:
+            fifo = os.path.join(d, "fifo")
+            os.mkfifo(fifo)
+            big = os.path.join(d, "big")
+            with open(big, "wb") as f:
+                f.write(b"x" * (1024 * 1024 + 1))
+            v3 = ["--snmp-version", "3", "--user", "u", "--level", "authNoPriv", "--auth-passphrase-file"]
+            cases = [
+                (["--udl", "/dev/zero"], "--udl: cannot read '/dev/zero': not a regular file"),
+                (["--udl", fifo], f"--udl: cannot read '{fifo}': not a regular file"),
+                (["--udl", big], f"--udl: cannot read '{big}': larger than 1 MiB"),
+                (["--community-file", fifo], f"--community-file: cannot read '{fifo}': not a regular file"),
+                (v3 + ["/dev/zero"], "--auth-passphrase-file: cannot read '/dev/zero': not a regular file"),
+                (v3 + [fifo], f"--auth-passphrase-file: cannot read '{fifo}': not a regular file"),
+            ]
+            for args, message in cases:
+                with self.subTest(args=args):
+                    # A FIFO without a writer must not hang the program, nor /dev/zero fill its memory.
+                    rc, out, err = run(*FAST, *args, "127.0.0.10")
+                    self.assertEqual((rc, out), (2, ""))
+                    self.assertIn("portledger-cli: " + message + "\n", err)
+
+
 class ProgressAndLog(unittest.TestCase):
     def test_progress_only_on_a_terminal(self):
         master, slave = pty.openpty()

@@ -13,6 +13,7 @@ import io
 import json
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -91,7 +92,12 @@ class Json(unittest.TestCase):
         cls.doc = json.loads(cls.result.stdout)
 
     def expect_shape(self, obj, kind):
-        self.assertEqual(set(obj), set(SHAPE[kind]), kind)
+        fields = set(SHAPE[kind])
+        if kind == "switch" and obj["error"]:
+            # A failed switch says what to check, as a failed query does.
+            fields.add("advice")
+            self.assertIsInstance(obj["advice"], str)
+        self.assertEqual(set(obj), fields, kind)
         for field, types in SHAPE[kind].items():
             self.assertIsInstance(obj[field], types, f"{kind}.{field}")
 
@@ -110,6 +116,8 @@ class Json(unittest.TestCase):
         self.assertEqual(set(switches), set(NETWORK) | {"127.0.1.9"})
         self.assertNotEqual(switches["127.0.1.9"]["error"], "")
         self.assertEqual([a for a, s in switches.items() if s["error"]], ["127.0.1.9"])
+        self.assertEqual(switches["127.0.1.9"]["advice"],
+                         "127.0.1.9 refused the request at once: nothing listens on UDP port 161 there.")
         router = [n for n in switches["127.0.1.1"]["neighbours"] if n["address"] == "10.99.0.1"]
         self.assertEqual([(n["name"], n["state"], n["bridge"], n["capabilities"]) for n in router],
                          [("edge-router", "outside", False, "router")])
@@ -138,7 +146,34 @@ class OtherFormats(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("10.99.0.1 edge-router not queried: outside the allowed prefixes", r.stdout)
         self.assertIn("127.0.1.11 access-1 not queried: beyond the hop limit", r.stdout)
-        self.assertRegex(r.stdout, r"127\.0\.1\.9 dead-sw, hop 1: .+")
+        self.assertRegex(r.stdout, r"127\.0\.1\.9 dead-sw, hop 1: .+\n  127\.0\.1\.9 refused the request at once: "
+                                   r"nothing listens on UDP port 161 there\.\n")
+
+    def test_arp_sources_are_read_for_each_switch(self):
+        # A router outside the network's neighbours whose ARP table names a device of access-4.
+        with tempfile.TemporaryDirectory(prefix="cli-sweep-arp-") as folder:
+            router = os.path.join(folder, "router.snmprec")
+            with open(router, "w") as f:
+                f.write("1.3.6.1.2.1.1.5.0|4|router\n1.3.6.1.2.1.4.22.1.2.40.10.77.0.3|4x|005056000e03\n")
+            agent = subprocess.Popen([AGENT, "--community", "lantor", f"127.0.1.50={router}"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            try:
+                for line in agent.stdout:
+                    if line.startswith("ready"):
+                        break
+                # 10.20.14.3 comes from the core's own ARP table.
+                for args, ips in ((["--arp-from", "127.0.1.50"], ["10.20.14.3", "10.77.0.3"]), ([], ["10.20.14.3"])):
+                    with self.subTest(args=args):
+                        r = sweep("127.0.1.1", "--allow", "127.0.1.0/24", "--vlan-timeout", "300", "--format",
+                                  "json", *args)
+                        self.assertEqual(r.returncode, 0, r.stderr)
+                        found = [d["ips"] for s in json.loads(r.stdout)["switches"] for d in s["devices"]
+                                 if d["mac"] == "00-50-56-00-0E-03"]
+                        self.assertEqual(found, [ips])
+            finally:
+                agent.terminate()
+                agent.wait()
+                agent.stdout.close()
 
 
 class SendTrace(unittest.TestCase):
@@ -307,15 +342,45 @@ class Store(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="cli-sweep-trace-") as folder:
             trace = os.path.join(folder, "sends")
             env = dict(os.environ, LD_PRELOAD=SEND_TRACE, PL_SEND_TRACE=trace)
-            r = subprocess.run([CLI, "sweep", *FAST, "127.0.1.1", "--allow", "127.0.0.0/8", "--store",
-                                os.path.join(folder, "missing.udl")], capture_output=True, text=True, timeout=60,
-                               env=env)
+            missing = os.path.join(folder, "missing.udl")
+            r = subprocess.run([CLI, "sweep", *FAST, "127.0.1.1", "--allow", "127.0.0.0/8", "--store", missing],
+                               capture_output=True, text=True, timeout=60, env=env)
             self.assertEqual(r.returncode, 1)
-            self.assertIn("the store of sightings cannot be opened", r.stderr)
+            self.assertIn("The store of sightings at " + missing, r.stderr)
             self.assertFalse(os.path.exists(trace) and os.path.getsize(trace))
 
 
 class Failures(unittest.TestCase):
+    def test_a_thread_that_cannot_start_is_an_error_not_an_abort(self):
+        # Threads take their stack size from RLIMIT_STACK: one larger than the address space
+        # allows cannot be made.
+        import resource
+
+        def limits():
+            resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+            resource.setrlimit(resource.RLIMIT_STACK, (8 << 30, 8 << 30))
+
+        with open(CLI, "rb") as f:
+            if re.search(rb"__(asan|tsan)_init", f.read()):
+                self.skipTest("sanitizers reserve more address space than the limit leaves")
+        with tempfile.TemporaryDirectory(prefix="cli-sweep-threads-") as folder:
+            udl = os.path.join(folder, "Sightings.udl")
+            with open(udl, "w") as f:
+                f.write("[oledb]\nProvider=SQLite;Data Source=" + os.path.join(folder, "sightings.db") + "\n")
+            r = subprocess.run([CLI, "sweep", *FAST, "127.0.1.1", "--allow", "127.0.0.0/8", "--store", udl],
+                               capture_output=True, text=True, timeout=60, preexec_fn=limits)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("portledger-cli: The sweep could not start a thread: ", r.stderr)
+
+    def test_find_on_a_store_that_does_not_exist_creates_nothing(self):
+        with tempfile.TemporaryDirectory(prefix="cli-find-none-") as config:
+            r = subprocess.run([CLI, "find", "00-50-56-00-88-01"], capture_output=True, text=True, timeout=60,
+                               env=dict(os.environ, XDG_CONFIG_HOME=config))
+            self.assertEqual(r.returncode, 3, r.stderr)
+            self.assertIn("does not exist", r.stderr)
+            self.assertEqual(r.stdout, "")
+            self.assertEqual(os.listdir(config), [])
+
     def test_dead_seed_exits_1(self):
         r = sweep("127.0.1.99", "--allow", "127.0.0.0/8", "--format", "json")
         self.assertEqual(r.returncode, 1)
@@ -333,6 +398,12 @@ class Failures(unittest.TestCase):
             (["127.0.1.1", "--allow", "127.0.0.0/8", "--allow", "10.0.0.0/7"], '"10.0.0.0/7" is wider than /8'),
             (["127.0.1.1", "--allow", "127.0.0.0/8", "--hops", "-1"], "--hops needs a number"),
             (["127.0.1.1", "--allow", "127.0.0.0/8", "--parallel", "0"], "--parallel needs a number"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--parallel", "100000"],
+             "--parallel needs a number from 1 to 64, not '100000'"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--hops", "33"], "--hops needs a number from 0 to 32"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--timeout", "60001"], "--timeout needs a number from 100 to 60000"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--retries", "11"], "--retries needs a number from 0 to 10"),
+            (["127.0.1.1", "--allow", "127.0.0.0/8", "--virtual"], "--virtual is not used with sweep"),
             (["127.0.1.1", "--allow", "127.0.0.0/8", "--bogus"], "unknown option '--bogus'"),
         ]
         for args, message in cases:

@@ -23,5 +23,5 @@ set_tests_properties(portledger_program PROPERTIES TIMEOUT 120)
 
 # The window's sweep, its list of switches and Find, against the sweep's fixture network on
 # 127.0.1.N:161 and a SQLite store of sightings in a temporary folder.
-pl_qtest(test_sweepwindow NETNS SOURCES test_sweepwindow.cpp MainFormFixture.h LIBS portledger_gui testagent)
+pl_qtest(test_sweepwindow NETNS SOURCES test_sweepwindow.cpp MainFormFixture.h LIBS portledger_gui portledger_cli testagent)
 target_compile_definitions(test_sweepwindow PRIVATE PL_SWEEP_DATA="${PL_TEST_DATA_DIR}/sweep")

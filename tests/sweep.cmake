@@ -20,3 +20,7 @@ add_test(NAME sweep_cli_end_to_end
                  $<TARGET_FILE:portledger-cli> $<TARGET_FILE:snmp-test-agent> ${PL_TEST_DATA_DIR}/sweep
                  ${PL_SENDTRACE_PRELOAD})
 set_tests_properties(sweep_cli_end_to_end PROPERTIES TIMEOUT 120)
+
+# One query, one path: a sweep's switches queried with a query's settings, through its function.
+pl_gtest(test_query_settings NETNS DISCOVERY_TIMEOUT 30 SOURCES test_query_settings.cpp LIBS sweep testagent)
+target_compile_definitions(test_query_settings PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")

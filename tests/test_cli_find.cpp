@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -130,12 +134,80 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{{}, 2, "", "find needs a TEXT"},
                       ExitCase{{"a", "b"}, 2, "", "find takes one TEXT"},
                       ExitCase{{"a", "--format", "xml"}, 2, "", "unknown format 'xml'"},
-                      ExitCase{{"a", "--bogus"}, 2, "", "unknown option --bogus"}),
+                      ExitCase{{"a", "--bogus"}, 2, "", "unknown option '--bogus'"}),
     [](const auto& p) {
         std::string text;
         for (const auto& a : p.param.args)
             text += a + " ";
         return TestName(p.index, text);
     });
+
+// find only reads: a store that is not there is said to be missing, with exit status 3, and
+// nothing is created; a data link that is no regular file is refused without reading it.
+struct StoreCase {
+    const char* Name;
+    // Sets up the folder and returns the --store argument.
+    std::function<std::string(const std::string& dir)> Make;
+    const char* Err; // a piece of stderr
+};
+
+class CliFindStoreTest : public ::testing::TestWithParam<StoreCase> {};
+
+TEST_P(CliFindStoreTest, FailsWithStatus3AndCreatesNothing) {
+    const StoreCase& c = GetParam();
+    dbtest::TTempDir dir;
+    const std::string store = c.Make(dir / "");
+    std::set<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(dir / "")))
+        before.insert(e.path().filename().string());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunFind({"laptop", "--store", store}, out, err), 3);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find(c.Err), std::string::npos) << err.str();
+    std::set<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(dir / "")))
+        after.insert(e.path().filename().string());
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, CliFindStoreTest,
+    ::testing::Values(StoreCase{"MissingDataLink", [](const std::string& dir) { return dir + "none.udl"; },
+                                "does not exist"},
+                      StoreCase{"MissingDatabase",
+                                [](const std::string& dir) {
+                                    dbtest::WriteUdl(dir + "store.udl",
+                                                     "Provider=SQLite;Data Source=store.db");
+                                    return dir + "store.udl";
+                                },
+                                "store.db does not exist"},
+                      StoreCase{"DevZero", [](const std::string&) { return std::string("/dev/zero"); },
+                                "not a regular file"},
+                      StoreCase{"Fifo",
+                                [](const std::string& dir) {
+                                    const std::string p = dir + "fifo.udl";
+                                    mkfifo(p.c_str(), 0600);
+                                    return p;
+                                },
+                                "not a regular file"},
+                      StoreCase{"Folder", [](const std::string& dir) { return dir; },
+                                "The store of sightings at "}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// A store the data link opens read-only: writing names the store and says why.
+TEST_F(CliFindTest, AReadOnlyStoreIsNamedInTheError) {
+    const std::string udl = FDir / "read.udl";
+    dbtest::WriteUdl(udl, "Provider=SQLite;Data Source=store.db;Mode=Read");
+    TSightingStore store;
+    try {
+        store.Open(udl);
+        store.BeginSweep({"127.0.0.2", "", First, 0});
+        ADD_FAILURE() << "written";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(store.ErrorText(e), "The store of sightings at " + FDir / "store.db" + " is read-only.");
+    }
+    // find reads it as it is.
+    EXPECT_EQ(RunFind({"laptop", "--store", udl}, FOut, FErr), 0) << FErr.str();
+}
 
 } // namespace

@@ -1,6 +1,8 @@
 // portledger-cli's option parser and the escaping of its json and csv output.
+#include "portledger/CliFind.h"
 #include "portledger/CliFormat.h"
 #include "portledger/CliOptions.h"
+#include "portledger/CliSweep.h"
 #include "shared/HostAddress.h"
 
 #include "tests/TestNames.h"
@@ -10,9 +12,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -31,10 +36,10 @@ TEST_P(CliOptionsTest, Parses) {
     const OptionCase& c = GetParam();
     const TCliOptions o = ParseCliArguments(c.Args);
     EXPECT_EQ(o.Address, c.Address);
-    EXPECT_EQ(o.Community, c.Community);
+    EXPECT_EQ(o.Settings.Credentials.Community, c.Community);
     EXPECT_EQ(o.Format, c.Format);
     EXPECT_EQ(o.ShowVirtualPorts, c.Virtual);
-    EXPECT_EQ(o.Logging, c.Log);
+    EXPECT_EQ(o.Settings.Logging, c.Log);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,18 +93,19 @@ INSTANTIATE_TEST_SUITE_P(Args, CliUsageErrorTest,
                          });
 
 TEST(CliOptions, ArpSourcesRepeatInTheirOrder) {
-    EXPECT_EQ(ParseCliArguments({"--arp-from", " 10.0.0.254 ", "h", "--arp-from", "router-2"}).ArpSources,
-              (std::vector<std::string>{"10.0.0.254", "router-2"}));
-    EXPECT_TRUE(ParseCliArguments({"h"}).ArpSources.empty());
+    EXPECT_EQ(
+        ParseCliArguments({"--arp-from", " 10.0.0.254 ", "h", "--arp-from", "router-2"}).Settings.ArpSources,
+        (std::vector<std::string>{"10.0.0.254", "router-2"}));
+    EXPECT_TRUE(ParseCliArguments({"h"}).Settings.ArpSources.empty());
 }
 
 TEST(CliOptions, TestTimeouts) {
     const TCliOptions o = ParseCliArguments({"--timeout", "150", "--retries", "0", "h"});
-    EXPECT_EQ(o.TimeoutMs, 150);
-    EXPECT_EQ(o.Retries, 0);
+    EXPECT_EQ(o.Settings.TimeoutMs, 150);
+    EXPECT_EQ(o.Settings.Retries, 0);
     const TCliOptions d = ParseCliArguments({"h"});
-    EXPECT_EQ(d.TimeoutMs, 0);
-    EXPECT_EQ(d.Retries, -1);
+    EXPECT_EQ(d.Settings.TimeoutMs, 0);
+    EXPECT_EQ(d.Settings.Retries, -1);
     EXPECT_TRUE(ParseCliArguments({"--help"}).Help);
 }
 
@@ -125,8 +131,8 @@ TEST(CliOptions, PerVlanPass) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args.front());
         const TCliOptions o = ParseCliArguments(c.Args);
-        EXPECT_EQ(o.PerVlan, c.PerVlan);
-        EXPECT_EQ(o.VlanTimeoutMs, c.VlanTimeoutMs);
+        EXPECT_EQ(o.Settings.PerVlan, c.PerVlan);
+        EXPECT_EQ(o.Settings.VlanTimeoutMs, c.VlanTimeoutMs);
         EXPECT_EQ(o.Address, "h");
     }
 }
@@ -177,7 +183,7 @@ class CliSnmpOptionsTest : public testing::TestWithParam<SnmpOptionCase> {};
 
 TEST_P(CliSnmpOptionsTest, Parses) {
     const SnmpOptionCase& c = GetParam();
-    const TSnmpCredentials got = ParseCliArguments(c.Args, Environment(c.Env)).Snmp;
+    const TSnmpCredentials got = ParseCliArguments(c.Args, Environment(c.Env)).Settings.Credentials;
     const TSnmpCredentials& want = c.Want;
     EXPECT_EQ(got.Version, want.Version);
     EXPECT_EQ(got.Community, want.Community);
@@ -348,8 +354,8 @@ TEST(CliOptions, PassphraseFiles) {
         ParseCliArguments({"--snmp-version", "3", "--user", "u", "--level", "authPriv",
                            "--auth-passphrase-file", auth, "--priv-passphrase-file", priv, "h"},
                           Environment(BothPassphrases));
-    EXPECT_EQ(o.Snmp.AuthPassphrase, "file-auth-pass");
-    EXPECT_EQ(o.Snmp.PrivPassphrase, "file priv pass");
+    EXPECT_EQ(o.Settings.Credentials.AuthPassphrase, "file-auth-pass");
+    EXPECT_EQ(o.Settings.Credentials.PrivPassphrase, "file priv pass");
     std::ofstream(auth, std::ios::binary) << "short\n";
     EXPECT_THROW(ParseCliArguments({"--snmp-version", "3", "--user", "u", "--level", "authNoPriv",
                                     "--auth-passphrase-file", auth, "h"},
@@ -357,6 +363,301 @@ TEST(CliOptions, PassphraseFiles) {
                  ECliUsage);
     std::filesystem::remove_all(dir);
 }
+
+// ---- the option table: bounds, commands, secrets from the environment and files ----------
+
+enum class Cmd { Query, Sweep };
+
+// Parses args for cmd with an empty environment; the sweep gets its --allow.
+TCliOptions ParseFor(Cmd cmd, std::vector<std::string> args, const TGetEnvironment& env = Environment({})) {
+    if (cmd == Cmd::Query)
+        return ParseCliArguments(args, env);
+    args.insert(args.end(), {"--allow", "127.0.0.0/8"});
+    return ParseSweepArguments(args, env).Query;
+}
+
+struct BoundCase {
+    Cmd Command;
+    const char* Option;
+    const char* Value;
+    bool Accepted;
+};
+
+class CliBoundsTest : public testing::TestWithParam<BoundCase> {};
+
+// Each number option takes its range, ends included, and refuses the numbers just outside it
+// with a message that gives the range.
+TEST_P(CliBoundsTest, RangeIsChecked) {
+    const BoundCase& c = GetParam();
+    std::vector<std::string> args{c.Option, c.Value, "h"};
+    if (std::string(c.Option) == "--max-repetitions")
+        args.insert(args.begin(), {"--snmp-version", "2c"});
+    if (c.Command == Cmd::Sweep) {
+        std::vector<std::string> sweep = args;
+        sweep.insert(sweep.end(), {"--allow", "127.0.0.0/8"});
+        if (c.Accepted) {
+            EXPECT_NO_THROW(ParseSweepArguments(sweep, Environment({})));
+            return;
+        }
+        try {
+            ParseSweepArguments(sweep, Environment({}));
+            FAIL() << "accepted";
+        } catch (const ECliUsage& e) {
+            EXPECT_NE(e.Message().find(std::string(c.Option) + " needs a number from "), std::string::npos)
+                << e.Message();
+        }
+        return;
+    }
+    if (c.Accepted) {
+        EXPECT_NO_THROW(ParseCliArguments(args, Environment({})));
+        return;
+    }
+    try {
+        ParseCliArguments(args, Environment({}));
+        FAIL() << "accepted";
+    } catch (const ECliUsage& e) {
+        EXPECT_NE(e.Message().find(std::string(c.Option) + " needs a number from "), std::string::npos)
+            << e.Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CliBoundsTest,
+    testing::Values(
+        BoundCase{Cmd::Query, "--timeout", "99", false}, BoundCase{Cmd::Query, "--timeout", "100", true},
+        BoundCase{Cmd::Query, "--timeout", "60000", true}, BoundCase{Cmd::Query, "--timeout", "60001", false},
+        BoundCase{Cmd::Query, "--retries", "-1", false}, BoundCase{Cmd::Query, "--retries", "0", true},
+        BoundCase{Cmd::Query, "--retries", "10", true}, BoundCase{Cmd::Query, "--retries", "11", false},
+        BoundCase{Cmd::Query, "--vlan-timeout", "99", false},
+        BoundCase{Cmd::Query, "--vlan-timeout", "60000", true},
+        BoundCase{Cmd::Query, "--vlan-timeout", "60001", false},
+        BoundCase{Cmd::Query, "--max-repetitions", "0", true},
+        BoundCase{Cmd::Query, "--max-repetitions", "-1", false},
+        BoundCase{Cmd::Query, "--timeout", "99999999999", false},
+        BoundCase{Cmd::Sweep, "--timeout", "60001", false}, BoundCase{Cmd::Sweep, "--retries", "11", false},
+        BoundCase{Cmd::Sweep, "--parallel", "0", false}, BoundCase{Cmd::Sweep, "--parallel", "1", true},
+        BoundCase{Cmd::Sweep, "--parallel", "64", true}, BoundCase{Cmd::Sweep, "--parallel", "65", false},
+        BoundCase{Cmd::Sweep, "--parallel", "100000", false}, BoundCase{Cmd::Sweep, "--hops", "-1", false},
+        BoundCase{Cmd::Sweep, "--hops", "32", true}, BoundCase{Cmd::Sweep, "--hops", "33", false}),
+    [](const auto& i) {
+        return TestName(i.index, std::string(i.param.Command == Cmd::Sweep ? "sweep " : "query ") +
+                                     i.param.Option + " " + i.param.Value);
+    });
+
+// A sweep takes every query setting, as a query does: none is parsed and then dropped.
+TEST(CliOptions, SweepTakesTheQuerySettings) {
+    const std::vector<std::string> args{"--arp-from",
+                                        " 127.0.0.41 ",
+                                        "--vlan-timeout",
+                                        "300",
+                                        "--no-per-vlan",
+                                        "--timeout",
+                                        "250",
+                                        "--retries",
+                                        "1",
+                                        "--log",
+                                        "--community",
+                                        " c1 ",
+                                        "--snmp-version",
+                                        "2c",
+                                        "--max-repetitions",
+                                        "7",
+                                        "h"};
+    for (const Cmd cmd : {Cmd::Query, Cmd::Sweep}) {
+        SCOPED_TRACE(cmd == Cmd::Sweep ? "sweep" : "query");
+        const TQuerySettings s = ParseFor(cmd, args).Settings;
+        EXPECT_EQ(s.ArpSources, (vt::TStringList{"127.0.0.41"}));
+        EXPECT_EQ(s.VlanTimeoutMs, 300);
+        EXPECT_FALSE(s.PerVlan);
+        EXPECT_EQ(s.TimeoutMs, 250);
+        EXPECT_EQ(s.Retries, 1);
+        EXPECT_TRUE(s.Logging);
+        EXPECT_EQ(s.Credentials.Community, "c1");
+        EXPECT_EQ(s.Credentials.Version, TSnmpVersion::V2c);
+        EXPECT_EQ(s.Credentials.MaxRepetitions, 7);
+    }
+}
+
+// Each command takes the options of its rows; another command's option names that command.
+TEST(CliOptions, EachCommandTakesItsOwnOptions) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Says;
+    } refused[] = {{{"--allow", "127.0.0.0/8", "h"}, "--allow is not used with a query"},
+                   {{"--store", "x.udl", "h"}, "--store is not used with a query"},
+                   {{"--parallel", "2", "h"}, "--parallel is not used with a query"},
+                   {{"--bogus", "h"}, "unknown option '--bogus'"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Args.front());
+        try {
+            ParseCliArguments(c.Args, Environment({}));
+            ADD_FAILURE() << "accepted";
+        } catch (const ECliUsage& e) {
+            EXPECT_EQ(e.Message(), c.Says);
+        }
+    }
+    try {
+        ParseSweepArguments({"--virtual", "h", "--allow", "127.0.0.0/8"}, Environment({}));
+        ADD_FAILURE() << "accepted";
+    } catch (const ECliUsage& e) {
+        EXPECT_EQ(e.Message(), "--virtual is not used with sweep");
+    }
+    try {
+        ParseFindArguments({"x", "--community", "c"});
+        ADD_FAILURE() << "accepted";
+    } catch (const ECliUsage& e) {
+        EXPECT_EQ(e.Message(), "--community is not used with find");
+    }
+    const TFindOptions find = ParseFindArguments({"--format", "csv", "aa-bb", "--store", "s.udl"});
+    EXPECT_EQ(find.Text, "aa-bb");
+    EXPECT_EQ(find.StoreUdl, "s.udl");
+    EXPECT_EQ(find.Format, TCliFormat::Csv);
+}
+
+// The usage of each command lists every option it takes, and no other.
+TEST(CliOptions, UsageListsEachOptionOfItsCommand) {
+    const struct {
+        TCliCommand Command;
+        std::string Usage;
+    } commands[] = {{CliQuery, CliUsage()}, {CliSweep, SweepUsage()}, {CliFind, FindUsage()}};
+    for (const auto& c : commands) {
+        const std::vector<std::string> names = CliOptionNames(c.Command);
+        for (const std::string& name : CliOptionNames(TCliCommand(CliQuery | CliSweep | CliFind))) {
+            if (name == "--help")
+                continue;
+            const bool listed = c.Usage.find("\n  " + name + " ") != std::string::npos ||
+                                c.Usage.find("\n  " + name + "\n") != std::string::npos;
+            const bool taken = std::find(names.begin(), names.end(), name) != names.end();
+            EXPECT_EQ(listed, taken) << name << " in\n" << c.Usage;
+        }
+    }
+    EXPECT_NE(
+        CliUsage().find("Other users of this system can\n                     see a program's arguments"),
+        std::string::npos);
+    EXPECT_NE(SweepUsage().find("(1 to 64, default 8)"), std::string::npos);
+}
+
+struct CommunityCase {
+    std::vector<std::string> Args;
+    TEnv Env;
+    const char* File; // the --community-file's bytes, nullptr: none written
+    const char* Community;
+};
+
+class CliCommunityTest : public testing::TestWithParam<CommunityCase> {};
+
+// The community comes from --community, else --community-file, else PORTLEDGER_COMMUNITY, else
+// the default; trimmed as the window trims its box.
+TEST_P(CliCommunityTest, Source) {
+    const CommunityCase& c = GetParam();
+    const std::string file = testing::TempDir() + "pl_community_" + std::to_string(getpid());
+    if (c.File)
+        std::ofstream(file, std::ios::binary) << c.File;
+    std::vector<std::string> args;
+    for (const auto& a : c.Args)
+        args.push_back(a == "FILE" ? file : a);
+    for (const Cmd cmd : {Cmd::Query, Cmd::Sweep})
+        EXPECT_EQ(ParseFor(cmd, args, Environment(c.Env)).Settings.Credentials.Community, c.Community);
+    std::filesystem::remove(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CliCommunityTest,
+    testing::Values(
+        CommunityCase{{"h"}, {}, nullptr, "lantor"},
+        CommunityCase{{"h"}, {{"PORTLEDGER_COMMUNITY", " from-env "}}, nullptr, "from-env"},
+        CommunityCase{{"h"}, {{"PORTLEDGER_COMMUNITY", ""}}, nullptr, ""},
+        CommunityCase{{"--community", "arg", "h"}, {{"PORTLEDGER_COMMUNITY", "env"}}, nullptr, "arg"},
+        CommunityCase{{"--community-file", "FILE", "h"},
+                      {{"PORTLEDGER_COMMUNITY", "env"}},
+                      " from-file \r\nsecond\n",
+                      "from-file"},
+        CommunityCase{{"--community-file", "FILE", "h"}, {}, "", ""},
+        CommunityCase{{"--community", "arg", "--community-file", "FILE", "h"}, {}, "file\n", "file"},
+        CommunityCase{{"--snmp-version", "2c", "h"}, {{"PORTLEDGER_COMMUNITY", "env"}}, nullptr, "env"}),
+    [](const auto& i) { return TestName(i.index, i.param.Args.front()); });
+
+TEST(CliOptions, CommunityFileIsRefusedWithV3AndNeverQuotedInAnError) {
+    const std::string file = testing::TempDir() + "pl_community_v3_" + std::to_string(getpid());
+    std::ofstream(file, std::ios::binary) << "s3cret-community\n";
+    try {
+        ParseCliArguments({"--snmp-version", "3", "--user", "u", "--community-file", file, "h"},
+                          Environment({}));
+        ADD_FAILURE() << "accepted";
+    } catch (const ECliUsage& e) {
+        EXPECT_EQ(e.Message(), "--community-file is not used with --snmp-version 3");
+    }
+    // Under v3 the variable is not used, as the passphrase variables are not under v1.
+    const TCliOptions o = ParseCliArguments({"--snmp-version", "3", "--user", "u", "h"},
+                                            Environment({{"PORTLEDGER_COMMUNITY", "s3cret-community"}}));
+    EXPECT_EQ(o.Settings.Credentials.Community, "lantor");
+    std::filesystem::remove(file);
+}
+
+struct FileCase {
+    const char* Name;
+    std::function<std::string(const std::string& dir)> Make; // returns the path
+    const char* Says;
+};
+
+class CliSecretFileTest : public testing::TestWithParam<FileCase> {};
+
+// A secret's file must be a regular file of at most 1 MiB: a device, a FIFO or a folder gives a
+// clear error at once (reading /dev/zero would never end; a FIFO without a writer would hang).
+TEST_P(CliSecretFileTest, RefusedClearly) {
+    const FileCase& c = GetParam();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pl_cli_files_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = c.Make(dir.string());
+    const struct {
+        std::vector<std::string> Args;
+        const char* Option;
+    } uses[] = {
+        {{"--community-file", path, "h"}, "--community-file"},
+        {{"--snmp-version", "3", "--user", "u", "--level", "authNoPriv", "--auth-passphrase-file", path, "h"},
+         "--auth-passphrase-file"},
+        {{"--snmp-version", "3", "--user", "u", "--level", "authPriv", "--priv-passphrase-file", path, "h"},
+         "--priv-passphrase-file"}};
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.Option);
+        try {
+            ParseCliArguments(use.Args, Environment(BothPassphrases));
+            ADD_FAILURE() << "accepted";
+        } catch (const ECliUsage& e) {
+            EXPECT_EQ(e.Message(), std::string(use.Option) + ": cannot read '" + path + "': " + c.Says);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+std::vector<FileCase> SecretFileCases() {
+    std::vector<FileCase> cases{
+        {"Folder", [](const std::string& dir) { return dir; }, "not a regular file"},
+        {"OverOneMiB",
+         [](const std::string& dir) {
+             const std::string p = dir + "/big";
+             std::ofstream(p, std::ios::binary) << std::string(1024 * 1024 + 1, 'x');
+             return p;
+         },
+         "larger than 1 MiB"},
+        {"Missing", [](const std::string& dir) { return dir + "/none"; }, "No such file or directory"}};
+#ifndef _WIN32
+    cases.push_back(
+        {"DevZero", [](const std::string&) { return std::string("/dev/zero"); }, "not a regular file"});
+    cases.push_back({"Fifo",
+                     [](const std::string& dir) {
+                         const std::string p = dir + "/fifo";
+                         mkfifo(p.c_str(), 0600);
+                         return p;
+                     },
+                     "not a regular file"});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CliSecretFileTest, testing::ValuesIn(SecretFileCases()),
+                         [](const auto& i) { return std::string(i.param.Name); });
 
 struct EscapeCase {
     std::string In;
@@ -371,19 +672,59 @@ TEST_P(EscapeTest, Escapes) {
     EXPECT_EQ(CsvField(GetParam().In), GetParam().Csv);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
-                         testing::Values(EscapeCase{"plain", "\"plain\"", "plain"},
-                                         EscapeCase{"", "\"\"", ""},
-                                         EscapeCase{"a \"b\"", "\"a \\\"b\\\"\"", "\"a \"\"b\"\"\""},
-                                         EscapeCase{"a,b", "\"a,b\"", "\"a,b\""},
-                                         EscapeCase{"back\\slash", "\"back\\\\slash\"", "back\\slash"},
-                                         EscapeCase{"l1\r\nl2", "\"l1\\r\\nl2\"", "\"l1\r\nl2\""},
-                                         EscapeCase{"t\tb", "\"t\\tb\"", "t\tb"},
-                                         EscapeCase{std::string("n\0\x1f\x7f", 4),
-                                                    "\"n\\u0000\\u001f\\u007f\"",
-                                                    std::string("n\0\x1f\x7f", 4)},
-                                         EscapeCase{"B\xC3\xBCro", "\"B\xC3\xBCro\"", "B\xC3\xBCro"}),
-                         [](const auto& i) { return TestName(i.index, i.param.In); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapeTest,
+    testing::Values(
+        EscapeCase{"plain", "\"plain\"", "plain"}, EscapeCase{"", "\"\"", ""},
+        EscapeCase{"a \"b\"", "\"a \\\"b\\\"\"", "\"a \"\"b\"\"\""}, EscapeCase{"a,b", "\"a,b\"", "\"a,b\""},
+        EscapeCase{"back\\slash", "\"back\\\\slash\"", "back\\slash"},
+        EscapeCase{"l1\r\nl2", "\"l1\\r\\nl2\"", "\"l1\r\nl2\""}, EscapeCase{"t\tb", "\"t\\tb\"", "t\tb"},
+        EscapeCase{std::string("n\0\x1f\x7f", 4), "\"n\\u0000\\u001f\\u007f\"",
+                   std::string("n\0\x1f\x7f", 4)},
+        EscapeCase{"B\xC3\xBCro", "\"B\xC3\xBCro\"", "B\xC3\xBCro"},
+        // A spreadsheet would run these as formulas: shown as text.
+        EscapeCase{"=HYPERLINK(\"http://x\")", "\"=HYPERLINK(\\\"http://x\\\")\"",
+                   "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        EscapeCase{"+1+cmd", "\"+1+cmd\"", "'+1+cmd"}, EscapeCase{"-2+3", "\"-2+3\"", "'-2+3"},
+        EscapeCase{"@SUM(A1)", "\"@SUM(A1)\"", "'@SUM(A1)"}, EscapeCase{"\t=1", "\"\\t=1\"", "'\t=1"},
+        EscapeCase{"\r=1", "\"\\r=1\"", "\"'\r=1\""}, EscapeCase{"=a,b", "\"=a,b\"", "\"'=a,b\""},
+        // Plain numbers and a lone sign in the middle are data.
+        EscapeCase{"-5", "\"-5\"", "-5"}, EscapeCase{"-0.25", "\"-0.25\"", "-0.25"},
+        EscapeCase{"a=b", "\"a=b\"", "a=b"}),
+    [](const auto& i) { return TestName(i.index, i.param.In); });
+
+// An agent's texts that a spreadsheet would run as formulas come out as text in the CSV of a
+// query, of a sweep and of find.
+TEST(CliFormat, CsvOfEachCommandShowsFormulasAsText) {
+    TTreeRow row;
+    row.Port = "1";
+    row.InterfaceName = "=HYPERLINK(\"http://x\",\"y\")";
+    row.DeviceName = "@cmd";
+    const std::string query = FormatCsv({row});
+    EXPECT_NE(query.find(",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","), std::string::npos) << query;
+    EXPECT_NE(query.find(",'@cmd,"), std::string::npos) << query;
+
+    TSweepResult sweep;
+    sweep.Switches.emplace_back();
+    sweep.Switches[0].Swept.Address = "127.0.0.2";
+    sweep.Switches[0].Swept.Name = "=1+1";
+    TSighting seen;
+    seen.MacAddress = "00-11-22-33-44-55";
+    seen.Port = "-Gi0/1";
+    seen.DeviceName = "+cmd";
+    sweep.Switches[0].Swept.Sightings.push_back(seen);
+    const std::string swept = FormatSweepCsv(sweep);
+    EXPECT_NE(swept.find("\n127.0.0.2,'=1+1,'-Gi0/1,00-11-22-33-44-55,,,'+cmd,,edge\n"), std::string::npos)
+        << swept;
+
+    TFindResult found;
+    found.Devices.push_back({"00-11-22-33-44-55", {TFoundPlace{}}});
+    found.Devices[0].Places[0].SwitchName = "=evil()";
+    found.Devices[0].Places[0].DeviceName = "\tx";
+    const std::string find = FormatFindCsv(found);
+    EXPECT_NE(find.find(",'=evil(),"), std::string::npos) << find;
+    EXPECT_NE(find.find(",'\tx,"), std::string::npos) << find;
+}
 
 // A neighbour that names itself and its port by the raw octets of a MAC: every format shows
 // them in hex form and carries no control character.

@@ -90,8 +90,8 @@ void Discover(TRun& run, const std::string& host, const TSetup& setup = {},
     TSNMPThread thread(queue);
     thread.Interfaces = &run.List;
     thread.HostAddress = host;
-    thread.ClientTimeout = 150;
-    thread.ClientRetries = 1;
+    thread.Settings.TimeoutMs = 150;
+    thread.Settings.Retries = 1;
     if (setup)
         setup(thread);
     thread.Resume();
@@ -281,8 +281,8 @@ TEST_F(DiscoveryRun, LogFileHoldsEveryWalkOfTheRunWithCrLf) {
     std::ofstream(dir.Path / "Portledger.log") << "an older run\r\n";
     TRun run;
     Discover(run, "127.0.0.10", [&](TSNMPThread& t) {
-        t.LoggingEnabled = true;
-        t.LogDirectory = dir.Path.string();
+        t.Settings.Logging = true;
+        t.Settings.LogDirectory = dir.Path.string();
     });
     EXPECT_EQ(ReadFile((dir.Path / "Portledger.log").string()), vt::JoinLines(run.LogLines, "\r\n"));
 
@@ -422,7 +422,7 @@ TEST_F(DiscoveryRun, LoggingOffWritesNoFile) {
     Serve("127.0.0.10", Records("qbridge.snmprec"));
     TTempDir dir;
     TRun run;
-    Discover(run, "127.0.0.10", [&](TSNMPThread& t) { t.LogDirectory = dir.Path.string(); });
+    Discover(run, "127.0.0.10", [&](TSNMPThread& t) { t.Settings.LogDirectory = dir.Path.string(); });
     EXPECT_EQ(run.Percents().size(), 21u);
     EXPECT_TRUE(run.LogLines.empty());
     EXPECT_FALSE(fs::exists(dir.Path / "Portledger.log"));
@@ -450,10 +450,10 @@ TEST_P(DeadHost, EndsWithTheRetryMessageNoProgressAndOneDone) {
     TTempDir dir;
     TRun run;
     Discover(run, "127.0.0.10", [&](TSNMPThread& t) {
-        t.LoggingEnabled = true;
-        t.LogDirectory = dir.Path.string();
-        t.Credentials.Version = GetParam().Version;
-        t.Credentials.User = "nobody";
+        t.Settings.Logging = true;
+        t.Settings.LogDirectory = dir.Path.string();
+        t.Settings.Credentials.Version = GetParam().Version;
+        t.Settings.Credentials.User = "nobody";
     });
     EXPECT_EQ(run.ErrorMessage.rfind(GetParam().ErrorStart, 0), 0u) << run.ErrorMessage;
     EXPECT_EQ(run.ErrorAdvice, GetParam().Advice);
@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DiscoveryRun, EmptyCommunityIsSentAsIs) {
     Serve("127.0.0.12", Records("vendor11.snmprec"), "");
     TRun run;
-    Discover(run, "127.0.0.12", [](TSNMPThread& t) { t.Community = ""; });
+    Discover(run, "127.0.0.12", [](TSNMPThread& t) { t.Settings.Credentials.Community = ""; });
     EXPECT_EQ(run.ErrorMessage, "");
     EXPECT_EQ(run.List.Items.size(), 3u);
 }
@@ -504,7 +504,7 @@ TEST_F(DiscoveryRun, VendorSwitchTakesVlansByTheRowIndexAndStopsCdpAtASilentNeig
     Serve("127.0.0.11", Records("vendor9.snmprec"));
     ServeNeighbours();
     TRun run;
-    Discover(run, "127.0.0.11", [](TSNMPThread& t) { t.LoggingEnabled = true; });
+    Discover(run, "127.0.0.11", [](TSNMPThread& t) { t.Settings.Logging = true; });
     EXPECT_EQ(run.ErrorMessage, "");
     EXPECT_EQ(run.Percents(), AllPercents);
     // VLAN numbers come from the name rows' index, not from column 18 (the VLAN's ifIndex);
@@ -541,9 +541,9 @@ TEST_P(PerVlanRun, PutsEachVlansMacsOnItsPorts) {
               (vt::TStringList{"@10", "@20"}));
     TRun run;
     Discover(run, "127.0.0.13", [](TSNMPThread& t) {
-        t.LoggingEnabled = true;
-        t.Credentials.Version = GetParam();
-        t.VlanTimeout = 150;
+        t.Settings.Logging = true;
+        t.Settings.Credentials.Version = GetParam();
+        t.Settings.VlanTimeoutMs = 150;
     });
     EXPECT_EQ(run.ErrorMessage, "");
     EXPECT_EQ(run.Percents(), AllPercents);
@@ -577,10 +577,10 @@ TEST_F(DiscoveryRun, SilentVlanContextsStopThePassAfterTwoTimeOuts) {
     for (const bool perVlan : {false, true}) {
         agent.ResetRequestCount();
         Discover(runs[perVlan], "127.0.0.13", [&](TSNMPThread& t) {
-            t.LoggingEnabled = true;
-            t.PerVlan = perVlan;
-            t.VlanTimeout = 50;
-            t.VlanRetries = 1;
+            t.Settings.Logging = true;
+            t.Settings.PerVlan = perVlan;
+            t.Settings.VlanTimeoutMs = 50;
+            t.Settings.VlanRetries = 1;
         });
         requests[perVlan] = agent.RequestCount();
     }
@@ -633,8 +633,8 @@ TEST_F(DiscoveryRun, FailedIfHighSpeedWalkKeepsTheSpeedsAndTheRunGoesOn) {
     TRun run;
     // The fault starts at a request number, which a retry after a late answer would shift.
     Discover(run, "127.0.0.10", [](TSNMPThread& t) {
-        t.LoggingEnabled = true;
-        t.ClientTimeout = 3000;
+        t.Settings.Logging = true;
+        t.Settings.TimeoutMs = 3000;
     });
     EXPECT_EQ(run.ErrorMessage, "");
     EXPECT_EQ(run.Percents(), AllPercents);

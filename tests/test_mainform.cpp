@@ -95,9 +95,9 @@ class TestMainForm : public QObject {
         form->InventoryUdlPath = (udl.isEmpty() ? MissingUdl() : udl).toStdString();
         const std::string logDir = temp.path().toStdString();
         form->OnConfigureThread = [logDir](TSNMPThread& t) {
-            t.ClientTimeout = 150;
-            t.ClientRetries = 0;
-            t.LogDirectory = logDir;
+            t.Settings.TimeoutMs = 150;
+            t.Settings.Retries = 0;
+            t.Settings.LogDirectory = logDir;
         };
         QSignalSpy started(form.get(), &TMainForm::StartupDone);
         form->show();
@@ -349,7 +349,7 @@ private slots:
         QVERIFY(form->pbProgress->isVisible());
         QCOMPARE(form->StatusText(), QStringLiteral("Querying device 127.0.0.21..."));
         QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.21"));
-        QCOMPARE(form->SNMPThread->Community, std::string("lantor"));
+        QCOMPARE(form->SNMPThread->Settings.Credentials.Community, std::string("lantor"));
         // A close is refused without a word, but the address is stored as typed.
         form->chkVLANInfo->setChecked(false);
         QVERIFY(!form->close());
@@ -558,13 +558,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); // on
         form->btnStart->click();
-        QVERIFY(form->SNMPThread->LoggingEnabled);
+        QVERIFY(form->SNMPThread->Settings.Logging);
         QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); // off, during the run
         QVERIFY(WaitDone(*form));
         QVERIFY(QFile::exists(log));
         QVERIFY(QFile::remove(log));
         form->btnStart->click();
-        QVERIFY(!form->SNMPThread->LoggingEnabled);
+        QVERIFY(!form->SNMPThread->Settings.Logging);
         QVERIFY(WaitDone(*form));
         QVERIFY(!QFile::exists(log));
     }

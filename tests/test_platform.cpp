@@ -1,11 +1,22 @@
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Secrets.h"
 #include "platform/TextList.h"
 
 #include "tests/TestNames.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#ifndef _WIN32
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace vt;
 
@@ -67,3 +78,34 @@ TEST(ProcessInfo, CommandLineKeepsSlashParametersWhole) {
               "\"/opt/my app/prog\" /\"UDL=/home/me/x.udl\" /AUTORUN plain \"two words\"");
     EXPECT_FALSE(ExecutablePath().empty());
 }
+
+// A variable is read once: afterwards neither the process nor a child it starts can see it.
+TEST(Secrets, TakenVariableLeavesTheEnvironment) {
+    const char* name = "PL_TEST_TAKEN_SECRET";
+#ifdef _WIN32
+    _putenv_s(name, "s3cret-value");
+#else
+    setenv(name, "s3cret-value", 1);
+#endif
+    EXPECT_EQ(TakeEnvironmentVariable(name), std::optional<std::string>("s3cret-value"));
+    EXPECT_EQ(std::getenv(name), nullptr);
+    EXPECT_EQ(TakeEnvironmentVariable(name), std::nullopt);
+}
+
+#ifndef _WIN32
+// In a child, so that this test program keeps its own core settings.
+TEST(Secrets, CoreDumpsOff) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DisableCoreDumps();
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        const bool off = core.rlim_cur == 0 && core.rlim_max == 0 && prctl(PR_GET_DUMPABLE) == 0;
+        _exit(off ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+#endif

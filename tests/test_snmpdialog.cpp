@@ -72,11 +72,11 @@ class TestSnmpDialog : public QObject {
         form->InventoryUdlPath = temp.filePath(QStringLiteral("nowhere/Meridex.UDL")).toStdString();
         const std::string logDir = temp.path().toStdString();
         form->OnConfigureThread = [logDir, &runs](TSNMPThread& t) {
-            t.ClientTimeout = 100;
-            t.ClientRetries = 0;
-            t.LogDirectory = logDir;
-            TSnmpCredentials c = t.Credentials;
-            c.Community = t.Community;
+            t.Settings.TimeoutMs = 100;
+            t.Settings.Retries = 0;
+            t.Settings.LogDirectory = logDir;
+            TSnmpCredentials c = t.Settings.Credentials;
+            c.Community = t.Settings.Credentials.Community;
             runs.push_back(c);
         };
         QSignalSpy started(form.get(), &TMainForm::StartupDone);
@@ -319,7 +319,7 @@ private slots:
             auto configure = form->OnConfigureThread;
             form->OnConfigureThread = [configure, &sources](TSNMPThread& t) {
                 configure(t);
-                sources = t.ArpSources;
+                sources = t.Settings.ArpSources;
             };
             form->SnmpDialogRunner = [](TSnmpDialog& d) {
                 QTest::keyClicks(d.txtArpSources, QStringLiteral(" 127.0.0.41, 127.0.0.42;127.0.0.43 "));
@@ -405,7 +405,7 @@ private slots:
             auto configure = form->OnConfigureThread;
             form->OnConfigureThread = [configure, &perVlan](TSNMPThread& t) {
                 configure(t);
-                perVlan.push_back(t.PerVlan);
+                perVlan.push_back(t.Settings.PerVlan);
             };
             bool shown = !checked;
             form->SnmpDialogRunner = [&shown, checked, start](TSnmpDialog& d) {

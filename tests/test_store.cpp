@@ -353,7 +353,8 @@ TEST(StoreDefault, OtherDatabasesAreRefusedByName) {
         store.Open(dir / "store.udl");
         ADD_FAILURE() << "opened";
     } catch (const vt::Exception& e) {
-        EXPECT_EQ(e.Message(), "The store of sightings needs SQLite or PostgreSQL, not 'Scripted'.");
+        EXPECT_EQ(e.Message(), "The store of sightings at " + dir / "store.udl" +
+                                   " needs SQLite or PostgreSQL, not 'Scripted'.");
     }
     EXPECT_FALSE(store.Connection().Connected());
 }

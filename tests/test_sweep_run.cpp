@@ -63,8 +63,8 @@ protected:
         o.Allowed.Add(ParsePrefix(allow));
         o.HopLimit = hops;
         o.Parallel = parallel;
-        o.TimeoutMs = 150;
-        o.Retries = 1;
+        o.Query.TimeoutMs = 150;
+        o.Query.Retries = 1;
         return o;
     }
 
@@ -237,9 +237,9 @@ TEST_F(SweepRun, MovedDeviceIsPlacedOnItsNewPort) {
 
 TEST_F(SweepRun, LogOfEachSwitchInAFolderOfItsAddress) {
     TSweepOptions options = Options("127.0.1.0/30", 1, 2);
-    options.Logging = true;
+    options.Query.Logging = true;
     const std::string dir = testing::TempDir() + "sweep-log-" + std::to_string(::getpid());
-    options.LogDirectory = dir;
+    options.Query.LogDirectory = dir;
     TSweep(options).Run();
     for (const char* address : {"127.0.1.1", "127.0.1.2", "127.0.1.3"}) {
         std::ifstream in(dir + "/" + address + "/Portledger.log");
@@ -329,8 +329,8 @@ TEST(SweepHops, ASwitchFoundFartherFirstKeepsItsShortestHop) {
     o.Allowed.Add(ParsePrefix("127.0.3.0/24"));
     o.HopLimit = 3;
     o.Parallel = 8;
-    o.TimeoutMs = 1000;
-    o.Retries = 1;
+    o.Query.TimeoutMs = 1000;
+    o.Query.Retries = 1;
     const TSweepResult result = TSweep(o).Run();
     std::map<std::string, int> hops;
     for (const auto& s : result.Switches) {

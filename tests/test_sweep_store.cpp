@@ -100,8 +100,8 @@ protected:
         o.Allowed.Add(ParsePrefix(allow));
         o.HopLimit = 3;
         o.Parallel = 4;
-        o.TimeoutMs = 150;
-        o.Retries = 1;
+        o.Query.TimeoutMs = 150;
+        o.Query.Retries = 1;
         return o;
     }
 

@@ -5,6 +5,7 @@
 #include "MainFormFixture.h"
 
 #include "discovery/TreeRows.h"
+#include "portledger/CliOptions.h"
 #include "portledger/FindPanel.h"
 #include "portledger/ResultTree.h"
 #include "portledger/SweepDialog.h"
@@ -78,12 +79,12 @@ class TestSweepWindow : public QObject {
         TSightingStore::CreateDefaultUdl(StoreUdl().toStdString());
         form->SightingStoreUdlPath = StoreUdl().toStdString();
         form->OnConfigureThread = [](TSNMPThread& t) {
-            t.ClientTimeout = 150;
-            t.ClientRetries = 0;
+            t.Settings.TimeoutMs = 150;
+            t.Settings.Retries = 0;
         };
         form->OnConfigureSweep = [](TSweepOptions& o) {
-            o.TimeoutMs = 150;
-            o.Retries = 0;
+            o.Query.TimeoutMs = 150;
+            o.Query.Retries = 0;
         };
         QSignalSpy started(form.get(), &TMainForm::StartupDone);
         form->show();
@@ -227,6 +228,94 @@ private slots:
         QVERIFY(shown);
         QVERIFY(!form->SweepRunning);
         QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // The dialog's spin boxes take exactly what the command line's --hops and --parallel take.
+    void dialogRangesAreTheCommandLines() {
+        TSweepDialog d;
+        const struct {
+            QSpinBox* Box;
+            const char* Option;
+        } boxes[] = {{d.spnHops, "--hops"}, {d.spnParallel, "--parallel"}};
+        auto takes = [](const char* option, int value) {
+            try {
+                ParseSweepArguments({"h", "--allow", "127.0.0.0/8", option, std::to_string(value)},
+                                    [](const std::string&) { return std::optional<std::string>(); });
+                return true;
+            } catch (const ECliUsage&) {
+                return false;
+            }
+        };
+        for (const auto& b : boxes) {
+            QVERIFY2(takes(b.Option, b.Box->minimum()) && takes(b.Option, b.Box->maximum()), b.Option);
+            QVERIFY2(!takes(b.Option, b.Box->minimum() - 1) && !takes(b.Option, b.Box->maximum() + 1),
+                     b.Option);
+        }
+    }
+
+    // A sweep queries each switch with the settings a single query of the window gets: the
+    // community, the version, the per-VLAN pass, the ARP sources and the trace log.
+    void sweepUsesTheQuerySettings_data() {
+        QTest::addColumn<bool>("perVlan");
+        QTest::addColumn<QStringList>("arpSources");
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<QString>("community");
+        QTest::newRow("defaults") << true << QStringList() << false << "lantor";
+        QTest::newRow("no per-VLAN pass") << false << QStringList() << false << "lantor";
+        QTest::newRow("ARP source, log, community")
+            << true << QStringList{QStringLiteral("127.0.1.1")} << true << " lantor ";
+    }
+    void sweepUsesTheQuerySettings() {
+        QFETCH(bool, perVlan);
+        QFETCH(QStringList, arpSources);
+        QFETCH(bool, logging);
+        QFETCH(QString, community);
+        TBoxRecorder boxes;
+        auto form = Start();
+        const std::string logDir = temp.filePath(QStringLiteral("logs")).toStdString();
+        form->PerVlan = perVlan;
+        form->ArpSources = arpSources;
+        form->LoggingEnabled = logging;
+        form->txtCommunity->setText(community);
+        TQuerySettings query, swept;
+        auto configureThread = form->OnConfigureThread;
+        form->OnConfigureThread = [&](TSNMPThread& t) {
+            configureThread(t);
+            t.Settings.LogDirectory = logDir;
+            query = t.Settings;
+        };
+        auto configureSweep = form->OnConfigureSweep;
+        form->OnConfigureSweep = [&](TSweepOptions& o) {
+            configureSweep(o);
+            o.Query.LogDirectory = logDir;
+            swept = o.Query;
+        };
+        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        QSignalSpy queried(form.get(), &TMainForm::DiscoveryDone);
+        form->btnStart->click();
+        QVERIFY(queried.wait(RunTimeoutMs));
+        QVERIFY(Sweep(*form, 0));
+        QCOMPARE(BoxTexts(boxes), QString());
+        QCOMPARE(query.Credentials.Community, std::string("lantor"));
+        QCOMPARE(swept.Credentials.Community, query.Credentials.Community);
+        QVERIFY(swept.Credentials.Version == query.Credentials.Version);
+        QCOMPARE(query.PerVlan, perVlan);
+        QCOMPARE(swept.PerVlan, perVlan);
+        QCOMPARE(query.ArpSources.size(), std::size_t(arpSources.size()));
+        QCOMPARE(swept.ArpSources, query.ArpSources);
+        QCOMPARE(query.Logging, logging);
+        QCOMPARE(swept.Logging, logging);
+        QCOMPARE(swept.VlanTimeoutMs, query.VlanTimeoutMs);
+        QCOMPARE(swept.VlanRetries, query.VlanRetries);
+        // A failed switch of the sweep says what to check, as a failed query does.
+        QVERIFY(Sweep(*form, 1));
+        const int dead = form->pnlSweep->IndexOf(QStringLiteral("127.0.1.9"));
+        QVERIFY(dead >= 0);
+        const QString row = form->pnlSweep->RowText(dead);
+        QVERIFY2(
+            row.endsWith(QStringLiteral("|127.0.1.9 refused the request at once: nothing listens on UDP port "
+                                        "161 there.")),
+            qPrintable(row));
     }
 
     // The list holds every switch queried, the dead one with its error; selecting a switch shows

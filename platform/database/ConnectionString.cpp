@@ -1,6 +1,7 @@
 #include "platform/database/ConnectionString.h"
 
 #include "platform/Exceptions.h"
+#include "platform/InputFile.h"
 #include "platform/TextList.h"
 
 #include <cerrno>
@@ -254,15 +255,7 @@ std::string UdlConnectionString(std::string_view text) {
 std::string ReadUdlFile(const std::string& path) {
     if (path.empty())
         throw Exception("No data link file was named.");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int err = errno;
-        throw Exception("Cannot open file \"" + path + "\". " + std::strerror(err));
-    }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        throw Exception("Cannot read file \"" + path + "\".");
-    return UdlConnectionString(DecodeUdlText(bytes));
+    return UdlConnectionString(DecodeUdlText(ReadInputFile(path)));
 }
 
 std::vector<std::string> SecretsOf(const TConnectionProperties& props) {

@@ -1,0 +1,50 @@
+#include "discovery/SwitchQuery.h"
+
+#include "discovery/RunAdvice.h"
+#include "discovery/RunLog.h"
+#include "discovery/SnmpWalker.h"
+#include "discovery/Stages.h"
+#include "discovery/VendorRegistry.h"
+
+#include <memory>
+
+TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings& settings,
+                                  TInterfaceList& interfaces, TRunProgress& progress,
+                                  vt::TStringList& logLines, const TSwitchQueryHooks& hooks) {
+    TSwitchQueryResult result;
+    TRunLog log(settings.Logging, logLines);
+    std::unique_ptr<TSnmpWalker> walker;
+    try {
+        TSnmpSettings snmp;
+        snmp.Credentials = settings.Credentials;
+        snmp.TimeoutMs = settings.TimeoutMs;
+        snmp.Retries = settings.Retries;
+        snmp.Port = settings.Port;
+        snmp.VlanTimeoutMs = settings.VlanTimeoutMs;
+        snmp.VlanRetries = settings.VlanRetries;
+        walker = std::make_unique<TSnmpWalker>(std::move(snmp));
+        if (hooks.Started)
+            hooks.Started(*walker, log);
+        TDiscoveryStages stages(*walker, interfaces, log, progress);
+        stages.ArpSources = settings.ArpSources;
+        stages.PerVlan = settings.PerVlan;
+        stages.NeighbourAllowed = hooks.NeighbourAllowed;
+        stages.Run(host);
+        if (hooks.AfterStages)
+            hooks.AfterStages(*walker, log);
+    } catch (const std::exception& e) {
+        result.Error = e.what();
+        result.Advice = RunErrorAdvice(e, host, settings.Port, settings.Credentials.Version);
+        log.Error("Execute", result.Error, "unknown");
+    } catch (...) {
+        result.Error = "Unknown error";
+        log.Error("Execute", result.Error, "unknown");
+    }
+    walker.reset();
+    // The rows name the makers of the MACs: read the registries here, off the window's thread.
+    if (const std::string& note = TVendorRegistry::Installed().LoadNote(); !note.empty())
+        log.Note(note);
+    if (settings.Logging)
+        SaveRunLog(logLines, settings.LogDirectory);
+    return result;
+}
