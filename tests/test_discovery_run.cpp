@@ -344,8 +344,8 @@ TEST_F(DiscoveryRun, ForwardingTableOutOfOrderGivesEveryDeviceAndOneNote) {
     ServeNeighbours();
     TTempDir dir;
     const auto logging = [&](TSNMPThread& t) {
-        t.LoggingEnabled = true;
-        t.LogDirectory = dir.Path.string();
+        t.Settings.Logging = true;
+        t.Settings.LogDirectory = dir.Path.string();
     };
     const auto notes = [](const TRun& run) {
         vt::TStringList found;

@@ -383,8 +383,8 @@ TEST_P(SweepCapabilities, OnlySwitchesAndRoutersGetAPacket) {
     o.Allowed.Add(ParseAllowedPrefix("127.0.4.0/24"));
     o.HopLimit = c.Hops;
     o.QueryAnyNeighbour = c.QueryAnyNeighbour;
-    o.TimeoutMs = 300;
-    o.Retries = 0;
+    o.Query.TimeoutMs = 300;
+    o.Query.Retries = 0;
     const TSweepResult result = TSweep(o).Run();
     std::set<std::string> swept;
     for (const auto& s : result.Switches) {
@@ -443,8 +443,8 @@ TEST(SwitchRunAlone, AsksOnlySwitchLikeNeighboursWithoutAFilter) {
     for (auto& [address, agent] : agents)
         agent->Start();
     TSweepOptions o;
-    o.TimeoutMs = 300;
-    o.Retries = 0;
+    o.Query.TimeoutMs = 300;
+    o.Query.Retries = 0;
     const TSwitchRun run = RunSwitch("127.0.4.1", o, {});
     EXPECT_EQ(run.Error, "");
     std::set<std::string> asked;
@@ -469,8 +469,8 @@ TEST(SweepSpecialAddresses, NoneIsSentAPacketWhateverTheyAllow) {
                                "169.254.0.0/16", "127.0.4.0/24"})
         o.Allowed.Add(ParseAllowedPrefix(prefix));
     o.QueryAnyNeighbour = true;
-    o.TimeoutMs = 300;
-    o.Retries = 0;
+    o.Query.TimeoutMs = 300;
+    o.Query.Retries = 0;
     const TSweepResult result = TSweep(o).Run();
     ASSERT_EQ(result.Switches.size(), 1u);
     EXPECT_EQ(result.Switches[0].Swept.Error, "");
@@ -494,8 +494,8 @@ TEST(SweepSpecialAddresses, ASpecialSeedIsNeverSent) {
     TSweepOptions o;
     o.Seed = "0.0.0.0";
     o.Allowed.Add(ParseAllowedPrefix("127.0.0.0/8"));
-    o.TimeoutMs = 300;
-    o.Retries = 0;
+    o.Query.TimeoutMs = 300;
+    o.Query.Retries = 0;
     const TSweepResult result = TSweep(o).Run();
     ASSERT_EQ(result.Switches.size(), 1u);
     EXPECT_EQ(result.Switches[0].Swept.Error,
