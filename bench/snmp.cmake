@@ -7,3 +7,9 @@ if(NOT PL_FUZZ)
   add_executable(bench_walk ${CMAKE_CURRENT_LIST_DIR}/bench_walk.cpp)
   target_link_libraries(bench_walk PRIVATE testagent snmp)
 endif()
+
+# What a silent agent costs against tries times the time-out, for v1, v2c and v3.
+if(NOT WIN32)
+  add_executable(bench_silent ${CMAKE_CURRENT_LIST_DIR}/bench_silent.cpp)
+  target_link_libraries(bench_silent PRIVATE snmp)
+endif()

@@ -19,8 +19,8 @@ std::vector<int32_t> PerVlanContexts(const vt::TStringList& stateOids, const vt:
 
 class TDiscoveryStages {
 public:
-    // All four must outlive this object.
-    // The walker's notes go to the log.
+    // All four must outlive this object. The walker's notes go to the log from now on, also
+    // after this object is gone.
     TDiscoveryStages(TWalker& walker, TInterfaceList& interfaces, TRunLog& log, TRunProgress& progress);
 
     // The vendor probe, then every stage in its order. Raises the errors that end a run.

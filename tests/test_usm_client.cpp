@@ -79,6 +79,7 @@ enum class TAgentMode {
     UnknownContext,    // a snmpUnknownContexts report
     ForgedEngineFirst, // an unauthenticated unknownEngineID report naming another engine, then the answer
     ForgedEngineOnly,  // only that report
+    BrokenInside,      // an authenticated, encrypted answer whose scoped PDU holds a 200-byte INTEGER
 };
 
 class TUsmAgent {
@@ -133,6 +134,12 @@ private:
     // Authenticated and, with priv, encrypted, as an agent sends them.
     std::string Seal(std::int32_t msgID, std::uint8_t flags, const TSnmpPdu& pdu, std::uint32_t time,
                      const std::string& engineId = EngineId) {
+        return SealScoped(msgID, flags, EncodeScopedPdu(EngineId, "", pdu), time, engineId);
+    }
+
+    // The same around a scoped PDU given as bytes, which may break the encoding rules.
+    std::string SealScoped(std::int32_t msgID, std::uint8_t flags, const std::string& scoped,
+                           std::uint32_t time, const std::string& engineId = EngineId) {
         TSnmpV3Message m;
         m.MsgID = msgID;
         m.Flags = flags;
@@ -140,7 +147,6 @@ private:
         m.Usm.Boots = AgentBoots;
         m.Usm.Time = time;
         m.Usm.UserName = "alice";
-        const std::string scoped = EncodeScopedPdu(EngineId, "", pdu);
         m.Data = (flags & usmflag::Priv) ? UsmEncrypt(TSnmpPrivProtocol::AES128, FPrivKey, AgentBoots, time,
                                                       ++FSalt, scoped, m.Usm.PrivParams)
                                          : scoped;
@@ -196,6 +202,21 @@ private:
                                               std::string("\x80\x00\x00\x00\x04", 5) + "forged");
         if (FMode == TAgentMode::ForgedEngineOnly)
             return {forgedEngine};
+        if (FMode == TAgentMode::BrokenInside) {
+            const std::string varBind =
+                EncodeTLV(EncodeTLV(EncodeOID(request.VarBinds[0].Oid + ".0"), asn1::ObjectId) +
+                              EncodeTLV(std::string(200, '\x01'), asn1::Integer),
+                          asn1::Sequence);
+            const std::string pdu =
+                EncodeTLV(EncodeTLV(EncodeInteger(request.RequestID), asn1::Integer) +
+                              std::string("\x02\x01\x00\x02\x01\x00", 6) + EncodeTLV(varBind, asn1::Sequence),
+                          asn1::GetResponse);
+            return {SealScoped(
+                m.MsgID, secure,
+                EncodeTLV(EncodeTLV(EngineId, asn1::OctetString) + EncodeTLV("", asn1::OctetString) + pdu,
+                          asn1::Sequence),
+                clock)};
+        }
         // One row under the name asked for, then the end of the view.
         TSnmpPdu response;
         response.Type = asn1::GetResponse;
@@ -337,6 +358,13 @@ TEST_F(UsmClientTest, KeyMaterialIsWipedBeforeItsMemoryIsFreed) {
     freed::Watching = false;
     EXPECT_EQ(freed::Hits, 0);
     EXPECT_EQ(FAgent->Requests(), 4);
+}
+
+// A broken answer inside the encryption is found once decrypted, and named.
+TEST_F(UsmClientTest, BrokenScopedPduIsAMalformedAnswer) {
+    Start(TAgentMode::BrokenInside);
+    EXPECT_EQ(Failure(), "Malformed answer from " + std::string(AgentAddress) + ": an INTEGER of 200 bytes");
+    EXPECT_EQ(FAgent->Requests(), 1);
 }
 
 // Anyone can send an unauthenticated unknownEngineID report: it never makes the session take
