@@ -116,17 +116,23 @@ bool CheckArpSources(TQuerySettings& settings) {
 }
 
 // A named inventory must be a regular file of a sane size: a device or a FIFO is refused
-// before anything reads it.
+// before anything reads it. One that is missing or cannot be read is the warning of
+// InventoryLookup, and the run goes on.
 bool CheckUdlOption(const std::string& path) {
     if (path.empty())
         return true;
-    try {
-        vt::CheckInputFile(path);
-    } catch (const vt::EInputFile& e) {
-        std::cerr << "portledger-cli: --udl: cannot read '" << path << "': " << e.Reason() << "\n";
-        return false;
-    }
-    return true;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status))
+        return true;
+    const char* reason = nullptr;
+    if (!std::filesystem::is_regular_file(status))
+        reason = "not a regular file";
+    else if (const auto size = std::filesystem::file_size(path, ec); !ec && size > vt::MaxInputFileSize)
+        reason = "larger than 1 MiB";
+    if (reason)
+        std::cerr << "portledger-cli: --udl: cannot read '" << path << "': " << reason << "\n";
+    return !reason;
 }
 
 int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& environment) {
