@@ -469,6 +469,53 @@ private slots:
         QCOMPARE(BoxTexts(boxes), QString());
     }
 
+    // The neighbours a sweep sends nothing to are listed under their switch with the reason.
+    void neighboursNotQueriedSayWhy() {
+        TBoxRecorder boxes;
+        TTestAgent special("127.0.1.50", 161, "lantor", LoadSnmpRecFile(DataDir + "/special.snmprec"));
+        special.Start();
+        auto form = Start();
+        form->txtHostAddress->setText(QStringLiteral("127.0.1.50"));
+        form->SweepDialogRunner = [](TSweepDialog& d) {
+            d.txtPrefixes->setText(QStringLiteral("127.0.1.0/24 224.0.0.0/8"));
+            d.accept();
+            return d.result();
+        };
+        QSignalSpy done(form.get(), &TMainForm::SweepDone);
+        form->btnSweep->click();
+        QVERIFY(done.wait(RunTimeoutMs));
+        const QTreeWidgetItem* seed = form->pnlSweep->lstSwitches->topLevelItem(0);
+        QStringList notQueried;
+        for (int c = 0; c < seed->childCount(); ++c)
+            notQueried << seed->child(c)->text(1) + " " + seed->child(c)->text(3);
+        const QString listed = notQueried.join(';');
+        for (const char* line :
+             {"127.0.1.51 not queried: not a switch (capabilities: station only), on Gi0/6",
+              "224.0.0.5 not queried: a multicast address, on Gi0/2",
+              "0.0.0.0 not queried: outside the allowed prefixes, on Gi0/1",
+              " not queried: no address, on Gi0/7"})
+            QVERIFY2(listed.contains(QString::fromLatin1(line)), qPrintable(listed));
+        QCOMPARE(form->pnlSweep->SwitchCount(), 1);
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // A seed no packet may go to is refused as a typed address is, before the dialog: one box.
+    void specialSeedIsRefused() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        form->txtHostAddress->setText(QStringLiteral("224.0.0.5"));
+        bool shown = false;
+        form->SweepDialogRunner = [&](TSweepDialog&) {
+            shown = true;
+            return int(QDialog::Rejected);
+        };
+        form->btnSweep->click();
+        QVERIFY(!shown);
+        QVERIFY(!form->SweepRunning);
+        QCOMPARE(BoxTexts(boxes),
+                 QStringLiteral("Error: '224.0.0.5' is a multicast address: nothing was sent."));
+    }
+
     // A text that is no search says why, in the panel.
     void findRefusesBrokenMac() {
         TBoxRecorder boxes;
