@@ -162,7 +162,8 @@ const TCliOption Options[] = {
                "MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512");
          p.V3Option = "--auth-protocol";
      }},
-    {"--priv-protocol", "P", nullptr, QS, TSection::Snmp, "DES, AES (default), AES-192, AES-256, AES-192-B or AES-256-B (-B: for\n"
+    {"--priv-protocol", "P", nullptr, QS, TSection::Snmp,
+     "DES, AES (default), AES-192, AES-256, AES-192-B or AES-256-B (-B: for\n"
      "net-snmp agents built with the Blumenthal key extension)",
      [](TParse& p, const std::string& text, int) {
          Named(ParsePrivProtocol, "--priv-protocol", text, p.Snmp().PrivProtocol,
