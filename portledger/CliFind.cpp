@@ -2,6 +2,7 @@
 
 #include "discovery/TreeRows.h"
 #include "portledger/CliFormat.h"
+#include "sweep/SweepStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -211,6 +212,12 @@ int RunFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         result.Query = ParseFindText(options.Text); // a broken MAC fails before the store opens
         TSightingStore store;
         store.Open(options.StoreUdl);
+        // A sweep whose program has gone is placed first, so that its switches are found.
+        try {
+            PlaceAbandonedSweeps(store);
+        } catch (const std::exception& e) {
+            err << "portledger-cli: warning: an unfinished sweep could not be placed: " << e.what() << "\n";
+        }
         result = store.Find(options.Text);
     } catch (const EFindText& e) {
         err << "portledger-cli: " << e.Message() << "\n";

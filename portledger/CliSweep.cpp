@@ -19,8 +19,10 @@ std::string SweepUsage() {
            "  --log              each switch's trace log in <program folder>/<address>/Portledger.log\n"
            "The query options (--community, --snmp-version and the SNMP v3 options, --udl, --timeout,\n"
            "--retries) are those of a query; see portledger-cli --help.\n"
+           "Each switch is stored as it finishes. SIGINT or SIGTERM stops the sweep: no switch starts,\n"
+           "the running ones stop within a time-out, and the switches done stay stored.\n"
            "Exit status: 0 the seed was reached and every switch stored, 1 not (the reason on stderr),\n"
-           "2 usage error.\n";
+           "2 usage error, 130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
 }
 
 TCliSweepOptions ParseSweepArguments(const std::vector<std::string>& args,

@@ -68,6 +68,16 @@ void TMainForm::btnSweepClick() {
     if (OnConfigureSweep)
         OnConfigureSweep(options);
 
+    // The store opens (and migrates) before any packet is sent: a store that cannot be used
+    // costs no sweep.
+    auto store = std::make_unique<TSightingStore>();
+    try {
+        store->Open(SightingStoreUdlPath);
+    } catch (const std::exception& e) {
+        ShowErrorBox(this, QStringLiteral("The sweep was not started: the store of sightings cannot be opened.\r\n") +
+                               AnsiToQString(e.what()));
+        return;
+    }
     if (!sweepRunner)
         sweepRunner = std::make_unique<TSweepRunner>(*this);
     SweepRunning = true;
@@ -78,7 +88,7 @@ void TMainForm::btnSweepClick() {
     pbProgress->setVisible(true);
     sbPanel1->setText(QStringLiteral("Sweeping from ") + QString::fromStdString(seed) +
                       QStringLiteral("..."));
-    sweepRunner->Start(std::move(options), SightingStoreUdlPath);
+    sweepRunner->Start(std::move(options), std::move(store));
 }
 
 void TMainForm::btnCancelSweepClick() {
@@ -120,7 +130,9 @@ void TMainForm::WMSweepDone() {
     sbPanel1->setText(outcome.Result.Cancelled ? QStringLiteral("Sweep cancelled")
                                                : QStringLiteral("Sweep done"));
     if (!outcome.StoreError.empty())
-        ShowErrorBox(this, QStringLiteral("The sweep was not kept in the store of sightings.\r\n") +
+        ShowErrorBox(this, QStringLiteral("Not all of the sweep was kept in the store of sightings; %1 switches"
+                                          " were.\r\n")
+                                   .arg(outcome.Stored) +
                                AnsiToQString(outcome.StoreError));
 }
 

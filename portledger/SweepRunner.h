@@ -16,9 +16,12 @@ constexpr uint32_t WM_SWEEP_PROGRESS = 2069;
 constexpr uint32_t WM_SWEEP_DONE = 2070;
 } // namespace vt
 
+class TSightingStore;
+
 struct TSweepOutcome {
     TSweepResult Result;
     std::string StoreError; // "" when every switch went into the store
+    int Stored = 0;         // switches stored
 };
 
 class TSweepRunner {
@@ -28,8 +31,9 @@ public:
     TSweepRunner(const TSweepRunner&) = delete;
     TSweepRunner& operator=(const TSweepRunner&) = delete;
 
-    // Starts the sweep; storeUdl names the store ("" = the default one).
-    void Start(TSweepOptions options, const std::string& storeUdl);
+    // Starts the sweep into store, which the caller has opened: a store that cannot be opened
+    // costs no sweep. The runner's thread owns it from here on.
+    void Start(TSweepOptions options, std::unique_ptr<TSightingStore> store);
     void Cancel();
     bool Running() const { return FThread.joinable(); }
 
@@ -40,6 +44,7 @@ public:
 private:
     vt::TMessageTarget& FTarget;
     std::unique_ptr<TSweep> FSweep;
+    std::unique_ptr<TSightingStore> FStore;
     std::thread FThread;
     mutable std::mutex FLock;
     TSweepProgress FProgress;

@@ -11,19 +11,86 @@
 #include "portledger/CliOptions.h"
 #include "portledger/CliSweep.h"
 #include "portledger/Inventory.h"
-#include "portledger/SweepStoreSink.h"
 #include "shared/HostAddress.h"
+#include "sweep/SweepStore.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// SIGINT and SIGTERM while a sweep runs. The handler only stores the signal and writes a byte
+// to a pipe, both safe in a handler; a thread of its own reads the pipe and stops the sweep.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> CaughtSignal{0};
+int SignalPipe[2] = {-1, -1};
+
+extern "C" void OnStopSignal(int signal) {
+    const int saved = errno;
+    CaughtSignal.store(signal);
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(SignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+class TStopSignals {
+public:
+    // onStop runs once, on the watching thread, at the first signal. A second signal ends the
+    // program the default way (SA_RESETHAND), for a user who will not wait.
+    explicit TStopSignals(std::function<void()> onStop) {
+        if (pipe(SignalPipe) != 0)
+            throw std::runtime_error("no pipe for the signal watcher");
+        for (int fd : SignalPipe)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        FWatcher = std::thread([onStop = std::move(onStop)] {
+            char byte = 0;
+            ssize_t n;
+            do
+                n = read(SignalPipe[0], &byte, 1);
+            while (n < 0 && errno == EINTR);
+            if (CaughtSignal.load() != 0)
+                onStop();
+        });
+        struct sigaction action = {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigaction(SIGINT, &action, &FOldInt);
+        sigaction(SIGTERM, &action, &FOldTerm);
+    }
+    ~TStopSignals() {
+        sigaction(SIGINT, &FOldInt, nullptr);
+        sigaction(SIGTERM, &FOldTerm, nullptr);
+        const char byte = 0; // wakes the watcher when no signal came
+        [[maybe_unused]] const ssize_t n = write(SignalPipe[1], &byte, 1);
+        FWatcher.join();
+        close(SignalPipe[0]);
+        close(SignalPipe[1]);
+        SignalPipe[0] = SignalPipe[1] = -1;
+    }
+    TStopSignals(const TStopSignals&) = delete;
+    TStopSignals& operator=(const TStopSignals&) = delete;
+
+    // The signal that came, 0 for none.
+    static int Caught() { return CaughtSignal.load(); }
+
+private:
+    std::thread FWatcher;
+    struct sigaction FOldInt = {};
+    struct sigaction FOldTerm = {};
+};
 
 // Device names from the inventory named by --udl, else from Meridex.UDL beside the program
 // when it exists. A missing or broken inventory is a warning and the run goes on without it
@@ -152,11 +219,25 @@ int SweepCommand(const std::vector<std::string>& args) {
         std::cerr << "portledger-cli: the store of sightings cannot be opened: " << e.what() << "\n";
         return 1;
     }
+    // Sweeps that an earlier program left unfinished are placed first.
+    try {
+        PlaceAbandonedSweeps(store);
+    } catch (const std::exception& e) {
+        std::cerr << "portledger-cli: warning: an unfinished earlier sweep could not be placed: " << e.what()
+                  << "\n";
+    }
     try {
         TInventory inventory;
         sweep.LookupName = InventoryLookup(options.Query, inventory);
         TSweepStoreSink sink(store);
-        const TSweepResult result = TSweep(sweep).Run(&sink);
+        TSweep running(sweep);
+        TSweepResult result;
+        int signal = 0;
+        {
+            TStopSignals signals([&running] { running.Cancel(); });
+            result = running.Run(&sink);
+            signal = TStopSignals::Caught();
+        }
         if (showProgress)
             std::fprintf(stderr, "\r\033[K");
         switch (options.Query.Format) {
@@ -173,6 +254,19 @@ int SweepCommand(const std::vector<std::string>& args) {
         std::cout.flush();
         for (const auto& error : sink.Errors)
             std::cerr << "portledger-cli: not stored: " << error << "\n";
+        if (!result.Stopped.empty()) {
+            std::cerr << "portledger-cli: the sweep stopped: " << result.Stopped << "\n"
+                      << "portledger-cli: " << sink.Switches << " of " << result.Switches.size()
+                      << " switches done were stored before; the sweep is placed when the store is next"
+                         " opened for a sweep or a find\n";
+            return 1;
+        }
+        if (signal != 0) {
+            std::cerr << "portledger-cli: cancelled by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ": "
+                      << sink.Switches << " switches done and stored, " << result.Interrupted
+                      << " stopped unfinished\n";
+            return 128 + signal;
+        }
         if (result.Switches.empty() || !result.Switches.front().Swept.Error.empty()) {
             const std::string error = result.Switches.empty() ? "" : result.Switches.front().Swept.Error;
             std::cerr << "portledger-cli: the seed " << options.Query.Address

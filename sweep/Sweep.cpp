@@ -55,6 +55,7 @@ struct TSweep::TState {
     std::condition_variable Changed;
     std::vector<TSweepSwitch> Switches;
     std::vector<bool> Started;
+    std::vector<bool> Interrupted; // started, then cut short by a stop
     std::unordered_map<std::string, std::size_t> ByAddress;
     std::vector<int> RunningPerHop; // switches running at each hop
     TSweepProgress Progress;
@@ -87,6 +88,7 @@ struct TSweep::TState {
         s.Swept.Hop = hop;
         Switches.push_back(std::move(s));
         Started.push_back(false);
+        Interrupted.push_back(false);
         ++Progress.Queued;
     }
 };
@@ -104,7 +106,7 @@ std::string TSweep::SettingsText(const TSweepOptions& options) {
            "; snmp=" + VersionText(options.Credentials.Version);
 }
 
-void TSweep::Worker(TState& state) {
+void TSweep::Worker(TState& state, TSweepSink* sink) {
     const auto allowed = [this](const std::string& address) {
         return address == FOptions.Seed || FOptions.Allowed.Contains(address);
     };
@@ -131,7 +133,9 @@ void TSweep::Worker(TState& state) {
         state.Report(FOptions);
 
         lock.unlock();
-        TSwitchRun run = RunSwitch(address, FOptions, allowed);
+        TSwitchRun run = RunSwitch(address, FOptions, allowed, &FCancelled);
+        // A stop during the run may have cut any of its walks short: it is not done.
+        const bool interrupted = FCancelled;
         std::vector<TSweepNeighbour> neighbours;
         {
             std::lock_guard listLock(run.Interfaces->Lock);
@@ -149,12 +153,38 @@ void TSweep::Worker(TState& state) {
                 neighbours.push_back(std::move(n));
             }
         }
+        TSweepSwitch finished;
+        if (!interrupted) {
+            finished.Swept.Address = address;
+            finished.Swept.Hop = hop;
+            finished.Swept.Error = run.Error;
+            finished.Swept.SeenAt = NowSeconds();
+            finished.Interfaces = run.Error.empty() ? run.Interfaces : nullptr;
+            finished.Neighbours = neighbours;
+            finished.Swept.Observed = ObserveSwitch(finished, FOptions.LookupName);
+            if (sink) {
+                // Kept before it counts as done: what the counts show done is in the store.
+                std::lock_guard sinkLock(FSinkLock);
+                sink->SwitchDone(finished.Swept);
+                if (FStopped.empty()) {
+                    FStopped = sink->StopReason();
+                    if (!FStopped.empty())
+                        FCancelled = true;
+                }
+            }
+        }
         lock.lock();
 
         --state.RunningPerHop[hop];
         --state.Progress.Running;
+        if (interrupted) {
+            state.Interrupted[index] = true;
+            state.Report(FOptions);
+            state.Changed.notify_all();
+            continue;
+        }
         ++(run.Error.empty() ? state.Progress.Done : state.Progress.Failed);
-        for (auto& n : neighbours) {
+        for (auto& n : finished.Neighbours) {
             if (n.Address.empty())
                 n.State = TNeighbourState::NoAddress;
             else if (!FOptions.Allowed.Contains(n.Address) && n.Address != FOptions.Seed)
@@ -172,10 +202,7 @@ void TSweep::Worker(TState& state) {
                 state.Queue(n.Address, hop + 1);
             }
         }
-        TSweepSwitch& done = state.Switches[index];
-        done.Swept.Error = run.Error;
-        done.Interfaces = run.Error.empty() ? run.Interfaces : nullptr;
-        done.Neighbours = std::move(neighbours);
+        state.Switches[index] = std::move(finished);
         state.Report(FOptions);
         state.Changed.notify_all();
     }
@@ -188,27 +215,36 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
     result.Record.Seed = FOptions.Seed;
     result.Record.Settings = SettingsText(FOptions);
     result.Record.StartedAt = NowSeconds();
-    if (sink)
+    if (sink) {
         sink->SweepStarted(result.Record);
+        std::lock_guard sinkLock(FSinkLock);
+        FStopped = sink->StopReason();
+        if (!FStopped.empty())
+            FCancelled = true; // a store lost at once: nothing is sent
+    }
 
     TState state;
     state.Queue(FOptions.Seed, 0);
     state.Report(FOptions);
     std::vector<std::thread> workers;
     for (int i = 0; i < FOptions.Parallel; ++i)
-        workers.emplace_back([this, &state] { Worker(state); });
+        workers.emplace_back([this, &state, sink] { Worker(state, sink); });
     for (auto& w : workers)
         w.join();
 
     result.Cancelled = FCancelled;
-    for (std::size_t i = 0; i < state.Switches.size(); ++i)
-        if (state.Started[i])
+    result.Stopped = FStopped;
+    for (std::size_t i = 0; i < state.Switches.size(); ++i) {
+        if (state.Interrupted[i])
+            ++result.Interrupted;
+        else if (state.Started[i])
             result.Switches.push_back(std::move(state.Switches[i]));
+    }
     PlaceDevices(result.Switches, FOptions.LookupName, [](const std::string& mac) { return MacVendor(mac); });
-    if (sink)
-        for (const auto& s : result.Switches)
-            sink->SwitchDone(s.Swept);
     result.Record.FinishedAt = NowSeconds();
+    result.Record.Ending = !result.Stopped.empty() ? SweepEnding::StoreLost
+                           : result.Cancelled      ? SweepEnding::Cancelled
+                                                   : SweepEnding::Complete;
     if (sink)
         sink->SweepFinished(result.Record);
     return result;

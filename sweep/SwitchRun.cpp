@@ -71,7 +71,7 @@ bool LldpSaysBridge(const std::string& octets) {
 }
 
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
-                     const std::function<bool(const std::string&)>& allowed) {
+                     const std::function<bool(const std::string&)>& allowed, const std::atomic<bool>* stop) {
     TSwitchRun run;
     vt::TStringList lines;
     TRunLog log(options.Logging, lines);
@@ -84,6 +84,7 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
         settings.TimeoutMs = options.TimeoutMs;
         settings.Retries = options.Retries;
         settings.Port = options.Port;
+        settings.Stop = stop;
         TSnmpWalker walker(std::move(settings));
         TDiscoveryStages stages(walker, *run.Interfaces, log, progress);
         stages.PerVlan = options.PerVlan;

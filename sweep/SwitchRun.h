@@ -3,6 +3,7 @@
 // allowed addresses, then the capabilities its neighbours report.
 #include "discovery/DataModel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,9 +18,11 @@ struct TSwitchRun {
     std::set<int32_t> BridgePorts; // ifIndex of ports whose neighbour reports bridge or switch capability
 };
 
-// allowed decides which neighbours are asked for their port's MAC.
+// allowed decides which neighbours are asked for their port's MAC. stop (may be null): set by
+// another thread, it ends the run's walks within a short poll, with the error "Cancelled".
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
-                     const std::function<bool(const std::string&)>& allowed);
+                     const std::function<bool(const std::string&)>& allowed,
+                     const std::atomic<bool>* stop = nullptr);
 
 // True when a CDP capabilities value (4 octets, big-endian bits) says transparent bridge,
 // source-route bridge or switch.
