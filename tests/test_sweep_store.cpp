@@ -6,7 +6,7 @@
 //   B: seed dist-2 .3, allowed 127.0.0.0/8: every switch, the dead one too; hosts on their edges.
 #include "store/SightingStore.h"
 #include "sweep/Sweep.h"
-#include "sweep/SweepSink.h"
+#include "sweep/SweepStore.h"
 #include "tests/DbTestSupport.h"
 #include "tools/TestAgent.h"
 
@@ -29,19 +29,20 @@ const std::map<std::string, std::string> Network{{"127.0.1.1", "core"},      {"1
 
 enum class StoreBackend { SQLite, PostgreSQL };
 
-// Records a sweep's switches as seen at one time. Both sweeps meet once when opening their
-// sweeps and again before their first switch is written, so their SNMP runs and their writes
-// overlap whichever finishes querying first. The later sweep opens its sweep after the meeting:
-// the newer sweep is the one that sees the devices later, as for sweeps started by hand.
-class TLockstepSink : public TSweepSink {
+// Records a sweep's switches as the program does (each as it finishes, placed at the end), as
+// seen at one time. Both sweeps meet once when opening their sweeps and again before their
+// first switch is written, so their SNMP runs and their writes overlap whichever finishes
+// querying first. The later sweep opens its sweep after the meeting: the newer sweep is the one
+// that sees the devices later, as for sweeps started by hand.
+class TLockstepSink : public TSweepStoreSink {
 public:
     TLockstepSink(TSightingStore& store, int64_t seenAt, bool later, std::barrier<>& meet)
-        : FStore(store), FSeenAt(seenAt), FLater(later), FMeet(meet) {}
+        : TSweepStoreSink(store), FSeenAt(seenAt), FLater(later), FMeet(meet) {}
 
     void SweepStarted(const TSweepRecord& record) override {
         if (FLater)
             FMeet.arrive_and_wait();
-        Guard([&] { FId = FStore.BeginSweep(record); });
+        TSweepStoreSink::SweepStarted(record);
         if (!FLater)
             FMeet.arrive_and_wait();
     }
@@ -50,29 +51,15 @@ public:
             FMeet.arrive_and_wait();
             FWriting = true;
         }
-        Guard([&] { Recorded += FStore.RecordSwitch(FId, swept, FSeenAt); });
+        TSweptSwitch at = swept;
+        at.SeenAt = FSeenAt;
+        TSweepStoreSink::SwitchDone(at);
     }
-    void SweepFinished(const TSweepRecord& record) override {
-        Guard([&] { FStore.FinishSweep(FId, record.FinishedAt); });
-    }
-
-    int Recorded = 0;
-    std::string Error;
 
 private:
-    template <class F> void Guard(F f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            Error += std::string(e.what()) + "\n";
-        }
-    }
-
-    TSightingStore& FStore;
     int64_t FSeenAt;
     bool FLater;
     std::barrier<>& FMeet;
-    int64_t FId = 0;
     bool FWriting = false;
 };
 
@@ -129,7 +116,9 @@ struct TSweepThread {
         TLockstepSink sink(store, seenAt, later, meet);
         Result = TSweep(options).Run(&sink);
         Recorded = sink.Recorded;
-        Error = sink.Error;
+        for (const auto& e : sink.Errors)
+            Error += e + "\n";
+        Error += sink.Lost;
     }
 };
 
@@ -230,6 +219,121 @@ TEST_P(SweepStore, TwoConcurrentSweepsLoseNothing) {
     EXPECT_EQ(Place(r.SwitchAddress, r.Port, r.Uplink, r.FirstSeen, r.LastSeen),
               Place("127.0.1.1", "Gi0/6", false, atA, atB));
 }
+
+// The PostgreSQL server goes away in the middle of a sweep, after some switches are stored: its
+// connection is ended (as a restart ends it), and in the second case new connections are
+// refused as well. The switches stored stay; a restarted server gets the rest.
+struct TLostCase {
+    std::string Name;
+    int After;    // switches stored before the server goes
+    bool Refuses; // new connections are refused from then on
+};
+
+class SweepStoreLost : public testing::TestWithParam<TLostCase> {
+protected:
+    void SetUp() override {
+        for (const auto& [address, name] : Network) {
+            FAgents.push_back(std::make_unique<TTestAgent>(
+                address, 161, "lantor", LoadSnmpRecFile(DataDir + "/" + name + ".snmprec")));
+            FAgents.back()->Start();
+        }
+    }
+    std::vector<std::unique_ptr<TTestAgent>> FAgents;
+};
+
+// Ends the store's server connections after some switches, as the server does when it goes.
+class TServerGoesSink : public TSweepStoreSink {
+public:
+    TServerGoesSink(TSightingStore& store, const dbtest::TPgServer& server, const dbtest::TPgDatabase& db,
+                    const TLostCase& lost)
+        : TSweepStoreSink(store), FServer(server), FDb(db), FCase(lost) {}
+    void SwitchDone(const TSweptSwitch& swept) override {
+        TSweepStoreSink::SwitchDone(swept);
+        if (Switches != FCase.After || FGone)
+            return;
+        FGone = true;
+        vt::TDbConnection admin;
+        admin.SetConnectionString(FServer.ConnectionString());
+        admin.Open();
+        if (FCase.Refuses)
+            admin.Execute("ALTER DATABASE " + FDb.Name() + " WITH ALLOW_CONNECTIONS false");
+        admin.Execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + FDb.Name() +
+                      "'");
+    }
+
+private:
+    const dbtest::TPgServer& FServer;
+    const dbtest::TPgDatabase& FDb;
+    TLostCase FCase;
+    bool FGone = false;
+};
+
+TEST_P(SweepStoreLost, SwitchesStoredBeforeTheServerWentAreKept) {
+    const TLostCase& c = GetParam();
+    REQUIRE_PG(pg);
+    dbtest::TPgDatabase db(pg);
+    dbtest::TTempDir dir;
+    const std::string udl = dir / "store.udl";
+    dbtest::WriteUdl(udl, db.ConnectionString());
+    TSweepOptions o;
+    o.Seed = "127.0.1.1";
+    o.Allowed.Add(ParsePrefix("127.0.0.0/8"));
+    o.Parallel = 1; // one switch at a time: the server goes between two of them
+    o.TimeoutMs = 150;
+    o.Retries = 1;
+
+    TSightingStore store;
+    store.Open(udl);
+    TServerGoesSink sink(store, pg, db, c);
+    const TSweepResult result = TSweep(o).Run(&sink);
+    store.Close();
+    {
+        vt::TDbConnection admin;
+        admin.SetConnectionString(pg.ConnectionString());
+        admin.Open();
+        admin.Execute("ALTER DATABASE " + db.Name() + " WITH ALLOW_CONNECTIONS true");
+    }
+
+    TSightingStore after;
+    after.Open(udl);
+    EXPECT_EQ(after.RowCount("sweep_switches"), sink.Switches);
+    vt::TDbQuery q(after.Connection());
+    q.SetSQL("SELECT finished_at, ending FROM sweeps");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    if (!c.Refuses) {
+        // One reconnect, and the sweep went on to its end.
+        EXPECT_EQ(result.Stopped, "");
+        EXPECT_EQ(sink.Switches, 8);
+        EXPECT_TRUE(sink.Errors.empty()) << sink.Errors.front();
+        EXPECT_EQ(q.FieldByName("ending"), SweepEnding::Complete);
+        return;
+    }
+    // The sweep stopped sending and said why; what was stored stays, without an end mark
+    // until a later program places it.
+    EXPECT_NE(result.Stopped.find("The store of sightings cannot be reached"), std::string::npos)
+        << result.Stopped;
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_EQ(sink.Switches, c.After);
+    EXPECT_LT(static_cast<int>(result.Switches.size()), 8);
+    EXPECT_EQ(q.FieldByName("finished_at"), "");
+    q.Close();
+    // A later program finds it (its owner is this live process: by its silence) and places it.
+    const std::vector<int64_t> placed = PlaceAbandonedSweeps(after, 0);
+    ASSERT_EQ(placed.size(), 1u);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("ending"), SweepEnding::Abandoned);
+    EXPECT_NE(q.FieldByName("finished_at"), "");
+    q.Close();
+    // The core (the first switch) was stored: the router on its edge port is found there.
+    const TFindResult router = after.Find("00:50:56:00:88:01");
+    ASSERT_EQ(router.Devices.size(), 1u);
+    EXPECT_EQ(router.Devices[0].Places[0].SwitchAddress, "127.0.1.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SweepStoreLost,
+                         testing::Values(TLostCase{"ServerRestarts", 2, false}, TLostCase{"ServerRefuses", 3, true}),
+                         [](const auto& p) { return p.param.Name; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, SweepStore,
                          testing::Values(StoreBackend::SQLite, StoreBackend::PostgreSQL), [](const auto& p) {
