@@ -3,6 +3,7 @@
 // hears of it only through posted messages: WM_SWEEP_PROGRESS on every change of the counts
 // (read them with Progress()), WM_SWEEP_DONE once everything is through (then TakeResult()).
 #include "platform/MessageTarget.h"
+#include "store/SightingStore.h"
 #include "sweep/Sweep.h"
 
 #include <cstdint>
@@ -15,8 +16,6 @@ namespace vt {
 constexpr uint32_t WM_SWEEP_PROGRESS = 2069;
 constexpr uint32_t WM_SWEEP_DONE = 2070;
 } // namespace vt
-
-class TSightingStore;
 
 struct TSweepOutcome {
     TSweepResult Result;
