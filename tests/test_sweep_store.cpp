@@ -331,6 +331,37 @@ TEST_P(SweepStoreLost, SwitchesStoredBeforeTheServerWentAreKept) {
     EXPECT_EQ(router.Devices[0].Places[0].SwitchAddress, "127.0.1.1");
 }
 
+// A switch the store refuses is reported, and the switches after it are still stored.
+TEST(SweepStoreSink, GoesOnStoringAfterASwitchTheStoreRefused) {
+    dbtest::TTempDir dir;
+    const std::string udl = dir / "store.udl";
+    dbtest::WriteUdl(udl, "Provider=SQLite;Data Source=sightings.db");
+    TSightingStore store;
+    store.Open(udl);
+    TSweepStoreSink sink(store);
+    TSweepRecord record;
+    record.Seed = "127.0.1.1";
+    sink.SweepStarted(record);
+    auto swept = [](const std::string& address, const std::string& mac) {
+        TSweptSwitch s;
+        s.Address = address;
+        s.SeenAt = 1000;
+        s.Observed.Ports.push_back({1, "Gi0/1", 10, {mac}, "", ""});
+        return s;
+    };
+    sink.SwitchDone(swept(std::string("127.0.1.1\0", 10), "00-00-00-00-00-01")); // no text the store takes
+    sink.SwitchDone(swept("127.0.1.2", "00-00-00-00-00-02"));
+    record.FinishedAt = 1001;
+    record.Ending = SweepEnding::Complete;
+    sink.SweepFinished(record);
+    EXPECT_EQ(sink.Lost, "");
+    ASSERT_EQ(sink.Errors.size(), 1u);
+    EXPECT_NE(sink.Errors[0].find("NUL"), std::string::npos) << sink.Errors[0];
+    EXPECT_EQ(sink.Switches, 1);
+    EXPECT_EQ(sink.Recorded, 1);
+    EXPECT_EQ(store.Find("00-00-00-00-00-02").Devices.size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SweepStoreLost,
                          testing::Values(TLostCase{"ServerRestarts", 2, false}, TLostCase{"ServerRefuses", 3, true}),
                          [](const auto& p) { return p.param.Name; });
