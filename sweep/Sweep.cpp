@@ -223,6 +223,8 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
             FCancelled = true; // a store lost at once: nothing is sent
     }
 
+    // The vendor registry loads while the switches are queried, not after a stop.
+    std::thread vendors([] { TVendorRegistry::Installed(); });
     TState state;
     state.Queue(FOptions.Seed, 0);
     state.Report(FOptions);
@@ -231,6 +233,7 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
         workers.emplace_back([this, &state, sink] { Worker(state, sink); });
     for (auto& w : workers)
         w.join();
+    vendors.join();
 
     result.Cancelled = FCancelled;
     result.Stopped = FStopped;

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vt {
@@ -122,7 +123,10 @@ public:
             throw Exception(message + " (\"" + path + "\")");
         }
     }
-    ~TSqliteBackend() override { sqlite3_close_v2(FDb); }
+    ~TSqliteBackend() override {
+        FPrepared.clear();
+        sqlite3_close_v2(FDb);
+    }
 
     void Execute(const std::string& commandText) override {
         char* error = nullptr;
@@ -132,19 +136,25 @@ public:
             Fail(FDb, message);
         }
     }
+    // A statement run many times (each sighting of a sweep) is prepared once: the prepared
+    // statements are kept by their text, a few dozen at most.
     int64_t ExecuteParams(const std::string& sql, const TDbParams& params) override {
-        sqlite3_stmt* raw = nullptr;
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
-        const std::unique_ptr<sqlite3_stmt, TStmtFinalize> stmt(raw);
-        if (rc != SQLITE_OK)
-            Fail(FDb, sqlite3_errmsg(FDb));
-        BindParams(FDb, stmt.get(), params);
-        if (!stmt)
+        sqlite3_stmt* stmt = Prepared(sql);
+        if (!stmt) { // only blanks or comments
+            BindParams(FDb, stmt, params);
             return 0;
+        }
+        struct TResetAfter {
+            sqlite3_stmt* Stmt;
+            ~TResetAfter() {
+                sqlite3_reset(Stmt);
+                sqlite3_clear_bindings(Stmt);
+            }
+        } resetAfter{stmt};
+        BindParams(FDb, stmt, params);
         int step = SQLITE_ROW;
         while (step == SQLITE_ROW)
-            step = sqlite3_step(stmt.get());
+            step = sqlite3_step(stmt);
         if (step != SQLITE_DONE)
             Fail(FDb, sqlite3_errmsg(FDb));
         return sqlite3_changes64(FDb);
@@ -163,7 +173,24 @@ public:
     TSqlDialect Dialect() const override { return TSqlDialect::Pipes; }
 
 private:
+    sqlite3_stmt* Prepared(const std::string& sql) {
+        if (const auto found = FPrepared.find(sql); found != FPrepared.end())
+            return found->second.get();
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+        std::unique_ptr<sqlite3_stmt, TStmtFinalize> stmt(raw);
+        if (rc != SQLITE_OK)
+            Fail(FDb, sqlite3_errmsg(FDb));
+        if (!stmt)
+            return nullptr;
+        if (FPrepared.size() >= 32)
+            FPrepared.clear();
+        return FPrepared.emplace(sql, std::move(stmt)).first->second.get();
+    }
+
     sqlite3* FDb = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, TStmtFinalize>> FPrepared;
 };
 
 } // namespace
