@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <list>
@@ -299,6 +300,27 @@ TEST_P(StoreTest, LostRacesAreToldByTheirCodes) {
     const auto broken = failure([&] { one.Connection().Execute("INSERT INTO nowhere VALUES (1)"); });
     ASSERT_TRUE(broken);
     EXPECT_FALSE(broken->Retryable());
+}
+
+// A store that does not answer in time fails the switch instead of holding the sweep: another
+// program holds the lock the switch needs, longer than the store's time-out.
+TEST_P(StoreTest, AWriteWaitsNoLongerThanTheTimeOut) {
+    TSightingStore holder, writer;
+    holder.Open(Udl());
+    writer.SetTimeoutSeconds(1);
+    writer.Open(Udl());
+    TSweepRecord record;
+    const int64_t id = writer.BeginSweep(record);
+    holder.Connection().BeginTrans();
+    if (GetParam() == StoreBackend::PostgreSQL)
+        holder.Connection().Execute("LOCK TABLE sightings IN ACCESS EXCLUSIVE MODE");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(writer.RecordSwitch(id, Switch("127.0.0.2", {Seen("00-00-00-00-00-01", "Gi0/1")}), 1000),
+                 vt::Exception);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    holder.Connection().RollbackTrans();
+    EXPECT_LT(waited, std::chrono::seconds(30)); // a wait without a time-out would end only with the holder
+    EXPECT_EQ(writer.RowCount("sweep_switches"), 0);
 }
 
 // Which devices each kind of text finds: MAC prefixes in any notation, IPs, name pieces in any
