@@ -74,8 +74,9 @@ void TMainForm::btnSweepClick() {
     try {
         store->Open(SightingStoreUdlPath);
     } catch (const std::exception& e) {
-        ShowErrorBox(this, QStringLiteral("The sweep was not started: the store of sightings cannot be opened.\r\n") +
-                               AnsiToQString(e.what()));
+        ShowErrorBox(
+            this, QStringLiteral("The sweep was not started: the store of sightings cannot be opened.\r\n") +
+                      AnsiToQString(e.what()));
         return;
     }
     if (!sweepRunner)
@@ -130,10 +131,11 @@ void TMainForm::WMSweepDone() {
     sbPanel1->setText(outcome.Result.Cancelled ? QStringLiteral("Sweep cancelled")
                                                : QStringLiteral("Sweep done"));
     if (!outcome.StoreError.empty())
-        ShowErrorBox(this, QStringLiteral("Not all of the sweep was kept in the store of sightings; %1 switches"
-                                          " were.\r\n")
-                                   .arg(outcome.Stored) +
-                               AnsiToQString(outcome.StoreError));
+        ShowErrorBox(this,
+                     QStringLiteral("Not all of the sweep was kept in the store of sightings; %1 switches"
+                                    " were.\r\n")
+                             .arg(outcome.Stored) +
+                         AnsiToQString(outcome.StoreError));
 }
 
 void TMainForm::ShowSweptSwitch(int index) {

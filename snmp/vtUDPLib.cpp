@@ -343,7 +343,8 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
                     break;
                 if (remaining) {
                     const auto left =
-                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                            .count();
                     if (left <= 0)
                         break;
                     remaining = static_cast<int>(left);

@@ -138,7 +138,7 @@ private:
     std::optional<int> FRecvWait;
     std::optional<int> FSendWait;
     bool FStarted = false;
-    bool FPendingReset = false;    // a port-unreachable seen by a send, reported by the next receive
+    bool FPendingReset = false; // a port-unreachable seen by a send, reported by the next receive
     const std::atomic<bool>* FStop = nullptr;
     std::vector<char> FRecvBuffer; // reused receive buffer of RecvBufSize bytes
 };

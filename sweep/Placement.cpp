@@ -126,7 +126,8 @@ TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
                         o.Names.emplace_back(mac, std::move(name));
         o.Ports.push_back(std::move(p));
     }
-    std::map<std::string, std::vector<std::string>> arp(s.Interfaces->ArpIps.begin(), s.Interfaces->ArpIps.end());
+    std::map<std::string, std::vector<std::string>> arp(s.Interfaces->ArpIps.begin(),
+                                                        s.Interfaces->ArpIps.end());
     for (auto& [mac, ips] : arp)
         o.ArpIps.emplace_back(mac, std::move(ips));
     return o;

@@ -19,7 +19,8 @@ constexpr int64_t AbandonedSweepSeconds = 3600;
 
 // Places every sweep whose program has gone without its end mark; returns their ids. Raises
 // as the store does.
-std::vector<int64_t> PlaceAbandonedSweeps(TSightingStore& store, int64_t staleSeconds = AbandonedSweepSeconds);
+std::vector<int64_t> PlaceAbandonedSweeps(TSightingStore& store,
+                                          int64_t staleSeconds = AbandonedSweepSeconds);
 
 class TSweepStoreSink : public TSweepSink {
 public:

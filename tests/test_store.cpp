@@ -153,7 +153,8 @@ TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
             sweeps.push_back(q.FieldByName("seed") + " " + q.FieldByName("finished_at") + " " +
                              q.FieldByName("ending") + " " + q.FieldByName("alive_at"));
         q.Close();
-        EXPECT_EQ(sweeps, (std::vector<std::string>{"127.0.0.2 101 complete 101", "127.0.0.3 200 abandoned 200"}));
+        EXPECT_EQ(sweeps,
+                  (std::vector<std::string>{"127.0.0.2 101 complete 101", "127.0.0.3 200 abandoned 200"}));
         EXPECT_TRUE(store.AbandonedSweeps(0).empty());
         for (const char* text : {"10.0.0.6", "printer", "aa:bb:cc:dd:ee:ff"})
             EXPECT_EQ(PlacesOf(store, text), std::vector<std::string>{"127.0.0.2 Gi0/5"}) << text;

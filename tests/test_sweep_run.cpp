@@ -231,7 +231,8 @@ TEST_F(SweepRun, CancelKeepsTheSwitchesDoneAndStartsNoOther) {
     EXPECT_EQ(At(result, "127.0.1.1").Uplinks, (std::vector<int32_t>{2, 3, 5}));
     std::vector<TSweptSwitch> handed = sink.Switches;
     PlaceObserved(handed, {});
-    EXPECT_EQ(Placements(handed).at("00-50-56-00-0B-02"), std::vector<std::string>{"127.0.1.1 Gi0/2 uplink 1"});
+    EXPECT_EQ(Placements(handed).at("00-50-56-00-0B-02"),
+              std::vector<std::string>{"127.0.1.1 Gi0/2 uplink 1"});
     EXPECT_EQ(result.Record.Ending, SweepEnding::Cancelled);
 }
 
@@ -254,7 +255,8 @@ TEST_F(SweepRun, CancelStopsAWalkInFlightWithinItsTimeOut) {
     const auto start = std::chrono::steady_clock::now();
     const TSweepResult result = sweep.Run(&sink);
     const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     canceller.join();
     EXPECT_LT(took, timeoutMs);
     EXPECT_TRUE(result.Cancelled);

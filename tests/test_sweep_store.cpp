@@ -257,8 +257,8 @@ public:
         admin.Open();
         if (FCase.Refuses)
             admin.Execute("ALTER DATABASE " + FDb.Name() + " WITH ALLOW_CONNECTIONS false");
-        admin.Execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + FDb.Name() +
-                      "'");
+        admin.Execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                      FDb.Name() + "'");
     }
 
 private:
@@ -363,7 +363,8 @@ TEST(SweepStoreSink, GoesOnStoringAfterASwitchTheStoreRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SweepStoreLost,
-                         testing::Values(TLostCase{"ServerRestarts", 2, false}, TLostCase{"ServerRefuses", 3, true}),
+                         testing::Values(TLostCase{"ServerRestarts", 2, false},
+                                         TLostCase{"ServerRefuses", 3, true}),
                          [](const auto& p) { return p.param.Name; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, SweepStore,

@@ -20,7 +20,8 @@ namespace {
 
 // Every diagnostic record of a handle, one per line, or fallback when there is none; state gets
 // the first record's SQLSTATE.
-std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallback, std::string* firstState = nullptr) {
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallback,
+                        std::string* firstState = nullptr) {
     std::string text;
     for (SQLSMALLINT rec = 1;; ++rec) {
         SQLCHAR state[6] = {};
@@ -49,8 +50,8 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallback
 // Each statement waits at most the connection's time-out for the server (0: no limit).
 void SetQueryTimeout(SQLHSTMT stmt, int seconds) {
     if (seconds > 0)
-        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)),
-                       0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
 }
 
 struct TStmtFree {

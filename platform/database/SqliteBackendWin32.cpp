@@ -6,7 +6,8 @@
 
 namespace vt {
 
-std::shared_ptr<TDbBackend> OpenSqliteBackend(const std::string& path, bool /*readOnly*/, int timeoutSeconds) {
+std::shared_ptr<TDbBackend> OpenSqliteBackend(const std::string& path, bool /*readOnly*/,
+                                              int timeoutSeconds) {
     return OpenOdbcBackend("DRIVER={SQLite3 ODBC Driver};DATABASE=" + OdbcValue(path) + ";NoCreat=1;",
                            timeoutSeconds);
 }
