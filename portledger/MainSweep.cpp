@@ -11,6 +11,7 @@
 #include "shared/HostAddress.h"
 #include "shared/vtDialogs.h"
 #include "store/SightingStore.h"
+#include "sweep/SweepStore.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -155,6 +156,12 @@ void TMainForm::FindDevice(const QString& text) {
     if (!findStore) {
         auto store = std::make_unique<TSightingStore>();
         store->Open(SightingStoreUdlPath);
+        // A sweep whose program has gone is placed first, so that its switches are found; a
+        // store that refuses the writes is still searched.
+        try {
+            PlaceAbandonedSweeps(*store);
+        } catch (const std::exception&) {
+        }
         findStore = std::move(store);
     }
     try {

@@ -53,9 +53,9 @@ struct TSweptSwitch {
     std::string Name;    // the name its neighbours report, may be ""
     std::string Error;   // "" when the run succeeded
     int Hop = 0;         // 0 for the seed
-    int64_t SeenAt = 0;  // Unix seconds, UTC: when its run ended, the time of its sightings
     std::vector<TSighting> Sightings;
-    TSwitchObservation Observed;
+    int64_t SeenAt = 0; // Unix seconds, UTC: when its run ended, the time of its sightings
+    TSwitchObservation Observed{};
 };
 
 // One sweep as a whole.
@@ -64,7 +64,7 @@ struct TSweepRecord {
     std::string Settings;  // allowed prefixes, hop limit, concurrency, SNMP version: no secrets
     int64_t StartedAt = 0; // Unix seconds, UTC
     int64_t FinishedAt = 0;
-    std::string Ending; // how it ended: one of the SweepEnding texts
+    std::string Ending{}; // how it ended: one of the SweepEnding texts
 };
 
 // How a sweep ended, as the store keeps it.

@@ -331,6 +331,52 @@ TEST_P(SweepStoreLost, SwitchesStoredBeforeTheServerWentAreKept) {
     EXPECT_EQ(router.Devices[0].Places[0].SwitchAddress, "127.0.1.1");
 }
 
+// Each sighting carries the time its switch was read, not the sweep's start or the time of the
+// placement: access-4 never answers, so dist-2, which asks it for its port's MAC, is read more
+// than a second after the core.
+TEST(SweepStoreSink, ASightingIsSeenWhenItsSwitchWasRead) {
+    std::vector<std::unique_ptr<TTestAgent>> agents;
+    for (const auto& [address, name] : Network) {
+        agents.push_back(std::make_unique<TTestAgent>(address, 161, "lantor",
+                                                      LoadSnmpRecFile(DataDir + "/" + name + ".snmprec")));
+        if (address == "127.0.1.14")
+            agents.back()->SetFault(TAgentFault::Silent);
+        agents.back()->Start();
+    }
+    dbtest::TTempDir dir;
+    const std::string udl = dir / "store.udl";
+    dbtest::WriteUdl(udl, "Provider=SQLite;Data Source=sightings.db");
+    TSightingStore store;
+    store.Open(udl);
+    TSweepStoreSink sink(store);
+    TSweepOptions o;
+    o.Seed = "127.0.1.1";
+    o.Allowed.Add(ParsePrefix("127.0.0.0/8"));
+    o.TimeoutMs = 1100;
+    o.Retries = 0;
+    const TSweepResult result = TSweep(o).Run(&sink);
+    ASSERT_TRUE(sink.Errors.empty()) << sink.Errors.front();
+
+    std::map<std::string, int64_t> readAt; // switch -> when it was read
+    vt::TDbQuery q(store.Connection());
+    q.SetSQL("SELECT address, recorded_at FROM sweep_switches");
+    for (q.Open(); !q.Eof(); q.Next())
+        readAt[q.FieldByName("address")] = std::stoll(q.FieldByName("recorded_at"));
+    q.Close();
+    for (const auto& s : result.Switches)
+        EXPECT_EQ(readAt[s.Swept.Address], s.Swept.SeenAt) << s.Swept.Address;
+    ASSERT_LT(readAt["127.0.1.1"], readAt["127.0.1.3"]);
+    q.SetSQL("SELECT switch_address, first_seen, last_seen FROM sightings");
+    std::set<std::string> switches;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const std::string address = q.FieldByName("switch_address");
+        switches.insert(address);
+        EXPECT_EQ(std::stoll(q.FieldByName("first_seen")), readAt[address]) << address;
+        EXPECT_EQ(std::stoll(q.FieldByName("last_seen")), readAt[address]) << address;
+    }
+    EXPECT_TRUE(switches.count("127.0.1.1") && switches.count("127.0.1.3"));
+}
+
 // A switch the store refuses is reported, and the switches after it are still stored.
 TEST(SweepStoreSink, GoesOnStoringAfterASwitchTheStoreRefused) {
     dbtest::TTempDir dir;
