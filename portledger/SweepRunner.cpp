@@ -50,8 +50,10 @@ void TSweepRunner::Start(TSweepOptions options, std::unique_ptr<TSightingStore> 
             if (!earlier.empty())
                 text += (text.empty() ? "" : "\r\n") + earlier;
             outcome.StoreError = text;
-            FStore.reset();
+            if (sink.Hung())
+                (void)FStore.release(); // the call that hangs still uses it
         }
+        FStore.reset();
         {
             std::lock_guard lock(FLock);
             FOutcome = std::move(outcome);

@@ -173,6 +173,14 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     return result;
 }
 
+// A store call that never came back still holds the store's connection: the program ends
+// without closing it, as closing would wait for that call.
+[[noreturn]] void EndWithoutCleanUp(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
+}
+
 int SweepCommand(const std::vector<std::string>& args) {
     TCliSweepOptions options;
     try {
@@ -259,7 +267,13 @@ int SweepCommand(const std::vector<std::string>& args) {
                       << "portledger-cli: " << sink.Switches << " of " << result.Switches.size()
                       << " switches done were stored before; the sweep is placed when the store is next"
                          " opened for a sweep or a find\n";
+            if (sink.Hung())
+                EndWithoutCleanUp(1);
             return 1;
+        }
+        if (sink.Hung()) { // at the placement
+            std::cerr << "portledger-cli: " << sink.Lost << "\n";
+            EndWithoutCleanUp(1);
         }
         if (signal != 0) {
             std::cerr << "portledger-cli: cancelled by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ": "

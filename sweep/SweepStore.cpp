@@ -3,7 +3,10 @@
 #include "discovery/VendorRegistry.h"
 #include "sweep/Placement.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 
 namespace {
 
@@ -28,38 +31,113 @@ std::vector<int64_t> PlaceAbandonedSweeps(TSightingStore& store, int64_t staleSe
     return placed;
 }
 
-template <class F> bool TSweepStoreSink::TwiceAtMost(F step, std::string& error) {
+// One store call: what it does and, once done, how it went. Shared with the store's thread, so
+// that a call that comes back after the sweep gave up on it writes into memory that still exists.
+struct TSweepStoreSink::TCall {
+    std::function<void(TSightingStore&)> Step;
+    bool Done = false;
+    bool Ok = false;
+    std::string Lost;  // no new connection
+    std::string Error; // refused twice
+};
+
+// The store's thread and the calls it takes, one at a time.
+struct TSweepStoreSink::TWorker {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::shared_ptr<TCall> Next;
+    bool Quit = false;
+
+    void Run(TSightingStore* store) {
+        for (;;) {
+            std::shared_ptr<TCall> call;
+            {
+                std::unique_lock lock(Lock);
+                Changed.wait(lock, [&] { return Quit || Next; });
+                if (!Next)
+                    return;
+                call = std::move(Next);
+            }
+            bool ok = false;
+            std::string lost, error;
+            try {
+                call->Step(*store);
+                ok = true;
+            } catch (const std::exception&) {
+                try {
+                    store->Reopen();
+                    try {
+                        call->Step(*store);
+                        ok = true;
+                    } catch (const std::exception& e) {
+                        error = e.what();
+                    }
+                } catch (const std::exception& e) {
+                    lost = LostText(e.what());
+                }
+            }
+            std::lock_guard lock(Lock);
+            call->Ok = ok;
+            call->Lost = std::move(lost);
+            call->Error = std::move(error);
+            call->Done = true;
+            Changed.notify_all();
+        }
+    }
+};
+
+TSweepStoreSink::TSweepStoreSink(TSightingStore& store)
+    : Deadline(std::chrono::seconds(2 * std::max(1, store.TimeoutSeconds()) + 5)), FStore(store),
+      FWorker(std::make_shared<TWorker>()) {
+    FThread = std::thread([worker = FWorker, s = &store] { worker->Run(s); });
+}
+
+TSweepStoreSink::~TSweepStoreSink() {
+    {
+        std::lock_guard lock(FWorker->Lock);
+        FWorker->Quit = true;
+    }
+    FWorker->Changed.notify_all();
+    // A call that hangs keeps its thread; the worker's state lives as long as that thread.
+    if (FHung)
+        FThread.detach();
+    else
+        FThread.join();
+}
+
+bool TSweepStoreSink::TwiceAtMost(std::function<void(TSightingStore&)> step, std::string& error) {
     if (!Lost.empty())
         return false;
-    try {
-        step();
-        return true;
-    } catch (const std::exception&) {
-    }
-    try {
-        FStore.Reopen();
-    } catch (const std::exception& e) {
-        Lost = LostText(e.what());
+    auto call = std::make_shared<TCall>();
+    call->Step = std::move(step);
+    std::unique_lock lock(FWorker->Lock);
+    FWorker->Next = call;
+    FWorker->Changed.notify_all();
+    if (!FWorker->Changed.wait_for(lock, Deadline, [&] { return call->Done; })) {
+        FHung = true;
+        Lost = "The store of sightings did not answer within " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Deadline).count()) + " s.";
         return false;
     }
-    try {
-        step();
-        return true;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
+    if (!call->Lost.empty())
+        Lost = call->Lost;
+    error = call->Error;
+    return call->Ok;
 }
 
 void TSweepStoreSink::SweepStarted(const TSweepRecord& record) {
     std::string error;
-    if (!TwiceAtMost([&] { FSweepId = FStore.BeginSweep(record); }, error) && Lost.empty())
+    auto id = std::make_shared<int64_t>(0);
+    if (TwiceAtMost([record, id](TSightingStore& store) { *id = store.BeginSweep(record); }, error))
+        FSweepId = *id;
+    else if (Lost.empty())
         Lost = LostText(error); // without its sweep no switch can be kept
 }
 
 void TSweepStoreSink::SwitchDone(const TSweptSwitch& swept) {
     std::string error;
-    if (TwiceAtMost([&] { FStore.RecordSwitch(FSweepId, swept, swept.SeenAt); }, error))
+    if (TwiceAtMost([swept, id = FSweepId](TSightingStore& store) { store.RecordSwitch(id, swept, swept.SeenAt); },
+                    error))
         ++Switches;
     else if (!error.empty())
         Errors.push_back(swept.Address + ": " + error);
@@ -69,8 +147,13 @@ void TSweepStoreSink::SweepFinished(const TSweepRecord& record) {
     std::string error;
     if (FSweepId == 0)
         return;
-    if (!TwiceAtMost([&] { Recorded = PlaceStoredSweep(FStore, FSweepId, record.FinishedAt, record.Ending); },
-                     error) &&
-        !error.empty())
+    auto recorded = std::make_shared<int>(0);
+    if (TwiceAtMost(
+            [recorded, id = FSweepId, record](TSightingStore& store) {
+                *recorded = PlaceStoredSweep(store, id, record.FinishedAt, record.Ending);
+            },
+            error))
+        Recorded = *recorded;
+    else if (!error.empty())
         Errors.push_back("the placement of the devices: " + error);
 }

@@ -12,7 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <barrier>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -375,6 +384,160 @@ TEST(SweepStoreSink, ASightingIsSeenWhenItsSwitchWasRead) {
         EXPECT_EQ(std::stoll(q.FieldByName("last_seen")), readAt[address]) << address;
     }
     EXPECT_TRUE(switches.count("127.0.1.1") && switches.count("127.0.1.3"));
+}
+
+// A TCP door to the test server's socket that can freeze: from then on it passes nothing either
+// way, takes no new connection and keeps the open ones, as a stopped server does.
+class TFreezingProxy {
+public:
+    explicit TFreezingProxy(std::string socketPath) : FSocketPath(std::move(socketPath)) {
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FListen, 16) != 0 ||
+            ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            throw std::runtime_error("the proxy cannot listen");
+        FPort = ntohs(a.sin_port);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TFreezingProxy() {
+        FStop = true;
+        FThread.join();
+        for (int fd : FOpen)
+            ::close(fd);
+        ::close(FListen);
+    }
+    int Port() const { return FPort; }
+    void Freeze() { FFrozen = true; }
+
+private:
+    void Run() {
+        std::map<int, int> peer;
+        while (!FStop) {
+            std::vector<pollfd> fds;
+            if (!FFrozen) {
+                fds.push_back({FListen, POLLIN, 0});
+                for (const auto& [fd, other] : peer)
+                    fds.push_back({fd, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 20) <= 0 || FFrozen)
+                continue;
+            for (const auto& p : fds) {
+                if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                if (p.fd == FListen) {
+                    const int client = ::accept(FListen, nullptr, nullptr);
+                    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                    sockaddr_un u{};
+                    u.sun_family = AF_UNIX;
+                    std::snprintf(u.sun_path, sizeof u.sun_path, "%s", FSocketPath.c_str());
+                    if (::connect(server, reinterpret_cast<sockaddr*>(&u), sizeof u) != 0) {
+                        ::close(client);
+                        ::close(server);
+                        continue;
+                    }
+                    peer[client] = server;
+                    peer[server] = client;
+                    FOpen.push_back(client);
+                    FOpen.push_back(server);
+                    continue;
+                }
+                char buffer[65536];
+                const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    peer.erase(peer[p.fd]);
+                    peer.erase(p.fd);
+                    continue;
+                }
+                for (ssize_t sent = 0; sent < n;) {
+                    const ssize_t w = ::write(peer[p.fd], buffer + sent, static_cast<std::size_t>(n - sent));
+                    if (w <= 0)
+                        break;
+                    sent += w;
+                }
+            }
+        }
+    }
+
+    std::string FSocketPath;
+    int FListen = -1;
+    int FPort = 0;
+    std::vector<int> FOpen;
+    std::atomic<bool> FFrozen{false};
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// Freezes the server's door after some switches.
+class TFreezeSink : public TSweepStoreSink {
+public:
+    TFreezeSink(TSightingStore& store, TFreezingProxy& proxy, int after)
+        : TSweepStoreSink(store), FProxy(proxy), FAfter(after) {}
+    void SwitchDone(const TSweptSwitch& swept) override {
+        TSweepStoreSink::SwitchDone(swept);
+        if (Switches == FAfter)
+            FProxy.Freeze();
+    }
+
+private:
+    TFreezingProxy& FProxy;
+    int FAfter;
+};
+
+// A server that stops answering in the middle of a sweep (no time-out of its own ends the wait,
+// as it runs nothing): the sweep gives up on it within its deadline, stops sending and says so;
+// the switches stored before stay.
+TEST(SweepStoreFrozen, AServerThatStopsAnsweringStopsTheSweepInsteadOfHangingIt) {
+    REQUIRE_PG(pg);
+    if (pg.Host.empty() || pg.Host[0] != '/')
+        GTEST_SKIP() << "needs the server's socket folder (inside the private network namespace)";
+    std::vector<std::unique_ptr<TTestAgent>> agents;
+    for (const auto& [address, name] : Network) {
+        agents.push_back(std::make_unique<TTestAgent>(address, 161, "lantor",
+                                                      LoadSnmpRecFile(DataDir + "/" + name + ".snmprec")));
+        agents.back()->Start();
+    }
+    dbtest::TPgDatabase db(pg);
+    TFreezingProxy proxy(pg.Host + "/.s.PGSQL." + pg.Port);
+    dbtest::TPgServer door = pg;
+    door.Host = "127.0.0.1";
+    door.Port = std::to_string(proxy.Port());
+    dbtest::TTempDir dir;
+    const std::string udl = dir / "store.udl";
+    dbtest::WriteUdl(udl, door.ConnectionString(db.Name()));
+    // Left to the call that hangs: it may come back after this test.
+    auto* store = new TSightingStore;
+    store->SetTimeoutSeconds(1);
+    store->Open(udl);
+    TSweepOptions o;
+    o.Seed = "127.0.1.1";
+    o.Allowed.Add(ParsePrefix("127.0.0.0/8"));
+    o.Parallel = 1;
+    o.TimeoutMs = 150;
+    o.Retries = 1;
+    TSweepResult result;
+    {
+        TFreezeSink sink(*store, proxy, 2);
+        result = TSweep(o).Run(&sink);
+        EXPECT_TRUE(sink.Hung());
+        EXPECT_EQ(sink.Switches, 2);
+        EXPECT_NE(result.Stopped.find("did not answer within"), std::string::npos) << result.Stopped;
+        EXPECT_TRUE(result.Cancelled);
+        EXPECT_LT(static_cast<int>(result.Switches.size()), 8);
+    }
+    // Straight to the server: the two switches are there, the sweep without its end mark.
+    TSightingStore direct;
+    const std::string directUdl = dir / "direct.udl";
+    dbtest::WriteUdl(directUdl, db.ConnectionString());
+    direct.Open(directUdl);
+    EXPECT_EQ(direct.RowCount("sweep_switches"), 2);
+    vt::TDbQuery q(direct.Connection());
+    q.SetSQL("SELECT finished_at FROM sweeps");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("finished_at"), "");
 }
 
 // A switch the store refuses is reported, and the switches after it are still stored.
