@@ -136,8 +136,9 @@ void TSweepStoreSink::SweepStarted(const TSweepRecord& record) {
 
 void TSweepStoreSink::SwitchDone(const TSweptSwitch& swept) {
     std::string error;
-    if (TwiceAtMost([swept, id = FSweepId](TSightingStore& store) { store.RecordSwitch(id, swept, swept.SeenAt); },
-                    error))
+    if (TwiceAtMost(
+            [swept, id = FSweepId](TSightingStore& store) { store.RecordSwitch(id, swept, swept.SeenAt); },
+            error))
         ++Switches;
     else if (!error.empty())
         Errors.push_back(swept.Address + ": " + error);
