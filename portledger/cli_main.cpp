@@ -31,25 +31,39 @@
 
 namespace {
 
-// SIGINT and SIGTERM while a sweep runs. The handler only stores the signal and writes a byte
-// to a pipe, both safe in a handler; a thread of its own reads the pipe and stops the sweep.
+// SIGINT and SIGTERM while a sweep runs. The handler only stores the signal and (POSIX) writes a
+// byte to a pipe, both safe in a handler; a thread of its own waits for it and stops the sweep.
 static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> CaughtSignal{0};
+#ifndef _WIN32
 int SignalPipe[2] = {-1, -1};
+#endif
 
 extern "C" void OnStopSignal(int signal) {
     const int saved = errno;
     CaughtSignal.store(signal);
+#ifndef _WIN32
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(SignalPipe[1], &byte, 1);
+#endif
     errno = saved;
 }
 
 class TStopSignals {
 public:
     // onStop runs once, on the watching thread, at the first signal. A second signal ends the
-    // program the default way (SA_RESETHAND), for a user who will not wait.
+    // program the default way, for a user who will not wait.
     explicit TStopSignals(std::function<void()> onStop) {
+#ifdef _WIN32
+        // The C runtime runs the handler on a thread of its own: the watcher looks every 50 ms.
+        FWatcher = std::thread([this, onStop = std::move(onStop)] {
+            while (!FDone.load() && CaughtSignal.load() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (CaughtSignal.load() != 0)
+                onStop();
+        });
+        FOldInt = std::signal(SIGINT, OnStopSignal);
+#else
         if (pipe(SignalPipe) != 0)
             throw std::runtime_error("no pipe for the signal watcher");
         for (int fd : SignalPipe)
@@ -69,8 +83,14 @@ public:
         action.sa_flags = SA_RESETHAND | SA_RESTART;
         sigaction(SIGINT, &action, &FOldInt);
         sigaction(SIGTERM, &action, &FOldTerm);
+#endif
     }
     ~TStopSignals() {
+#ifdef _WIN32
+        std::signal(SIGINT, FOldInt);
+        FDone = true;
+        FWatcher.join();
+#else
         sigaction(SIGINT, &FOldInt, nullptr);
         sigaction(SIGTERM, &FOldTerm, nullptr);
         const char byte = 0; // wakes the watcher when no signal came
@@ -79,17 +99,25 @@ public:
         close(SignalPipe[0]);
         close(SignalPipe[1]);
         SignalPipe[0] = SignalPipe[1] = -1;
+#endif
     }
     TStopSignals(const TStopSignals&) = delete;
     TStopSignals& operator=(const TStopSignals&) = delete;
 
     // The signal that came, 0 for none.
-    static int Caught() { return CaughtSignal.load(); }
+    static int Caught() {
+        return CaughtSignal.load();
+    }
 
 private:
     std::thread FWatcher;
+#ifdef _WIN32
+    std::atomic<bool> FDone{false};
+    void (*FOldInt)(int) = nullptr;
+#else
     struct sigaction FOldInt = {};
     struct sigaction FOldTerm = {};
+#endif
 };
 
 // Device names from the inventory named by --udl, else from Meridex.UDL beside the program

@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <barrier>
@@ -386,6 +388,7 @@ TEST(SweepStoreSink, ASightingIsSeenWhenItsSwitchWasRead) {
     EXPECT_TRUE(switches.count("127.0.1.1") && switches.count("127.0.1.3"));
 }
 
+#ifndef _WIN32 // the test server runs beside the Linux tests only
 // A TCP door to the test server's socket that can freeze: from then on it passes nothing either
 // way, takes no new connection and keeps the open ones, as a stopped server does.
 class TFreezingProxy {
@@ -539,6 +542,8 @@ TEST(SweepStoreFrozen, AServerThatStopsAnsweringStopsTheSweepInsteadOfHangingIt)
     ASSERT_FALSE(q.Eof());
     EXPECT_EQ(q.FieldByName("finished_at"), "");
 }
+
+#endif
 
 // A switch the store refuses is reported, and the switches after it are still stored.
 TEST(SweepStoreSink, GoesOnStoringAfterASwitchTheStoreRefused) {
