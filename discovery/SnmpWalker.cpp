@@ -14,6 +14,7 @@ TSnmpWalker::TSnmpWalker(TSnmpSettings settings)
         FTransport->SetRetries(FSettings.Retries);
     if (FSettings.Port != 161)
         FTransport->SetPort(FSettings.Port);
+    FTransport->SetStopFlag(FSettings.Stop);
 }
 
 // The client before its transport: it refers to it.

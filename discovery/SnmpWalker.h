@@ -4,6 +4,7 @@
 #include "discovery/Walker.h"
 #include "snmp/SnmpCredentials.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,9 @@ struct TSnmpSettings {
     // costs little.
     int VlanTimeoutMs = 2000;
     int VlanRetries = 1;
+    // Set by another thread to stop the run: no further request, and a wait ends at once with
+    // "Cancelled". nullptr: none. Must outlive the walkers.
+    const std::atomic<bool>* Stop = nullptr;
 };
 
 // The settings of VLAN vlan's bridge instance: community "C@N" for v1 and v2c, context

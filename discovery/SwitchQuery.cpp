@@ -20,6 +20,7 @@ TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings&
         snmp.TimeoutMs = settings.TimeoutMs;
         snmp.Retries = settings.Retries;
         snmp.Port = settings.Port;
+        snmp.Stop = hooks.Stop;
         snmp.VlanTimeoutMs = settings.VlanTimeoutMs;
         snmp.VlanRetries = settings.VlanRetries;
         walker = std::make_unique<TSnmpWalker>(std::move(snmp));

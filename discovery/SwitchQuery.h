@@ -6,6 +6,7 @@
 #include "discovery/QuerySettings.h"
 #include "discovery/RunProgress.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,8 @@ class TWalker;
 
 // What a caller adds to a query.
 struct TSwitchQueryHooks {
+    // Set by another thread, it ends the run's walks within a short poll ("Cancelled").
+    const std::atomic<bool>* Stop = nullptr;
     // Called once the walker exists, before the first stage.
     std::function<void(TWalker& walker, TRunLog& log)> Started;
     // When set, a neighbour whose address it refuses is not asked for its port's MAC.

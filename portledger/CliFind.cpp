@@ -2,6 +2,7 @@
 
 #include "discovery/TreeRows.h"
 #include "portledger/CliFormat.h"
+#include "sweep/SweepStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -175,6 +176,12 @@ int RunFind(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     TSightingStore store;
     try {
         store.Open(options.StoreUdl, false);
+        // A sweep whose program has gone is placed first, so that its switches are found.
+        try {
+            PlaceAbandonedSweeps(store);
+        } catch (const std::exception& e) {
+            err << "portledger-cli: warning: an unfinished sweep could not be placed: " << e.what() << "\n";
+        }
         result = store.Find(options.Text);
     } catch (const std::exception& e) {
         err << "portledger-cli: " << store.ErrorText(e) << "\n";

@@ -408,8 +408,10 @@ std::string SweepUsage() {
            "  SEED               the first switch: a dotted IPv4 address, or a host name that has one\n" +
            OptionLines(CliSweep, TSection::Sweep) + "Query options, as a query of one switch takes them:\n" +
            OptionLines(CliSweep, TSection::General) + SnmpHeading + OptionLines(CliSweep, TSection::Snmp) +
+           "Each switch is stored as it finishes. SIGINT or SIGTERM stops the sweep: no switch starts,\n"
+           "the running ones stop within a time-out, and the switches done stay stored.\n"
            "Exit status: 0 the seed was reached and every switch stored, 1 not (the reason on stderr),\n"
-           "2 usage error.\n";
+           "2 usage error, 130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
 }
 
 std::string FindUsage() {

@@ -652,7 +652,10 @@ void TMainForm::UpdateCommunityState() {
 
 bool TMainForm::FormCloseQuery() {
     WriteSettings();
-    return !QueryRunning && !SweepRunning;
+    // A sweep is cancelled: what it has done is kept, and the window goes once its runs stop.
+    if (SweepRunning && sweepRunner)
+        sweepRunner->Cancel();
+    return !QueryRunning;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

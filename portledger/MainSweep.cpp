@@ -11,6 +11,7 @@
 #include "shared/HostAddress.h"
 #include "shared/vtDialogs.h"
 #include "store/SightingStore.h"
+#include "sweep/SweepStore.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -66,6 +67,17 @@ void TMainForm::btnSweepClick() {
     if (OnConfigureSweep)
         OnConfigureSweep(options);
 
+    // The store opens (and migrates) before any packet is sent: a store that cannot be used
+    // costs no sweep.
+    auto store = std::make_unique<TSightingStore>();
+    try {
+        store->Open(SightingStoreUdlPath);
+    } catch (const std::exception& e) {
+        ShowErrorBox(
+            this, QStringLiteral("The sweep was not started: the store of sightings cannot be opened.\r\n") +
+                      AnsiToQString(e.what()));
+        return;
+    }
     if (!sweepRunner)
         sweepRunner = std::make_unique<TSweepRunner>(*this);
     SweepRunning = true;
@@ -76,7 +88,7 @@ void TMainForm::btnSweepClick() {
     pbProgress->setVisible(true);
     sbPanel1->setText(QStringLiteral("Sweeping from ") + QString::fromStdString(seed) +
                       QStringLiteral("..."));
-    sweepRunner->Start(std::move(options), SightingStoreUdlPath);
+    sweepRunner->Start(std::move(options), std::move(store));
 }
 
 void TMainForm::btnCancelSweepClick() {
@@ -120,8 +132,11 @@ void TMainForm::WMSweepDone() {
     if (!outcome.Error.empty())
         ShowErrorBox(this, AnsiToQString(outcome.Error));
     else if (!outcome.StoreError.empty())
-        ShowErrorBox(this, QStringLiteral("The sweep was not kept in the store of sightings.\r\n") +
-                               AnsiToQString(outcome.StoreError));
+        ShowErrorBox(this,
+                     QStringLiteral("Not all of the sweep was kept in the store of sightings; %1 switches"
+                                    " were.\r\n")
+                             .arg(outcome.Stored) +
+                         AnsiToQString(outcome.StoreError));
 }
 
 void TMainForm::ShowSweptSwitch(int index) {
@@ -141,6 +156,12 @@ void TMainForm::FindDevice(const QString& text) {
     if (!findStore) {
         auto store = std::make_unique<TSightingStore>();
         store->Open(SightingStoreUdlPath);
+        // A sweep whose program has gone is placed first, so that its switches are found; a
+        // store that refuses the writes is still searched.
+        try {
+            PlaceAbandonedSweeps(*store);
+        } catch (const std::exception&) {
+        }
         findStore = std::move(store);
     }
     try {

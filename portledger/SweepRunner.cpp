@@ -1,46 +1,9 @@
 #include "portledger/SweepRunner.h"
 
 #include "store/SightingStore.h"
-#include "sweep/SweepSink.h"
+#include "sweep/SweepStore.h"
 
 #include <exception>
-
-namespace {
-
-// Each switch in a transaction of its own; a store that fails stops storing, not the sweep.
-class TStoreSink : public TSweepSink {
-public:
-    TStoreSink(const std::string& udl, std::string& error) : FError(error) {
-        Try([&] { FStore.Open(udl); });
-    }
-    void SweepStarted(const TSweepRecord& record) override {
-        FSeenAt = record.StartedAt;
-        Try([&] { FSweepId = FStore.BeginSweep(record); });
-    }
-    void SwitchDone(const TSweptSwitch& swept) override {
-        Try([&] { FStore.RecordSwitch(FSweepId, swept, FSeenAt); });
-    }
-    void SweepFinished(const TSweepRecord& record) override {
-        Try([&] { FStore.FinishSweep(FSweepId, record.FinishedAt); });
-    }
-
-private:
-    template <class F> void Try(F step) {
-        if (!FError.empty())
-            return;
-        try {
-            step();
-        } catch (const std::exception& e) {
-            FError = FStore.ErrorText(e);
-        }
-    }
-    TSightingStore FStore;
-    int64_t FSweepId = 0;
-    int64_t FSeenAt = 0; // every sighting of one sweep carries its start time
-    std::string& FError;
-};
-
-} // namespace
 
 TSweepRunner::~TSweepRunner() {
     if (FSweep)
@@ -49,7 +12,7 @@ TSweepRunner::~TSweepRunner() {
         FThread.join();
 }
 
-void TSweepRunner::Start(TSweepOptions options, const std::string& storeUdl) {
+void TSweepRunner::Start(TSweepOptions options, std::unique_ptr<TSightingStore> store) {
     if (FThread.joinable())
         FThread.join();
     {
@@ -65,16 +28,36 @@ void TSweepRunner::Start(TSweepOptions options, const std::string& storeUdl) {
         FTarget.PostMessage(vt::WM_SWEEP_PROGRESS, 0, 0);
     };
     FSweep = std::make_unique<TSweep>(std::move(options));
-    FThread = std::thread([this, storeUdl] {
+    FStore = std::move(store);
+    FThread = std::thread([this] {
         TSweepOutcome outcome;
         {
-            TStoreSink sink(storeUdl, outcome.StoreError);
+            // Sweeps an earlier program left unfinished are placed first; a store error there
+            // is no reason not to sweep.
+            std::string earlier;
+            try {
+                PlaceAbandonedSweeps(*FStore);
+            } catch (const std::exception& e) {
+                earlier = std::string("An unfinished earlier sweep could not be placed: ") + e.what();
+            }
+            // A store error on one switch leaves the later switches to be stored.
+            TSweepStoreSink sink(*FStore);
             try {
                 outcome.Result = FSweep->Run(&sink);
             } catch (const std::exception& e) {
                 outcome.Error = e.what();
             }
+            outcome.Stored = sink.Switches;
+            std::string text = sink.Lost.empty() ? std::string() : "The sweep stopped. " + sink.Lost;
+            for (const auto& line : sink.Errors)
+                text += (text.empty() ? "" : "\r\n") + line;
+            if (!earlier.empty())
+                text += (text.empty() ? "" : "\r\n") + earlier;
+            outcome.StoreError = text;
+            if (sink.Hung())
+                (void)FStore.release(); // the call that hangs still uses it
         }
+        FStore.reset();
         {
             std::lock_guard lock(FLock);
             FOutcome = std::move(outcome);

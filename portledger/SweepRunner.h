@@ -3,6 +3,7 @@
 // hears of it only through posted messages: WM_SWEEP_PROGRESS on every change of the counts
 // (read them with Progress()), WM_SWEEP_DONE once everything is through (then TakeResult()).
 #include "platform/MessageTarget.h"
+#include "store/SightingStore.h"
 #include "sweep/Sweep.h"
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct TSweepOutcome {
     TSweepResult Result;
     std::string StoreError; // "" when every switch went into the store
     std::string Error;      // "" unless the sweep could not run at all
+    int Stored = 0;         // switches stored
 };
 
 class TSweepRunner {
@@ -29,8 +31,9 @@ public:
     TSweepRunner(const TSweepRunner&) = delete;
     TSweepRunner& operator=(const TSweepRunner&) = delete;
 
-    // Starts the sweep; storeUdl names the store ("" = the default one).
-    void Start(TSweepOptions options, const std::string& storeUdl);
+    // Starts the sweep into store, which the caller has opened: a store that cannot be opened
+    // costs no sweep. The runner's thread owns it from here on.
+    void Start(TSweepOptions options, std::unique_ptr<TSightingStore> store);
     void Cancel();
     bool Running() const { return FThread.joinable(); }
 
@@ -41,6 +44,7 @@ public:
 private:
     vt::TMessageTarget& FTarget;
     std::unique_ptr<TSweep> FSweep;
+    std::unique_ptr<TSightingStore> FStore;
     std::thread FThread;
     mutable std::mutex FLock;
     TSweepProgress FProgress;

@@ -13,20 +13,115 @@
 #include "portledger/CliOptions.h"
 #include "portledger/CliSweep.h"
 #include "portledger/Inventory.h"
-#include "portledger/SweepStoreSink.h"
 #include "shared/HostAddress.h"
+#include "sweep/SweepStore.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// SIGINT and SIGTERM while a sweep runs. The handler only stores the signal and (POSIX) writes a
+// byte to a pipe, both safe in a handler; a thread of its own waits for it and stops the sweep.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> CaughtSignal{0};
+#ifndef _WIN32
+int SignalPipe[2] = {-1, -1};
+#endif
+
+extern "C" void OnStopSignal(int signal) {
+    const int saved = errno;
+    CaughtSignal.store(signal);
+#ifndef _WIN32
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(SignalPipe[1], &byte, 1);
+#endif
+    errno = saved;
+}
+
+class TStopSignals {
+public:
+    // onStop runs once, on the watching thread, at the first signal. A second signal ends the
+    // program the default way, for a user who will not wait.
+    explicit TStopSignals(std::function<void()> onStop) {
+#ifdef _WIN32
+        // The C runtime runs the handler on a thread of its own: the watcher looks every 50 ms.
+        FWatcher = std::thread([this, onStop = std::move(onStop)] {
+            while (!FDone.load() && CaughtSignal.load() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (CaughtSignal.load() != 0)
+                onStop();
+        });
+        FOldInt = std::signal(SIGINT, OnStopSignal);
+#else
+        if (pipe(SignalPipe) != 0)
+            throw std::runtime_error("no pipe for the signal watcher");
+        for (int fd : SignalPipe)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        FWatcher = std::thread([onStop = std::move(onStop)] {
+            char byte = 0;
+            ssize_t n;
+            do
+                n = read(SignalPipe[0], &byte, 1);
+            while (n < 0 && errno == EINTR);
+            if (CaughtSignal.load() != 0)
+                onStop();
+        });
+        struct sigaction action = {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigaction(SIGINT, &action, &FOldInt);
+        sigaction(SIGTERM, &action, &FOldTerm);
+#endif
+    }
+    ~TStopSignals() {
+#ifdef _WIN32
+        std::signal(SIGINT, FOldInt);
+        FDone = true;
+        FWatcher.join();
+#else
+        sigaction(SIGINT, &FOldInt, nullptr);
+        sigaction(SIGTERM, &FOldTerm, nullptr);
+        const char byte = 0; // wakes the watcher when no signal came
+        [[maybe_unused]] const ssize_t n = write(SignalPipe[1], &byte, 1);
+        FWatcher.join();
+        close(SignalPipe[0]);
+        close(SignalPipe[1]);
+        SignalPipe[0] = SignalPipe[1] = -1;
+#endif
+    }
+    TStopSignals(const TStopSignals&) = delete;
+    TStopSignals& operator=(const TStopSignals&) = delete;
+
+    // The signal that came, 0 for none.
+    static int Caught() {
+        return CaughtSignal.load();
+    }
+
+private:
+    std::thread FWatcher;
+#ifdef _WIN32
+    std::atomic<bool> FDone{false};
+    void (*FOldInt)(int) = nullptr;
+#else
+    struct sigaction FOldInt = {};
+    struct sigaction FOldTerm = {};
+#endif
+};
 
 // Device names from the inventory named by --udl, else from Meridex.UDL beside the program
 // when it exists. A missing or broken inventory is a warning and the run goes on without it
@@ -135,6 +230,14 @@ bool CheckUdlOption(const std::string& path) {
     return !reason;
 }
 
+// A store call that never came back still holds the store's connection: the program ends
+// without closing it, as closing would wait for that call.
+[[noreturn]] void EndWithoutCleanUp(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
+}
+
 int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& environment) {
     TCliSweepOptions options;
     try {
@@ -176,13 +279,24 @@ int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& en
         std::cerr << "portledger-cli: " << store.ErrorText(e) << "\n";
         return 1;
     }
+    // Sweeps that an earlier program left unfinished are placed first.
+    try {
+        PlaceAbandonedSweeps(store);
+    } catch (const std::exception& e) {
+        std::cerr << "portledger-cli: warning: an unfinished earlier sweep could not be placed: " << e.what()
+                  << "\n";
+    }
     try {
         TInventory inventory;
         sweep.LookupName = InventoryLookup(options.Query, inventory);
         TSweepStoreSink sink(store);
+        TSweep running(sweep);
         TSweepResult result;
+        int signal = 0;
         try {
-            result = TSweep(sweep).Run(&sink);
+            TStopSignals signals([&running] { running.Cancel(); });
+            result = running.Run(&sink);
+            signal = TStopSignals::Caught();
         } catch (const ESweep& e) {
             std::cerr << "portledger-cli: " << e.what() << "\n";
             return 1;
@@ -203,6 +317,25 @@ int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& en
         std::cout.flush();
         for (const auto& error : sink.Errors)
             std::cerr << "portledger-cli: not stored: " << error << "\n";
+        if (!result.Stopped.empty()) {
+            std::cerr << "portledger-cli: the sweep stopped: " << result.Stopped << "\n"
+                      << "portledger-cli: " << sink.Switches << " of " << result.Switches.size()
+                      << " switches done were stored before; the sweep is placed when the store is next"
+                         " opened for a sweep or a find\n";
+            if (sink.Hung())
+                EndWithoutCleanUp(1);
+            return 1;
+        }
+        if (sink.Hung()) { // at the placement
+            std::cerr << "portledger-cli: " << sink.Lost << "\n";
+            EndWithoutCleanUp(1);
+        }
+        if (signal != 0) {
+            std::cerr << "portledger-cli: cancelled by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ": "
+                      << sink.Switches << " switches done and stored, " << result.Interrupted
+                      << " stopped unfinished\n";
+            return 128 + signal;
+        }
         if (result.Switches.empty() || !result.Switches.front().Swept.Error.empty()) {
             const std::string error = result.Switches.empty() ? "" : result.Switches.front().Swept.Error;
             std::cerr << "portledger-cli: the seed " << options.Query.Address

@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "snmp/SocketPlatform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -293,6 +294,8 @@ int TvtUDPSocket::WaitFor(bool forWrite, std::optional<int> waitMs) const {
 }
 
 void TvtUDPSocket::SendBuf(const std::string& host, int port, const void* bytes, int length) {
+    if (FStop && FStop->load())
+        throw EvtCancelled();
     sockaddr_in to;
     MakeAddress(host, port, to);
     WaitFor(true, FSendWait);
@@ -328,7 +331,28 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             remaining = left > 0 ? static_cast<int>(left) : 0;
         }
-        const int ready = WaitFor(false, remaining);
+        // With a stop flag the wait goes in short slices, so that a stop ends it soon.
+        int ready = 0;
+        if (FStop) {
+            for (;;) {
+                if (FStop->load())
+                    throw EvtCancelled();
+                const int slice = remaining ? std::min(*remaining, StopPollMs) : StopPollMs;
+                ready = WaitFor(false, slice);
+                if (ready != 0)
+                    break;
+                if (remaining) {
+                    const auto left =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                            .count();
+                    if (left <= 0)
+                        break;
+                    remaining = static_cast<int>(left);
+                }
+            }
+        } else {
+            ready = WaitFor(false, remaining);
+        }
         if (ready < 0)
             throw EvtSocketError(vtLastSocketError(), SelectErrorText);
         if (ready == 0)

@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "snmp/SocketTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,6 +31,12 @@ class EvtSocketError : public vt::Exception {
 public:
     EvtSocketError(int code, std::string message) : vt::Exception(std::move(message)), ErrCode(code) {}
     int ErrCode;
+};
+
+// The stop flag given to the socket was set: no request goes out, and a wait ends.
+class EvtCancelled : public vt::Exception {
+public:
+    EvtCancelled() : vt::Exception("Cancelled") {}
 };
 
 class TvtUDPSocket;
@@ -81,6 +88,10 @@ public:
     void SetOnReadyToRead(TOnReadyToReadEvent handler) { FOnReadyToRead = std::move(handler); }
 
     TvtSocketHandle SocketHandle() const { return FSocketHandle; }
+    // A flag another thread may set to stop this socket's user: once it is set, a send or a
+    // wait raises EvtCancelled (a wait within StopPollMs). nullptr: no flag. Not owned.
+    void SetStopFlag(const std::atomic<bool>* flag) { FStop = flag; }
+    static constexpr int StopPollMs = 50;
 
     // Operations. The setup calls return true on success.
     bool Startup();
@@ -128,6 +139,7 @@ private:
     std::optional<int> FRecvWait;
     std::optional<int> FSendWait;
     bool FStarted = false;
-    bool FPendingReset = false;    // a port-unreachable seen by a send, reported by the next receive
+    bool FPendingReset = false; // a port-unreachable seen by a send, reported by the next receive
+    const std::atomic<bool>* FStop = nullptr;
     std::vector<char> FRecvBuffer; // reused receive buffer of RecvBufSize bytes
 };

@@ -7,13 +7,21 @@
 #include "store/StoreSchema.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 #include <tuple>
 #include <utility>
+
+#ifndef _WIN32
+#include <csignal>
+#include <unistd.h>
+#endif
 
 using vt::TDbCommand;
 using vt::TDbQuery;
@@ -53,11 +61,36 @@ std::string SqliteFileOf(const std::string& udlPath) {
     return {};
 }
 
-bool Retryable(const std::string& message) {
-    for (const char* text : {"deadlock detected", "could not serialize", "database is locked"})
-        if (message.find(text) != std::string::npos)
-            return true;
+// "host pid" of this program, the mark of the sweeps it runs.
+std::string OwnerText() {
+#ifdef _WIN32
+    return "";
+#else
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return std::string(host) + " " + std::to_string(getpid());
+#endif
+}
+
+// True when owner names a process of this host that no longer runs.
+bool OwnerGone(const std::string& owner) {
+#ifdef _WIN32
+    (void)owner;
     return false;
+#else
+    const std::string mine = OwnerText();
+    const std::size_t space = owner.rfind(' ');
+    if (space == std::string::npos || owner.compare(0, space + 1, mine, 0, mine.rfind(' ') + 1) != 0)
+        return false;
+    const long pid = std::strtol(owner.c_str() + space + 1, nullptr, 10);
+    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string JoinIps(const std::vector<std::string>& ips) {
@@ -114,23 +147,32 @@ int64_t Int(const TDbQuery& q, const char* field) {
     return v.empty() ? 0 : std::stoll(v);
 }
 
+// A place seen again moves its times; its facts change only when this sighting is at least as
+// new as the stored one, so that a sweep that read the switch earlier but writes later leaves
+// the newer facts alone. Every right-hand side reads the row as it was before the update.
 const char* const UpsertSighting =
     "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor,"
     " device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, ?, ?)"
     " ON CONFLICT (mac, switch_address, port, uplink) DO UPDATE SET"
-    " switch_name = CASE WHEN excluded.switch_name = '' THEN sightings.switch_name ELSE excluded.switch_name "
-    "END,"
-    " if_index = excluded.if_index, vlan = excluded.vlan,"
+    " switch_name = CASE WHEN excluded.switch_name <> '' AND excluded.last_seen >= sightings.last_seen"
+    " THEN excluded.switch_name ELSE sightings.switch_name END,"
+    " if_index = CASE WHEN excluded.last_seen >= sightings.last_seen THEN excluded.if_index"
+    " ELSE sightings.if_index END,"
+    " vlan = CASE WHEN excluded.last_seen >= sightings.last_seen THEN excluded.vlan ELSE sightings.vlan END,"
+    " ips = CASE WHEN excluded.ips <> '' AND excluded.last_seen >= sightings.last_seen THEN excluded.ips"
+    " ELSE sightings.ips END,"
+    " vendor = CASE WHEN excluded.vendor <> '' AND excluded.last_seen >= sightings.last_seen"
+    " THEN excluded.vendor ELSE sightings.vendor END,"
+    " device_name = CASE WHEN excluded.device_name <> '' AND excluded.last_seen >= sightings.last_seen"
+    " THEN excluded.device_name ELSE sightings.device_name END,"
     " first_seen = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_seen"
     " ELSE sightings.first_seen END,"
-    " ips = CASE WHEN excluded.ips = '' THEN sightings.ips ELSE excluded.ips END,"
-    " vendor = CASE WHEN excluded.vendor = '' THEN sightings.vendor ELSE excluded.vendor END,"
-    " device_name = CASE WHEN excluded.device_name = '' THEN sightings.device_name ELSE excluded.device_name "
-    "END,"
+    " first_sweep = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_sweep"
+    " ELSE sightings.first_sweep END,"
     " last_seen = CASE WHEN excluded.last_seen > sightings.last_seen THEN excluded.last_seen"
     " ELSE sightings.last_seen END,"
-    " last_sweep = CASE WHEN excluded.last_sweep > sightings.last_sweep THEN excluded.last_sweep"
+    " last_sweep = CASE WHEN excluded.last_seen >= sightings.last_seen THEN excluded.last_sweep"
     " ELSE sightings.last_sweep END";
 
 const char* const UpsertAddress =
@@ -214,9 +256,14 @@ void TSightingStore::Open(const std::string& udlPath, bool create) {
 }
 
 void TSightingStore::OpenAndMigrate(const std::string& path) {
+    FUdlPath = path;
     FConnection.SetConnectionString("FILE NAME=" + path);
+    FConnection.SetTimeoutSeconds(FTimeoutSeconds);
     FConnection.Open();
     FPostgres = IsPostgres(FConnection);
+    // The server ends a statement that runs longer than the time-out, a lock wait included.
+    if (FPostgres && FTimeoutSeconds > 0)
+        FConnection.Execute("SET statement_timeout = " + std::to_string(FTimeoutSeconds * 1000));
     const std::string dbms = FConnection.DbmsName();
     if (!FPostgres && dbms != "SQLite") {
         FConnection.Close();
@@ -231,8 +278,8 @@ void TSightingStore::OpenAndMigrate(const std::string& path) {
             try {
                 FConnection.Execute("PRAGMA journal_mode=WAL");
                 break;
-            } catch (const vt::Exception& e) {
-                if (attempt >= 100 || e.Message().find("database is locked") == std::string::npos)
+            } catch (const vt::EDbError& e) {
+                if (attempt >= 100 || !e.Retryable())
                     throw;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
@@ -243,11 +290,35 @@ void TSightingStore::Close() {
     FConnection.Close();
 }
 
+void TSightingStore::Reopen() {
+    const std::string path = FUdlPath;
+    Open(path);
+}
+
+// A writer that lost a deadlock or a serialization race, or waited out SQLite's busy time-out,
+// runs its transaction again; any other failure is the caller's.
+template <class F> auto TSightingStore::Retrying(F step) -> decltype(step()) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return step();
+        } catch (const vt::Exception& e) {
+            if (FConnection.Connected() && FConnection.InTransaction())
+                try {
+                    FConnection.RollbackTrans();
+                } catch (const vt::Exception&) {
+                }
+            const auto* db = dynamic_cast<const vt::EDbError*>(&e);
+            if (attempt >= 3 || !db || !db->Retryable())
+                throw;
+        }
+    }
+}
+
 int64_t TSightingStore::BeginSweep(const TSweepRecord& sweep) {
     TDbQuery q(FConnection);
-    q.SetSQL(
-        "INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES (?, ?, ?, NULL) RETURNING id");
-    q.SetParameters({sweep.Seed, sweep.Settings, sweep.StartedAt});
+    q.SetSQL("INSERT INTO sweeps (seed, settings, started_at, finished_at, ending, alive_at, owner)"
+             " VALUES (?, ?, ?, NULL, '', ?, ?) RETURNING id");
+    q.SetParameters({sweep.Seed, sweep.Settings, sweep.StartedAt, NowSeconds(), OwnerText()});
     q.Open();
     if (q.Eof())
         throw vt::Exception("The new sweep has no id.");
@@ -256,29 +327,42 @@ int64_t TSightingStore::BeginSweep(const TSweepRecord& sweep) {
 
 void TSightingStore::FinishSweep(int64_t sweepId, int64_t finishedAt) {
     TDbCommand c(FConnection);
-    c.SetSQL("UPDATE sweeps SET finished_at = ? WHERE id = ?");
-    c.SetParameters({finishedAt, sweepId});
+    c.SetSQL("UPDATE sweeps SET finished_at = ?, ending = ? WHERE id = ?");
+    c.SetParameters({finishedAt, std::string(SweepEnding::Complete), sweepId});
     c.Execute();
 }
 
 int TSightingStore::RecordSwitch(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt) {
-    // A writer that lost a deadlock, or waited out SQLite's busy time-out, tries again.
-    for (int attempt = 1;; ++attempt) {
-        int recorded = 0;
-        try {
-            RecordSwitchOnce(sweepId, swept, seenAt, recorded);
-            return recorded;
-        } catch (const vt::Exception& e) {
-            if (FConnection.InTransaction())
-                FConnection.RollbackTrans();
-            if (attempt >= 3 || !Retryable(e.Message()))
-                throw;
-        }
-    }
+    return Retrying([&] { return RecordSwitchOnce(sweepId, swept, seenAt); });
 }
 
-void TSightingStore::RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt,
-                                      int& recorded) {
+int TSightingStore::RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt) {
+    const bool observed = !swept.Observed.Ports.empty() || !swept.Observed.Neighbours.empty();
+    FConnection.BeginTrans();
+    TDbCommand result(FConnection);
+    result.SetSQL(
+        "INSERT INTO sweep_switches (sweep_id, address, name, error, hop, sightings, recorded_at, observed)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    result.SetParameters({sweepId, swept.Address, swept.Name, swept.Error, int64_t{swept.Hop}, int64_t{0},
+                          seenAt,
+                          observed ? vt::TDbParam(EncodeObservation(swept.Observed)) : vt::TDbParam()});
+    result.Execute();
+    const int recorded = UpsertSightings(sweepId, swept, seenAt);
+    if (recorded > 0) {
+        TDbCommand count(FConnection);
+        count.SetSQL("UPDATE sweep_switches SET sightings = ? WHERE sweep_id = ? AND address = ?");
+        count.SetParameters({int64_t{recorded}, sweepId, swept.Address});
+        count.Execute();
+    }
+    TDbCommand alive(FConnection);
+    alive.SetSQL("UPDATE sweeps SET alive_at = ? WHERE id = ?");
+    alive.SetParameters({NowSeconds(), sweepId});
+    alive.Execute();
+    FConnection.CommitTrans();
+    return recorded;
+}
+
+int TSightingStore::UpsertSightings(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt) {
     // Rows are written in key order, so two writers that share rows take their locks in the
     // same order and never wait for each other in a circle.
     using TKey = std::tuple<int64_t, std::string, bool>;
@@ -306,15 +390,6 @@ void TSightingStore::RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept
         if (!s->DeviceName.empty())
             names.insert({std::get<0>(key), s->DeviceName});
     }
-
-    FConnection.BeginTrans();
-    TDbCommand result(FConnection);
-    result.SetSQL("INSERT INTO sweep_switches (sweep_id, address, name, error, hop, sightings, recorded_at)"
-                  " VALUES (?, ?, ?, ?, ?, ?, ?)");
-    result.SetParameters({sweepId, swept.Address, swept.Name, swept.Error, int64_t{swept.Hop},
-                          static_cast<int64_t>(unique.size()), seenAt});
-    result.Execute();
-
     TDbCommand sighting(FConnection);
     sighting.SetSQL(UpsertSighting);
     for (const auto& [key, s] : unique) {
@@ -335,8 +410,61 @@ void TSightingStore::RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept
         name.SetParameters({mac, text, AsciiLower(text), seenAt});
         name.Execute();
     }
-    FConnection.CommitTrans();
-    recorded = static_cast<int>(unique.size());
+    return static_cast<int>(unique.size());
+}
+
+int TSightingStore::RecordPlacement(int64_t sweepId, const std::vector<TSweptSwitch>& switches,
+                                    int64_t finishedAt, const std::string& ending) {
+    return Retrying([&] {
+        FConnection.BeginTrans();
+        int recorded = 0;
+        TDbCommand count(FConnection);
+        count.SetSQL("UPDATE sweep_switches SET sightings = ? WHERE sweep_id = ? AND address = ?");
+        for (const auto& s : switches) {
+            const int n = UpsertSightings(sweepId, s, s.SeenAt);
+            count.SetParameters({int64_t{n}, sweepId, s.Address});
+            count.Execute();
+            recorded += n;
+        }
+        TDbCommand finish(FConnection);
+        finish.SetSQL("UPDATE sweeps SET finished_at = ?, ending = ? WHERE id = ?");
+        finish.SetParameters({finishedAt, ending, sweepId});
+        finish.Execute();
+        FConnection.CommitTrans();
+        return recorded;
+    });
+}
+
+std::vector<TSweptSwitch> TSightingStore::SweepSwitches(int64_t sweepId) {
+    std::vector<TSweptSwitch> out;
+    TDbQuery q(FConnection);
+    q.SetSQL("SELECT address, name, error, hop, recorded_at, observed FROM sweep_switches WHERE sweep_id = ?"
+             " ORDER BY id");
+    q.SetParameters({sweepId});
+    for (q.Open(); !q.Eof(); q.Next()) {
+        TSweptSwitch s;
+        s.Address = q.FieldByName("address");
+        s.Name = q.FieldByName("name");
+        s.Error = q.FieldByName("error");
+        s.Hop = static_cast<int>(Int(q, "hop"));
+        s.SeenAt = Int(q, "recorded_at");
+        s.Observed = DecodeObservation(q.FieldByName("observed"));
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::vector<TAbandonedSweep> TSightingStore::AbandonedSweeps(int64_t staleSeconds) {
+    std::vector<TAbandonedSweep> out;
+    const int64_t now = NowSeconds();
+    TDbQuery q(FConnection);
+    q.SetSQL("SELECT id, started_at, alive_at, owner FROM sweeps WHERE finished_at IS NULL ORDER BY id");
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const int64_t alive = q.FieldByName("alive_at").empty() ? Int(q, "started_at") : Int(q, "alive_at");
+        if (alive + staleSeconds <= now || OwnerGone(q.FieldByName("owner")))
+            out.push_back({Int(q, "id"), alive});
+    }
+    return out;
 }
 
 std::vector<int64_t> TSightingStore::MatchingMacs(const TFindQuery& query, int limit) {
@@ -375,9 +503,9 @@ std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& mac
     std::vector<TFoundDevice> devices;
     if (macs.empty())
         return devices;
-    // All devices in one query (one round trip to a server): the newest sweep that saw a device
-    // first, and in it the edge port before the uplinks that also saw it; then the earlier
-    // places, newest first.
+    // All devices in one query (one round trip to a server). Where a device is now: the sweep of
+    // its newest sighting (not the newest sweep id: sweeps overlap), and in that sweep the edge
+    // port before the uplinks that also saw it; then the earlier places, newest first.
     std::string marks;
     vt::TDbParams params;
     for (int64_t mac : macs) {
@@ -387,10 +515,11 @@ std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& mac
     TDbQuery q(FConnection);
     q.SetSQL(
         "SELECT mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor, device_name,"
-        " first_seen, last_seen FROM sightings WHERE mac IN (" +
-        marks + ") ORDER BY mac, last_sweep DESC, uplink ASC, last_seen DESC, id DESC");
+        " first_seen, last_seen, last_sweep FROM sightings WHERE mac IN (" +
+        marks + ") ORDER BY mac, last_seen DESC, uplink ASC, id DESC");
     q.SetParameters(std::move(params));
     int64_t current = -1;
+    std::vector<int64_t> sweeps; // last_sweep of each place, in the order read
     for (q.Open(); !q.Eof(); q.Next()) {
         const int64_t mac = Int(q, "mac");
         if (mac != current) {
@@ -410,6 +539,30 @@ std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& mac
         p.FirstSeen = Int(q, "first_seen");
         p.LastSeen = Int(q, "last_seen");
         devices.back().Places.push_back(std::move(p));
+        sweeps.push_back(Int(q, "last_sweep"));
+    }
+    // Each place ranks by the newest sighting of its sweep, then edge before uplink.
+    std::size_t at = 0;
+    for (auto& d : devices) {
+        std::map<int64_t, int64_t> newest; // sweep -> newest last_seen in it
+        for (std::size_t i = 0; i < d.Places.size(); ++i) {
+            int64_t& n = newest[sweeps[at + i]];
+            n = std::max(n, d.Places[i].LastSeen);
+        }
+        std::vector<std::size_t> order(d.Places.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int64_t na = newest[sweeps[at + a]], nb = newest[sweeps[at + b]];
+            if (na != nb)
+                return na > nb;
+            return !d.Places[a].Uplink && d.Places[b].Uplink;
+        });
+        std::vector<TFoundPlace> sorted;
+        for (std::size_t i : order)
+            sorted.push_back(std::move(d.Places[i]));
+        d.Places = std::move(sorted);
+        at += order.size();
     }
     return devices;
 }

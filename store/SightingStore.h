@@ -34,6 +34,12 @@ struct TFoundDevice {
     std::vector<TFoundPlace> Places;
 };
 
+// A sweep left without its end mark by a program that has gone.
+struct TAbandonedSweep {
+    int64_t Id = 0;
+    int64_t LastWrite = 0; // Unix seconds, UTC: when its program last wrote to it
+};
+
 struct TFindResult {
     TFindQuery Query;
     std::vector<TFoundDevice> Devices; // by MAC
@@ -63,20 +69,38 @@ public:
     // upserts are theirs).
     void Open(const std::string& udlPath = "", bool create = true);
     void Close();
+    // Closes and opens the same store again (after a lost connection). Raises as Open does.
+    void Reopen();
     vt::TDbConnection& Connection() { return FConnection; }
     // Where the store is: its SQLite file, else its data link file. "" before Open.
     const std::string& Location() const { return FLocation; }
     // A database error as a user reads it, naming the store: "The store of sightings at
     // /x/Sightings.db is read-only." or "The store of sightings at /x/Sightings.db: <error>".
     std::string ErrorText(const std::exception& error) const;
+    // The connect and statement time-out in seconds (SQLite: the wait for another writer's
+    // lock); takes effect at the next Open.
+    void SetTimeoutSeconds(int seconds) { FTimeoutSeconds = seconds; }
+    int TimeoutSeconds() const { return FTimeoutSeconds; }
 
-    // A new sweep; returns its id.
+    // A new sweep; returns its id. It carries this program's mark until it is finished.
     int64_t BeginSweep(const TSweepRecord& sweep);
-    // One switch of a sweep, in one transaction: its result row, and each sighting added or,
-    // when its place is known, moved to seenAt. Sightings whose MAC cannot be read are left out.
+    // One switch of a sweep, in one transaction: its result row with what its run found
+    // (swept.Observed), and each of swept.Sightings added or, when its place is known, moved to
+    // seenAt. A place's facts (port number, VLAN, IPs, vendor, names) change only when seenAt is
+    // at least as new as the stored sighting. Sightings whose MAC cannot be read are left out.
     // Returns the number of sightings recorded.
     int RecordSwitch(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt);
+    // The end mark: complete.
     void FinishSweep(int64_t sweepId, int64_t finishedAt);
+    // The placement of a sweep's devices and its end mark (ending: a SweepEnding text), in one
+    // transaction: each switch's sightings seen at its SeenAt. Returns the sightings recorded.
+    int RecordPlacement(int64_t sweepId, const std::vector<TSweptSwitch>& switches, int64_t finishedAt,
+                        const std::string& ending);
+    // The switches recorded for a sweep, with what their runs found, in the order recorded.
+    std::vector<TSweptSwitch> SweepSwitches(int64_t sweepId);
+    // Unfinished sweeps whose program has gone: started on this host by a process that no longer
+    // runs, or silent for staleSeconds.
+    std::vector<TAbandonedSweep> AbandonedSweeps(int64_t staleSeconds);
 
     // Devices that match the text (see ParseFindText), at most maxDevices of them. Raises
     // EFindText for a broken MAC notation.
@@ -88,10 +112,15 @@ public:
 private:
     void OpenAndMigrate(const std::string& udlPath);
     void RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt, int& recorded);
+    int RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt);
+    int UpsertSightings(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt);
+    template <class F> auto Retrying(F step) -> decltype(step());
     std::vector<int64_t> MatchingMacs(const TFindQuery& query, int limit);
     std::vector<TFoundDevice> Places(const std::vector<int64_t>& macs);
 
     vt::TDbConnection FConnection;
     bool FPostgres = false;
     std::string FLocation;
+    std::string FUdlPath;
+    int FTimeoutSeconds = 10;
 };

@@ -3,6 +3,7 @@
 // placed on that switch's ports. Never any credentials.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One device seen on one port of one switch.
@@ -17,6 +18,35 @@ struct TSighting {
     bool Uplink = false; // true: seen only behind this uplink port
 };
 
+// What one switch's run found, before placement: enough to place its devices again from the
+// store when the sweep ends, or when a later program finds the sweep unfinished.
+struct TObservedPort {
+    int32_t IfIndex = 0;
+    std::string Port; // ifDescr
+    int32_t Vlan = -1;
+    std::vector<std::string> Macs; // learnt on the port, in the order first seen
+    std::string NeighbourMac;      // MAC its neighbour reported, with that neighbour's name
+    std::string NeighbourName;
+};
+
+struct TObservedNeighbour {
+    int32_t IfIndex = 0;
+    std::string Address; // "" when it reported none usable
+    std::string Name;
+    bool Bridge = false;
+};
+
+struct TSwitchObservation {
+    std::vector<TObservedPort> Ports;
+    std::vector<TObservedNeighbour> Neighbours;
+    std::vector<std::pair<std::string, std::vector<std::string>>> ArpIps; // MAC, its IPv4 addresses
+    std::vector<std::pair<std::string, std::string>> Names;               // MAC, its inventory name
+};
+
+// One text for the store; Decode raises vt::Exception for a text Encode did not write.
+std::string EncodeObservation(const TSwitchObservation& observation);
+TSwitchObservation DecodeObservation(const std::string& text);
+
 // One switch of a sweep: reached or not.
 struct TSweptSwitch {
     std::string Address; // as queried
@@ -24,6 +54,8 @@ struct TSweptSwitch {
     std::string Error;   // "" when the run succeeded
     int Hop = 0;         // 0 for the seed
     std::vector<TSighting> Sightings;
+    int64_t SeenAt = 0; // Unix seconds, UTC: when its run ended, the time of its sightings
+    TSwitchObservation Observed{};
 };
 
 // One sweep as a whole.
@@ -32,4 +64,15 @@ struct TSweepRecord {
     std::string Settings;  // allowed prefixes, hop limit, concurrency, SNMP version: no secrets
     int64_t StartedAt = 0; // Unix seconds, UTC
     int64_t FinishedAt = 0;
+    std::string Ending{}; // how it ended: one of the SweepEnding texts
 };
+
+// How a sweep ended, as the store keeps it.
+namespace SweepEnding {
+inline constexpr const char* Complete = "complete";
+inline constexpr const char* Cancelled = "cancelled";
+// Stopped because the store could not be reached; what was stored before is kept.
+inline constexpr const char* StoreLost = "store-lost";
+// Found unfinished by a later program, after its own program had gone; placed by that one.
+inline constexpr const char* Abandoned = "abandoned";
+} // namespace SweepEnding

@@ -130,11 +130,28 @@ void Migration3(TDbConnection& c, bool postgres) {
     c.Execute("INSERT INTO names_trigram (names_trigram) VALUES ('rebuild')");
 }
 
+// 4: a sweep records each switch as it finishes, with what its run found (observed), and
+// places the devices at its end; how it ended, and who runs it and when it last wrote, so that
+// a later program can tell a sweep still running from one whose program has gone. Before this
+// version a sweep wrote everything at its end: a finished one is complete, and an unfinished
+// one has nothing left to place.
+void Migration4(TDbConnection& c, bool) {
+    c.Execute("ALTER TABLE sweeps ADD COLUMN ending TEXT NOT NULL DEFAULT ''");
+    c.Execute("ALTER TABLE sweeps ADD COLUMN alive_at BIGINT");
+    c.Execute("ALTER TABLE sweeps ADD COLUMN owner TEXT NOT NULL DEFAULT ''");
+    c.Execute("ALTER TABLE sweep_switches ADD COLUMN observed TEXT");
+    c.Execute("UPDATE sweeps SET ending = 'complete', alive_at = finished_at WHERE finished_at IS NOT NULL");
+    c.Execute("UPDATE sweeps SET ending = 'abandoned', finished_at = started_at, alive_at = started_at"
+              " WHERE finished_at IS NULL");
+    c.Execute("CREATE INDEX sweeps_unfinished ON sweeps (finished_at)");
+}
+
 const std::vector<TMigration>& Migrations() {
     static const std::vector<TMigration> list = {
         {1, "sweeps and sightings", Migration1},
         {2, "addresses and names for search", Migration2},
         {3, "trigram index of names", Migration3},
+        {4, "switches recorded as they finish", Migration4},
     };
     return list;
 }

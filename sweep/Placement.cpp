@@ -99,3 +99,89 @@ void PlaceDevices(std::vector<TSweepSwitch>& switches,
         std::stable_sort(s.Swept.Sightings.begin(), s.Swept.Sightings.end(),
                          [](const TSighting& a, const TSighting& b) { return a.IfIndex < b.IfIndex; });
 }
+
+TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
+                                 const std::function<std::string(const std::string&)>& lookupName) {
+    TSwitchObservation o;
+    for (const auto& n : s.Neighbours)
+        o.Neighbours.push_back({n.IfIndex, n.Address, n.Name, n.Bridge});
+    if (!s.Interfaces)
+        return o;
+    std::lock_guard lock(s.Interfaces->Lock);
+    std::unordered_set<std::string> named;
+    for (const auto& e : s.Interfaces->Items) {
+        TObservedPort p;
+        p.IfIndex = e->IfIndex;
+        p.Port = e->IfDescr;
+        p.Vlan = e->VlanId;
+        p.Macs.assign(e->Devices.begin(), e->Devices.end());
+        if (e->RemotePort) {
+            p.NeighbourMac = e->RemotePort->MacAddress;
+            p.NeighbourName = e->RemotePort->DeviceName;
+        }
+        if (lookupName)
+            for (const auto& mac : p.Macs)
+                if (named.insert(mac).second)
+                    if (std::string name = lookupName(mac); !name.empty())
+                        o.Names.emplace_back(mac, std::move(name));
+        o.Ports.push_back(std::move(p));
+    }
+    std::map<std::string, std::vector<std::string>> arp(s.Interfaces->ArpIps.begin(),
+                                                        s.Interfaces->ArpIps.end());
+    for (auto& [mac, ips] : arp)
+        o.ArpIps.emplace_back(mac, std::move(ips));
+    return o;
+}
+
+void PlaceObserved(std::vector<TSweptSwitch>& switches,
+                   const std::function<std::string(const std::string&)>& vendor) {
+    std::unordered_map<std::string, std::string> names;
+    std::vector<TSweepSwitch> rebuilt;
+    for (const auto& swept : switches) {
+        TSweepSwitch s;
+        s.Swept.Address = swept.Address;
+        s.Swept.Hop = swept.Hop;
+        s.Swept.Error = swept.Error;
+        for (const auto& n : swept.Observed.Neighbours) {
+            TSweepNeighbour x;
+            x.IfIndex = n.IfIndex;
+            x.Address = n.Address;
+            x.Name = n.Name;
+            x.Bridge = n.Bridge;
+            s.Neighbours.push_back(std::move(x));
+        }
+        for (const auto& [mac, name] : swept.Observed.Names)
+            names.emplace(mac, name);
+        if (swept.Error.empty()) {
+            s.Interfaces = std::make_shared<TInterfaceList>();
+            for (const auto& p : swept.Observed.Ports) {
+                auto e = std::make_unique<TInterfaceEntry>();
+                e->IfIndex = p.IfIndex;
+                e->IfDescr = p.Port;
+                e->VlanId = p.Vlan;
+                for (const auto& mac : p.Macs)
+                    e->AddDevice(mac);
+                if (!p.NeighbourMac.empty() || !p.NeighbourName.empty()) {
+                    e->RemotePort = std::make_unique<TRemotePortEntry>();
+                    e->RemotePort->MacAddress = p.NeighbourMac;
+                    e->RemotePort->DeviceName = p.NeighbourName;
+                }
+                s.Interfaces->Items.push_back(std::move(e));
+            }
+            for (const auto& [mac, ips] : swept.Observed.ArpIps)
+                s.Interfaces->ArpIps[mac] = vt::TStringList(ips.begin(), ips.end());
+        }
+        rebuilt.push_back(std::move(s));
+    }
+    PlaceDevices(
+        rebuilt,
+        [&names](const std::string& mac) {
+            const auto found = names.find(mac);
+            return found == names.end() ? std::string() : found->second;
+        },
+        vendor);
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        switches[i].Name = rebuilt[i].Swept.Name;
+        switches[i].Sightings = std::move(rebuilt[i].Swept.Sightings);
+    }
+}

@@ -14,3 +14,14 @@
 void PlaceDevices(std::vector<TSweepSwitch>& switches,
                   const std::function<std::string(const std::string&)>& lookupName,
                   const std::function<std::string(const std::string&)>& vendor);
+
+// What a switch's run found, as the store keeps it until the sweep's devices are placed:
+// its ports with their MACs, its neighbours, its ARP entries, and the inventory names
+// (lookupName, may be empty) of the MACs on its ports.
+TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
+                                 const std::function<std::string(const std::string&)>& lookupName);
+
+// The same placement from the observations alone (as read back from the store): fills each
+// switch's Name and Sightings. vendor may be empty.
+void PlaceObserved(std::vector<TSweptSwitch>& switches,
+                   const std::function<std::string(const std::string&)>& vendor);

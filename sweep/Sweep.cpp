@@ -61,6 +61,7 @@ struct TSweep::TState {
     std::condition_variable Changed;
     std::vector<TSweepSwitch> Switches;
     std::vector<bool> Started;
+    std::vector<bool> Interrupted; // started, then cut short by a stop
     std::unordered_map<std::string, std::size_t> ByAddress;
     std::vector<int> RunningPerHop; // switches running at each hop
     TSweepProgress Progress;
@@ -93,6 +94,7 @@ struct TSweep::TState {
         s.Swept.Hop = hop;
         Switches.push_back(std::move(s));
         Started.push_back(false);
+        Interrupted.push_back(false);
         ++Progress.Queued;
     }
 };
@@ -111,7 +113,7 @@ std::string TSweep::SettingsText(const TSweepOptions& options) {
            (options.QueryAnyNeighbour ? "; query-any-neighbour" : "");
 }
 
-void TSweep::Worker(TState& state) {
+void TSweep::Worker(TState& state, TSweepSink* sink) {
     const auto allowed = [this](const std::string& address) { return SweepMaySend(address, FOptions); };
     std::unique_lock lock(state.Lock);
     for (;;) {
@@ -136,7 +138,9 @@ void TSweep::Worker(TState& state) {
         state.Report(FOptions);
 
         lock.unlock();
-        TSwitchRun run = RunSwitch(address, FOptions, allowed);
+        TSwitchRun run = RunSwitch(address, FOptions, allowed, &FCancelled);
+        // A stop during the run may have cut any of its walks short: it is not done.
+        const bool interrupted = FCancelled;
         std::vector<TSweepNeighbour> neighbours;
         {
             std::lock_guard listLock(run.Interfaces->Lock);
@@ -157,12 +161,39 @@ void TSweep::Worker(TState& state) {
                 neighbours.push_back(std::move(n));
             }
         }
+        TSweepSwitch finished;
+        if (!interrupted) {
+            finished.Swept.Address = address;
+            finished.Swept.Hop = hop;
+            finished.Swept.Error = run.Error;
+            finished.Advice = run.Advice;
+            finished.Swept.SeenAt = NowSeconds();
+            finished.Interfaces = run.Error.empty() ? run.Interfaces : nullptr;
+            finished.Neighbours = neighbours;
+            finished.Swept.Observed = ObserveSwitch(finished, FOptions.LookupName);
+            if (sink) {
+                // Kept before it counts as done: what the counts show done is in the store.
+                std::lock_guard sinkLock(FSinkLock);
+                sink->SwitchDone(finished.Swept);
+                if (FStopped.empty()) {
+                    FStopped = sink->StopReason();
+                    if (!FStopped.empty())
+                        FCancelled = true;
+                }
+            }
+        }
         lock.lock();
 
         --state.RunningPerHop[hop];
         --state.Progress.Running;
+        if (interrupted) {
+            state.Interrupted[index] = true;
+            state.Report(FOptions);
+            state.Changed.notify_all();
+            continue;
+        }
         ++(run.Error.empty() ? state.Progress.Done : state.Progress.Failed);
-        for (auto& n : neighbours) {
+        for (auto& n : finished.Neighbours) {
             if (const TNeighbourState gate = NeighbourGate(n, FOptions); gate != TNeighbourState::Swept)
                 n.State = gate;
             else if (auto known = state.ByAddress.find(n.Address); known != state.ByAddress.end()) {
@@ -178,11 +209,7 @@ void TSweep::Worker(TState& state) {
                 state.Queue(n.Address, hop + 1);
             }
         }
-        TSweepSwitch& done = state.Switches[index];
-        done.Swept.Error = run.Error;
-        done.Advice = run.Advice;
-        done.Interfaces = run.Error.empty() ? run.Interfaces : nullptr;
-        done.Neighbours = std::move(neighbours);
+        state.Switches[index] = std::move(finished);
         state.Report(FOptions);
         state.Changed.notify_all();
     }
@@ -195,9 +222,16 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
     result.Record.Seed = FOptions.Seed;
     result.Record.Settings = SettingsText(FOptions);
     result.Record.StartedAt = NowSeconds();
-    if (sink)
+    if (sink) {
         sink->SweepStarted(result.Record);
+        std::lock_guard sinkLock(FSinkLock);
+        FStopped = sink->StopReason();
+        if (!FStopped.empty())
+            FCancelled = true; // a store lost at once: nothing is sent
+    }
 
+    // The vendor registry loads while the switches are queried, not after a stop.
+    std::thread vendors([] { TVendorRegistry::Installed(); });
     TState state;
     state.Queue(FOptions.Seed, 0);
     state.Report(FOptions);
@@ -205,7 +239,7 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
     std::string threadError;
     for (int i = 0; i < FOptions.Parallel; ++i)
         try {
-            workers.emplace_back([this, &state] { Worker(state); });
+            workers.emplace_back([this, &state, sink] { Worker(state, sink); });
         } catch (const std::system_error& e) {
             // Fewer workers do the same work; none at all is an error.
             if (workers.empty())
@@ -214,18 +248,23 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
         }
     for (auto& w : workers)
         w.join();
+    vendors.join();
     if (!threadError.empty())
         throw ESweep("The sweep could not start a thread: " + threadError);
 
     result.Cancelled = FCancelled;
-    for (std::size_t i = 0; i < state.Switches.size(); ++i)
-        if (state.Started[i])
+    result.Stopped = FStopped;
+    for (std::size_t i = 0; i < state.Switches.size(); ++i) {
+        if (state.Interrupted[i])
+            ++result.Interrupted;
+        else if (state.Started[i])
             result.Switches.push_back(std::move(state.Switches[i]));
+    }
     PlaceDevices(result.Switches, FOptions.LookupName, [](const std::string& mac) { return MacVendor(mac); });
-    if (sink)
-        for (const auto& s : result.Switches)
-            sink->SwitchDone(s.Swept);
     result.Record.FinishedAt = NowSeconds();
+    result.Record.Ending = !result.Stopped.empty() ? SweepEnding::StoreLost
+                           : result.Cancelled      ? SweepEnding::Cancelled
+                                                   : SweepEnding::Complete;
     if (sink)
         sink->SweepFinished(result.Record);
     return result;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,11 @@ struct TSweepSwitch {
 };
 
 struct TSweepResult {
-    TSweepRecord Record;
-    std::vector<TSweepSwitch> Switches; // in the order they were queued
-    bool Cancelled = false;
+    TSweepRecord Record;                // Ending tells how it ended
+    std::vector<TSweepSwitch> Switches; // the switches done, in the order they were queued
+    bool Cancelled = false;             // by Cancel, or by the sink (then Stopped says why)
+    std::string Stopped;                // the sink's reason to stop; "" when it never asked to
+    int Interrupted = 0;                // switches whose runs the stop ended: neither done nor kept
 };
 
 class TSweep {
@@ -95,10 +98,11 @@ public:
     TSweep(const TSweep&) = delete;
     TSweep& operator=(const TSweep&) = delete;
 
-    // Runs the whole sweep on the caller's thread (the queries on their own threads) and hands
-    // each switch to sink (may be null) once placement is done.
+    // Runs the whole sweep on the caller's thread (the queries on their own threads), hands
+    // each switch to sink (may be null) as it finishes, and places the devices at the end.
     TSweepResult Run(TSweepSink* sink = nullptr);
-    // From any thread: no further switch starts; the running ones finish and are kept.
+    // From any thread, also a signal watcher: no further switch starts, and the running ones
+    // stop within a short poll of their waits; those are neither done nor kept.
     void Cancel() { FCancelled = true; }
 
     // The settings text kept with a sweep: never a community or passphrase.
@@ -106,8 +110,10 @@ public:
 
 private:
     struct TState;
-    void Worker(TState& state);
+    void Worker(TState& state, TSweepSink* sink);
 
     TSweepOptions FOptions;
     std::atomic<bool> FCancelled{false};
+    std::mutex FSinkLock; // one sink call at a time
+    std::string FStopped; // guarded by FSinkLock
 };

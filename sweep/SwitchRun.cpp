@@ -96,7 +96,7 @@ bool LldpSaysBridge(const std::string& octets) {
 }
 
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
-                     const std::function<bool(const std::string&)>& allowed) {
+                     const std::function<bool(const std::string&)>& allowed, const std::atomic<bool>* stop) {
     TSwitchRun run;
     TQuerySettings settings = options.Query;
     if (settings.Logging) {
@@ -117,6 +117,7 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
         capabilitiesRead = true;
     };
     TSwitchQueryHooks hooks;
+    hooks.Stop = stop;
     hooks.Started = [&](TWalker& w, TRunLog& l) {
         walker = &w;
         log = &l;

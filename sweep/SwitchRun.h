@@ -4,6 +4,7 @@
 #include "discovery/DataModel.h"
 #include "sweep/NeighbourRule.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,9 +25,12 @@ struct TSwitchRun {
 };
 
 // allowed (when set) decides which neighbours are asked for their port's MAC; of those, only the
-// ones that report bridge or router capability are, unless options.QueryAnyNeighbour.
+// ones that report bridge or router capability are, unless options.QueryAnyNeighbour. stop (may
+// be null): set by another thread, it ends the run's walks within a short poll, with the error
+// "Cancelled".
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
-                     const std::function<bool(const std::string&)>& allowed);
+                     const std::function<bool(const std::string&)>& allowed,
+                     const std::atomic<bool>* stop = nullptr);
 
 // True when a CDP capabilities value (4 octets, big-endian bits) says transparent bridge,
 // source-route bridge or switch.

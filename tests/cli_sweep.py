@@ -15,9 +15,13 @@ import os
 import pty
 import re
 import shutil
+import signal
+import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 CLI, AGENT, FIXTURES, SEND_TRACE = sys.argv[1:5]
@@ -348,6 +352,95 @@ class Store(unittest.TestCase):
             self.assertEqual(r.returncode, 1)
             self.assertIn("The store of sightings at " + missing, r.stderr)
             self.assertFalse(os.path.exists(trace) and os.path.getsize(trace))
+
+
+class Interrupt(unittest.TestCase):
+    """A signal, or a kill, in the middle of a sweep: the switches done stay stored.
+
+    access-1 takes requests and never answers, so dist-1, which asks it for its port's MAC,
+    stays in flight while the others finish."""
+
+    TIMEOUT_MS = 20000  # a walk that waited this out would show plainly
+
+    def setUp(self):
+        stop_agent("access-1")
+        self.silent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.silent.bind(("127.0.1.11", 161))
+        self.silent.settimeout(30)
+        self.folder = tempfile.TemporaryDirectory(prefix="cli-sweep-int-")
+        self.use_store("sightings")
+
+    def use_store(self, name):
+        self.db = os.path.join(self.folder.name, name + ".db")
+        self.udl = os.path.join(self.folder.name, name + ".udl")
+        with open(self.udl, "w") as f:
+            f.write("[oledb]\nProvider=SQLite;Data Source=" + self.db + "\n")
+
+    def tearDown(self):
+        self.silent.close()
+        self.folder.cleanup()
+        start_agent("access-1", [("127.0.1.11", "access-1")])
+
+    def start_midway(self, *more):
+        """A sweep with dist-1 in flight and at least three switches stored."""
+        p = subprocess.Popen([CLI, "sweep", "--timeout", str(self.TIMEOUT_MS), "--retries", "2", "127.0.1.1",
+                              "--allow", "127.0.0.0/8", "--parallel", "2", "--store", self.udl, *more],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            self.silent.recvfrom(65536)
+            for _ in range(600):
+                with sqlite3.connect(self.db) as c:
+                    if c.execute("SELECT count(*) FROM sweep_switches").fetchone()[0] >= 3:
+                        return p
+                time.sleep(0.05)
+            self.fail("three switches were not stored")
+        except BaseException:
+            p.kill()
+            p.communicate()
+            raise
+
+    def find_router(self):
+        r = subprocess.run([CLI, "find", "00-50-56-00-88-01", "--store", self.udl, "--format", "json"],
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return json.loads(r.stdout)["devices"][0]["places"][0]["port"]
+
+    def test_a_signal_keeps_the_switches_done_and_marks_the_sweep_cancelled(self):
+        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+            with self.subTest(signal=sig.name):
+                self.use_store(sig.name)
+                p = self.start_midway("--format", "json")
+                p.send_signal(sig)
+                try:
+                    out, err = p.communicate(timeout=self.TIMEOUT_MS / 1000 - 5)
+                finally:
+                    if p.poll() is None:
+                        p.kill()
+                        p.communicate()
+                self.assertEqual(p.returncode, status, err)
+                self.assertIn("cancelled by " + sig.name, err)
+                doc = json.loads(out)
+                self.assertTrue(doc["cancelled"])
+                done = {s["address"] for s in doc["switches"]}
+                self.assertTrue({"127.0.1.1", "127.0.1.3"} <= done, done)
+                self.assertNotIn("127.0.1.2", done)  # stopped in flight: neither done nor stored
+                with sqlite3.connect(self.db) as c:
+                    stored = {row[0] for row in c.execute("SELECT address FROM sweep_switches")}
+                    ending = c.execute("SELECT ending, finished_at IS NOT NULL FROM sweeps").fetchall()
+                self.assertEqual(stored, done)
+                self.assertEqual(ending, [("cancelled", 1)])
+                # The devices of the switches done were placed: the router on the core's port.
+                self.assertEqual(self.find_router(), "Gi0/6")
+
+    def test_a_sweep_killed_midway_is_placed_by_the_next_find(self):
+        p = self.start_midway()
+        p.kill()
+        p.communicate()
+        with sqlite3.connect(self.db) as c:
+            self.assertEqual(c.execute("SELECT finished_at FROM sweeps").fetchall(), [(None,)])
+        self.assertEqual(self.find_router(), "Gi0/6")
+        with sqlite3.connect(self.db) as c:
+            self.assertEqual(c.execute("SELECT ending FROM sweeps").fetchall(), [("abandoned",)])
 
 
 class Failures(unittest.TestCase):

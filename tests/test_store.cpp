@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <list>
 #include <optional>
 #include <thread>
@@ -122,6 +124,10 @@ TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
             ASSERT_EQ(StoreVersionOf(c), from);
             c.Execute("INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES ('127.0.0.2', '', "
                       "100, 101)");
+            // A sweep of these versions wrote everything at its end: one without its end mark
+            // has nothing left to place.
+            c.Execute("INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES ('127.0.0.3', '', "
+                      "200, NULL)");
             c.Execute(
                 "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink,"
                 " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES"
@@ -138,8 +144,18 @@ TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
         TSightingStore store;
         store.Open(udl);
         EXPECT_EQ(StoreVersionOf(store.Connection()), StoreSchemaVersion());
-        EXPECT_EQ(store.RowCount("sweeps"), 1);
+        EXPECT_EQ(store.RowCount("sweeps"), 2);
         EXPECT_EQ(store.RowCount("addresses"), 2);
+        std::vector<std::string> sweeps;
+        vt::TDbQuery q(store.Connection());
+        q.SetSQL("SELECT seed, finished_at, ending, alive_at FROM sweeps ORDER BY id");
+        for (q.Open(); !q.Eof(); q.Next())
+            sweeps.push_back(q.FieldByName("seed") + " " + q.FieldByName("finished_at") + " " +
+                             q.FieldByName("ending") + " " + q.FieldByName("alive_at"));
+        q.Close();
+        EXPECT_EQ(sweeps,
+                  (std::vector<std::string>{"127.0.0.2 101 complete 101", "127.0.0.3 200 abandoned 200"}));
+        EXPECT_TRUE(store.AbandonedSweeps(0).empty());
         for (const char* text : {"10.0.0.6", "printer", "aa:bb:cc:dd:ee:ff"})
             EXPECT_EQ(PlacesOf(store, text), std::vector<std::string>{"127.0.0.2 Gi0/5"}) << text;
     }
@@ -187,6 +203,125 @@ TEST_P(StoreTest, MovedDeviceShowsNewPlaceFirstAndKeepsTheOld) {
     for (const char* text : {"0011.2233.4455", "10.0.0.9", "LAPTOP"})
         EXPECT_EQ(PlacesOf(store, text), moved) << text;
     EXPECT_EQ(PlacesOf(store, "00-11-22-33-44-66"), std::vector<std::string>{"127.0.0.3 Gi0/1 (uplink)"});
+}
+
+// Two writers with different facts about one place: the one that read its switch earlier
+// writes last. The newer facts stay; the times cover both sightings.
+TEST_P(StoreTest, OlderSightingWrittenLastKeepsTheNewerFacts) {
+    auto fact = [](int32_t ifIndex, int32_t vlan, const std::string& ip, const std::string& name,
+                   const std::string& vendor) {
+        TSighting s = Seen("00-11-22-33-44-77", "Gi0/9", false, {ip}, name);
+        s.IfIndex = ifIndex;
+        s.Vlan = vlan;
+        s.Vendor = vendor;
+        return s;
+    };
+    TSightingStore older, newer;
+    older.Open(Udl());
+    newer.Open(Udl());
+    TSweepRecord record;
+    record.StartedAt = 900;
+    const int64_t oldId = older.BeginSweep(record);
+    record.StartedAt = 1900;
+    const int64_t newId = newer.BeginSweep(record);
+    TSweptSwitch now = Switch("127.0.0.2", {fact(7, 30, "10.0.0.30", "printer-new", "NewCo")});
+    now.Name = "core-new";
+    TSweptSwitch before = Switch("127.0.0.2", {fact(5, 10, "10.0.0.10", "printer-old", "OldCo")});
+    before.Name = "core-old";
+    newer.RecordSwitch(newId, now, 2000);
+    older.RecordSwitch(oldId, before, 1000);
+
+    const TFindResult r = newer.Find("00-11-22-33-44-77");
+    ASSERT_EQ(r.Devices.size(), 1u);
+    ASSERT_EQ(r.Devices[0].Places.size(), 1u);
+    const TFoundPlace& p = r.Devices[0].Places[0];
+    EXPECT_EQ(p.IfIndex, 7);
+    EXPECT_EQ(p.Vlan, 30);
+    EXPECT_EQ(p.Ips, std::vector<std::string>{"10.0.0.30"});
+    EXPECT_EQ(p.DeviceName, "printer-new");
+    EXPECT_EQ(p.Vendor, "NewCo");
+    EXPECT_EQ(p.SwitchName, "core-new");
+    EXPECT_EQ(p.FirstSeen, 1000);
+    EXPECT_EQ(p.LastSeen, 2000);
+}
+
+// Where a device is now is its newest sighting, whatever the order of the sweeps' ids; within
+// one sweep, its edge port comes before the uplinks that also saw it, even a little later.
+TEST_P(StoreTest, CurrentPlaceIsTheNewestSightingNotTheNewestSweep) {
+    TSightingStore first, second;
+    first.Open(Udl());
+    second.Open(Udl());
+    TSweepRecord record;
+    const int64_t a = first.BeginSweep(record);  // the lower id, the newer sightings
+    const int64_t b = second.BeginSweep(record); // the higher id, read earlier
+    second.RecordSwitch(b, Switch("127.0.0.5", {Seen("00-11-22-33-44-88", "Gi0/1")}), 1000);
+    first.RecordSwitch(a, Switch("127.0.0.6", {Seen("00-11-22-33-44-88", "Gi0/2")}), 2001);
+    first.RecordSwitch(a, Switch("127.0.0.7", {Seen("00-11-22-33-44-88", "Gi0/24", true)}), 2002);
+    EXPECT_EQ(PlacesOf(first, "00-11-22-33-44-88"),
+              (std::vector<std::string>{"127.0.0.6 Gi0/2", "127.0.0.7 Gi0/24 (uplink)", "127.0.0.5 Gi0/1"}));
+}
+
+// A lost race is told by its code, not its text: SQLite's BUSY, PostgreSQL's serialization
+// failure; a broken statement is no race.
+TEST_P(StoreTest, LostRacesAreToldByTheirCodes) {
+    TSightingStore one, two;
+    one.Open(Udl());
+    two.Open(Udl());
+    auto failure = [](const std::function<void()>& step) -> std::optional<vt::EDbError> {
+        try {
+            step();
+        } catch (const vt::EDbError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    if (GetParam() == StoreBackend::SQLite) {
+        two.Connection().Execute("PRAGMA busy_timeout = 50");
+        one.Connection().BeginTrans();
+        const auto busy = failure([&] { two.Connection().BeginTrans(); });
+        one.Connection().RollbackTrans();
+        ASSERT_TRUE(busy);
+        EXPECT_EQ(busy->Code(), 5); // SQLITE_BUSY
+        EXPECT_TRUE(busy->Retryable());
+    } else {
+        one.Connection().Execute("CREATE TABLE race (n INTEGER)");
+        for (TSightingStore* s : {&one, &two}) {
+            s->Connection().BeginTrans();
+            s->Connection().Execute("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+            s->Connection().Execute("SELECT count(*) FROM race");
+        }
+        one.Connection().Execute("INSERT INTO race VALUES (1)");
+        two.Connection().Execute("INSERT INTO race VALUES (2)");
+        one.Connection().CommitTrans();
+        const auto lost = failure([&] { two.Connection().CommitTrans(); });
+        ASSERT_TRUE(lost);
+        EXPECT_EQ(lost->SqlState(), "40001");
+        EXPECT_TRUE(lost->Retryable());
+    }
+    const auto broken = failure([&] { one.Connection().Execute("INSERT INTO nowhere VALUES (1)"); });
+    ASSERT_TRUE(broken);
+    EXPECT_FALSE(broken->Retryable());
+}
+
+// A store that does not answer in time fails the switch instead of holding the sweep: another
+// program holds the lock the switch needs, longer than the store's time-out.
+TEST_P(StoreTest, AWriteWaitsNoLongerThanTheTimeOut) {
+    TSightingStore holder, writer;
+    holder.Open(Udl());
+    writer.SetTimeoutSeconds(1);
+    writer.Open(Udl());
+    TSweepRecord record;
+    const int64_t id = writer.BeginSweep(record);
+    holder.Connection().BeginTrans();
+    if (GetParam() == StoreBackend::PostgreSQL)
+        holder.Connection().Execute("LOCK TABLE sightings IN ACCESS EXCLUSIVE MODE");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(writer.RecordSwitch(id, Switch("127.0.0.2", {Seen("00-00-00-00-00-01", "Gi0/1")}), 1000),
+                 vt::Exception);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    holder.Connection().RollbackTrans();
+    EXPECT_LT(waited, std::chrono::seconds(30)); // a wait without a time-out would end only with the holder
+    EXPECT_EQ(writer.RowCount("sweep_switches"), 0);
 }
 
 // Which devices each kind of text finds: MAC prefixes in any notation, IPs, name pieces in any

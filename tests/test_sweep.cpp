@@ -388,4 +388,30 @@ TEST(Placement, NamesVlanAndVendorOfAPlacedDevice) {
     EXPECT_TRUE(switches[0].Swept.Sightings[1].Ips.empty());
 }
 
+// What a run found goes to the store as text and comes back the same, whatever the agent sent.
+TEST(Observation, StoredTextComesBackTheSame) {
+    TSwitchObservation o;
+    o.Ports.push_back({3, "Gi0/3\twith\\odd\nbytes\r", 10, {"AA", "BB"}, "CC", "phone \\ desk"});
+    o.Ports.push_back({4, "", -1, {}, "", ""});
+    o.Neighbours.push_back({3, "10.0.0.2", "sw\t2", true});
+    o.Neighbours.push_back({5, "", "", false});
+    o.ArpIps.push_back({"AA", {"10.0.0.5", "10.0.0.6"}});
+    o.Names.push_back({"BB", "printer\n3"});
+    const TSwitchObservation back = DecodeObservation(EncodeObservation(o));
+    ASSERT_EQ(back.Ports.size(), 2u);
+    EXPECT_EQ(back.Ports[0].Port, o.Ports[0].Port);
+    EXPECT_EQ(back.Ports[0].Macs, o.Ports[0].Macs);
+    EXPECT_EQ(back.Ports[0].NeighbourName, o.Ports[0].NeighbourName);
+    EXPECT_EQ(back.Ports[1].Vlan, -1);
+    EXPECT_TRUE(back.Ports[1].Macs.empty());
+    ASSERT_EQ(back.Neighbours.size(), 2u);
+    EXPECT_EQ(back.Neighbours[0].Name, "sw\t2");
+    EXPECT_TRUE(back.Neighbours[0].Bridge);
+    EXPECT_FALSE(back.Neighbours[1].Bridge);
+    EXPECT_EQ(back.ArpIps, o.ArpIps);
+    EXPECT_EQ(back.Names, o.Names);
+    EXPECT_THROW(DecodeObservation("P\tx\t1\tGi0/1\t\t\n"), vt::Exception);
+    EXPECT_THROW(DecodeObservation("Q\t1\n"), vt::Exception);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 //           -- dist-2 .3 -- access-3 .13, access-4 .14
 //           -- dead-sw .9 (no agent), edge-router 10.99.0.1 (outside 127.0.0.0/8)
 #include "sweep/NeighbourRule.h"
+#include "sweep/Placement.h"
 #include "sweep/Sweep.h"
 #include "sweep/SweepSink.h"
 #include "sweep/SwitchRun.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <cstdio>
 #include <unistd.h>
@@ -148,11 +150,20 @@ TEST_F(SweepRun, WholeNetworkPlacesEveryDeviceOnceAndHandsEachSwitchOn) {
     };
     EXPECT_EQ(Placements(Swept(result)), placed);
 
-    // The sink saw each switch once, with the same placements.
+    // The sink saw each switch once, as it finished, not yet placed, with the time it was read
+    // and what its run found: placing from that alone (as from the store) gives the same.
     EXPECT_EQ(sink.Started, 1);
     EXPECT_EQ(sink.Finished, 1);
-    EXPECT_EQ(Placements(sink.Switches), placed);
     EXPECT_EQ(sink.Switches.size(), result.Switches.size());
+    for (const auto& s : sink.Switches) {
+        EXPECT_TRUE(s.Sightings.empty()) << s.Address;
+        EXPECT_GE(s.SeenAt, result.Record.StartedAt) << s.Address;
+        EXPECT_LE(s.SeenAt, result.Record.FinishedAt) << s.Address;
+    }
+    std::vector<TSweptSwitch> handed = sink.Switches;
+    PlaceObserved(handed, {});
+    EXPECT_EQ(Placements(handed), placed);
+    EXPECT_EQ(result.Record.Ending, SweepEnding::Complete);
 
     // The router is listed, not queried.
     const auto& coreNeighbours = At(result, "127.0.1.1").Neighbours;
@@ -220,8 +231,42 @@ TEST_F(SweepRun, CancelKeepsTheSwitchesDoneAndStartsNoOther) {
         EXPECT_EQ(Agents.at(address)->RequestCount(), 0u) << address;
     // Placed with what was swept: the hosts stay behind the core's uplinks.
     EXPECT_EQ(At(result, "127.0.1.1").Uplinks, (std::vector<int32_t>{2, 3, 5}));
-    EXPECT_EQ(Placements(sink.Switches).at("00-50-56-00-0B-02"),
+    std::vector<TSweptSwitch> handed = sink.Switches;
+    PlaceObserved(handed, {});
+    EXPECT_EQ(Placements(handed).at("00-50-56-00-0B-02"),
               std::vector<std::string>{"127.0.1.1 Gi0/2 uplink 1"});
+    EXPECT_EQ(result.Record.Ending, SweepEnding::Cancelled);
+}
+
+// A cancel reaches the walks in flight: a switch whose agent never answers stops at once, not
+// after its time-out and retries, and it is neither done nor handed on. The time-out is long
+// enough that a run that waits it out fails the test plainly.
+TEST_F(SweepRun, CancelStopsAWalkInFlightWithinItsTimeOut) {
+    const int timeoutMs = 20000;
+    Agents.at("127.0.1.1")->SetFault(TAgentFault::Silent);
+    TRecordingSink sink;
+    TSweepOptions options = Options("127.0.0.0/8", 3, 1);
+    options.TimeoutMs = timeoutMs;
+    options.Retries = 2;
+    TSweep sweep(options);
+    std::thread canceller([&] {
+        while (Agents.at("127.0.1.1")->RequestCount() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sweep.Cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const TSweepResult result = sweep.Run(&sink);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    canceller.join();
+    EXPECT_LT(took, timeoutMs);
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_TRUE(result.Switches.empty());
+    EXPECT_EQ(result.Interrupted, 1);
+    EXPECT_TRUE(sink.Switches.empty());
+    EXPECT_EQ(sink.Finished, 1);
+    EXPECT_EQ(Agents.at("127.0.1.1")->RequestCount(), 1u); // no retry went out after the stop
 }
 
 TEST_F(SweepRun, MovedDeviceIsPlacedOnItsNewPort) {

@@ -13,6 +13,7 @@
 #include "store/SightingStore.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -514,6 +515,76 @@ private slots:
         QVERIFY(!form->SweepRunning);
         QCOMPARE(BoxTexts(boxes),
                  QStringLiteral("Error: '224.0.0.5' is a multicast address: nothing was sent."));
+    }
+
+    // A store that cannot be opened costs no sweep: the window says so and sends nothing.
+    void storeThatCannotBeOpenedCostsNoSweep() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        const QString udl = temp.filePath(QStringLiteral("broken/Sightings.udl"));
+        TSightingStore::CreateDefaultUdl(udl.toStdString());
+        QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("broken/Sightings.db")))); // a folder, no database
+        form->SightingStoreUdlPath = udl.toStdString();
+        for (auto& a : agents)
+            a->ResetRequestCount();
+        QVERIFY(!Sweep(*form, 3));
+        QVERIFY(!form->SweepRunning);
+        QVERIFY(form->btnSweep->isEnabled());
+        QVERIFY2(BoxTexts(boxes).contains(
+                     QStringLiteral("The sweep was not started: the store of sightings cannot be opened.")),
+                 qPrintable(BoxTexts(boxes)));
+        for (const auto& a : agents)
+            QCOMPARE(a->RequestCount(), 0u);
+    }
+
+    // Closing the window in the middle of a sweep cancels it: the walk in flight stops, and
+    // what was done is kept in the store, with the sweep marked cancelled.
+    void closingTheWindowCancelsTheSweep() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        form->OnConfigureSweep = [](TSweepOptions& o) {
+            o.TimeoutMs = 20000; // a run that waited it out would fail the test's own time limit
+            o.Retries = 2;
+        };
+        // access-4 never answers: dist-2, which asks it for its port's MAC, stays in flight.
+        TTestAgent* silent = nullptr;
+        for (auto& a : agents)
+            if (a->Address() == "127.0.1.14")
+                silent = a.get();
+        QVERIFY(silent);
+        silent->SetFault(TAgentFault::Silent);
+        silent->ResetRequestCount();
+        struct TAnswerAgain {
+            TTestAgent& Agent;
+            ~TAnswerAgain() { Agent.ClearFaults(); }
+        } answerAgain{*silent};
+        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form->SweepDialogRunner = [](TSweepDialog& d) {
+            d.txtPrefixes->setText(QStringLiteral("127.0.0.0/8"));
+            d.spnParallel->setValue(1);
+            d.accept();
+            return d.result();
+        };
+        form->btnSweep->click();
+        QVERIFY(form->SweepRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(silent->RequestCount() > 0, RunTimeoutMs);
+        QVERIFY(form->close());
+        form.reset(); // waits for the sweep's thread
+        TSightingStore store;
+        store.Open(StoreUdl().toStdString());
+        vt::TDbQuery q(store.Connection());
+        q.SetSQL("SELECT ending, finished_at FROM sweeps");
+        q.Open();
+        QVERIFY(!q.Eof());
+        QCOMPARE(QString::fromStdString(q.FieldByName("ending")), QStringLiteral("cancelled"));
+        QVERIFY(!q.FieldByName("finished_at").empty());
+        q.Close();
+        QStringList stored;
+        q.SetSQL("SELECT address FROM sweep_switches");
+        for (q.Open(); !q.Eof(); q.Next())
+            stored << QString::fromStdString(q.FieldByName("address"));
+        QVERIFY2(stored.contains(QStringLiteral("127.0.1.1")), qPrintable(stored.join(' ')));
+        QVERIFY2(!stored.contains(QStringLiteral("127.0.1.3")), qPrintable(stored.join(' '))); // in flight
     }
 
     // A text that is no search says why, in the panel.

@@ -32,8 +32,9 @@ public:
     virtual TSqlDialect Dialect() const = 0;
 };
 
-std::shared_ptr<TDbBackend> OpenSqliteBackend(const std::string& path, bool readOnly);
-std::shared_ptr<TDbBackend> OpenOdbcBackend(const std::string& connectionString);
+// timeoutSeconds: see TDbConnection::SetTimeoutSeconds (0: the backend's default).
+std::shared_ptr<TDbBackend> OpenSqliteBackend(const std::string& path, bool readOnly, int timeoutSeconds = 0);
+std::shared_ptr<TDbBackend> OpenOdbcBackend(const std::string& connectionString, int timeoutSeconds = 0);
 
 // "||" for the products that join texts that way, "+" for the rest (SQL Server, Access).
 TSqlDialect DialectOfDbms(const std::string& dbmsName);

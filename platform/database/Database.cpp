@@ -10,6 +10,11 @@
 
 namespace vt {
 
+bool EDbError::Retryable() const noexcept {
+    // SQLITE_BUSY 5, SQLITE_LOCKED 6
+    return FSqlState == "40001" || FSqlState == "40P01" || FCode == 5 || FCode == 6;
+}
+
 namespace {
 
 const char* const NotOpen = "Operation is not allowed when the object is closed.";
@@ -18,6 +23,8 @@ const char* const NotOpen = "Operation is not allowed when the object is closed.
 template <class F> auto Guarded(const std::vector<std::string>& secrets, F&& f) -> decltype(f()) {
     try {
         return f();
+    } catch (const EDbError& e) {
+        throw EDbError(ScrubSecrets(e.Message(), secrets), e.SqlState(), e.Code());
     } catch (const Exception& e) {
         throw Exception(ScrubSecrets(e.Message(), secrets));
     } catch (const std::exception& e) {
@@ -117,11 +124,11 @@ void TDbConnection::Open() {
         secrets = SecretsOf(props);
         const TBackendSpec spec = ResolveProvider(props, baseDir);
         if (spec.Kind == TBackendSpec::SQLite)
-            return OpenSqliteBackend(spec.SqlitePath, spec.ReadOnly);
+            return OpenSqliteBackend(spec.SqlitePath, spec.ReadOnly, FTimeoutSeconds);
         std::error_code ec;
         if (!spec.RequiredFile.empty() && !std::filesystem::exists(spec.RequiredFile, ec))
             throw Exception("Could not find file '" + spec.RequiredFile + "'.");
-        return OpenOdbcBackend(spec.OdbcConnectionString);
+        return OpenOdbcBackend(spec.OdbcConnectionString, FTimeoutSeconds);
     });
     FSecrets = std::move(secrets);
 }

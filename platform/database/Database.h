@@ -4,6 +4,8 @@
 // command, and a forward-only query read row by row with fields by name as text.
 // Every failure raises vt::Exception with the database's own text; no text ever shows a password.
 // All texts are UTF-8.
+#include "platform/Exceptions.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +23,25 @@ const char* ConcatOperator(TSqlDialect dialect);
 
 class TDbBackend;
 class TDbCursor;
+
+// A failure the database reported, with its codes, so that callers tell a lost race or a
+// dropped connection from a broken statement without reading the text.
+class EDbError : public Exception {
+public:
+    EDbError(std::string message, std::string sqlState, int code)
+        : Exception(std::move(message)), FSqlState(std::move(sqlState)), FCode(code) {}
+    // The five-character SQLSTATE of an ODBC diagnostic ("40001"); "" for SQLite.
+    const std::string& SqlState() const noexcept { return FSqlState; }
+    // SQLite's primary result code (SQLITE_BUSY is 5); 0 for ODBC.
+    int Code() const noexcept { return FCode; }
+    // A serialization failure or deadlock (40001, 40P01), or SQLite's BUSY or LOCKED: the same
+    // transaction may succeed when run again.
+    bool Retryable() const noexcept;
+
+private:
+    std::string FSqlState;
+    int FCode = 0;
+};
 
 // The value of one positional "?" parameter: NULL, an integer or a text. It is bound, never
 // pasted into the command text.
@@ -44,6 +65,12 @@ public:
     // A UDL file without a provider means MSDASQL.
     void SetProvider(const std::string& provider) { FProvider = provider; }
     const std::string& Provider() const { return FProvider; }
+
+    // How long to wait, in seconds, for the connection to open and for each statement (SQLite:
+    // its busy wait for another writer's lock). 0 keeps the backend's own defaults. Takes
+    // effect at the next Open.
+    void SetTimeoutSeconds(int seconds) { FTimeoutSeconds = seconds; }
+    int TimeoutSeconds() const { return FTimeoutSeconds; }
 
     // Opens as described; never prompts. Raises on failure (and stays closed).
     void Open();
@@ -78,6 +105,7 @@ private:
     TDbBackend& Backend() const; // raises when closed
     std::string FConnectionString;
     std::string FProvider;
+    int FTimeoutSeconds = 0;
     std::shared_ptr<TDbBackend> FBackend; // shared with open queries, which keep it alive
     std::vector<std::string> FSecrets;    // passwords of the open connection, kept out of texts
 };

@@ -18,8 +18,10 @@ namespace vt {
 
 namespace {
 
-// Every diagnostic record of a handle, one per line, or fallback when there is none.
-std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
+// Every diagnostic record of a handle, one per line, or fallback when there is none; state gets
+// the first record's SQLSTATE.
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallback,
+                        std::string* firstState = nullptr) {
     std::string text;
     for (SQLSMALLINT rec = 1;; ++rec) {
         SQLCHAR state[6] = {};
@@ -30,6 +32,8 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallback
             SQLGetDiagRec(type, handle, rec, state, &native, message, sizeof(message), &length);
         if (!SQL_SUCCEEDED(rc))
             break;
+        if (firstState && rec == 1)
+            *firstState = reinterpret_cast<const char*>(state);
         if (!text.empty())
             text += "\r\n";
         text += reinterpret_cast<const char*>(message);
@@ -38,7 +42,16 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallback
 }
 
 [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
-    throw Exception(Diagnostics(type, handle, fallback));
+    std::string state;
+    std::string text = Diagnostics(type, handle, fallback, &state);
+    throw EDbError(std::move(text), std::move(state), 0);
+}
+
+// Each statement waits at most the connection's time-out for the server (0: no limit).
+void SetQueryTimeout(SQLHSTMT stmt, int seconds) {
+    if (seconds > 0)
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
 }
 
 struct TStmtFree {
@@ -95,10 +108,11 @@ SQLRETURN RunStatement(SQLHSTMT stmt, const std::string& sql, const TDbParams& p
 class TOdbcCursor : public TDbCursor {
 public:
     TOdbcCursor(std::shared_ptr<TDbBackend> owner, SQLHDBC dbc, const std::string& sql,
-                const TDbParams& params)
+                const TDbParams& params, int timeoutSeconds)
         : FOwner(std::move(owner)) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &FStmt)))
             Fail(SQL_HANDLE_DBC, dbc, "Could not create an ODBC statement.");
+        SetQueryTimeout(FStmt, timeoutSeconds);
         try {
             const SQLRETURN rc = RunStatement(FStmt, sql, params);
             if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
@@ -186,7 +200,7 @@ private:
 
 class TOdbcBackend : public TDbBackend {
 public:
-    explicit TOdbcBackend(const std::string& connectionString) {
+    TOdbcBackend(const std::string& connectionString, int timeoutSeconds) : FTimeoutSeconds(timeoutSeconds) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &FEnv)))
             throw Exception("The ODBC driver manager cannot be started.");
         SQLSetEnvAttr(FEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -196,18 +210,20 @@ public:
             SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
             throw Exception(message);
         }
-        SQLSetConnectAttr(FDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+        const SQLULEN login = timeoutSeconds > 0 ? static_cast<SQLULEN>(timeoutSeconds) : 15;
+        SQLSetConnectAttr(FDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
         std::string text = connectionString;
         SQLCHAR out[1024];
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc = SQLDriverConnect(FDbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
                                               out, sizeof(out), &outLength, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
-            const std::string message =
-                Diagnostics(SQL_HANDLE_DBC, FDbc, "The ODBC connection cannot be opened.");
+            std::string state;
+            std::string message =
+                Diagnostics(SQL_HANDLE_DBC, FDbc, "The ODBC connection cannot be opened.", &state);
             SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
             SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
-            throw Exception(message);
+            throw EDbError(std::move(message), std::move(state), 0);
         }
         SQLCHAR name[256] = {};
         SQLSMALLINT nameLength = 0;
@@ -231,6 +247,7 @@ public:
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
             Fail(SQL_HANDLE_DBC, FDbc, "Could not create an ODBC statement.");
         const std::unique_ptr<void, TStmtFree> owner(stmt);
+        SetQueryTimeout(stmt, FTimeoutSeconds);
         std::string text = commandText;
         SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
                                      static_cast<SQLINTEGER>(text.size()));
@@ -247,6 +264,7 @@ public:
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt)))
             Fail(SQL_HANDLE_DBC, FDbc, "Could not create an ODBC statement.");
         const std::unique_ptr<void, TStmtFree> owner(stmt);
+        SetQueryTimeout(stmt, FTimeoutSeconds);
         const SQLRETURN rc = RunStatement(stmt, sql, params);
         if (rc == SQL_NO_DATA) // a searched UPDATE or DELETE that touched no row
             return 0;
@@ -258,7 +276,7 @@ public:
         return rows;
     }
     std::unique_ptr<TDbCursor> Query(const std::string& sql, const TDbParams& params) override {
-        return std::make_unique<TOdbcCursor>(shared_from_this(), FDbc, sql, params);
+        return std::make_unique<TOdbcCursor>(shared_from_this(), FDbc, sql, params, FTimeoutSeconds);
     }
     void BeginTrans() override {
         if (!SQL_SUCCEEDED(SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT,
@@ -277,16 +295,18 @@ private:
     // then rolled it back or the connection is gone).
     void EndTrans(SQLSMALLINT completion) {
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, FDbc, completion);
-        const std::string message =
+        std::string state;
+        std::string message =
             SQL_SUCCEEDED(rc) ? std::string()
-                              : Diagnostics(SQL_HANDLE_DBC, FDbc, "The transaction cannot be ended.");
+                              : Diagnostics(SQL_HANDLE_DBC, FDbc, "The transaction cannot be ended.", &state);
         SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         FInTransaction = false;
         if (!message.empty())
-            throw Exception(message);
+            throw EDbError(std::move(message), std::move(state), 0);
     }
 
     bool FInTransaction = false;
+    int FTimeoutSeconds = 0;
     SQLHENV FEnv = SQL_NULL_HENV;
     SQLHDBC FDbc = SQL_NULL_HDBC;
     std::string FDbmsName;
@@ -294,8 +314,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<TDbBackend> OpenOdbcBackend(const std::string& connectionString) {
-    return std::make_shared<TOdbcBackend>(connectionString);
+std::shared_ptr<TDbBackend> OpenOdbcBackend(const std::string& connectionString, int timeoutSeconds) {
+    return std::make_shared<TOdbcBackend>(connectionString, timeoutSeconds);
 }
 
 } // namespace vt

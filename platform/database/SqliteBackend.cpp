@@ -7,11 +7,17 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vt {
 
 namespace {
+
+// The database's text with its result code, so that callers can tell a lock from a failure.
+[[noreturn]] void Fail(sqlite3* db, const std::string& text) {
+    throw EDbError(text, "", sqlite3_errcode(db) & 0xFF);
+}
 
 struct TStmtFinalize {
     void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
@@ -33,7 +39,7 @@ void BindParams(sqlite3* db, sqlite3_stmt* stmt, const TDbParams& params) {
         else
             rc = sqlite3_bind_null(stmt, i + 1);
         if (rc != SQLITE_OK)
-            throw Exception(sqlite3_errmsg(db));
+            Fail(db, sqlite3_errmsg(db));
     }
 }
 
@@ -47,7 +53,7 @@ public:
         const int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
         FStmt.reset(stmt);
         if (rc != SQLITE_OK)
-            throw Exception(sqlite3_errmsg(FDb));
+            Fail(FDb, sqlite3_errmsg(FDb));
         BindParams(FDb, FStmt.get(), params);
         if (!FStmt) { // only blanks or comments: no rows
             FEof = true;
@@ -82,7 +88,7 @@ private:
             return;
         FEof = true;
         if (rc != SQLITE_DONE)
-            throw Exception(sqlite3_errmsg(FDb));
+            Fail(FDb, sqlite3_errmsg(FDb));
     }
 
     std::shared_ptr<TDbBackend> FOwner; // keeps the database open while the cursor lives
@@ -96,7 +102,7 @@ private:
 
 class TSqliteBackend : public TDbBackend {
 public:
-    TSqliteBackend(const std::string& path, bool readOnly) {
+    TSqliteBackend(const std::string& path, bool readOnly, int timeoutSeconds) {
         // Never creates a file: a mistyped path must not yield an empty database.
         const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr);
@@ -106,7 +112,7 @@ public:
             FDb = nullptr;
             throw Exception(message + " (\"" + path + "\")");
         }
-        sqlite3_busy_timeout(FDb, 5000);
+        sqlite3_busy_timeout(FDb, timeoutSeconds > 0 ? timeoutSeconds * 1000 : 5000);
         // SQLite reads the file lazily; a file that is no database should fail the open.
         char* error = nullptr;
         if (sqlite3_exec(FDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error) != SQLITE_OK) {
@@ -117,31 +123,40 @@ public:
             throw Exception(message + " (\"" + path + "\")");
         }
     }
-    ~TSqliteBackend() override { sqlite3_close_v2(FDb); }
+    ~TSqliteBackend() override {
+        FPrepared.clear();
+        sqlite3_close_v2(FDb);
+    }
 
     void Execute(const std::string& commandText) override {
         char* error = nullptr;
         if (sqlite3_exec(FDb, commandText.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             std::string message = error ? error : sqlite3_errmsg(FDb);
             sqlite3_free(error);
-            throw Exception(message);
+            Fail(FDb, message);
         }
     }
+    // A statement run many times (each sighting of a sweep) is prepared once: the prepared
+    // statements are kept by their text, a few dozen at most.
     int64_t ExecuteParams(const std::string& sql, const TDbParams& params) override {
-        sqlite3_stmt* raw = nullptr;
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
-        const std::unique_ptr<sqlite3_stmt, TStmtFinalize> stmt(raw);
-        if (rc != SQLITE_OK)
-            throw Exception(sqlite3_errmsg(FDb));
-        BindParams(FDb, stmt.get(), params);
-        if (!stmt)
+        sqlite3_stmt* stmt = Prepared(sql);
+        if (!stmt) { // only blanks or comments
+            BindParams(FDb, stmt, params);
             return 0;
+        }
+        struct TResetAfter {
+            sqlite3_stmt* Stmt;
+            ~TResetAfter() {
+                sqlite3_reset(Stmt);
+                sqlite3_clear_bindings(Stmt);
+            }
+        } resetAfter{stmt};
+        BindParams(FDb, stmt, params);
         int step = SQLITE_ROW;
         while (step == SQLITE_ROW)
-            step = sqlite3_step(stmt.get());
+            step = sqlite3_step(stmt);
         if (step != SQLITE_DONE)
-            throw Exception(sqlite3_errmsg(FDb));
+            Fail(FDb, sqlite3_errmsg(FDb));
         return sqlite3_changes64(FDb);
     }
     std::unique_ptr<TDbCursor> Query(const std::string& sql, const TDbParams& params) override {
@@ -158,13 +173,30 @@ public:
     TSqlDialect Dialect() const override { return TSqlDialect::Pipes; }
 
 private:
+    sqlite3_stmt* Prepared(const std::string& sql) {
+        if (const auto found = FPrepared.find(sql); found != FPrepared.end())
+            return found->second.get();
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+        std::unique_ptr<sqlite3_stmt, TStmtFinalize> stmt(raw);
+        if (rc != SQLITE_OK)
+            Fail(FDb, sqlite3_errmsg(FDb));
+        if (!stmt)
+            return nullptr;
+        if (FPrepared.size() >= 32)
+            FPrepared.clear();
+        return FPrepared.emplace(sql, std::move(stmt)).first->second.get();
+    }
+
     sqlite3* FDb = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, TStmtFinalize>> FPrepared;
 };
 
 } // namespace
 
-std::shared_ptr<TDbBackend> OpenSqliteBackend(const std::string& path, bool readOnly) {
-    return std::make_shared<TSqliteBackend>(path, readOnly);
+std::shared_ptr<TDbBackend> OpenSqliteBackend(const std::string& path, bool readOnly, int timeoutSeconds) {
+    return std::make_shared<TSqliteBackend>(path, readOnly, timeoutSeconds);
 }
 
 } // namespace vt

@@ -6,8 +6,10 @@
 
 namespace vt {
 
-std::shared_ptr<TDbBackend> OpenSqliteBackend(const std::string& path, bool /*readOnly*/) {
-    return OpenOdbcBackend("DRIVER={SQLite3 ODBC Driver};DATABASE=" + OdbcValue(path) + ";NoCreat=1;");
+std::shared_ptr<TDbBackend> OpenSqliteBackend(const std::string& path, bool /*readOnly*/,
+                                              int timeoutSeconds) {
+    return OpenOdbcBackend("DRIVER={SQLite3 ODBC Driver};DATABASE=" + OdbcValue(path) + ";NoCreat=1;",
+                           timeoutSeconds);
 }
 
 } // namespace vt
