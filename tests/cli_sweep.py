@@ -159,14 +159,14 @@ class OtherFormats(unittest.TestCase):
             router = os.path.join(folder, "router.snmprec")
             with open(router, "w") as f:
                 f.write("1.3.6.1.2.1.1.5.0|4|router\n1.3.6.1.2.1.4.22.1.2.40.10.77.0.3|4x|005056000e03\n")
-            agent = subprocess.Popen([AGENT, "--community", "lantor", f"127.0.1.50={router}"],
+            agent = subprocess.Popen([AGENT, "--community", "lantor", f"127.0.1.60={router}"],
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             try:
                 for line in agent.stdout:
                     if line.startswith("ready"):
                         break
                 # 10.20.14.3 comes from the core's own ARP table.
-                for args, ips in ((["--arp-from", "127.0.1.50"], ["10.20.14.3", "10.77.0.3"]), ([], ["10.20.14.3"])):
+                for args, ips in ((["--arp-from", "127.0.1.60"], ["10.20.14.3", "10.77.0.3"]), ([], ["10.20.14.3"])):
                     with self.subTest(args=args):
                         r = sweep("127.0.1.1", "--allow", "127.0.1.0/24", "--vlan-timeout", "300", "--format",
                                   "json", *args)
