@@ -246,8 +246,8 @@ TEST_F(SweepRun, CancelStopsAWalkInFlightWithinItsTimeOut) {
     Agents.at("127.0.1.1")->SetFault(TAgentFault::Silent);
     TRecordingSink sink;
     TSweepOptions options = Options("127.0.0.0/8", 3, 1);
-    options.TimeoutMs = timeoutMs;
-    options.Retries = 2;
+    options.Query.TimeoutMs = timeoutMs;
+    options.Query.Retries = 2;
     TSweep sweep(options);
     std::thread canceller([&] {
         while (Agents.at("127.0.1.1")->RequestCount() == 0)

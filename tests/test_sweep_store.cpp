@@ -290,8 +290,8 @@ TEST_P(SweepStoreLost, SwitchesStoredBeforeTheServerWentAreKept) {
     o.Seed = "127.0.1.1";
     o.Allowed.Add(ParsePrefix("127.0.0.0/8"));
     o.Parallel = 1; // one switch at a time: the server goes between two of them
-    o.TimeoutMs = 150;
-    o.Retries = 1;
+    o.Query.TimeoutMs = 150;
+    o.Query.Retries = 1;
 
     TSightingStore store;
     store.Open(udl);
@@ -363,8 +363,8 @@ TEST(SweepStoreSink, ASightingIsSeenWhenItsSwitchWasRead) {
     TSweepOptions o;
     o.Seed = "127.0.1.1";
     o.Allowed.Add(ParsePrefix("127.0.0.0/8"));
-    o.TimeoutMs = 1100;
-    o.Retries = 0;
+    o.Query.TimeoutMs = 1100;
+    o.Query.Retries = 0;
     const TSweepResult result = TSweep(o).Run(&sink);
     ASSERT_TRUE(sink.Errors.empty()) << sink.Errors.front();
 
@@ -518,8 +518,8 @@ TEST(SweepStoreFrozen, AServerThatStopsAnsweringStopsTheSweepInsteadOfHangingIt)
     o.Seed = "127.0.1.1";
     o.Allowed.Add(ParsePrefix("127.0.0.0/8"));
     o.Parallel = 1;
-    o.TimeoutMs = 150;
-    o.Retries = 1;
+    o.Query.TimeoutMs = 150;
+    o.Query.Retries = 1;
     TSweepResult result;
     {
         TFreezeSink sink(*store, proxy, 2);

@@ -543,8 +543,8 @@ private slots:
         TBoxRecorder boxes;
         auto form = Start();
         form->OnConfigureSweep = [](TSweepOptions& o) {
-            o.TimeoutMs = 20000; // a run that waited it out would fail the test's own time limit
-            o.Retries = 2;
+            o.Query.TimeoutMs = 20000; // a run that waited it out would fail the test's own time limit
+            o.Query.Retries = 2;
         };
         // access-4 never answers: dist-2, which asks it for its port's MAC, stays in flight.
         TTestAgent* silent = nullptr;
