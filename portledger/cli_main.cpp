@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -345,6 +346,10 @@ int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& en
             return 1;
         }
         return sink.Errors.empty() ? 0 : 1;
+    } catch (const std::system_error& e) {
+        // The store's own thread, or the sweep's, could not start: not a store error.
+        std::cerr << "portledger-cli: The sweep could not start a thread: " << e.what() << "\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "portledger-cli: " << store.ErrorText(e) << "\n";
         return 1;

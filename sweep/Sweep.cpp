@@ -231,7 +231,12 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
     }
 
     // The vendor registry loads while the switches are queried, not after a stop.
-    std::thread vendors([] { TVendorRegistry::Installed(); });
+    std::thread vendors;
+    try {
+        vendors = std::thread([] { TVendorRegistry::Installed(); });
+    } catch (const std::system_error&) {
+        // Then it loads when the rows first need it.
+    }
     TState state;
     state.Queue(FOptions.Seed, 0);
     state.Report(FOptions);
@@ -248,7 +253,8 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
         }
     for (auto& w : workers)
         w.join();
-    vendors.join();
+    if (vendors.joinable())
+        vendors.join();
     if (!threadError.empty())
         throw ESweep("The sweep could not start a thread: " + threadError);
 
