@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,15 @@ private:
 
 // ---- RFC 4180 records, "\n" between records ----
 
+// What a CSV cell holds for a text: a text a spreadsheet would run as a formula gets a leading
+// apostrophe; a plain number does not.
+std::string CsvCellOf(const std::string& text) {
+    static const std::regex number("[+-]?[0-9]+(\\.[0-9]+)?");
+    const bool formula = !text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos &&
+                         !std::regex_match(text, number);
+    return formula ? "'" + text : text;
+}
+
 std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
     std::vector<std::vector<std::string>> records;
     std::vector<std::string> fields;
@@ -301,13 +311,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(line < records.size() && records[line].size() == TreeColumnCount);
         for (int c = 0; c < TreeColumnCount; ++c)
             Check(records[line][static_cast<std::size_t>(c)] ==
-                  DisplayText(row.CellText(static_cast<TTreeColumn>(c))));
+                  CsvCellOf(DisplayText(row.CellText(static_cast<TTreeColumn>(c)))));
         ++line;
         for (const TTreeChildRow& child : row.Children) {
             Check(line < records.size() && records[line].size() == TreeColumnCount);
             for (int c = 0; c < TreeColumnCount; ++c)
                 Check(records[line][static_cast<std::size_t>(c)] ==
-                      DisplayText(ChildCellText(child, static_cast<TTreeColumn>(c))));
+                      CsvCellOf(DisplayText(ChildCellText(child, static_cast<TTreeColumn>(c)))));
             ++line;
         }
     }
