@@ -510,8 +510,9 @@ TEST(SweepStoreFrozen, AServerThatStopsAnsweringStopsTheSweepInsteadOfHangingIt)
     dbtest::TTempDir dir;
     const std::string udl = dir / "store.udl";
     dbtest::WriteUdl(udl, door.ConnectionString(db.Name()));
-    // Left to the call that hangs: it may come back after this test.
-    auto* store = new TSightingStore;
+    // Left to the call that hangs: it may come back after this test. Held from a static, it is
+    // still reachable at exit, as the program's own abandoned store is.
+    static TSightingStore* const store = new TSightingStore;
     store->SetTimeoutSeconds(1);
     store->Open(udl);
     TSweepOptions o;
