@@ -637,6 +637,25 @@ TEST(TestAgentV2c, LargeBulkAnswersFitADatagram) {
               (std::vector<std::string>{"1.3.6.1.2.1.31.1.1.1.6.1 = 18446744073709551615"}));
 }
 
+// A socket bound to host that reads nothing and answers nothing: an agent that stays silent.
+struct TSilentSocket {
+    explicit TSilentSocket(const char* host) : Handle(socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, host, &a.sin_addr);
+        if (Handle == testsock::NoHandle || bind(Handle, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw vt::Exception(std::string("cannot bind a silent socket on ") + host);
+        socklen_t len = sizeof a;
+        getsockname(Handle, reinterpret_cast<sockaddr*>(&a), &len);
+        Port = ntohs(a.sin_port);
+    }
+    ~TSilentSocket() { testsock::Close(Handle); }
+    TSilentSocket(const TSilentSocket&) = delete;
+    TSilentSocket& operator=(const TSilentSocket&) = delete;
+    testsock::THandle Handle;
+    int Port = 0;
+};
+
 // A v2c or v3 request that gets no answer raises what a v1 GetNext raises, with the fields
 // a run's advice is made from: refused at once, or how many tries of how long.
 struct TNoAnswerCase {
@@ -649,15 +668,8 @@ class NoAnswerTest : public testing::TestWithParam<TNoAnswerCase> {};
 
 TEST_P(NoAnswerTest, RaisesNoAnswerWithTriesAndWait) {
     const char* const host = "127.0.0.44";
-    const testsock::THandle sink = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_NE(sink, testsock::NoHandle);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, host, &a.sin_addr);
-    ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
-    const int bound = ntohs(a.sin_port);
+    const TSilentSocket sink(host);
+    const int bound = sink.Port;
     TvtSNMP transport;
     transport.SetTimeout(40);
     transport.SetRetries(2);
@@ -681,7 +693,6 @@ TEST_P(NoAnswerTest, RaisesNoAnswerWithTriesAndWait) {
                               : "Error, setting for number of retries reached.";
         EXPECT_EQ(std::string(e.what()).rfind(start, 0), 0u) << e.what();
     }
-    testsock::Close(sink);
 }
 
 // ---- answers that break the encoding rules --------------------------------------------------
@@ -823,18 +834,11 @@ class SilentCostTest : public testing::TestWithParam<TSnmpVersion> {};
 // times the time-out, not a second wait per try (that would take 1.8 s here).
 TEST_P(SilentCostTest, SilentAgentCostsTriesTimesTheTimeOut) {
     const char* const host = "127.0.0.44";
-    const testsock::THandle sink = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_NE(sink, testsock::NoHandle);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, host, &a.sin_addr);
-    ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(sink, reinterpret_cast<sockaddr*>(&a), &len);
+    const TSilentSocket sink(host);
     TvtSNMP transport;
     transport.SetTimeout(300);
     transport.SetRetries(2);
-    transport.SetPort(ntohs(a.sin_port));
+    transport.SetPort(sink.Port);
     TSnmpClient client(transport);
     TSnmpCredentials credentials;
     credentials.Version = GetParam();
@@ -848,7 +852,6 @@ TEST_P(SilentCostTest, SilentAgentCostsTriesTimesTheTimeOut) {
             .count();
     EXPECT_GE(elapsed, 810); // the waits count whole milliseconds
     EXPECT_LT(elapsed, 1350);
-    testsock::Close(sink);
 }
 
 INSTANTIATE_TEST_SUITE_P(Client, SilentCostTest,
