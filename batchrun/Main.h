@@ -2,8 +2,8 @@
 // TfrmMain: Batchrun's one window. The user names a UDL file and an SQL script; "Kör script"
 // sends the whole script to that database as one command.
 #include "platform/database/Database.h"
-#include "shared/vtParameters.h"
-#include "shared/vtVerInfo.h"
+#include "platform/vtParameters.h"
+#include "platform/vtVerInfo.h"
 
 #include <QMainWindow>
 #include <QMessageBox>

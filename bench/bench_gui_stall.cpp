@@ -6,8 +6,8 @@
 //   scripts/netns-run build/bench/bench_gui_stall RUNS LARGEDIR     bench/make-large-switch.py LARGEDIR
 #include "tests/MainFormFixture.h"
 
+#include "gui/ResultTree.h"
 #include "platform/ProcessInfo.h"
-#include "portledger/ResultTree.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // Inventory at scale: loading 100,000 adapter rows from SQLite, and 10,000 name lookups through
 // the index beside the plain first-match walk over the same list.
-#include "portledger/Inventory.h"
+#include "app/Inventory.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

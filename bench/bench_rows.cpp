@@ -1,7 +1,7 @@
 // BuildTreeRows for a 52-port switch with 10,000 learnt MACs (5,000 on the uplinks, the rest
 // spread over the access ports), with and without an inventory lookup, and the json output.
-#include "discovery/TreeRows.h"
-#include "portledger/CliFormat.h"
+#include "app/TreeRows.h"
+#include "cli/CliFormat.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,8 +12,8 @@
 // setups take turns, so that a busy machine slows them alike.
 //   build/bench/bench_startup [RUNS]
 #include "discovery/VendorRegistry.h"
-#include "portledger/Main.h"
-#include "portledger/Program.h"
+#include "gui/Main.h"
+#include "gui/Program.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,5 +1,5 @@
 // BuildTree for a switch with 1,000 port rows and 10,000 child rows, repainting suspended.
-#include "portledger/ResultTree.h"
+#include "gui/ResultTree.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
-#include "shared/vtUtils.h"
+#include "platform/vtUtils.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "discovery/Walker.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
-#include "shared/vtUtils.h"
+#include "platform/vtUtils.h"
 
 #include <cstdio>
 #include <limits>

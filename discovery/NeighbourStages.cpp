@@ -9,8 +9,8 @@
 #include "discovery/Walker.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
-#include "shared/HostAddress.h"
-#include "shared/vtUtils.h"
+#include "platform/HostAddress.h"
+#include "platform/vtUtils.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "discovery/RunLog.h"
 #include "discovery/Walker.h"
 #include "platform/Convert.h"
-#include "shared/vtUtils.h"
+#include "platform/vtUtils.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #include "discovery/RunLog.h"
 
-#include "shared/vtDirs.h"
-#include "shared/vtUtils.h"
+#include "platform/vtDirs.h"
+#include "platform/vtUtils.h"
 
 #include <fstream>
 

@@ -1,7 +1,7 @@
 #include "discovery/SnmpWalker.h"
 
 #include "platform/Exceptions.h"
-#include "shared/HostAddress.h"
+#include "platform/HostAddress.h"
 #include "snmp/SnmpClient.h"
 #include "snmp/vtSNMPLib.h"
 

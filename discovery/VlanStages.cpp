@@ -6,7 +6,7 @@
 #include "discovery/RunLog.h"
 #include "discovery/Walker.h"
 #include "platform/Convert.h"
-#include "shared/vtUtils.h"
+#include "platform/vtUtils.h"
 
 namespace {
 

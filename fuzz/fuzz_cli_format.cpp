@@ -1,7 +1,7 @@
 // The CLI's JSON and CSV output of rows whose texts come from an agent (any bytes). The JSON
 // reads back, by a strict reader, to the same cell texts, and the CSV splits back to the same
 // fields, one record per row and child.
-#include "portledger/CliFormat.h"
+#include "cli/CliFormat.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // fails only with ECliUsage, a used address and community are trimmed, a v3 level's
 // passphrases are long enough, and the options written back as a command line parse to the
 // same options.
+#include "cli/CliOptions.h"
 #include "platform/TextList.h"
-#include "portledger/CliOptions.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // TvtParameters on arbitrary texts: parsing never fails, entries are trimmed single lines,
 // ReadCommandLine drops exactly the first entry, and the canonical form parses back to the
 // same non-empty entries.
-#include "shared/vtParameters.h"
+#include "platform/vtParameters.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 # platform_verinfo: the version-information service (VS_VERSIONINFO in PE resources and in our
 # ELF section) and the writer behind mkverinfo, the build-time generator of that section.
 add_library(platform_verinfo STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/vtVerInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnsiText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LanguageNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VersionImage.cpp

@@ -3,7 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/database/ConnectionString.h"
 #include "platform/database/Providers.h"
-#include "shared/vtDirs.h"
+#include "platform/vtDirs.h"
 #include "store/StoreSchema.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "sweep/NeighbourRule.h"
 
-#include "shared/HostAddress.h"
+#include "platform/HostAddress.h"
 #include "sweep/Sweep.h"
 #include "sweep/SwitchRun.h"
 

@@ -1,6 +1,6 @@
 #include "sweep/Prefixes.h"
 
-#include "shared/HostAddress.h"
+#include "platform/HostAddress.h"
 
 #include <charconv>
 

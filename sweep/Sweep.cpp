@@ -1,7 +1,7 @@
 #include "sweep/Sweep.h"
 
 #include "discovery/VendorRegistry.h"
-#include "shared/HostAddress.h"
+#include "platform/HostAddress.h"
 #include "sweep/NeighbourRule.h"
 #include "sweep/Placement.h"
 #include "sweep/SweepSink.h"

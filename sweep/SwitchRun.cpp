@@ -6,8 +6,8 @@
 #include "discovery/SwitchQuery.h"
 #include "discovery/Walker.h"
 #include "platform/Convert.h"
-#include "shared/vtDirs.h"
-#include "shared/vtUtils.h"
+#include "platform/vtDirs.h"
+#include "platform/vtUtils.h"
 #include "sweep/Sweep.h"
 
 #include <filesystem>

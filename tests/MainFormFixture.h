@@ -3,7 +3,7 @@
 // worker right after WM_INTERFACES_READY until the window has handled it, agents for the test
 // switch and its neighbour, settings in a private folder, and a recorder of message boxes.
 #include "discovery/SNMPThread.h"
-#include "portledger/Main.h"
+#include "gui/Main.h"
 #include "shared/vtDialogs.h"
 #include "tools/TestAgent.h"
 

@@ -13,7 +13,7 @@ target_compile_definitions(db_test_support PRIVATE PL_SCRIPTED_ODBC_DRIVER="$<TA
 # Connection strings, UDL files and the provider table: no database, so the Windows build runs it too.
 pl_gtest(test_udl SOURCES test_udl.cpp LIBS platform_db)
 pl_gtest(test_database SOURCES test_database.cpp LIBS db_test_support platform_db)
-pl_gtest(test_inventory SOURCES test_inventory.cpp LIBS db_test_support portledger_core)
+pl_gtest(test_inventory SOURCES test_inventory.cpp LIBS db_test_support app)
 
 # portledger-cli with the demo inventory on the demo switch, inside a private network namespace.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -5,7 +5,7 @@ pl_gtest(test_discovery_model SOURCES test_discovery_model.cpp LIBS discovery)
 pl_gtest(test_discovery_conversions SOURCES test_discovery_conversions.cpp LIBS discovery)
 pl_gtest(test_discovery_advice SOURCES test_discovery_advice.cpp LIBS discovery)
 
-pl_gtest(test_discovery_stages SOURCES test_discovery_stages.cpp LIBS discovery testagent)
+pl_gtest(test_discovery_stages SOURCES test_discovery_stages.cpp LIBS app testagent)
 target_compile_definitions(test_discovery_stages PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
 
 pl_gtest(test_discovery_run NETNS DISCOVERY_TIMEOUT 30 SOURCES test_discovery_run.cpp LIBS discovery testagent)

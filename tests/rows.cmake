@@ -1,7 +1,7 @@
 # Helpers, start parameters and the row builder.
-pl_gtest(test_parameters SOURCES test_parameters.cpp LIBS shared)
-pl_gtest(test_helpers SOURCES test_helpers.cpp LIBS shared)
-pl_gtest(test_treerows SOURCES test_treerows.cpp LIBS discovery)
+pl_gtest(test_parameters SOURCES test_parameters.cpp LIBS platform)
+pl_gtest(test_helpers SOURCES test_helpers.cpp LIBS platform)
+pl_gtest(test_treerows SOURCES test_treerows.cpp LIBS app)
 pl_gtest(test_cli_format SOURCES test_cli_format.cpp LIBS portledger_cli)
 
 # portledger-cli end to end against the demo switch and a fixture, served by snmp-test-agent on

@@ -9,7 +9,7 @@ target_compile_definitions(test_sweep_run PRIVATE PL_SWEEP_DATA="${PL_TEST_DATA_
 # Two sweeps of it at once into one store of sightings, SQLite and PostgreSQL: inside the
 # namespace, the PostgreSQL server that scripts/run-ctest starts is reached over its socket.
 pl_gtest(test_sweep_store NETNS DISCOVERY_TIMEOUT 30 SOURCES test_sweep_store.cpp
-         LIBS sweep store db_test_support testagent Threads::Threads)
+         LIBS app store db_test_support testagent Threads::Threads)
 target_compile_definitions(test_sweep_store PRIVATE PL_SWEEP_DATA="${PL_TEST_DATA_DIR}/sweep")
 
 # portledger-cli sweep end to end against the fixture network served by snmp-test-agent, with

@@ -1,5 +1,5 @@
 // portledger-cli find over a small store: each format, the exit statuses, and usage errors.
-#include "portledger/CliFind.h"
+#include "cli/CliFind.h"
 #include "tests/DbTestSupport.h"
 #include "tests/TestNames.h"
 

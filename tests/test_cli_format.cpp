@@ -1,9 +1,9 @@
 // portledger-cli's option parser and the escaping of its json and csv output.
-#include "portledger/CliFind.h"
-#include "portledger/CliFormat.h"
-#include "portledger/CliOptions.h"
-#include "portledger/CliSweep.h"
-#include "shared/HostAddress.h"
+#include "cli/CliFind.h"
+#include "cli/CliFormat.h"
+#include "cli/CliOptions.h"
+#include "cli/CliSweep.h"
+#include "platform/HostAddress.h"
 
 #include "tests/TestNames.h"
 

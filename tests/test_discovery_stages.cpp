@@ -1,10 +1,10 @@
 // The discovery stages driven through the walker interface from in-memory tables: no socket,
 // no time-out. Whole runs over UDP are in test_discovery_run.cpp.
+#include "app/TreeRows.h"
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
 #include "discovery/SnmpWalker.h"
 #include "discovery/Stages.h"
-#include "discovery/TreeRows.h"
 #include "discovery/Walker.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageTarget.h"

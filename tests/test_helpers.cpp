@@ -1,7 +1,7 @@
 // Directory and string helpers.
 #include "platform/ProcessInfo.h"
-#include "shared/vtDirs.h"
-#include "shared/vtUtils.h"
+#include "platform/vtDirs.h"
+#include "platform/vtUtils.h"
 
 #include "tests/TestNames.h"
 

@@ -1,7 +1,7 @@
 // The inventory: connect from the UDL file, load the adapter rows, look names up.
+#include "app/Inventory.h"
 #include "platform/Exceptions.h"
-#include "portledger/Inventory.h"
-#include "shared/vtDirs.h"
+#include "platform/vtDirs.h"
 #include "tests/DbTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // test agents on 127.0.0.21/22:161, so this runs inside a private network namespace.
 #include "MainFormFixture.h"
 
-#include "discovery/TreeRows.h"
+#include "app/TreeRows.h"
+#include "gui/ResultTree.h"
+#include "gui/ResultTreeColumns.h"
+#include "gui/SearchAnimation.h"
 #include "platform/ProcessInfo.h"
-#include "portledger/ResultTree.h"
-#include "portledger/ResultTreeColumns.h"
-#include "portledger/SearchAnimation.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // command line rebuilt from argv.
 #include "platform/ProcessInfo.h"
 #include "platform/TextList.h"
-#include "shared/vtParameters.h"
+#include "platform/vtParameters.h"
 
 #include "tests/TestNames.h"
 

@@ -4,10 +4,10 @@
 // 127.0.0.x addresses where nothing answers.
 #include "MainFormFixture.h"
 
+#include "gui/ResultTree.h"
+#include "gui/SnmpDialog.h"
+#include "gui/SnmpKeyring.h"
 #include "platform/ProcessInfo.h"
-#include "portledger/ResultTree.h"
-#include "portledger/SnmpDialog.h"
-#include "portledger/SnmpKeyring.h"
 
 #include <QCheckBox>
 #include <QComboBox>

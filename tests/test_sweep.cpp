@@ -1,6 +1,6 @@
 // The parts of a sweep that need no network: allowed prefixes, the capability bits that make
 // a port an uplink, and the placement of devices on edge ports.
-#include "shared/HostAddress.h"
+#include "platform/HostAddress.h"
 #include "sweep/NeighbourRule.h"
 #include "sweep/Placement.h"
 #include "sweep/Prefixes.h"

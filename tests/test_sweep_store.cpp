@@ -4,9 +4,9 @@
 // namespace). The sweeps share switches, places and devices:
 //   A: seed core .1, allowed 127.0.1.0/30: core, dist-1, dist-2; the hosts behind dist's uplinks.
 //   B: seed dist-2 .3, allowed 127.0.0.0/8: every switch, the dead one too; hosts on their edges.
+#include "app/SweepStore.h"
 #include "store/SightingStore.h"
 #include "sweep/Sweep.h"
-#include "sweep/SweepStore.h"
 #include "tests/DbTestSupport.h"
 #include "tools/TestAgent.h"
 

@@ -4,12 +4,12 @@
 // namespace; the sightings go to a SQLite store in a temporary folder.
 #include "MainFormFixture.h"
 
-#include "discovery/TreeRows.h"
-#include "portledger/CliOptions.h"
-#include "portledger/FindPanel.h"
-#include "portledger/ResultTree.h"
-#include "portledger/SweepDialog.h"
-#include "portledger/SweepPanel.h"
+#include "app/TreeRows.h"
+#include "cli/CliOptions.h"
+#include "gui/FindPanel.h"
+#include "gui/ResultTree.h"
+#include "gui/SweepDialog.h"
+#include "gui/SweepPanel.h"
 #include "store/SightingStore.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The result tree widget: rows from hand-made result lists through the row builder.
 #include "discovery/VendorRegistry.h"
-#include "portledger/ResultTree.h"
-#include "portledger/StatusImages.h"
-#include "portledger/TextWidths.h"
+#include "gui/ResultTree.h"
+#include "gui/StatusImages.h"
+#include "gui/TextWidths.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

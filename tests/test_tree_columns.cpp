@@ -1,7 +1,7 @@
 // The result tree widget: columns, column menu, layout store, band header and hints.
-#include "portledger/BandHeader.h"
-#include "portledger/ResultTree.h"
-#include "portledger/ResultTreeColumns.h"
+#include "gui/BandHeader.h"
+#include "gui/ResultTree.h"
+#include "gui/ResultTreeColumns.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // The row builder: device-band cases, virtual ports, speeds and the value-text tables.
-#include "discovery/TreeRows.h"
+#include "app/TreeRows.h"
 
 #include "tests/TestNames.h"
 

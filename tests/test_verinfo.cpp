@@ -1,7 +1,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/VersionInfo.h"
 #include "platform/VersionInfoWriter.h"
-#include "shared/vtVerInfo.h"
+#include "platform/vtVerInfo.h"
 
 #include "tests/TestNames.h"
 

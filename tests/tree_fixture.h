@@ -1,7 +1,7 @@
 #pragma once
 // Hand-made result lists for the result tree tests: six ports covering the device-band cases
 // and two interfaces without a bridge port, plus a small inventory.
-#include "discovery/TreeRows.h"
+#include "app/TreeRows.h"
 
 #include <QString>
 

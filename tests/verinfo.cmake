@@ -1,6 +1,6 @@
 # Version information: the service over real PE files made here with mingw-w64's windres, and
 # over this test program's own ELF version section.
-pl_gtest(test_verinfo SOURCES test_verinfo.cpp LIBS shared platform_verinfo)
+pl_gtest(test_verinfo SOURCES test_verinfo.cpp LIBS platform_verinfo)
 pl_add_version_resource(test_verinfo
   FILE_DESCRIPTION "Version information tests"
   ORIGINAL_FILENAME "test_verinfo"

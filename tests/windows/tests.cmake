@@ -23,8 +23,8 @@ target_compile_definitions(test_discovery_run PRIVATE PL_DISCOVERY_DATA="${PL_TE
 # UDL files, connection strings and the provider table with the Windows drivers.
 pl_gtest(test_udl SOURCES ${PL_TESTS}/test_udl.cpp LIBS platform_db)
 
-pl_gtest(test_parameters SOURCES ${PL_TESTS}/test_parameters.cpp LIBS shared)
-pl_gtest(test_helpers SOURCES ${PL_TESTS}/test_helpers.cpp LIBS shared)
+pl_gtest(test_parameters SOURCES ${PL_TESTS}/test_parameters.cpp LIBS platform)
+pl_gtest(test_helpers SOURCES ${PL_TESTS}/test_helpers.cpp LIBS platform)
 pl_gtest(test_treerows SOURCES ${PL_TESTS}/test_treerows.cpp LIBS discovery)
 pl_gtest(test_cli_format SOURCES ${PL_TESTS}/test_cli_format.cpp LIBS portledger_cli)
 
@@ -59,7 +59,7 @@ if(PL_LINUX_BUILD_DIR)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME cli_same_json
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run ${Python3_EXECUTABLE}
-                   ${CMAKE_CURRENT_LIST_DIR}/cli_same_json.py ${PL_LINUX_BUILD_DIR}/portledger/portledger-cli
+                   ${CMAKE_CURRENT_LIST_DIR}/cli_same_json.py ${PL_LINUX_BUILD_DIR}/cli/portledger-cli
                    $<TARGET_FILE:portledger-cli> ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine
                    ${PL_LINUX_BUILD_DIR}/tools/snmp-test-agent ${CMAKE_SOURCE_DIR}/tools/demo ${PL_RECORDINGS_DIR})
   set_tests_properties(cli_same_json PROPERTIES TIMEOUT 300)

@@ -1,9 +1,9 @@
 // portledger-snapshot: Portledger as shipped, plus a hook for scripted runs (scripts/demo without
 // a display, the program's end-to-end test) that saves the window as the PNG named by
 // $PORTLEDGER_SNAPSHOT after the first query and quits. Not part of the shipped program.
-#include "portledger/Main.h"
-#include "portledger/Program.h"
-#include "portledger/ResultTree.h"
+#include "gui/Main.h"
+#include "gui/Program.h"
+#include "gui/ResultTree.h"
 #include "shared/vtDialogs.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 // snmp-dialog-snapshot: Portledger's window with its SNMP dialog open over it, filled in for a
 // v3 query, saved as the PNG named by $PORTLEDGER_SNAPSHOT (the README's picture, taken under
 // Xvfb). Not part of the shipped program. The passphrases shown are dots of a made-up text.
-#include "portledger/Main.h"
-#include "portledger/Program.h"
-#include "portledger/SnmpDialog.h"
+#include "gui/Main.h"
+#include "gui/Program.h"
+#include "gui/SnmpDialog.h"
 #include "shared/vtDialogs.h"
 
 #include <QAbstractButton>

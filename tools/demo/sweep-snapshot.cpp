@@ -4,12 +4,12 @@
 // laptop and opens its newest place, then saves the window as the PNG named by
 // $PORTLEDGER_SNAPSHOT and quits. Run it inside a private network namespace (scripts/netns-run);
 // the sightings go to the store named by $PORTLEDGER_STORE (a UDL file). Not shipped.
-#include "portledger/FindPanel.h"
-#include "portledger/Main.h"
-#include "portledger/Program.h"
-#include "portledger/ResultTree.h"
-#include "portledger/SweepDialog.h"
-#include "portledger/SweepPanel.h"
+#include "gui/FindPanel.h"
+#include "gui/Main.h"
+#include "gui/Program.h"
+#include "gui/ResultTree.h"
+#include "gui/SweepDialog.h"
+#include "gui/SweepPanel.h"
 #include "shared/vtDialogs.h"
 #include "store/SightingStore.h"
 #include "tools/TestAgent.h"

@@ -1,0 +1,366 @@
+#include "app/TreeRows.h"
+
+#include "discovery/Conversions.h"
+
+#include <mutex>
+
+namespace {
+
+using C = TTreeColumn;
+using K = TCellKind;
+using A = TCellAlign;
+
+const std::vector<TTreeColumnInfo> kColumns = {
+    {C::SwitchPort, "Port", K::Text, A::Right},
+    {C::SwitchIfName, "Interface name", K::Text, A::Left},
+    {C::SwitchVLAN, "VLAN", K::Text, A::Left},
+    {C::SwitchIfIndex, "Interface index", K::Text, A::Right},
+    {C::SwitchMACAddress, "MAC address", K::Text, A::Center},
+    {C::SwitchType, "Type", K::Text, A::Left},
+    {C::SwitchSpeed, "Speed (mbit/s)", K::Text, A::Right},
+    {C::SwitchDuplex, "Duplex", K::Text, A::Left},
+    {C::SwitchAdminStatus, "Admin. status", K::StatusImage, A::Center},
+    {C::SwitchOperStatus, "Oper. status", K::StatusImage, A::Center},
+    {C::DeviceName, "Device name", K::Text, A::Left},
+    {C::DeviceMACAddress, "MAC address", K::Text, A::Center},
+    {C::DeviceVendor, "Vendor", K::Text, A::Left},
+    {C::DeviceIP, "IP", K::Text, A::Left},
+    {C::DevicePort, "Port", K::Text, A::Right},
+    {C::DeviceCDP, "CDP", K::CheckBox, A::Default},
+    {C::DeviceLLDP, "LLDP", K::CheckBox, A::Default},
+};
+
+std::string Lookup(const TLookupDeviceName& lookup, const std::string& mac) {
+    return lookup ? lookup(mac) : std::string();
+}
+
+const char* BoolText(bool value) {
+    return value ? "true" : "false";
+}
+
+// Names and ports as reported may be raw octets; an LLDP neighbour without a system name or
+// port description is known by its chassis id or port id.
+std::string NeighbourNameText(const TRemotePortEntry& r) {
+    if (r.DeviceName.empty() && !r.ChassisId.empty())
+        return LldpIdText(r.ChassisIdSubtype, r.ChassisId, false);
+    return IdentifierText(r.DeviceName);
+}
+
+std::string NeighbourPortText(const TRemotePortEntry& r) {
+    if (r.PortName.empty() && !r.PortId.empty())
+        return LldpIdText(r.PortIdSubtype, r.PortId, true);
+    return IdentifierText(r.PortName);
+}
+
+TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup, const TLookupVendor& vendor,
+                 const TLookupIps& ips) {
+    TTreeRow row;
+    row.Port = std::to_string(e.BridgePort);
+    row.InterfaceIndex = std::to_string(e.IfIndex);
+    row.Vlan = e.VlanName;
+    row.SwitchMacAddress = e.MacAddress;
+    row.Type = InterfaceTypeText(e.IfType);
+    row.Duplex = DuplexText(e.Duplex);
+    row.InterfaceName = e.IfDescr;
+    row.Speed = SpeedText(e.IfSpeed);
+    row.AdminStatus = StatusText(e.AdminStatus);
+    row.OperStatus = StatusText(e.OperStatus);
+
+    const std::size_t n = e.Devices.size();
+    if (e.RemotePort) {
+        // A neighbour hides the learnt MACs of its port.
+        const TRemotePortEntry& r = *e.RemotePort;
+        row.DeviceName = Lookup(lookup, r.MacAddress);
+        if (row.DeviceName.empty())
+            row.DeviceName = NeighbourNameText(r);
+        row.DeviceMacAddress = r.MacAddress;
+        row.DeviceVendor = Lookup(vendor, r.MacAddress);
+        row.Ip = r.IpAddress;
+        row.DevicePort = NeighbourPortText(r);
+        row.Cdp = r.IsCDP;
+        row.Lldp = r.IsLLDP;
+    } else if (n == 1) {
+        row.DeviceName = Lookup(lookup, e.Devices.front());
+        row.DeviceMacAddress = e.Devices.front();
+        row.DeviceVendor = Lookup(vendor, e.Devices.front());
+        row.LearntIp = Lookup(ips, e.Devices.front());
+    } else if (n > 1) {
+        row.DeviceName = SeveralDevicesText(n);
+        row.Children.reserve(n);
+        for (const std::string& mac : e.Devices)
+            row.Children.push_back({Lookup(lookup, mac), mac, Lookup(vendor, mac), Lookup(ips, mac)});
+    }
+    return row;
+}
+
+TTreeRow VirtualRow(const TInterfaceEntry& e) {
+    TTreeRow row;
+    row.IsVirtual = true;
+    row.InterfaceIndex = std::to_string(e.IfIndex);
+    row.SwitchMacAddress = e.MacAddress;
+    row.Type = InterfaceTypeText(e.IfType);
+    row.InterfaceName = e.IfDescr;
+    row.Vlan = e.VlanName;
+    return row;
+}
+
+} // namespace
+
+const std::vector<TTreeColumnInfo>& TreeColumns() {
+    return kColumns;
+}
+
+std::string TTreeRow::ExpandedDeviceName() const {
+    return Children.empty() ? DeviceName : std::string();
+}
+
+std::string TTreeRow::CollapsedDeviceName() const {
+    return Children.empty() ? DeviceName : SeveralDevicesText(Children.size());
+}
+
+std::string TTreeRow::CellText(TTreeColumn column, bool expanded) const {
+    switch (column) {
+    case C::SwitchPort:
+        return Port;
+    case C::SwitchIfName:
+        return InterfaceName;
+    case C::SwitchVLAN:
+        return Vlan;
+    case C::SwitchIfIndex:
+        return InterfaceIndex;
+    case C::SwitchMACAddress:
+        return SwitchMacAddress;
+    case C::SwitchType:
+        return Type;
+    case C::SwitchSpeed:
+        return Speed;
+    case C::SwitchDuplex:
+        return Duplex;
+    case C::SwitchAdminStatus:
+        return AdminStatus;
+    case C::SwitchOperStatus:
+        return OperStatus;
+    case C::DeviceName:
+        return expanded ? ExpandedDeviceName() : CollapsedDeviceName();
+    case C::DeviceMACAddress:
+        return DeviceMacAddress;
+    case C::DeviceVendor:
+        return DeviceVendor;
+    case C::DeviceIP:
+        return IpText();
+    case C::DevicePort:
+        return DevicePort;
+    case C::DeviceCDP:
+        return BoolText(Cdp);
+    case C::DeviceLLDP:
+        return BoolText(Lldp);
+    }
+    return {};
+}
+
+std::string ChildCellText(const TTreeChildRow& child, TTreeColumn column) {
+    switch (column) {
+    case C::DeviceName:
+        return child.DeviceName;
+    case C::DeviceMACAddress:
+        return child.DeviceMacAddress;
+    case C::DeviceVendor:
+        return child.DeviceVendor;
+    case C::DeviceIP:
+        return child.Ip;
+    case C::DeviceCDP:
+    case C::DeviceLLDP:
+        return BoolText(false);
+    default:
+        return {};
+    }
+}
+
+std::string TTreeRow::DisplayCellText(TTreeColumn column, bool expanded) const {
+    return DisplayText(CellText(column, expanded));
+}
+
+std::string DisplayChildCellText(const TTreeChildRow& child, TTreeColumn column) {
+    return DisplayText(ChildCellText(child, column));
+}
+
+std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,
+                                    const TLookupDeviceName& lookupDeviceName,
+                                    const TLookupVendor& lookupVendor, const TLookupIps& lookupIps) {
+    std::vector<TTreeRow> rows;
+    rows.reserve(entries.size());
+    for (const auto& e : entries)
+        if (e && e->BridgePort != -1)
+            rows.push_back(PortRow(*e, lookupDeviceName, lookupVendor, lookupIps));
+    if (showVirtualPorts)
+        for (const auto& e : entries)
+            if (e && e->BridgePort == -1)
+                rows.push_back(VirtualRow(*e));
+    return rows;
+}
+
+std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtualPorts,
+                                    const TLookupDeviceName& lookupDeviceName,
+                                    const TLookupVendor& lookupVendor) {
+    std::lock_guard lock(list.Lock);
+    return BuildTreeRows(list.Items, showVirtualPorts, lookupDeviceName, lookupVendor,
+                         [&list](const std::string& mac) { return ArpIpText(list, mac); });
+}
+
+std::string ArpIpText(const TInterfaceList& list, const std::string& mac) {
+    const auto found = list.ArpIps.find(mac);
+    if (found == list.ArpIps.end())
+        return {};
+    std::string text;
+    for (const auto& ip : found->second)
+        text += (text.empty() ? "" : ", ") + ip;
+    return text;
+}
+
+std::string SeveralDevicesText(std::size_t count) {
+    return "Several devices (" + std::to_string(count) + ")";
+}
+
+std::string DuplexText(int32_t duplex) {
+    switch (duplex) {
+    case 1:
+        return "unknown";
+    case 2:
+        return "half duplex";
+    case 3:
+        return "full duplex";
+    default:
+        return {};
+    }
+}
+
+std::string StatusText(int32_t status) {
+    switch (static_cast<uint32_t>(status)) {
+    case 1:
+        return "up";
+    case 2:
+        return "down";
+    case 3:
+        return "testing";
+    case 5:
+        return "dormant";
+    case 6:
+        return "notPresent";
+    case 7:
+        return "lowerLayerDown";
+    default:
+        return "unknown";
+    }
+}
+
+std::string InterfaceTypeText(int32_t ifType) {
+    switch (ifType) {
+    case 1:
+        return "other";
+    case 2:
+        return "regular1822";
+    case 3:
+        return "hdh1822";
+    case 4:
+        return "ddnX25";
+    case 5:
+        return "rfc877x25";
+    case 6:
+        return "csmacd";
+    case 7:
+        return "iso88023Csmacd";
+    case 32:
+        return "frameRelay";
+    case 37:
+        return "atm";
+    case 53:
+        return "propVirtual";
+    case 62:
+        return "fastEther";
+    case 94:
+        return "adsl";
+    case 142:
+        return "ipForward";
+    case 149:
+        return "atmVirtual";
+    default:
+        return "other";
+    }
+}
+
+std::string SpeedText(int64_t ifSpeed) {
+    return std::to_string(ifSpeed > 0 ? ifSpeed / 1000000 : 0);
+}
+
+bool HasNeighbourIP(const TTreeRow* row) {
+    return row != nullptr && !row->Ip.empty();
+}
+
+int StatusImageIndex(const std::string& statusText, bool operStatusColumn) {
+    static const char* const kItems[] = {"up",      "down",       "testing",       "unknown",
+                                         "dormant", "notPresent", "lowerLayerDown"};
+    const int count = operStatusColumn ? 7 : 4;
+    for (int i = 0; i < count; ++i)
+        if (statusText == kItems[i])
+            return i;
+    return -1;
+}
+
+std::string DisplayText(const std::string& bytes) {
+    // Strict UTF-8 check: no overlong forms, no surrogates, nothing above U+10FFFF.
+    bool valid = true;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n && valid;) {
+        const unsigned char c = s[i];
+        std::size_t len = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1Fu;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0Fu;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07u;
+        } else {
+            valid = false;
+            break;
+        }
+        if (i + len > n) {
+            valid = false;
+            break;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0u) != 0x80u) {
+                valid = false;
+                break;
+            }
+            cp = (cp << 6) | (s[i + k] & 0x3Fu);
+        }
+        if (!valid)
+            break;
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            valid = false;
+        i += len;
+    }
+    if (valid)
+        return bytes;
+    std::string out;
+    out.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Output of portledger-cli: the tree's rows as an aligned table, as CSV or as JSON. Every cell
+// is the text the tree shows in the collapsed state, decoded as UTF-8 where valid, else as
+// Latin-1.
+#include "app/TreeRows.h"
+#include "cli/CliOptions.h"
+
+#include <string>
+#include <vector>
+
+// {"host": ..., "error": ..., "rows": [{"port", ..., "cdp", "lldp", "children": [...]}]}
+// The JSON field of a column's cell ("port", "deviceMacAddress", ...).
+const char* JsonFieldName(TTreeColumn column);
+
+std::string FormatJson(const std::string& host, const std::string& error, const std::vector<TTreeRow>& rows);
+// Header of the 16 column captions, then one line per row, children after their port row.
+// Check-box cells are "true" or "false".
+std::string FormatCsv(const std::vector<TTreeRow>& rows);
+// The same lines as an aligned table; checked boxes show "x".
+std::string FormatText(const std::vector<TTreeRow>& rows);
+
+std::string FormatRows(TCliFormat format, const std::string& host, const std::string& error,
+                       const std::vector<TTreeRow>& rows);
+
+// A JSON string literal (quotes included) of UTF-8 text.
+std::string JsonString(const std::string& utf8);
+// A CSV field, quoted when it holds a comma, a quote or a line break. A cell that begins with
+// =, +, -, @, a tab or a CR gets a leading ' so that a spreadsheet shows it as text and never
+// runs it as a formula; a plain number ("-5") stays as it is.
+std::string CsvField(const std::string& text);

@@ -1,0 +1,84 @@
+#include "gui/SweepRunner.h"
+
+#include "app/SweepStore.h"
+#include "store/SightingStore.h"
+
+#include <exception>
+
+TSweepRunner::~TSweepRunner() {
+    if (FSweep)
+        FSweep->Cancel();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TSweepRunner::Start(TSweepOptions options, std::unique_ptr<TSightingStore> store) {
+    if (FThread.joinable())
+        FThread.join();
+    {
+        std::lock_guard lock(FLock);
+        FProgress = TSweepProgress();
+        FOutcome = TSweepOutcome();
+    }
+    options.OnProgress = [this](const TSweepProgress& p) {
+        {
+            std::lock_guard lock(FLock);
+            FProgress = p;
+        }
+        FTarget.PostMessage(vt::WM_SWEEP_PROGRESS, 0, 0);
+    };
+    FSweep = std::make_unique<TSweep>(std::move(options));
+    FStore = std::move(store);
+    FThread = std::thread([this] {
+        TSweepOutcome outcome;
+        {
+            // Sweeps an earlier program left unfinished are placed first; a store error there
+            // is no reason not to sweep.
+            std::string earlier;
+            try {
+                PlaceAbandonedSweeps(*FStore);
+            } catch (const std::exception& e) {
+                earlier = std::string("An unfinished earlier sweep could not be placed: ") + e.what();
+            }
+            // A store error on one switch leaves the later switches to be stored.
+            TSweepStoreSink sink(*FStore);
+            try {
+                outcome.Result = FSweep->Run(&sink);
+            } catch (const std::exception& e) {
+                outcome.Error = e.what();
+            }
+            outcome.Stored = sink.Switches;
+            std::string text = sink.Lost.empty() ? std::string() : "The sweep stopped. " + sink.Lost;
+            for (const auto& line : sink.Errors)
+                text += (text.empty() ? "" : "\r\n") + line;
+            if (!earlier.empty())
+                text += (text.empty() ? "" : "\r\n") + earlier;
+            outcome.StoreError = text;
+            if (sink.Hung())
+                (void)FStore.release(); // the call that hangs still uses it
+        }
+        FStore.reset();
+        {
+            std::lock_guard lock(FLock);
+            FOutcome = std::move(outcome);
+        }
+        FTarget.PostMessage(vt::WM_SWEEP_DONE, 0, 0);
+    });
+}
+
+void TSweepRunner::Cancel() {
+    if (FSweep)
+        FSweep->Cancel();
+}
+
+TSweepProgress TSweepRunner::Progress() const {
+    std::lock_guard lock(FLock);
+    return FProgress;
+}
+
+TSweepOutcome TSweepRunner::TakeResult() {
+    if (FThread.joinable())
+        FThread.join();
+    std::lock_guard lock(FLock);
+    return std::move(FOutcome);
+}

@@ -1,9 +1,0 @@
-// Portledger: which device is plugged into which port of a managed switch.
-#include "platform/Secrets.h"
-#include "portledger/Program.h"
-
-int main(int argc, char** argv) {
-    // Communities and passphrases stay out of core files.
-    vt::DisableCoreDumps();
-    return RunProgram(argc, argv);
-}
