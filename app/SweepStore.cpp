@@ -17,7 +17,7 @@ std::string LostText(const std::string& what) {
 } // namespace
 
 int PlaceStoredSweep(TSightingStore& store, int64_t sweepId, int64_t finishedAt, const std::string& ending) {
-    std::vector<TSweptSwitch> switches = store.SweepSwitches(sweepId);
+    std::vector<TSwitchRecord> switches = store.SweepSwitches(sweepId);
     PlaceObserved(switches, [](const std::string& mac) { return MacVendor(mac); });
     return store.RecordPlacement(sweepId, switches, finishedAt, ending);
 }
@@ -134,7 +134,7 @@ void TSweepStoreSink::SweepStarted(const TSweepRecord& record) {
         Lost = LostText(error); // without its sweep no switch can be kept
 }
 
-void TSweepStoreSink::SwitchDone(const TSweptSwitch& swept) {
+void TSweepStoreSink::SwitchDone(const TSwitchRecord& swept) {
     std::string error;
     if (TwiceAtMost(
             [swept, id = FSweepId](TSightingStore& store) { store.RecordSwitch(id, swept, swept.SeenAt); },

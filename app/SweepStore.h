@@ -38,7 +38,7 @@ public:
     void SweepStarted(const TSweepRecord& record) override;
     // A switch that the store refuses is tried once more on a new connection: a server restarted
     // since the last switch is back. When that connection cannot be made, the store is lost.
-    void SwitchDone(const TSweptSwitch& swept) override;
+    void SwitchDone(const TSwitchRecord& swept) override;
     void SweepFinished(const TSweepRecord& record) override;
     std::string StopReason() const override { return Lost; }
 

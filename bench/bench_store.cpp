@@ -147,9 +147,9 @@ void BM_Find(benchmark::State& state, bool postgres, std::string text, std::size
 void BM_StoreSize(benchmark::State& state, bool postgres) {
     for (auto _ : state) {
         TBenchStore bench(postgres, "size");
-        std::vector<TSweptSwitch> network;
+        std::vector<TSwitchRecord> network;
         for (int s = 0; s < 20; ++s) {
-            TSweptSwitch sw;
+            TSwitchRecord sw;
             sw.Address = "10.2.0." + std::to_string(s);
             for (int p = 0; p < 48; ++p) {
                 TSighting seen;

@@ -332,11 +332,11 @@ void TSightingStore::FinishSweep(int64_t sweepId, int64_t finishedAt) {
     c.Execute();
 }
 
-int TSightingStore::RecordSwitch(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt) {
+int TSightingStore::RecordSwitch(int64_t sweepId, const TSwitchRecord& swept, int64_t seenAt) {
     return Retrying([&] { return RecordSwitchOnce(sweepId, swept, seenAt); });
 }
 
-int TSightingStore::RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt) {
+int TSightingStore::RecordSwitchOnce(int64_t sweepId, const TSwitchRecord& swept, int64_t seenAt) {
     const bool observed = !swept.Observed.Ports.empty() || !swept.Observed.Neighbours.empty();
     FConnection.BeginTrans();
     TDbCommand result(FConnection);
@@ -362,7 +362,7 @@ int TSightingStore::RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept,
     return recorded;
 }
 
-int TSightingStore::UpsertSightings(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt) {
+int TSightingStore::UpsertSightings(int64_t sweepId, const TSwitchRecord& swept, int64_t seenAt) {
     // Rows are written in key order, so two writers that share rows take their locks in the
     // same order and never wait for each other in a circle.
     using TKey = std::tuple<int64_t, std::string, bool>;
@@ -413,7 +413,7 @@ int TSightingStore::UpsertSightings(int64_t sweepId, const TSweptSwitch& swept, 
     return static_cast<int>(unique.size());
 }
 
-int TSightingStore::RecordPlacement(int64_t sweepId, const std::vector<TSweptSwitch>& switches,
+int TSightingStore::RecordPlacement(int64_t sweepId, const std::vector<TSwitchRecord>& switches,
                                     int64_t finishedAt, const std::string& ending) {
     return Retrying([&] {
         FConnection.BeginTrans();
@@ -435,14 +435,14 @@ int TSightingStore::RecordPlacement(int64_t sweepId, const std::vector<TSweptSwi
     });
 }
 
-std::vector<TSweptSwitch> TSightingStore::SweepSwitches(int64_t sweepId) {
-    std::vector<TSweptSwitch> out;
+std::vector<TSwitchRecord> TSightingStore::SweepSwitches(int64_t sweepId) {
+    std::vector<TSwitchRecord> out;
     TDbQuery q(FConnection);
     q.SetSQL("SELECT address, name, error, hop, recorded_at, observed FROM sweep_switches WHERE sweep_id = ?"
              " ORDER BY id");
     q.SetParameters({sweepId});
     for (q.Open(); !q.Eof(); q.Next()) {
-        TSweptSwitch s;
+        TSwitchRecord s;
         s.Address = q.FieldByName("address");
         s.Name = q.FieldByName("name");
         s.Error = q.FieldByName("error");

@@ -89,15 +89,15 @@ public:
     // seenAt. A place's facts (port number, VLAN, IPs, vendor, names) change only when seenAt is
     // at least as new as the stored sighting. Sightings whose MAC cannot be read are left out.
     // Returns the number of sightings recorded.
-    int RecordSwitch(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt);
+    int RecordSwitch(int64_t sweepId, const TSwitchRecord& swept, int64_t seenAt);
     // The end mark: complete.
     void FinishSweep(int64_t sweepId, int64_t finishedAt);
     // The placement of a sweep's devices and its end mark (ending: a SweepEnding text), in one
     // transaction: each switch's sightings seen at its SeenAt. Returns the sightings recorded.
-    int RecordPlacement(int64_t sweepId, const std::vector<TSweptSwitch>& switches, int64_t finishedAt,
+    int RecordPlacement(int64_t sweepId, const std::vector<TSwitchRecord>& switches, int64_t finishedAt,
                         const std::string& ending);
     // The switches recorded for a sweep, with what their runs found, in the order recorded.
-    std::vector<TSweptSwitch> SweepSwitches(int64_t sweepId);
+    std::vector<TSwitchRecord> SweepSwitches(int64_t sweepId);
     // Unfinished sweeps whose program has gone: started on this host by a process that no longer
     // runs, or silent for staleSeconds.
     std::vector<TAbandonedSweep> AbandonedSweeps(int64_t staleSeconds);
@@ -111,9 +111,9 @@ public:
 
 private:
     void OpenAndMigrate(const std::string& udlPath);
-    void RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt, int& recorded);
-    int RecordSwitchOnce(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt);
-    int UpsertSightings(int64_t sweepId, const TSweptSwitch& swept, int64_t seenAt);
+    void RecordSwitchOnce(int64_t sweepId, const TSwitchRecord& swept, int64_t seenAt, int& recorded);
+    int RecordSwitchOnce(int64_t sweepId, const TSwitchRecord& swept, int64_t seenAt);
+    int UpsertSightings(int64_t sweepId, const TSwitchRecord& swept, int64_t seenAt);
     template <class F> auto Retrying(F step) -> decltype(step());
     std::vector<int64_t> MatchingMacs(const TFindQuery& query, int limit);
     std::vector<TFoundDevice> Places(const std::vector<int64_t>& macs);

@@ -48,7 +48,7 @@ std::string EncodeObservation(const TSwitchObservation& observation);
 TSwitchObservation DecodeObservation(const std::string& text);
 
 // One switch of a sweep: reached or not.
-struct TSweptSwitch {
+struct TSwitchRecord {
     std::string Address; // as queried
     std::string Name;    // the name its neighbours report, may be ""
     std::string Error;   // "" when the run succeeded

@@ -133,7 +133,7 @@ TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
     return o;
 }
 
-void PlaceObserved(std::vector<TSweptSwitch>& switches,
+void PlaceObserved(std::vector<TSwitchRecord>& switches,
                    const std::function<std::string(const std::string&)>& vendor) {
     std::unordered_map<std::string, std::string> names;
     std::vector<TSweepSwitch> rebuilt;

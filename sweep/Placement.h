@@ -23,5 +23,5 @@ TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
 
 // The same placement from the observations alone (as read back from the store): fills each
 // switch's Name and Sightings. vendor may be empty.
-void PlaceObserved(std::vector<TSweptSwitch>& switches,
+void PlaceObserved(std::vector<TSwitchRecord>& switches,
                    const std::function<std::string(const std::string&)>& vendor);

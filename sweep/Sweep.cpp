@@ -199,7 +199,7 @@ void TSweep::Worker(TState& state, TSweepSink* sink) {
             else if (auto known = state.ByAddress.find(n.Address); known != state.ByAddress.end()) {
                 n.State = TNeighbourState::Swept;
                 // Found nearer than first thought, and not started yet: it may still go on.
-                TSweptSwitch& other = state.Switches[known->second].Swept;
+                TSwitchRecord& other = state.Switches[known->second].Swept;
                 if (!state.Started[known->second] && other.Hop > hop + 1)
                     other.Hop = hop + 1;
             } else if (hop + 1 > FOptions.HopLimit)

@@ -74,7 +74,7 @@ struct TSweepNeighbour {
 
 // One switch queried, with what the window needs to show its ports as a normal query does.
 struct TSweepSwitch {
-    TSweptSwitch Swept;
+    TSwitchRecord Swept;
     // For a switch that failed: what to check, as a failed query says it ("" when the error
     // says nothing about reaching it).
     std::string Advice;

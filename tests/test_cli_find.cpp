@@ -38,7 +38,7 @@ protected:
         dbtest::WriteUdl(FUdl, "Provider=SQLite;Data Source=store.db");
         TSightingStore store;
         store.Open(FUdl);
-        auto sweep = [&](const std::vector<TSweptSwitch>& switches, int64_t at) {
+        auto sweep = [&](const std::vector<TSwitchRecord>& switches, int64_t at) {
             const int64_t id = store.BeginSweep({"127.0.0.2", "", at, 0});
             for (const auto& s : switches)
                 store.RecordSwitch(id, s, at);

@@ -35,8 +35,8 @@ TSighting Seen(const std::string& mac, const std::string& port, bool uplink = fa
     return s;
 }
 
-TSweptSwitch Switch(const std::string& address, std::vector<TSighting> sightings) {
-    TSweptSwitch s;
+TSwitchRecord Switch(const std::string& address, std::vector<TSighting> sightings) {
+    TSwitchRecord s;
     s.Address = address;
     s.Name = "sw-" + address;
     s.Sightings = std::move(sightings);
@@ -44,7 +44,7 @@ TSweptSwitch Switch(const std::string& address, std::vector<TSighting> sightings
 }
 
 // One whole sweep of the switches, every switch seen at `at`.
-void Sweep(TSightingStore& store, const std::vector<TSweptSwitch>& switches, int64_t at) {
+void Sweep(TSightingStore& store, const std::vector<TSwitchRecord>& switches, int64_t at) {
     TSweepRecord record;
     record.Seed = switches.empty() ? "" : switches.front().Address;
     record.Settings = "allow=127.0.0.0/8 hops=3 parallel=8 snmp=2c";
@@ -166,7 +166,7 @@ TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
 TEST_P(StoreTest, RepeatedSightingsOnlyMoveLastSeen) {
     TSightingStore store;
     store.Open(Udl());
-    const std::vector<TSweptSwitch> network = {
+    const std::vector<TSwitchRecord> network = {
         Switch("127.0.0.2", {Seen("00-00-00-00-00-01", "Gi0/1", false, {"10.0.0.1"}, "pc-1"),
                              Seen("00-00-00-00-00-02", "Gi0/24", true)}),
         Switch("127.0.0.3", {Seen("00-00-00-00-00-03", "Gi0/2", false, {"10.0.0.3", "10.0.0.4"})})};
@@ -224,9 +224,9 @@ TEST_P(StoreTest, OlderSightingWrittenLastKeepsTheNewerFacts) {
     const int64_t oldId = older.BeginSweep(record);
     record.StartedAt = 1900;
     const int64_t newId = newer.BeginSweep(record);
-    TSweptSwitch now = Switch("127.0.0.2", {fact(7, 30, "10.0.0.30", "printer-new", "NewCo")});
+    TSwitchRecord now = Switch("127.0.0.2", {fact(7, 30, "10.0.0.30", "printer-new", "NewCo")});
     now.Name = "core-new";
-    TSweptSwitch before = Switch("127.0.0.2", {fact(5, 10, "10.0.0.10", "printer-old", "OldCo")});
+    TSwitchRecord before = Switch("127.0.0.2", {fact(5, 10, "10.0.0.10", "printer-old", "OldCo")});
     before.Name = "core-old";
     newer.RecordSwitch(newId, now, 2000);
     older.RecordSwitch(oldId, before, 1000);
@@ -401,7 +401,7 @@ TEST_P(StoreTest, FailedSwitchLeavesNothingOfItself) {
 // same switches in opposite orders: nothing is lost and no place is doubled.
 TEST_P(StoreTest, ConcurrentWritersLoseNothing) {
     const int switches = 8, macsPerSwitch = 40;
-    std::vector<TSweptSwitch> network;
+    std::vector<TSwitchRecord> network;
     for (int s = 0; s < switches; ++s) {
         std::vector<TSighting> seen;
         for (int m = 0; m < macsPerSwitch; ++m) {

@@ -42,9 +42,9 @@ class TRecordingSink : public TSweepSink {
 public:
     int Started = 0;
     int Finished = 0;
-    std::vector<TSweptSwitch> Switches;
+    std::vector<TSwitchRecord> Switches;
     void SweepStarted(const TSweepRecord&) override { ++Started; }
-    void SwitchDone(const TSweptSwitch& swept) override { Switches.push_back(swept); }
+    void SwitchDone(const TSwitchRecord& swept) override { Switches.push_back(swept); }
     void SweepFinished(const TSweepRecord&) override { ++Finished; }
 };
 
@@ -86,7 +86,7 @@ protected:
 };
 
 // "address port edge|uplink vlan" of each sighting of each MAC.
-std::map<std::string, std::vector<std::string>> Placements(const std::vector<TSweptSwitch>& switches) {
+std::map<std::string, std::vector<std::string>> Placements(const std::vector<TSwitchRecord>& switches) {
     std::map<std::string, std::vector<std::string>> p;
     for (const auto& s : switches)
         for (const auto& g : s.Sightings)
@@ -95,8 +95,8 @@ std::map<std::string, std::vector<std::string>> Placements(const std::vector<TSw
     return p;
 }
 
-std::vector<TSweptSwitch> Swept(const TSweepResult& r) {
-    std::vector<TSweptSwitch> s;
+std::vector<TSwitchRecord> Swept(const TSweepResult& r) {
+    std::vector<TSwitchRecord> s;
     for (const auto& x : r.Switches)
         s.push_back(x.Swept);
     return s;
@@ -160,7 +160,7 @@ TEST_F(SweepRun, WholeNetworkPlacesEveryDeviceOnceAndHandsEachSwitchOn) {
         EXPECT_GE(s.SeenAt, result.Record.StartedAt) << s.Address;
         EXPECT_LE(s.SeenAt, result.Record.FinishedAt) << s.Address;
     }
-    std::vector<TSweptSwitch> handed = sink.Switches;
+    std::vector<TSwitchRecord> handed = sink.Switches;
     PlaceObserved(handed, {});
     EXPECT_EQ(Placements(handed), placed);
     EXPECT_EQ(result.Record.Ending, SweepEnding::Complete);
@@ -231,7 +231,7 @@ TEST_F(SweepRun, CancelKeepsTheSwitchesDoneAndStartsNoOther) {
         EXPECT_EQ(Agents.at(address)->RequestCount(), 0u) << address;
     // Placed with what was swept: the hosts stay behind the core's uplinks.
     EXPECT_EQ(At(result, "127.0.1.1").Uplinks, (std::vector<int32_t>{2, 3, 5}));
-    std::vector<TSweptSwitch> handed = sink.Switches;
+    std::vector<TSwitchRecord> handed = sink.Switches;
     PlaceObserved(handed, {});
     EXPECT_EQ(Placements(handed).at("00-50-56-00-0B-02"),
               std::vector<std::string>{"127.0.1.1 Gi0/2 uplink 1"});

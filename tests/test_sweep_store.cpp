@@ -57,12 +57,12 @@ public:
         if (!FLater)
             FMeet.arrive_and_wait();
     }
-    void SwitchDone(const TSweptSwitch& swept) override {
+    void SwitchDone(const TSwitchRecord& swept) override {
         if (!FWriting) {
             FMeet.arrive_and_wait();
             FWriting = true;
         }
-        TSweptSwitch at = swept;
+        TSwitchRecord at = swept;
         at.SeenAt = FSeenAt;
         TSweepStoreSink::SwitchDone(at);
     }
@@ -258,7 +258,7 @@ public:
     TServerGoesSink(TSightingStore& store, const dbtest::TPgServer& server, const dbtest::TPgDatabase& db,
                     const TLostCase& lost)
         : TSweepStoreSink(store), FServer(server), FDb(db), FCase(lost) {}
-    void SwitchDone(const TSweptSwitch& swept) override {
+    void SwitchDone(const TSwitchRecord& swept) override {
         TSweepStoreSink::SwitchDone(swept);
         if (Switches != FCase.After || FGone)
             return;
@@ -478,7 +478,7 @@ class TFreezeSink : public TSweepStoreSink {
 public:
     TFreezeSink(TSightingStore& store, TFreezingProxy& proxy, int after)
         : TSweepStoreSink(store), FProxy(proxy), FAfter(after) {}
-    void SwitchDone(const TSweptSwitch& swept) override {
+    void SwitchDone(const TSwitchRecord& swept) override {
         TSweepStoreSink::SwitchDone(swept);
         if (Switches == FAfter)
             FProxy.Freeze();
@@ -558,7 +558,7 @@ TEST(SweepStoreSink, GoesOnStoringAfterASwitchTheStoreRefused) {
     record.Seed = "127.0.1.1";
     sink.SweepStarted(record);
     auto swept = [](const std::string& address, const std::string& mac) {
-        TSweptSwitch s;
+        TSwitchRecord s;
         s.Address = address;
         s.SeenAt = 1000;
         s.Observed.Ports.push_back({1, "Gi0/1", 10, {mac}, "", ""});
