@@ -3,6 +3,7 @@
 
 #include "discovery/Conversions.h"
 #include "discovery/InterfaceIndex.h"
+#include "discovery/Oids.h"
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
 #include "discovery/Walker.h"
@@ -53,7 +54,7 @@ void TDiscoveryStages::GetInterfaces(const std::string& host) {
         values.clear();
     };
     try {
-        FWalker.Walk(host, "1.3.6.1.2.1.2.2.1.1", oids, values);
+        FWalker.Walk(host, Oid::IfIndex, oids, values);
         {
             std::lock_guard lock(FInterfaces.Lock);
             for (const auto& value : values) {
@@ -63,15 +64,14 @@ void TDiscoveryStages::GetInterfaces(const std::string& host) {
             }
         }
         FProgress.Step();
-        FLog.Walk("ifIndex", "1.3.6.1.2.1.2.2.1.1", oids, values);
+        FLog.Walk("ifIndex", Oid::IfIndex, oids, values);
         oids.clear();
         values.clear();
 
         column(
-            "ifDescr", "1.3.6.1.2.1.2.2.1.2", [](TInterfaceEntry& e, const std::string& v) { e.IfDescr = v; },
-            true);
+            "ifDescr", Oid::IfDescr, [](TInterfaceEntry& e, const std::string& v) { e.IfDescr = v; }, true);
         column(
-            "ifPhysAddress", "1.3.6.1.2.1.2.2.1.6",
+            "ifPhysAddress", Oid::IfPhysAddress,
             [](TInterfaceEntry& e, const std::string& v) { e.MacAddress = MacBytesToText(v); }, true);
         column(
             "ifType", "1.3.6.1.2.1.2.2.1.3",
@@ -125,11 +125,11 @@ void TDiscoveryStages::ReadHighSpeeds(const std::string& host) {
 void TDiscoveryStages::GetBridgePorts(const std::string& host) {
     try {
         vt::TStringList ids, ports, ifIndexes;
-        FWalker.Walk(host, "1.3.6.1.2.1.17.1.4.1.1", ids, ports);
+        FWalker.Walk(host, Oid::Dot1dBasePort, ids, ports);
         FProgress.Step();
-        FLog.Walk("dot1dBasePort", "1.3.6.1.2.1.17.1.4.1.1", ids, ports);
+        FLog.Walk("dot1dBasePort", Oid::Dot1dBasePort, ids, ports);
         ids.clear();
-        FWalker.Walk(host, "1.3.6.1.2.1.17.1.4.1.2", ids, ifIndexes);
+        FWalker.Walk(host, Oid::Dot1dBasePortIfIndex, ids, ifIndexes);
         {
             std::lock_guard lock(FInterfaces.Lock);
             const TInterfaceIndex index(FInterfaces.Items);
@@ -139,7 +139,7 @@ void TDiscoveryStages::GetBridgePorts(const std::string& host) {
                     entry->BridgePort = vt::StrToIntDef(ports[i], -1);
             }
         }
-        FLog.Walk("dot1dBasePortIfIndex", "1.3.6.1.2.1.17.1.4.1.2", ids, ifIndexes);
+        FLog.Walk("dot1dBasePortIfIndex", Oid::Dot1dBasePortIfIndex, ids, ifIndexes);
     } catch (...) {
         FProgress.Step();
         throw;
@@ -190,7 +190,7 @@ void TDiscoveryStages::ReadForwardingTable(const std::string& host, const char* 
 }
 
 void TDiscoveryStages::GetDeviceBridgeEntries(const std::string& host) {
-    ReadForwardingTable(host, "GetDeviceBridgeEntries", "dot1dTpFdbPort", "1.3.6.1.2.1.17.4.3.1.2", 11);
+    ReadForwardingTable(host, "GetDeviceBridgeEntries", "dot1dTpFdbPort", Oid::Dot1dTpFdbPort, 11);
 }
 
 void TDiscoveryStages::GetDeviceVLANBridgeEntries(const std::string& host) {

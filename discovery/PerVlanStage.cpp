@@ -4,6 +4,7 @@
 
 #include "discovery/Conversions.h"
 #include "discovery/InterfaceIndex.h"
+#include "discovery/Oids.h"
 #include "discovery/RunLog.h"
 #include "discovery/Walker.h"
 #include "platform/Convert.h"
@@ -15,8 +16,6 @@
 namespace {
 
 const char* const OidVlanState = "1.3.6.1.4.1.9.9.46.1.3.1.1.2";
-const char* const OidBasePortIfIndex = "1.3.6.1.2.1.17.1.4.1.2";
-const char* const OidFdbPort = "1.3.6.1.2.1.17.4.3.1.2";
 const char* const Function = "GetPerVlanBridgeEntries";
 // A switch without the scheme would otherwise cost one time-out per VLAN.
 constexpr int MaxFailuresInRow = 2;
@@ -59,7 +58,7 @@ void TDiscoveryStages::GetPerVlanBridgeEntries(const std::string& host) {
         const std::unique_ptr<TWalker> walker = FWalker.ForVlan(vlans[k]);
         if (!walker)
             return;
-        const char* step = OidBasePortIfIndex;
+        const char* step = Oid::Dot1dBasePortIfIndex;
         try {
             ReadVlanForwardingTable(*walker, host, vlans[k], step);
             failed.clear();
@@ -82,9 +81,9 @@ void TDiscoveryStages::ReadVlanForwardingTable(TWalker& walker, const std::strin
                                                const char*& step) {
     const std::string suffix = " vlan " + std::to_string(vlan);
     vt::TStringList oids, values;
-    step = OidBasePortIfIndex;
-    walker.Walk(host, OidBasePortIfIndex, oids, values);
-    FLog.Walk(std::string("dot1dBasePortIfIndex") + suffix, OidBasePortIfIndex, oids, values);
+    step = Oid::Dot1dBasePortIfIndex;
+    walker.Walk(host, Oid::Dot1dBasePortIfIndex, oids, values);
+    FLog.Walk(std::string("dot1dBasePortIfIndex") + suffix, Oid::Dot1dBasePortIfIndex, oids, values);
     // This instance's own numbering: bridge port -> ifIndex.
     std::unordered_map<int32_t, int32_t> ifIndexOfPort;
     for (std::size_t i = 0; i < oids.size(); ++i)
@@ -92,8 +91,8 @@ void TDiscoveryStages::ReadVlanForwardingTable(TWalker& walker, const std::strin
     oids.clear();
     values.clear();
 
-    step = OidFdbPort;
-    walker.Walk(host, OidFdbPort, oids, values);
+    step = Oid::Dot1dTpFdbPort;
+    walker.Walk(host, Oid::Dot1dTpFdbPort, oids, values);
     {
         std::lock_guard lock(FInterfaces.Lock);
         const TInterfaceIndex index(FInterfaces.Items);
@@ -104,5 +103,5 @@ void TDiscoveryStages::ReadVlanForwardingTable(TWalker& walker, const std::strin
                 entry->AddDevice(OidToMacText(oids[i], 11));
         }
     }
-    FLog.Walk(std::string("dot1dTpFdbPort") + suffix, OidFdbPort, oids, values);
+    FLog.Walk(std::string("dot1dTpFdbPort") + suffix, Oid::Dot1dTpFdbPort, oids, values);
 }

@@ -3,6 +3,7 @@
 
 #include "discovery/Conversions.h"
 #include "discovery/InterfaceIndex.h"
+#include "discovery/Oids.h"
 #include "discovery/RunLog.h"
 #include "discovery/Walker.h"
 #include "platform/Convert.h"
@@ -21,7 +22,7 @@ std::string LastComponent(const std::string& oid) {
 void TDiscoveryStages::GetPortVLAN(const std::string& host) {
     try {
         vt::TStringList oids, values;
-        FWalker.Walk(host, "1.3.6.1.2.1.17.7.1.4.5.1.1", oids, values);
+        FWalker.Walk(host, Oid::Dot1qPvid, oids, values);
         {
             std::lock_guard lock(FInterfaces.Lock);
             const TInterfaceIndex index(FInterfaces.Items);
@@ -31,11 +32,11 @@ void TDiscoveryStages::GetPortVLAN(const std::string& host) {
                     entry->VlanId = vt::StrToIntDef(vt::ListAt(values, i), -1);
             }
         }
-        FLog.Walk("dot1qPvid", "1.3.6.1.2.1.17.7.1.4.5.1.1", oids, values);
+        FLog.Walk("dot1qPvid", Oid::Dot1qPvid, oids, values);
         oids.clear();
         values.clear();
 
-        FWalker.Walk(host, "1.3.6.1.2.1.17.7.1.4.3.1.1", oids, values);
+        FWalker.Walk(host, Oid::Dot1qVlanStaticName, oids, values);
         {
             std::lock_guard lock(FInterfaces.Lock);
             for (std::size_t i = 0; i < oids.size(); ++i) {
@@ -46,9 +47,9 @@ void TDiscoveryStages::GetPortVLAN(const std::string& host) {
                         entry->VlanName = name;
             }
         }
-        FLog.Walk("dot1qVlanStaticName", "1.3.6.1.2.1.17.7.1.4.3.1.1", oids, values);
+        FLog.Walk("dot1qVlanStaticName", Oid::Dot1qVlanStaticName, oids, values);
     } catch (const std::exception& e) {
-        FLog.Error("GetPortVLAN", e.what(), "1.3.6.1.2.1.17.7.1.4.3.1.1");
+        FLog.Error("GetPortVLAN", e.what(), Oid::Dot1qVlanStaticName);
     }
 }
 

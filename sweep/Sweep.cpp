@@ -154,8 +154,8 @@ void TSweep::Worker(TState& state, TSweepSink* sink) {
                 n.RemotePort = e->RemotePort->PortName;
                 if (IsDottedDecimalIPv4(e->RemotePort->IpAddress))
                     n.Address = e->RemotePort->IpAddress;
-                n.Bridge = run.BridgePorts.count(e->IfIndex) != 0;
                 const TNeighbourCapabilities capabilities = run.CapabilitiesAt(e->IfIndex);
+                n.Bridge = capabilities.Bridge;
                 n.Router = capabilities.Router;
                 n.Capabilities = capabilities.Text();
                 neighbours.push_back(std::move(n));

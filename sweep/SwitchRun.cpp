@@ -1,6 +1,7 @@
 #include "sweep/SwitchRun.h"
 
-#include "discovery/InterfaceIndex.h"
+#include "discovery/Cdp.h"
+#include "discovery/Lldp.h"
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
 #include "discovery/SwitchQuery.h"
@@ -20,49 +21,11 @@ public:
     void PostMessage(uint32_t, intptr_t, intptr_t) override {}
 };
 
-const char* const CdpCapabilities = "1.3.6.1.4.1.9.9.23.1.2.1.1.9";
-const char* const LldpCapabilities = "1.0.8802.1.1.2.1.4.1.1.12";
-
-// The CDP rows are indexed ifIndex.device, the LLDP ones timemark.localport.index with the
-// local port a bridge port, as the neighbour stages read them.
-void ReadBridgeNeighbours(TWalker& walker, const std::string& host, TInterfaceList& list, TRunLog& log,
-                          std::set<int32_t>& bridgePorts,
-                          std::map<int32_t, TNeighbourCapabilities>& capabilities) {
-    vt::TStringList oids, values, parts;
-    try {
-        walker.Walk(host, CdpCapabilities, oids, values);
-        log.Walk("cdpCacheCapabilities", CdpCapabilities, oids, values);
-        for (std::size_t i = 0; i < oids.size() && i < values.size(); ++i) {
-            SplitAtChar(oids[i], '.', parts);
-            if (parts.size() < 2)
-                continue;
-            const int32_t ifIndex = vt::StrToIntDef(parts[parts.size() - 2], -1);
-            capabilities[ifIndex].AddCdp(values[i]);
-            if (CdpSaysBridge(values[i]))
-                bridgePorts.insert(ifIndex);
-        }
-    } catch (const std::exception& e) {
-        log.Error("ReadBridgeNeighbours", e.what(), CdpCapabilities);
-    }
-    oids.clear();
-    values.clear();
-    try {
-        walker.Walk(host, LldpCapabilities, oids, values);
-        log.Walk("lldpRemSysCapEnabled", LldpCapabilities, oids, values);
-        std::lock_guard lock(list.Lock);
-        const TInterfaceIndex index(list.Items);
-        for (std::size_t i = 0; i < oids.size() && i < values.size(); ++i) {
-            SplitAtChar(oids[i], '.', parts);
-            const TInterfaceEntry* iface = index.ByBridgePort(vt::StrToIntDef(vt::ListAt(parts, 12), -1));
-            if (!iface)
-                continue;
-            capabilities[iface->IfIndex].AddLldp(values[i]);
-            if (LldpSaysBridge(values[i]))
-                bridgePorts.insert(iface->IfIndex);
-        }
-    } catch (const std::exception& e) {
-        log.Error("ReadBridgeNeighbours", e.what(), LldpCapabilities);
-    }
+// The capabilities of each port's neighbour, CDP's first, as the neighbour stages read them.
+void ReadCapabilities(TWalker& walker, const std::string& host, TInterfaceList& list, TRunLog& log,
+                      std::map<int32_t, TNeighbourCapabilities>& capabilities) {
+    Cdp::ReadCapabilities(walker, host, log, capabilities);
+    Lldp::ReadCapabilities(walker, host, list, log, capabilities);
 }
 
 // Whether a neighbour at address, on any port of the list, reports bridge or router capability.
@@ -84,17 +47,6 @@ TNeighbourCapabilities TSwitchRun::CapabilitiesAt(int32_t ifIndex) const {
     return c == Capabilities.end() ? TNeighbourCapabilities() : c->second;
 }
 
-bool CdpSaysBridge(const std::string& octets) {
-    if (octets.empty())
-        return false;
-    const auto last = static_cast<unsigned char>(octets.back());
-    return (last & (0x02 | 0x04 | 0x08)) != 0;
-}
-
-bool LldpSaysBridge(const std::string& octets) {
-    return !octets.empty() && (static_cast<unsigned char>(octets[0]) & 0x20) != 0;
-}
-
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
                      const std::function<bool(const std::string&)>& allowed, const std::atomic<bool>* stop) {
     TSwitchRun run;
@@ -113,7 +65,7 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
     bool capabilitiesRead = false;
     const auto readCapabilities = [&] {
         if (!capabilitiesRead && walker)
-            ReadBridgeNeighbours(*walker, address, *run.Interfaces, *log, run.BridgePorts, run.Capabilities);
+            ReadCapabilities(*walker, address, *run.Interfaces, *log, run.Capabilities);
         capabilitiesRead = true;
     };
     TSwitchQueryHooks hooks;

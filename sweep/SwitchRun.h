@@ -9,16 +9,14 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 struct TSweepOptions;
 
 struct TSwitchRun {
     std::shared_ptr<TInterfaceList> Interfaces = std::make_shared<TInterfaceList>();
-    std::string Error;             // "" when the run succeeded
-    std::string Advice;            // a failed run's second line, as a query gives it
-    std::set<int32_t> BridgePorts; // ifIndex of ports whose neighbour reports bridge or switch capability
+    std::string Error;                                      // "" when the run succeeded
+    std::string Advice;                                     // a failed run's second line, as a query gives it
     std::map<int32_t, TNeighbourCapabilities> Capabilities; // by ifIndex, of each port's neighbour
 
     TNeighbourCapabilities CapabilitiesAt(int32_t ifIndex) const;
@@ -31,9 +29,3 @@ struct TSwitchRun {
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
                      const std::function<bool(const std::string&)>& allowed,
                      const std::atomic<bool>* stop = nullptr);
-
-// True when a CDP capabilities value (4 octets, big-endian bits) says transparent bridge,
-// source-route bridge or switch.
-bool CdpSaysBridge(const std::string& octets);
-// True when an LLDP system capabilities value (BITS, first octet's third bit) says bridge.
-bool LldpSaysBridge(const std::string& octets);

@@ -27,3 +27,7 @@ add_test(NAME rows_cli_versions
                  ${CMAKE_SOURCE_DIR}/scripts/snmpsim-run 127.0.0.24:161 ${PL_RECORDINGS_DIR}
                  $<TARGET_FILE:portledger-cli>)
 set_tests_properties(rows_cli_versions PROPERTIES TIMEOUT 300)
+
+# The layering check that CI runs, on planted includes and on this checkout.
+add_test(NAME check_layers COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_layers.py
+                                   ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})

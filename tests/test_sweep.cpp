@@ -1,5 +1,7 @@
 // The parts of a sweep that need no network: allowed prefixes, the capability bits that make
 // a port an uplink, and the placement of devices on edge ports.
+#include "discovery/Cdp.h"
+#include "discovery/Lldp.h"
 #include "platform/HostAddress.h"
 #include "sweep/NeighbourRule.h"
 #include "sweep/Placement.h"
@@ -164,7 +166,7 @@ class Capabilities : public testing::TestWithParam<TCapabilityCase> {};
 
 TEST_P(Capabilities, BridgeOrNot) {
     const auto& c = GetParam();
-    EXPECT_EQ(c.Cdp ? CdpSaysBridge(c.Octets) : LldpSaysBridge(c.Octets), c.Bridge);
+    EXPECT_EQ(c.Cdp ? Cdp::SaysBridge(c.Octets) : Lldp::SaysBridge(c.Octets), c.Bridge);
 }
 
 INSTANTIATE_TEST_SUITE_P(

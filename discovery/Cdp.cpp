@@ -1,0 +1,124 @@
+#include "discovery/Cdp.h"
+
+#include "discovery/Conversions.h"
+#include "discovery/InterfaceIndex.h"
+#include "discovery/NeighbourCapabilities.h"
+#include "discovery/NeighbourWork.h"
+#include "discovery/RunLog.h"
+#include "discovery/RunProgress.h"
+#include "discovery/Stages.h"
+#include "discovery/Walker.h"
+#include "platform/Convert.h"
+#include "platform/HostAddress.h"
+#include "platform/vtUtils.h"
+
+namespace {
+
+// The capability bits, lowest first.
+const char* const CapabilityBitNames[] = {"router",
+                                          "transparent bridge",
+                                          "source-route bridge",
+                                          "switch",
+                                          "host",
+                                          "IGMP",
+                                          "repeater",
+                                          "phone",
+                                          "remotely managed",
+                                          "CVTA",
+                                          "two-port MAC relay"};
+
+uint32_t CapabilityBits(const std::string& octets) {
+    uint32_t bits = 0;
+    for (std::size_t i = octets.size() > 4 ? octets.size() - 4 : 0; i < octets.size(); ++i)
+        bits = (bits << 8) | static_cast<unsigned char>(octets[i]);
+    return bits;
+}
+
+} // namespace
+
+namespace Cdp {
+
+int32_t RowIfIndex(const std::string& oid) {
+    vt::TStringList parts;
+    SplitAtChar(oid, '.', parts);
+    return parts.size() >= 2 ? vt::StrToIntDef(parts[parts.size() - 2], -1) : -1;
+}
+
+std::string AddressText(const std::string& octets) {
+    return IpBytesToText(octets);
+}
+
+bool SaysBridge(const std::string& octets) {
+    return (CapabilityBits(octets) & (0x02u | 0x04u | 0x08u)) != 0;
+}
+
+bool SaysRouter(const std::string& octets) {
+    return (CapabilityBits(octets) & 0x01u) != 0;
+}
+
+std::vector<std::string> CapabilityNames(const std::string& octets) {
+    std::vector<std::string> names;
+    const uint32_t bits = CapabilityBits(octets);
+    for (unsigned bit = 0; bit < 32; ++bit)
+        if ((bits >> bit) & 1u)
+            names.push_back(bit < std::size(CapabilityBitNames) ? CapabilityBitNames[bit]
+                                                                : "CDP bit " + std::to_string(bit));
+    return names;
+}
+
+void ReadCapabilities(TWalker& walker, const std::string& host, TRunLog& log,
+                      std::map<int32_t, TNeighbourCapabilities>& capabilities) {
+    try {
+        vt::TStringList oids, values;
+        walker.Walk(host, CacheCapabilities, oids, values);
+        log.Walk("cdpCacheCapabilities", CacheCapabilities, oids, values);
+        for (std::size_t i = 0; i < oids.size() && i < values.size(); ++i)
+            if (const int32_t ifIndex = RowIfIndex(oids[i]); ifIndex != -1)
+                capabilities[ifIndex].AddCdp(values[i]);
+    } catch (const std::exception& e) {
+        log.Error("ReadBridgeNeighbours", e.what(), CacheCapabilities);
+    }
+}
+
+} // namespace Cdp
+
+void TDiscoveryStages::GetCDPCachedInfo(const std::string& host) {
+    LoopbackNeighbours = IsLoopbackIPv4(host);
+    TNeighbourWork work;
+    try {
+        vt::TStringList oids, values;
+        FWalker.Walk(host, Cdp::CacheAddress, oids, values);
+        {
+            std::lock_guard lock(FInterfaces.Lock);
+            const TInterfaceIndex index(FInterfaces.Items);
+            for (std::size_t i = 0; i < oids.size(); ++i) {
+                TRemotePortEntry& entry = work.Create();
+                entry.IpAddress = Cdp::AddressText(vt::ListAt(values, i));
+                entry.IsCDP = true;
+                if (TInterfaceEntry* iface = index.ByIfIndex(Cdp::RowIfIndex(oids[i])))
+                    work.Attach(*iface, &entry);
+            }
+        }
+        FProgress.Step();
+        FLog.Walk("cdpCacheAddress", Cdp::CacheAddress, oids, values);
+        oids.clear();
+        values.clear();
+
+        auto column = [&](const char* property, const char* oid, std::string TRemotePortEntry::*field) {
+            vt::TStringList columnOids, columnValues;
+            FillEntryColumn(FWalker, FInterfaces, work, host, oid, field, columnOids, columnValues);
+            FProgress.Step();
+            FLog.Walk(property, oid, columnOids, columnValues);
+        };
+        column("cdpCacheDeviceId", Cdp::CacheDeviceId, &TRemotePortEntry::DeviceName);
+        column("cdpCacheDevicePort", Cdp::CacheDevicePort, &TRemotePortEntry::PortName);
+
+        // An entry without an address cannot be asked; passing over it lets the others on.
+        for (TRemotePortEntry* entry : work.Entries)
+            if (!entry->IpAddress.empty())
+                QueryNeighbourMac(*entry);
+    } catch (const std::exception& e) {
+        FLog.Error("GetCDPCachedInfo", e.what(), "unknown");
+    }
+    FProgress.Step();
+}

@@ -1,0 +1,163 @@
+#include "discovery/Lldp.h"
+
+#include "discovery/InterfaceIndex.h"
+#include "discovery/NeighbourCapabilities.h"
+#include "discovery/NeighbourWork.h"
+#include "discovery/RunLog.h"
+#include "discovery/RunProgress.h"
+#include "discovery/Stages.h"
+#include "discovery/Walker.h"
+#include "platform/Convert.h"
+#include "platform/HostAddress.h"
+#include "platform/vtUtils.h"
+
+namespace {
+
+// The capability bits, bit 0 first (802.1AB; the last three from its 2009 revision).
+const char* const CapabilityBitNames[] = {"other",
+                                          "repeater",
+                                          "bridge",
+                                          "WLAN access point",
+                                          "router",
+                                          "telephone",
+                                          "DOCSIS cable device",
+                                          "station only",
+                                          "C-VLAN component",
+                                          "S-VLAN component",
+                                          "two-port MAC relay"};
+
+bool CapabilityBit(const std::string& octets, std::size_t bit) {
+    return bit / 8 < octets.size() &&
+           (static_cast<unsigned char>(octets[bit / 8]) & (0x80u >> (bit % 8))) != 0;
+}
+
+int32_t ComponentAsInt(const vt::TStringList& parts, std::size_t index) {
+    return vt::StrToIntDef(vt::ListAt(parts, index), -1);
+}
+
+} // namespace
+
+namespace Lldp {
+
+int32_t RowBridgePort(const vt::TStringList& oidParts) {
+    return ComponentAsInt(oidParts, 12);
+}
+
+std::string ManagementAddress(const vt::TStringList& oidParts) {
+    if (ComponentAsInt(oidParts, 14) != 1 || ComponentAsInt(oidParts, 15) != 4)
+        return {};
+    return vt::ListAt(oidParts, 16) + "." + vt::ListAt(oidParts, 17) + "." + vt::ListAt(oidParts, 18) + "." +
+           vt::ListAt(oidParts, 19);
+}
+
+bool SaysBridge(const std::string& octets) {
+    return CapabilityBit(octets, 2);
+}
+
+bool SaysRouter(const std::string& octets) {
+    return CapabilityBit(octets, 4);
+}
+
+std::vector<std::string> CapabilityNames(const std::string& octets) {
+    std::vector<std::string> names;
+    for (std::size_t bit = 0; bit < octets.size() * 8; ++bit)
+        if (CapabilityBit(octets, bit))
+            names.push_back(bit < std::size(CapabilityBitNames) ? CapabilityBitNames[bit]
+                                                                : "LLDP bit " + std::to_string(bit));
+    return names;
+}
+
+void ReadCapabilities(TWalker& walker, const std::string& host, TInterfaceList& list, TRunLog& log,
+                      std::map<int32_t, TNeighbourCapabilities>& capabilities) {
+    try {
+        vt::TStringList oids, values, parts;
+        walker.Walk(host, RemSysCapEnabled, oids, values);
+        log.Walk("lldpRemSysCapEnabled", RemSysCapEnabled, oids, values);
+        std::lock_guard lock(list.Lock);
+        const TInterfaceIndex index(list.Items);
+        for (std::size_t i = 0; i < oids.size() && i < values.size(); ++i) {
+            SplitAtChar(oids[i], '.', parts);
+            if (const TInterfaceEntry* iface = index.ByBridgePort(RowBridgePort(parts)))
+                capabilities[iface->IfIndex].AddLldp(values[i]);
+        }
+    } catch (const std::exception& e) {
+        log.Error("ReadBridgeNeighbours", e.what(), RemSysCapEnabled);
+    }
+}
+
+} // namespace Lldp
+
+void TDiscoveryStages::GetLLDPCachedInfo(const std::string& host) {
+    LoopbackNeighbours = IsLoopbackIPv4(host);
+    TNeighbourWork work;
+    try {
+        vt::TStringList oids, values, parts;
+        FWalker.Walk(host, Lldp::RemPortId, oids, values);
+        {
+            std::lock_guard lock(FInterfaces.Lock);
+            const TInterfaceIndex index(FInterfaces.Items);
+            for (std::size_t i = 0; i < oids.size(); ++i) {
+                TRemotePortEntry& entry = work.Create();
+                entry.IsLLDP = true;
+                entry.PortId = i < values.size() ? values[i] : std::string();
+                SplitAtChar(oids[i], '.', parts);
+                TInterfaceEntry* iface = index.ByBridgePort(Lldp::RowBridgePort(parts));
+                if (iface && !iface->RemotePort)
+                    work.Attach(*iface, &entry);
+            }
+        }
+        FProgress.Step();
+        FLog.Walk("lldpRemPortId", Lldp::RemPortId, oids, values);
+        oids.clear();
+        values.clear();
+
+        auto column = [&](const char* property, const char* oid, std::string TRemotePortEntry::*field) {
+            vt::TStringList columnOids, columnValues;
+            FillEntryColumn(FWalker, FInterfaces, work, host, oid, field, columnOids, columnValues);
+            FProgress.Step();
+            FLog.Walk(property, oid, columnOids, columnValues);
+        };
+        column("lldpRemPortDesc", Lldp::RemPortDesc, &TRemotePortEntry::PortName);
+        column("lldpRemSysName", Lldp::RemSysName, &TRemotePortEntry::DeviceName);
+
+        // Who the neighbour is when it gives no name or port description. No progress steps:
+        // the percentages of a run stay as they were.
+        auto numbers = [&](const char* property, const char* oid, int32_t TRemotePortEntry::*field) {
+            vt::TStringList columnOids, columnValues;
+            FillEntryNumbers(FWalker, FInterfaces, work, host, oid, field, columnOids, columnValues);
+            FLog.Walk(property, oid, columnOids, columnValues);
+        };
+        numbers("lldpRemChassisIdSubtype", Lldp::RemChassisIdSubtype, &TRemotePortEntry::ChassisIdSubtype);
+        {
+            vt::TStringList columnOids, columnValues;
+            FillEntryColumn(FWalker, FInterfaces, work, host, Lldp::RemChassisId,
+                            &TRemotePortEntry::ChassisId, columnOids, columnValues);
+            FLog.Walk("lldpRemChassisId", Lldp::RemChassisId, columnOids, columnValues);
+        }
+        numbers("lldpRemPortIdSubtype", Lldp::RemPortIdSubtype, &TRemotePortEntry::PortIdSubtype);
+
+        FWalker.Walk(host, Lldp::RemManAddrIfSubtype, oids, values);
+        {
+            std::lock_guard lock(FInterfaces.Lock);
+            const TInterfaceIndex index(FInterfaces.Items);
+            for (const auto& oid : oids) {
+                SplitAtChar(oid, '.', parts);
+                TInterfaceEntry* iface = index.ByBridgePort(Lldp::RowBridgePort(parts));
+                if (!iface || !iface->RemotePort)
+                    continue;
+                const std::string address = Lldp::ManagementAddress(parts);
+                if (address.empty())
+                    continue;
+                iface->RemotePort->IpAddress = address;
+                iface->RemotePort->IsLLDP = true;
+            }
+        }
+        FProgress.Step();
+        FLog.Walk("lldpRemIndex", Lldp::RemManAddrIfSubtype, oids, values);
+
+        CollectRemoteMacAddresses(work.Entries);
+    } catch (const std::exception& e) {
+        FLog.Error("GetLLDPCachedInfo", e.what(), "unknown");
+    }
+    FProgress.Step();
+}
