@@ -14,7 +14,7 @@ set_property(TEST test_snmp_client test_snmp_v2c APPEND PROPERTY ENVIRONMENT PL_
 pl_gtest(test_discovery_model SOURCES ${PL_TESTS}/test_discovery_model.cpp LIBS discovery)
 pl_gtest(test_discovery_conversions SOURCES ${PL_TESTS}/test_discovery_conversions.cpp LIBS discovery)
 pl_gtest(test_discovery_advice SOURCES ${PL_TESTS}/test_discovery_advice.cpp LIBS discovery)
-pl_gtest(test_discovery_stages SOURCES ${PL_TESTS}/test_discovery_stages.cpp LIBS discovery testagent)
+pl_gtest(test_discovery_stages SOURCES ${PL_TESTS}/test_discovery_stages.cpp LIBS app testagent)
 target_compile_definitions(test_discovery_stages PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
 # Built, not run: every case needs agents on 127.0.0.N (see below).
 pl_gtest(test_discovery_run NO_DISCOVERY SOURCES ${PL_TESTS}/test_discovery_run.cpp LIBS discovery testagent)
@@ -25,7 +25,7 @@ pl_gtest(test_udl SOURCES ${PL_TESTS}/test_udl.cpp LIBS platform_db)
 
 pl_gtest(test_parameters SOURCES ${PL_TESTS}/test_parameters.cpp LIBS platform)
 pl_gtest(test_helpers SOURCES ${PL_TESTS}/test_helpers.cpp LIBS platform)
-pl_gtest(test_treerows SOURCES ${PL_TESTS}/test_treerows.cpp LIBS discovery)
+pl_gtest(test_treerows SOURCES ${PL_TESTS}/test_treerows.cpp LIBS app)
 pl_gtest(test_cli_format SOURCES ${PL_TESTS}/test_cli_format.cpp LIBS portledger_cli)
 
 # Version information: the PE fixtures, the program's own resource and portledger-cli.exe's.
