@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -294,6 +297,36 @@ TEST(PostgreSQL, BatchReportsAnErrorAfterAStatementThatTouchedNoRows) {
     q.SetSQL("SELECT sum(x) AS s FROM t");
     q.Open();
     EXPECT_EQ(q.FieldByName("s"), "5");
+}
+
+// psqlODBC logs to /tmp/psqlodbc_<program>_<user><pid>.log when its registration says CommLog=1,
+// as Debian's does; scripts/run-ctest gives the tests registrations with that log off. The sizes
+// of this process's files: a file left by an earlier process of the same pid counts only if it grows.
+std::map<std::string, std::uintmax_t> DriverLogsOfThisProcess() {
+    const std::string tail = std::to_string(getpid()) + ".log";
+    std::map<std::string, std::uintmax_t> logs;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("psqlodbc_", 0) == 0 && name.size() > tail.size() + 9 && name.ends_with(tail) &&
+            !std::isdigit(static_cast<unsigned char>(name[name.size() - tail.size() - 1])))
+            logs[name] = entry.file_size(ec);
+    }
+    return logs;
+}
+
+TEST(PostgreSQL, ConnectionsLeaveNoDriverLogInTmp) {
+    REQUIRE_PG(pg);
+    const auto before = DriverLogsOfThisProcess();
+    {
+        dbtest::TPgDatabase db(pg);
+        TDbConnection conn;
+        conn.SetConnectionString(db.ConnectionString());
+        conn.Open();
+        conn.Execute("SELECT 1");
+        conn.Close();
+    }
+    EXPECT_EQ(DriverLogsOfThisProcess(), before);
 }
 
 // ---- SQLite specifics ------------------------------------------------------------------------
