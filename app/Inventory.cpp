@@ -13,7 +13,7 @@ const char* const InventoryHint =
 TInventory::TInventory(TShowInventoryError showError) : FShowError(std::move(showError)) {}
 
 std::string TInventory::DefaultUdlPath() {
-    return ProgramDirectory() + InventoryUdlName;
+    return UserFilePath(InventoryUdlName);
 }
 
 bool TInventory::ConnectInventory() {

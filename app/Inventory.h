@@ -27,7 +27,8 @@ public:
     // Called first thing in LoadInventory, so the window is drawn while the database works.
     std::function<void()> OnRepaint;
 
-    // ProgramDirectory() + "Meridex.UDL".
+    // "Meridex.UDL" beside the program when it is there, else in the user's settings folder
+    // (an installed program's folder is not the user's to write).
     static std::string DefaultUdlPath();
 
     // Opens dbData from the UDL file; true when it is open afterwards. A failure is shown

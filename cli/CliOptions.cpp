@@ -111,12 +111,13 @@ const TCliOption Options[] = {
      "add the rows of interfaces without a bridge port",
      [](TParse& p, const std::string&, int) { p.Query().ShowVirtualPorts = true; }},
     {"--log", nullptr, nullptr, QS, TSection::General,
-     "write the trace log Portledger.log beside the program (a sweep:\n"
-     "<program folder>/<address>/Portledger.log for each switch)",
+     "write the trace log Portledger.log beside the program, or in\n"
+     "~/.local/state/Veltrana/Portledger when that folder is not writable\n"
+     "(a sweep: <folder>/<address>/Portledger.log for each switch)",
      [](TParse& p, const std::string&, int) { p.Query().Settings.Logging = true; }},
     {"--udl", "PATH", nullptr, QS, TSection::General,
      "inventory data link for device names (default: Meridex.UDL beside\n"
-     "the program, when it exists)",
+     "the program, else in ~/.config/Veltrana, when it exists)",
      [](TParse& p, const std::string& text, int) { p.Query().UdlPath = text; }},
     {"--arp-from", "ADDRESS", nullptr, QS, TSection::General,
      "a router whose ARP table gives the IPs of learnt devices, read with\n"
@@ -396,6 +397,7 @@ std::string CliUsage() {
     return "usage: portledger-cli [options] [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
            "       portledger-cli sweep SEED --allow PREFIX ... [options]       (sweep --help)\n"
            "       portledger-cli find TEXT [--store UDL] [--format text|csv|json]   (find --help)\n"
+           "       portledger-cli help | version | --version\n"
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n" +
            OptionLines(CliQuery, TSection::General) + SnmpHeading + OptionLines(CliQuery, TSection::Snmp) +
            "Exit status: 0 interfaces found, 1 none found (the reason on stderr), 2 usage error or\n"

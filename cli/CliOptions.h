@@ -24,7 +24,7 @@ struct TCliOptions {
     std::string Address; // trimmed, as the window trims its address box
     TCliFormat Format = TCliFormat::Text;
     bool ShowVirtualPorts = false;
-    std::string UdlPath; // inventory data link; "" uses Meridex.UDL beside the program when it exists
+    std::string UdlPath; // inventory data link; "" uses TInventory::DefaultUdlPath() when it exists
     bool Help = false;
     // The query's settings. Credentials.Community is trimmed (an empty text is sent as it is);
     // ArpSources are the texts given (trimmed), in their order, for the program to check.

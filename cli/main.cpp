@@ -15,6 +15,7 @@
 #include "platform/MessageTarget.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Secrets.h"
+#include "platform/vtVerInfo.h"
 
 #include <atomic>
 #include <cerrno>
@@ -188,6 +189,10 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     TRunResult result;
     result.ErrorMessage = thread->ErrorMessage;
     result.ErrorAdvice = thread->ErrorAdvice;
+    if (settings.Logging)
+        std::fprintf(stderr, "portledger-cli: %s\n",
+                     thread->LogPath.empty() ? "the trace log could not be written"
+                                             : ("trace log written to " + thread->LogPath).c_str());
     {
         std::lock_guard lock(interfaces.Lock);
         result.Empty = interfaces.Items.empty();
@@ -381,6 +386,15 @@ int main(int argc, char** argv) {
     const TGetEnvironment environment = TakeSecretVariables();
     // Subcommands: the first argument names one; anything else is a query of one switch.
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // A bare word that names a subcommand is never taken for a host name.
+    if (!args.empty() && (args[0] == "--version" || args[0] == "version")) {
+        std::cout << ProgramVersionText("portledger-cli");
+        return 0;
+    }
+    if (!args.empty() && args[0] == "help") {
+        std::cout << CliUsage();
+        return 0;
+    }
     if (!args.empty() && args[0] == "find")
         return RunFind(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     if (!args.empty() && args[0] == "sweep")

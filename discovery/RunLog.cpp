@@ -29,15 +29,20 @@ void TRunLog::Note(const std::string& line) {
         FLines.push_back(line);
 }
 
-void SaveRunLog(const vt::TStringList& lines, const std::string& directory) {
+std::string SaveRunLog(const vt::TStringList& lines, const std::string& directory) {
     if (lines.empty())
-        return;
+        return {};
     try {
-        const std::string dir = directory.empty() ? ProgramDirectory() : EnsureTrailingBackslash(directory);
-        std::ofstream file(dir + "Portledger.log", std::ios::binary | std::ios::trunc);
+        const std::string dir =
+            directory.empty() ? DefaultLogDirectory() : EnsureTrailingBackslash(directory);
+        const std::string path = dir + "Portledger.log";
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
         for (const auto& line : lines)
             file << line << "\r\n";
+        file.close();
+        return file ? path : std::string();
     } catch (...) {
         // A log that cannot be written must not spoil the run's end.
+        return {};
     }
 }

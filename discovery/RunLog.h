@@ -21,7 +21,8 @@ private:
     vt::TStringList& FLines;
 };
 
-// Writes lines with CR LF ends to "Portledger.log" in directory (empty: the program's folder),
-// replacing an older file. No lines leave an older file alone; a file that cannot be written
-// is passed over.
-void SaveRunLog(const vt::TStringList& lines, const std::string& directory);
+// Writes lines with CR LF ends to "Portledger.log" in directory (empty: DefaultLogDirectory(),
+// the program's folder when it may write there), replacing an older file. Gives the file's path,
+// or "" when nothing was written: no lines leave an older file alone, and a file that cannot be
+// written is passed over.
+std::string SaveRunLog(const vt::TStringList& lines, const std::string& directory);

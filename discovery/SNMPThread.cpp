@@ -12,6 +12,7 @@ void TSNMPThread::Execute() {
     const TSwitchQueryResult result = RunSwitchQuery(HostAddress, Settings, *Interfaces, FProgress, LogLines);
     ErrorMessage = result.Error;
     ErrorAdvice = result.Advice;
+    LogPath = result.LogPath;
     FProgress.Reset();
     // Last action: the window may free this object once it has seen this message.
     FTarget.PostMessage(vt::WM_DISCOVERY_DONE, 0, 0);

@@ -28,6 +28,7 @@ public:
     std::string ErrorMessage;
     std::string ErrorAdvice;
     vt::TStringList LogLines;
+    std::string LogPath; // where Settings.Logging wrote the trace log; "" when nowhere
     // Progress steps taken; 0 again once the run has ended.
     int32_t ProgressCount() const { return FProgress.Count(); }
 

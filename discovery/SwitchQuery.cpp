@@ -46,6 +46,6 @@ TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings&
     if (const std::string& note = TVendorRegistry::Installed().LoadNote(); !note.empty())
         log.Note(note);
     if (settings.Logging)
-        SaveRunLog(logLines, settings.LogDirectory);
+        result.LogPath = SaveRunLog(logLines, settings.LogDirectory);
     return result;
 }

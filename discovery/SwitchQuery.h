@@ -27,8 +27,9 @@ struct TSwitchQueryHooks {
 };
 
 struct TSwitchQueryResult {
-    std::string Error;  // "" when the run succeeded
-    std::string Advice; // a second line for a failed run: see RunErrorAdvice
+    std::string Error;   // "" when the run succeeded
+    std::string Advice;  // a second line for a failed run: see RunErrorAdvice
+    std::string LogPath; // where the trace log went; "" when none was written
 };
 
 // Runs the query of host into interfaces, reporting steps to progress. The trace log's lines

@@ -16,3 +16,15 @@ std::string SettingsDirectory() {
     }
     return EnsureTrailingBackslash(base) + "Veltrana/";
 }
+
+std::string StateDirectory() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && *state == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.local/state";
+    }
+    return EnsureTrailingBackslash(base) + "Veltrana/Portledger/";
+}

@@ -1,5 +1,6 @@
 #include "platform/vtVerInfo.h"
 
+#include "platform/ProcessInfo.h"
 #include "platform/VersionInfo.h"
 
 #include <cstdint>
@@ -71,4 +72,12 @@ std::string TvtVerInfo::QueryVersionString(void* buffer, const std::string& key)
         return {};
     const char* text = static_cast<const char*>(value);
     return std::string(text, strnlen(text, length));
+}
+
+std::string ProgramVersionText(const std::string& name) {
+    TvtVerInfo info;
+    info.SetFilename(vt::ExecutablePath());
+    if (info.Version().empty())
+        return name + " (no version resource)\n";
+    return name + " " + info.Version() + "\n" + (info.Copyright().empty() ? "" : info.Copyright() + "\n");
 }

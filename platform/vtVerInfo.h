@@ -36,3 +36,7 @@ private:
     // Working values while a file is read: they become LanguageId and Language.
     std::string FIdText, FLanguageName;
 };
+
+// What --version prints: "name version" and the copyright line, each ending in a newline, read
+// from the running program's own version resource ("name (no version resource)" without one).
+std::string ProgramVersionText(const std::string& name);

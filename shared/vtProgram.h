@@ -3,16 +3,26 @@
 // icon, main window, event loop. prepare sees the window before it is shown (the screenshot
 // programs hook in there).
 #include "platform/ProcessInfo.h"
+#include "platform/vtVerInfo.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QString>
 
+#include <cstring>
 #include <functional>
+#include <iostream>
 
 template <class TForm>
 int RunMainForm(int& argc, char** argv, const QString& name, QIcon (*icon)(),
                 const std::function<void(TForm&)>& prepare) {
+    // --version or /VERSION prints the version resource's texts and opens no window.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0 ||
+            QString::fromLocal8Bit(argv[i]).compare(QStringLiteral("/VERSION"), Qt::CaseInsensitive) == 0) {
+            std::cout << ProgramVersionText(name.toStdString());
+            return 0;
+        }
     QApplication app(argc, argv);
     // After the toolkit has taken its own options out of argv.
     vt::SetProcessArguments(argc, argv);

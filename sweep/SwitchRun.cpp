@@ -53,7 +53,7 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
     TQuerySettings settings = options.Query;
     if (settings.Logging) {
         std::filesystem::path folder = settings.LogDirectory.empty()
-                                           ? std::filesystem::path(ProgramDirectory())
+                                           ? std::filesystem::path(DefaultLogDirectory())
                                            : std::filesystem::path(settings.LogDirectory);
         folder /= address;
         std::error_code ec;

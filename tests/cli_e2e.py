@@ -393,10 +393,19 @@ class Failures(unittest.TestCase):
         finally:
             listener.close()
 
-    def test_help(self):
-        rc, out, err = run("--help")
-        self.assertEqual((rc, err), (0, ""))
-        self.assertTrue(out.startswith("usage: portledger-cli"))
+    def test_help_and_version(self):
+        # The bare words are subcommands, never host names to look up.
+        for args in (["--help"], ["help"]):
+            rc, out, err = run(*args)
+            self.assertEqual((rc, err), (0, ""), args)
+            self.assertTrue(out.startswith("usage: portledger-cli"), args)
+            for sub in ("sweep", "find", "help", "version"):
+                self.assertIn(sub, out.split("  ADDRESS")[0], args)
+        for args in (["--version"], ["version"]):
+            rc, out, err = run(*args)
+            self.assertEqual((rc, err), (0, ""), args)
+            # From the program's own version resource.
+            self.assertRegex(out, r"^portledger-cli \d+\.\d+\.\d+\.\d+\n\(c\) \d{4} Veltrana\n$", args)
 
 
 class Secrets(unittest.TestCase):
@@ -505,8 +514,12 @@ class ProgressAndLog(unittest.TestCase):
             for sub, args in (("on", ["--log"]), ("off", [])):
                 os.mkdir(os.path.join(d, sub))
                 shutil.copy(CLI, os.path.join(d, sub, "portledger-cli"))
-                rc, _, _ = run(*args, "127.0.0.10", cli=os.path.join(d, sub, "portledger-cli"))
+                rc, _, err = run(*args, "127.0.0.10", cli=os.path.join(d, sub, "portledger-cli"))
                 self.assertEqual(rc, 0)
+                # Where the log went is said, as the program's folder may not be writable.
+                self.assertEqual(
+                    err, f"portledger-cli: trace log written to {os.path.join(d, sub, 'Portledger.log')}\n" if args else ""
+                )
             self.assertFalse(os.path.exists(os.path.join(d, "off", "Portledger.log")))
             with open(os.path.join(d, "on", "Portledger.log"), "rb") as f:
                 log = f.read()

@@ -3,11 +3,15 @@
 #include "platform/vtDirs.h"
 #include "platform/vtUtils.h"
 
+#include "tests/TempDir.h"
 #include "tests/TestNames.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -84,5 +88,74 @@ TEST(ProgramDirectory, IsTheExecutablesFolderWhateverTheWorkingDirectory) {
     EXPECT_EQ(dir.back(), '/');
     EXPECT_TRUE(fs::exists(dir + fs::path(exe).filename().string()));
 }
+
+// An installed program's folder is not the user's: what it reads and writes there by default
+// falls back to the user's own folders.
+TEST(DirectoryWritable, OnlyAnExistingFolderWhereAFileCanBeMade) {
+    testsupport::TTempDir dir;
+    EXPECT_TRUE(DirectoryWritable(dir.Path().string()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "the probe file stays behind";
+    EXPECT_FALSE(DirectoryWritable(dir / "missing"));
+    { std::ofstream(dir / "file") << "x"; }
+    EXPECT_FALSE(DirectoryWritable(dir / "file"));
+}
+
+TEST(DefaultLogDirectory, IsTheProgramsFolderWhenItMayWriteThere) {
+    ASSERT_TRUE(DirectoryWritable(ProgramDirectory()));
+    EXPECT_EQ(DefaultLogDirectory(), ProgramDirectory());
+}
+
+#ifndef _WIN32
+// Sets an environment variable for one test (unset for nullopt) and restores it afterwards.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const std::optional<std::string>& value) : FName(name) {
+        if (const char* old = std::getenv(name))
+            FOld = old;
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+    ~TScopedEnv() { FOld ? setenv(FName, FOld->c_str(), 1) : unsetenv(FName); }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+struct TStateCase {
+    const char* Name;
+    std::optional<std::string> XdgStateHome;
+    std::string Expected;
+};
+
+class StateDirectoryTest : public testing::TestWithParam<TStateCase> {};
+
+TEST_P(StateDirectoryTest, FollowsTheXdgRule) {
+    TScopedEnv home("HOME", std::string("/home/ana"));
+    TScopedEnv state("XDG_STATE_HOME", GetParam().XdgStateHome);
+    EXPECT_EQ(StateDirectory(), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StateDirectoryTest,
+    testing::Values(TStateCase{"Unset", std::nullopt, "/home/ana/.local/state/Veltrana/Portledger/"},
+                    TStateCase{"Absolute", std::string("/var/lib/ana"), "/var/lib/ana/Veltrana/Portledger/"},
+                    // A relative value is not a base directory: ignored, as the rule says.
+                    TStateCase{"Relative", std::string("state"),
+                               "/home/ana/.local/state/Veltrana/Portledger/"}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+TEST(UserFilePath, BesideTheProgramWhenThereElseInTheSettingsFolder) {
+    testsupport::TTempDir config;
+    TScopedEnv xdg("XDG_CONFIG_HOME", config.Path().string());
+    const std::string name = "pl-user-file-" + std::to_string(getpid()) + ".udl";
+    const std::string beside = ProgramDirectory() + name;
+    EXPECT_EQ(UserFilePath(name), config / "Veltrana/" + name);
+    { std::ofstream(beside) << "x"; }
+    EXPECT_EQ(UserFilePath(name), beside);
+    std::filesystem::remove(beside);
+}
+#endif
 
 } // namespace

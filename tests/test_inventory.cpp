@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 using dbtest::TTempDir;
@@ -248,15 +250,26 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectCase{"EmptyUdl", "", "holds no connection string"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(InventoryConnect, DefaultPathIsBesideTheProgram) {
-    const std::string path = ProgramDirectory() + "Meridex.UDL";
-    ASSERT_EQ(TInventory::DefaultUdlPath(), path);
-    if (std::filesystem::exists(path))
-        GTEST_SKIP() << path << " exists";
+// Without Meridex.UDL beside the program (an installed program), the user's settings folder
+// holds it.
+TEST(InventoryConnect, DefaultPathFallsBackToTheSettingsFolder) {
+    if (std::filesystem::exists(ProgramDirectory() + "Meridex.UDL"))
+        GTEST_SKIP() << "a Meridex.UDL lies beside the test program";
+    TTempDir config;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    const std::string path = config / "Veltrana/Meridex.UDL";
+    EXPECT_EQ(TInventory::DefaultUdlPath(), path);
     std::vector<std::string> shown;
     TInventory inv([&](const std::string& text) { shown.push_back(text); });
     EXPECT_FALSE(inv.ConnectInventory());
     EXPECT_EQ(shown, std::vector<std::string>{"Could not find \"" + path + "\".\r\n\r\n" + Hint});
+    std::filesystem::create_directories(config / "Veltrana");
+    dbtest::SqliteScript(config / "Veltrana/inv.sqlite", InventorySql);
+    dbtest::WriteUdl(path, "Provider=SQLite;Data Source=inv.sqlite");
+    EXPECT_TRUE(inv.ConnectInventory());
+    saved ? setenv("XDG_CONFIG_HOME", saved->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(InventoryConnect, AFailedReconnectLeavesTheConnectionClosed) {
