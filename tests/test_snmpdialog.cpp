@@ -7,6 +7,7 @@
 #include "gui/ResultTree.h"
 #include "gui/SnmpDialog.h"
 #include "gui/SnmpKeyring.h"
+#include "gui/SweepDialog.h"
 #include "platform/ProcessInfo.h"
 
 #include <QCheckBox>
@@ -16,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,13 +28,30 @@
 Q_DECLARE_METATYPE(TSnmpVersion)
 Q_DECLARE_METATYPE(TSnmpSecurityLevel)
 
+// What a session chose before the window closed, for the settings file test.
+struct TSessionChoices {
+    QString Address;
+    bool VirtualPorts = false;
+    std::function<void(TSnmpDialog&)> Snmp;   // none: the SNMP dialog is not opened
+    std::function<void(TSweepDialog&)> Sweep; // none: the sweep dialog is not opened
+};
+Q_DECLARE_METATYPE(TSessionChoices)
+
 namespace {
 
 const char* const AuthSecret = "planted-auth-Passphrase-31";
 const char* const PrivSecret = "planted-priv-Passphrase-47";
+const std::string SettingsDataDir = PL_SETTINGS_DATA;
 
 QSettings Settings() {
     return QSettings(QStringLiteral("Veltrana"), QStringLiteral("Portledger"));
+}
+
+// The file with the tree's widths blanked: they follow the fonts of the machine, and the
+// tree's own tests keep them.
+QByteArray WithoutWidths(QByteArray bytes) {
+    static const QRegularExpression width(QStringLiteral("(RealWidth|RealMinWidth)=\\d+"));
+    return QString::fromUtf8(bytes).replace(width, QStringLiteral("\\1=")).toUtf8();
 }
 
 template <typename T> void Choose(QComboBox* box, T value) {
@@ -486,6 +506,76 @@ private slots:
         QCOMPARE(asked, 2);
         form->close();
         QVERIFY(!Written().contains(AuthSecret));
+    }
+
+    // The settings file the window leaves, byte for byte, for the choices of a session: the
+    // files were written by the window as it was before its settings had a class of their own.
+    void settingsFileBytes_data() {
+        QTest::addColumn<TSessionChoices>("choices");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("v1 user, defaults") << TSessionChoices{} << "v1-defaults.conf";
+        QTest::newRow("v1 user, address, virtual ports and ARP sources")
+            << TSessionChoices{QStringLiteral(" 127.0.0.23 "),
+                               true,
+                               [](TSnmpDialog& d) {
+                                   d.txtArpSources->setText(QStringLiteral("127.0.0.41 127.0.0.42"));
+                               },
+                               {}}
+            << "v1-address-arp.conf";
+        QTest::newRow("v3 user, remembered, per-VLAN off")
+            << TSessionChoices{QStringLiteral("127.0.0.23"),
+                               false,
+                               [](TSnmpDialog& d) {
+                                   FillV3(d, true);
+                                   d.chkPerVlan->setChecked(false);
+                               },
+                               {}}
+            << "v3-remembered.conf";
+        QTest::newRow("v2c user, sweep settings")
+            << TSessionChoices{QStringLiteral("127.0.0.23"), false,
+                               [](TSnmpDialog& d) { Choose(d.cbVersion, TSnmpVersion::V2c); },
+                               [](TSweepDialog& d) {
+                                   d.txtPrefixes->setText(QStringLiteral("127.0.0.0/8, 127.1.0.0/16"));
+                                   d.spnHops->setValue(2);
+                                   d.spnParallel->setValue(4);
+                                   d.chkQueryAnyNeighbour->setChecked(true);
+                               }}
+            << "v2c-sweep.conf";
+    }
+    void settingsFileBytes() {
+        QFETCH(TSessionChoices, choices);
+        QFETCH(QString, expected);
+        std::vector<TSnmpCredentials> runs;
+        {
+            auto form = Start(runs);
+            // A store that cannot be opened: the sweep's settings are kept, nothing is sent.
+            form->SightingStoreUdlPath = temp.filePath(QStringLiteral("nowhere/Sightings.udl")).toStdString();
+            form->txtHostAddress->setText(choices.Address);
+            form->chkVLANInfo->setChecked(choices.VirtualPorts);
+            if (choices.Snmp) {
+                form->SnmpDialogRunner = [&choices](TSnmpDialog& d) {
+                    choices.Snmp(d);
+                    d.accept();
+                    return d.result();
+                };
+                form->btnSnmp->click();
+            }
+            if (choices.Sweep) {
+                form->SweepDialogRunner = [&choices](TSweepDialog& d) {
+                    choices.Sweep(d);
+                    d.accept();
+                    return d.result();
+                };
+                form->btnSweep->click();
+            }
+            QVERIFY(form->close());
+        }
+        QFile written(Settings().fileName());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QFile golden(QString::fromStdString(SettingsDataDir) + QLatin1Char('/') + expected);
+        QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(golden.fileName()));
+        QCOMPARE(WithoutWidths(bytes), WithoutWidths(golden.readAll()));
     }
 };
 
