@@ -16,11 +16,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -447,6 +450,34 @@ private slots:
                      form->Controls().pnlSweep->IndexOf(address));
         QCOMPARE(form->Controls().txtHostAddress->text(), address);
         QCOMPARE(CurrentIfIndex(*form->Controls().ctlData), QString::number(ifIndex));
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // The sweep's counts reach the window while it runs, on the window's own thread: the status
+    // bar's "queued, running" panel and the progress bar, which ends full and is then reset.
+    void progressShowsOnTheWindowThread() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        QStringList panels;
+        std::vector<int> values;
+        bool elsewhere = false;
+        connect(
+            form->Controls().pbProgress, &QProgressBar::valueChanged, form.get(),
+            [&](int value) {
+                elsewhere = elsewhere || QThread::currentThread() != form->thread();
+                values.push_back(value);
+                panels << form->Controls().sbPanel0->text();
+            },
+            Qt::DirectConnection);
+        QVERIFY(Sweep(*form, 1));
+        QVERIFY(!elsewhere);
+        QVERIFY(values.size() >= 2);
+        QCOMPARE(values.back(), 0);
+        QCOMPARE(values[values.size() - 2], 100);
+        const QRegularExpression counts(QStringLiteral("^\\d+ queued, \\d+ running$"));
+        for (const QString& panel : panels)
+            QVERIFY2(counts.match(panel).hasMatch(), qPrintable(panel));
+        QCOMPARE(form->Controls().sbPanel0->text(), QStringLiteral("4 switches, 1 failed"));
         QCOMPARE(BoxTexts(boxes), QString());
     }
 
