@@ -96,12 +96,14 @@ public:
     // Posts a discovery message to this window's queue; callable from any thread, never blocks.
     void PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
 
+    // The widgets, for tests, benchmarks and the demo to drive and read.
     const TMainControls& Controls() const { return ui; }
     TMainFormHooks Hooks;
 
     bool QueryRunning() const { return queryRunning; }
     bool SweepRunning() const { return sweepRunning; }
-    // The last query's run, joined once DiscoveryDone is out; null before the first.
+    // The last query's run: its address and settings, and once DiscoveryDone is out its error
+    // texts; null before the first.
     const TSNMPThread* LastRun() const { return SNMPThread.get(); }
     // Ctrl+L: the next run writes the trace log.
     bool LoggingEnabled() const { return loggingEnabled; }
