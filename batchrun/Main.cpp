@@ -5,6 +5,7 @@
 #include "platform/ProcessInfo.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -98,7 +100,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // A run still going uses the connection: the window goes once it is through.
+    if (FRunThread.joinable())
+        FRunThread.join();
+    if (FRunning)
+        QApplication::restoreOverrideCursor();
+}
 
 void TfrmMain::CreateControls() {
     setObjectName(QStringLiteral("frmMain"));
@@ -172,20 +180,58 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::btnRunClick() {
-    vt::TStringList script; // freed when the handler ends, whatever happens
+    if (FRunning)
+        return;
+    FRunning = true;
+    btnRun->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string udl = txtUDL->text().toStdString();
+    const std::string scriptPath = txtScript->text().toStdString();
+    FRunThread = std::thread([this, udl, scriptPath] {
+        RunScript(udl, scriptPath);
+        QMetaObject::invokeMethod(
+            this, [this] { RunFinished(); }, Qt::QueuedConnection);
+    });
+}
+
+void TfrmMain::RunScript(const std::string& udl, const std::string& scriptPath) {
+    vt::TStringList script; // freed when the run ends, whatever happens
     try {
         if (connDB.Connected())
             connDB.Close();
-        connDB.SetConnectionString("FILE NAME=" + txtUDL->text().toStdString());
+        connDB.SetConnectionString("FILE NAME=" + udl);
         connDB.Open();
-        script = LoadScriptLines(txtScript->text().toStdString());
+        script = LoadScriptLines(scriptPath);
         connDB.Execute(ScriptTextToWide(ScriptCommandText(script)));
+        FRunError.reset();
     } catch (const std::exception& e) {
-        ShowStandardBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+        FRunError = e.what();
+    }
+}
+
+void TfrmMain::RunFinished() {
+    FRunThread.join();
+    QApplication::restoreOverrideCursor();
+    if (const std::optional<std::string> error = std::exchange(FRunError, std::nullopt))
+        ShowStandardBox(QMessageBox::Critical, QStringLiteral("Error"), QString::fromUtf8(error->c_str()));
+    else
+        ShowStandardBox(QMessageBox::Information, QStringLiteral("Information"),
+                        QStringLiteral("Scriptet har utförts!"));
+    btnRun->setEnabled(true);
+    FRunning = false;
+    emit RunDone();
+    if (std::exchange(FCloseAfterRun, false))
+        close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    // The script cannot be stopped half-way: the window closes once its box has been shown.
+    if (FRunning) {
+        FCloseAfterRun = true;
+        event->ignore();
         return;
     }
-    ShowStandardBox(QMessageBox::Information, QStringLiteral("Information"),
-                    QStringLiteral("Scriptet har utförts!"));
+    QMainWindow::closeEvent(event);
 }
 
 void TfrmMain::txtUDLDblClick() {

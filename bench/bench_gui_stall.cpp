@@ -86,13 +86,13 @@ TRunFigures RunOnce(TTestForm& form) {
     ticker.start();
     sinceTick.start();
     clock.start();
-    form.btnStart->click();
+    form.Controls().btnStart->click();
     figures.StartMs = clock.nsecsElapsed() / 1e6;
     done.wait(60000);
     figures.RunMs = clock.nsecsElapsed() / 1e6;
     ticker.stop();
     form.removeEventFilter(&startOfHandler);
-    figures.Rows = form.ctlData->TopLevelRowCount();
+    figures.Rows = form.Controls().ctlData->TopLevelRowCount();
     return figures;
 }
 
@@ -138,12 +138,12 @@ int main(int argc, char** argv) {
 
     TBoxRecorder boxes; // the missing inventory's box must not wait for a click
     TTestForm form;
-    form.InventoryUdlPath = (config.path() + "/none/Meridex.UDL").toStdString();
+    form.Hooks.InventoryUdlPath = (config.path() + "/none/Meridex.UDL").toStdString();
     QSignalSpy started(&form, &TMainForm::StartupDone);
     form.show();
     started.wait(5000);
-    form.txtHostAddress->setText(address);
-    form.chkVLANInfo->setChecked(true);
+    form.Controls().txtHostAddress->setText(address);
+    form.Controls().chkVLANInfo->setChecked(true);
 
     std::printf(
         "run  rows  query ms  Start ms  interim build ms  final build ms  max GUI gap ms  max GUI busy ms\n");

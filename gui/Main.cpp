@@ -24,7 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -55,8 +54,6 @@ void HandOver(QEvent*) {}
 void TakeOver(QEvent*) {}
 #endif
 
-const char* const LayoutKey = "ctlData";
-const char* const SnmpGroup = "SNMP";
 const char* const CommunityLabel = "Community";
 const char* const CommunityUnusedLabel = "Community (not used with SNMP v3)";
 
@@ -93,125 +90,11 @@ void TMainForm::CreateControls() {
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    // Top strip: address, community, Start, "Show virtual ports".
-    auto* strip = new QWidget(central);
-    strip->setFixedHeight(50);
-    auto* grid = new QGridLayout(strip);
-    grid->setContentsMargins(8, 4, 8, 4);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(2);
-    lblAddress = new QLabel(QStringLiteral("Address"), strip);
-    txtHostAddress = new QLineEdit(strip);
-    txtHostAddress->setObjectName(QStringLiteral("txtHostAddress"));
-    txtHostAddress->setFixedWidth(145);
-    lblAddress->setBuddy(txtHostAddress);
-    lblCommunity = new QLabel(QString::fromLatin1(CommunityLabel), strip);
-    lblCommunity->setObjectName(QStringLiteral("lblCommunity"));
-    txtCommunity = new QLineEdit(QStringLiteral("lantor"), strip);
-    txtCommunity->setObjectName(QStringLiteral("txtCommunity"));
-    txtCommunity->setFixedWidth(121);
-    lblCommunity->setBuddy(txtCommunity);
-    btnSnmp = new QPushButton(QStringLiteral("SNMP\u2026"), strip);
-    btnSnmp->setObjectName(QStringLiteral("btnSnmp"));
-    btnSnmp->setAutoDefault(false);
-    btnStart = new QPushButton(QStringLiteral("Start"), strip);
-    btnStart->setObjectName(QStringLiteral("btnStart"));
-    btnStart->setDefault(true);
-    chkVLANInfo = new QCheckBox(QStringLiteral("Show virtual ports"), strip);
-    chkVLANInfo->setObjectName(QStringLiteral("chkVLANInfo"));
-    btnSweep = new QPushButton(QStringLiteral("Sweep\u2026"), strip);
-    btnSweep->setObjectName(QStringLiteral("btnSweep"));
-    btnSweep->setAutoDefault(false);
-    btnSweep->setToolTip(QStringLiteral("Query this switch and its neighbours, hop by hop"));
-    grid->addWidget(lblAddress, 0, 0);
-    grid->addWidget(txtHostAddress, 1, 0);
-    // The label spans the SNMP button too, so that its longer v3 text moves nothing.
-    grid->addWidget(lblCommunity, 0, 1, 1, 2);
-    grid->addWidget(txtCommunity, 1, 1);
-    grid->addWidget(btnSnmp, 1, 2);
-    grid->addWidget(btnStart, 1, 3);
-    grid->addWidget(chkVLANInfo, 1, 4);
-    grid->setColumnStretch(5, 1);
-    grid->addWidget(btnSweep, 1, 6);
-    column->addWidget(strip);
-
-    // Body: the swept switches beside the Find box and the tree; the list shows once a sweep
-    // has run. The tree lies over the search panel; hiding the tree uncovers the panel.
-    splBody = new QSplitter(Qt::Horizontal, central);
-    splBody->setObjectName(QStringLiteral("splBody"));
-    splBody->setChildrenCollapsible(false);
-    pnlSweep = new TSweepPanel(splBody);
-    pnlSweep->setVisible(false);
-    auto* right = new QWidget(splBody);
-    auto* rightColumn = new QVBoxLayout(right);
-    rightColumn->setContentsMargins(0, 0, 0, 0);
-    rightColumn->setSpacing(0);
-    pnlFind = new TFindPanel(right);
-    rightColumn->addWidget(pnlFind);
-    auto* body = new QWidget(right);
-    auto* stack = new QStackedLayout(body);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    pnlSearch = new QWidget(body);
-    pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
-    pnlSearch->setAutoFillBackground(true);
-    pnlSearch->setBackgroundRole(QPalette::Window);
-    auto* searchLayout = new QGridLayout(pnlSearch);
-    aviSearch = new TSearchAnimation(pnlSearch);
-    aviSearch->setObjectName(QStringLiteral("aviSearch"));
-    aviSearch->setVisible(false);
-    searchLayout->addWidget(aviSearch, 0, 0, Qt::AlignCenter);
-    ctlData = new TResultTree(body);
-    ctlData->setObjectName(QStringLiteral("ctlData"));
-    stack->addWidget(pnlSearch);
-    stack->addWidget(ctlData);
-    stack->setCurrentWidget(ctlData);
-    rightColumn->addWidget(body, 1);
-    splBody->addWidget(pnlSweep);
-    splBody->addWidget(right);
-    splBody->setStretchFactor(1, 1);
-    splBody->setSizes({270, 630});
-    column->addWidget(splBody, 1);
+    column->addWidget(CreateQueryStrip(central));
+    column->addWidget(CreateBody(central), 1);
     setCentralWidget(central);
-
-    // Status bar: an empty panel, the status text and the progress bar.
-    sbMain = new QStatusBar(this);
-    sbMain->setObjectName(QStringLiteral("sbMain"));
-    sbMain->setFixedHeight(20);
-    sbMain->setSizeGripEnabled(true);
-    sbPanel0 = new QLabel(sbMain);
-    sbPanel0->setFixedWidth(175);
-    sbPanel1 = new QLabel(sbMain);
-    sbPanel1->setFixedWidth(200);
-    pbProgress = new QProgressBar(sbMain);
-    pbProgress->setObjectName(QStringLiteral("pbProgress"));
-    pbProgress->setRange(0, 100);
-    pbProgress->setValue(0);
-    pbProgress->setTextVisible(true);
-    pbProgress->setFormat(QStringLiteral("%p%"));
-    pbProgress->setAlignment(Qt::AlignCenter);
-    pbProgress->setMaximumHeight(16);
-    pbProgress->setVisible(false);
-    sbMain->addWidget(sbPanel0);
-    sbMain->addWidget(sbPanel1);
-    sbMain->addWidget(pbProgress, 1);
-    btnCancelSweep = new QPushButton(QStringLiteral("Cancel"), sbMain);
-    btnCancelSweep->setObjectName(QStringLiteral("btnCancelSweep"));
-    btnCancelSweep->setAutoDefault(false);
-    btnCancelSweep->setMaximumHeight(18);
-    btnCancelSweep->setVisible(false);
-    sbMain->addPermanentWidget(btnCancelSweep);
-    setStatusBar(sbMain);
-
-    setTabOrder(txtHostAddress, txtCommunity);
-    // The SNMP button comes after the query's own controls, whose order stays as it was.
-    setTabOrder(txtCommunity, btnStart);
-    setTabOrder(btnStart, chkVLANInfo);
-    setTabOrder(chkVLANInfo, btnSnmp);
-    setTabOrder(btnSnmp, btnSweep);
-    setTabOrder(btnSweep, pnlFind->txtFind);
-    setTabOrder(pnlFind->txtFind, ctlData->View());
-    txtHostAddress->setFocus();
+    CreateStatusBar();
+    SetTabOrder();
 
     resize(897, 631);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -219,34 +102,163 @@ void TMainForm::CreateControls() {
         r.moveCenter(screen->availableGeometry().center());
         move(r.topLeft());
     }
-
-    connect(btnStart, &QPushButton::clicked, this, [this] { Guarded([this] { btnStartClick(); }); });
-    connect(btnSnmp, &QPushButton::clicked, this, [this] { Guarded([this] { btnSnmpClick(); }); });
-    connect(chkVLANInfo, &QCheckBox::toggled, this, [this] { Guarded([this] { chkVLANInfoClick(); }); });
-    connect(btnSweep, &QPushButton::clicked, this, [this] { Guarded([this] { btnSweepClick(); }); });
-    connect(btnCancelSweep, &QPushButton::clicked, this, [this] { btnCancelSweepClick(); });
-    connect(pnlSweep, &TSweepPanel::SwitchSelected, this,
-            [this](int index) { Guarded([this, index] { ShowSweptSwitch(index); }); });
-    connect(pnlFind, &TFindPanel::FindRequested, this,
-            [this](const QString& text) { Guarded([this, text] { FindDevice(text); }); });
-    connect(pnlFind, &TFindPanel::PlaceOpened, this, [this](const QString& address, int ifIndex) {
-        Guarded([this, address, ifIndex] { OpenPlace(address, ifIndex); });
-    });
-    ctlData->SetQueryRunning([this] { return QueryRunning; });
-    connect(ctlData, &TResultTree::NeighbourQueryRequested, this, [this](const QString& ip) {
-        if (QueryRunning)
-            return;
-        txtHostAddress->setText(ip);
-        Guarded([this] { btnStartClick(); });
-    });
+    ConnectControls();
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
     SetDialogMainWindow(this);
 }
 
+// Address, community, SNMP..., Start, "Show virtual ports", and Sweep... at the far end.
+QWidget* TMainForm::CreateQueryStrip(QWidget* parent) {
+    auto* strip = new QWidget(parent);
+    strip->setFixedHeight(50);
+    auto* grid = new QGridLayout(strip);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    ui.lblAddress = new QLabel(QStringLiteral("Address"), strip);
+    ui.txtHostAddress = new QLineEdit(strip);
+    ui.txtHostAddress->setObjectName(QStringLiteral("txtHostAddress"));
+    ui.txtHostAddress->setFixedWidth(145);
+    ui.lblAddress->setBuddy(ui.txtHostAddress);
+    ui.lblCommunity = new QLabel(QString::fromLatin1(CommunityLabel), strip);
+    ui.lblCommunity->setObjectName(QStringLiteral("lblCommunity"));
+    ui.txtCommunity = new QLineEdit(QStringLiteral("lantor"), strip);
+    ui.txtCommunity->setObjectName(QStringLiteral("txtCommunity"));
+    ui.txtCommunity->setFixedWidth(121);
+    ui.lblCommunity->setBuddy(ui.txtCommunity);
+    ui.btnSnmp = new QPushButton(QStringLiteral("SNMP\u2026"), strip);
+    ui.btnSnmp->setObjectName(QStringLiteral("btnSnmp"));
+    ui.btnSnmp->setAutoDefault(false);
+    ui.btnStart = new QPushButton(QStringLiteral("Start"), strip);
+    ui.btnStart->setObjectName(QStringLiteral("btnStart"));
+    ui.btnStart->setDefault(true);
+    ui.chkVLANInfo = new QCheckBox(QStringLiteral("Show virtual ports"), strip);
+    ui.chkVLANInfo->setObjectName(QStringLiteral("chkVLANInfo"));
+    ui.btnSweep = new QPushButton(QStringLiteral("Sweep\u2026"), strip);
+    ui.btnSweep->setObjectName(QStringLiteral("btnSweep"));
+    ui.btnSweep->setAutoDefault(false);
+    ui.btnSweep->setToolTip(QStringLiteral("Query this switch and its neighbours, hop by hop"));
+    grid->addWidget(ui.lblAddress, 0, 0);
+    grid->addWidget(ui.txtHostAddress, 1, 0);
+    // The label spans the SNMP button too, so that its longer v3 text moves nothing.
+    grid->addWidget(ui.lblCommunity, 0, 1, 1, 2);
+    grid->addWidget(ui.txtCommunity, 1, 1);
+    grid->addWidget(ui.btnSnmp, 1, 2);
+    grid->addWidget(ui.btnStart, 1, 3);
+    grid->addWidget(ui.chkVLANInfo, 1, 4);
+    grid->setColumnStretch(5, 1);
+    grid->addWidget(ui.btnSweep, 1, 6);
+    return strip;
+}
+
+// The swept switches beside the Find box and the tree; the list shows once a sweep has run. The
+// tree lies over the search panel; hiding the tree uncovers the panel.
+QWidget* TMainForm::CreateBody(QWidget* parent) {
+    ui.splBody = new QSplitter(Qt::Horizontal, parent);
+    ui.splBody->setObjectName(QStringLiteral("splBody"));
+    ui.splBody->setChildrenCollapsible(false);
+    ui.pnlSweep = new TSweepPanel(ui.splBody);
+    ui.pnlSweep->setVisible(false);
+    auto* right = new QWidget(ui.splBody);
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(0);
+    ui.pnlFind = new TFindPanel(right);
+    rightColumn->addWidget(ui.pnlFind);
+    auto* body = new QWidget(right);
+    auto* stack = new QStackedLayout(body);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    ui.pnlSearch = new QWidget(body);
+    ui.pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
+    ui.pnlSearch->setAutoFillBackground(true);
+    ui.pnlSearch->setBackgroundRole(QPalette::Window);
+    auto* searchLayout = new QGridLayout(ui.pnlSearch);
+    ui.aviSearch = new TSearchAnimation(ui.pnlSearch);
+    ui.aviSearch->setObjectName(QStringLiteral("aviSearch"));
+    ui.aviSearch->setVisible(false);
+    searchLayout->addWidget(ui.aviSearch, 0, 0, Qt::AlignCenter);
+    ui.ctlData = new TResultTree(body);
+    ui.ctlData->setObjectName(QStringLiteral("ctlData"));
+    stack->addWidget(ui.pnlSearch);
+    stack->addWidget(ui.ctlData);
+    stack->setCurrentWidget(ui.ctlData);
+    rightColumn->addWidget(body, 1);
+    ui.splBody->addWidget(ui.pnlSweep);
+    ui.splBody->addWidget(right);
+    ui.splBody->setStretchFactor(1, 1);
+    ui.splBody->setSizes({270, 630});
+    return ui.splBody;
+}
+
+// An empty panel, the status text, the progress bar, and the sweep's Cancel.
+void TMainForm::CreateStatusBar() {
+    ui.sbMain = new QStatusBar(this);
+    ui.sbMain->setObjectName(QStringLiteral("sbMain"));
+    ui.sbMain->setFixedHeight(20);
+    ui.sbMain->setSizeGripEnabled(true);
+    ui.sbPanel0 = new QLabel(ui.sbMain);
+    ui.sbPanel0->setFixedWidth(175);
+    ui.sbPanel1 = new QLabel(ui.sbMain);
+    ui.sbPanel1->setFixedWidth(200);
+    ui.pbProgress = new QProgressBar(ui.sbMain);
+    ui.pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    ui.pbProgress->setRange(0, 100);
+    ui.pbProgress->setValue(0);
+    ui.pbProgress->setTextVisible(true);
+    ui.pbProgress->setFormat(QStringLiteral("%p%"));
+    ui.pbProgress->setAlignment(Qt::AlignCenter);
+    ui.pbProgress->setMaximumHeight(16);
+    ui.pbProgress->setVisible(false);
+    ui.sbMain->addWidget(ui.sbPanel0);
+    ui.sbMain->addWidget(ui.sbPanel1);
+    ui.sbMain->addWidget(ui.pbProgress, 1);
+    ui.btnCancelSweep = new QPushButton(QStringLiteral("Cancel"), ui.sbMain);
+    ui.btnCancelSweep->setObjectName(QStringLiteral("btnCancelSweep"));
+    ui.btnCancelSweep->setAutoDefault(false);
+    ui.btnCancelSweep->setMaximumHeight(18);
+    ui.btnCancelSweep->setVisible(false);
+    ui.sbMain->addPermanentWidget(ui.btnCancelSweep);
+    setStatusBar(ui.sbMain);
+}
+
+void TMainForm::SetTabOrder() {
+    setTabOrder(ui.txtHostAddress, ui.txtCommunity);
+    // The SNMP button comes after the query's own controls, whose order stays as it was.
+    setTabOrder(ui.txtCommunity, ui.btnStart);
+    setTabOrder(ui.btnStart, ui.chkVLANInfo);
+    setTabOrder(ui.chkVLANInfo, ui.btnSnmp);
+    setTabOrder(ui.btnSnmp, ui.btnSweep);
+    setTabOrder(ui.btnSweep, ui.pnlFind->txtFind);
+    setTabOrder(ui.pnlFind->txtFind, ui.ctlData->View());
+    ui.txtHostAddress->setFocus();
+}
+
+void TMainForm::ConnectControls() {
+    connect(ui.btnStart, &QPushButton::clicked, this, [this] { Guarded([this] { btnStartClick(); }); });
+    connect(ui.btnSnmp, &QPushButton::clicked, this, [this] { Guarded([this] { btnSnmpClick(); }); });
+    connect(ui.chkVLANInfo, &QCheckBox::toggled, this, [this] { Guarded([this] { chkVLANInfoClick(); }); });
+    connect(ui.btnSweep, &QPushButton::clicked, this, [this] { Guarded([this] { btnSweepClick(); }); });
+    connect(ui.btnCancelSweep, &QPushButton::clicked, this, [this] { btnCancelSweepClick(); });
+    connect(ui.pnlSweep, &TSweepPanel::SwitchSelected, this,
+            [this](int index) { Guarded([this, index] { ShowSweptSwitch(index); }); });
+    connect(ui.pnlFind, &TFindPanel::FindRequested, this,
+            [this](const QString& text) { Guarded([this, text] { FindDevice(text); }); });
+    connect(ui.pnlFind, &TFindPanel::PlaceOpened, this, [this](const QString& address, int ifIndex) {
+        Guarded([this, address, ifIndex] { OpenPlace(address, ifIndex); });
+    });
+    ui.ctlData->SetQueryRunning([this] { return queryRunning; });
+    connect(ui.ctlData, &TResultTree::NeighbourQueryRequested, this, [this](const QString& ip) {
+        if (queryRunning)
+            return;
+        ui.txtHostAddress->setText(ip);
+        Guarded([this] { btnStartClick(); });
+    });
+}
+
 void TMainForm::FormCreate() {
     setWindowIcon(QApplication::windowIcon());
-    QueryRunning = false;
+    queryRunning = false;
     {
         std::lock_guard lock(Interfaces.Lock);
         Interfaces.Clear();
@@ -255,7 +267,7 @@ void TMainForm::FormCreate() {
         [](const std::string& text) { ShowMessageDialog(text, mtError, mbOKOnly); });
     inventory->OnRepaint = [this] { repaint(); };
     keyring = new TSnmpKeyring(this);
-    LoggingEnabled = false;
+    loggingEnabled = false;
     paramsMain.ReadCommandLine();
 }
 
@@ -296,13 +308,6 @@ bool TMainForm::event(QEvent* event) {
         Guarded([this] { WMDiscoveryDone(); });
         emit DiscoveryDone();
         return true;
-    case vt::WM_SWEEP_PROGRESS:
-        Guarded([this] { WMSweepProgress(); });
-        return true;
-    case vt::WM_SWEEP_DONE:
-        Guarded([this] { WMSweepDone(); });
-        emit SweepDone();
-        return true;
     default:
         return QMainWindow::event(event);
     }
@@ -316,46 +321,26 @@ void TMainForm::Guarded(const std::function<void()>& handler) {
     }
 }
 
-void TMainForm::ReadSettings(QString& address, bool& showVLANInfo) {
-    QSettings settings(SettingsOrganization, SettingsApplication);
-    if (settings.contains(QStringLiteral("HostAddress")))
-        address = settings.value(QStringLiteral("HostAddress")).toString();
-    if (settings.contains(QStringLiteral("ShowVLANInfo")))
-        showVLANInfo = settings.value(QStringLiteral("ShowVLANInfo")).toLongLong() != 0;
-    ArpSources =
-        settings.value(QStringLiteral("ArpSources")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
 void TMainForm::WMStartup() {
     // Defaults, then what the last close stored.
-    QString address;
-    bool showVLANInfo = false;
-    ReadSettings(address, showVLANInfo);
-    ReadSnmpSettings();
+    const TMainSettings stored = ReadSettings();
+    QString address = stored.HostAddress;
     // The start parameter wins over the stored address, a bare /IP empties it.
     if (paramsMain.HasParameter("IP"))
         address = AnsiToQString(paramsMain.GetParameter("IP"));
-    {
-        QSettings settings(SettingsOrganization, SettingsApplication);
-        ctlData->RestoreLayout(settings, QString::fromLatin1(LayoutKey));
-    }
     // Setting the box runs chkVLANInfoClick; the list is empty, so nothing is built.
-    txtHostAddress->setText(address);
-    chkVLANInfo->setChecked(showVLANInfo);
+    ui.txtHostAddress->setText(address);
+    ui.chkVLANInfo->setChecked(stored.ShowVLANInfo);
     // A read error of the inventory escapes to the default error box and skips AUTORUN.
     if (ConnectInventory())
-        LoadInventory();
+        inventory->LoadInventory();
     if (paramsMain.HasParameter("AUTORUN"))
         btnStartClick();
 }
 
 bool TMainForm::ConnectInventory() {
-    return InventoryUdlPath.empty() ? inventory->ConnectInventory()
-                                    : inventory->ConnectInventory(InventoryUdlPath);
-}
-
-void TMainForm::LoadInventory() {
-    inventory->LoadInventory();
+    return Hooks.InventoryUdlPath.empty() ? inventory->ConnectInventory()
+                                          : inventory->ConnectInventory(Hooks.InventoryUdlPath);
 }
 
 std::string TMainForm::LookupDeviceName(const std::string& mac) const {
@@ -363,18 +348,18 @@ std::string TMainForm::LookupDeviceName(const std::string& mac) const {
 }
 
 void TMainForm::SetTreeVisible(bool visible) {
-    ctlData->setVisible(visible);
+    ui.ctlData->setVisible(visible);
     if (visible)
-        ctlData->raise();
+        ui.ctlData->raise();
 }
 
 QString TMainForm::StatusText() const {
-    return sbPanel1->text();
+    return ui.sbPanel1->text();
 }
 
 bool TMainForm::CheckQueryInputs(std::string& queried, TQuerySettings& settings) {
     // A mistyped address must reach no host: it is refused before anything changes.
-    const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
+    const std::string address = vt::Trim(ToModelText(ui.txtHostAddress->text()));
     try {
         queried = CheckHostAddress(address);
     } catch (const EHostAddress& e) {
@@ -382,40 +367,40 @@ bool TMainForm::CheckQueryInputs(std::string& queried, TQuerySettings& settings)
         return false;
     }
     // v3 passphrases that no keyring gave are asked for before the query.
-    if (PassphrasesMissing(SnmpCredentials)) {
+    if (PassphrasesMissing(snmp.Credentials)) {
         const QString note = QStringLiteral("Enter the passphrases of ") +
-                             QString::fromStdString(SnmpCredentials.User) + QStringLiteral(". ") +
+                             QString::fromStdString(snmp.Credentials.User) + QStringLiteral(". ") +
                              keyringNote;
         if (!AskSnmpSettings(note.trimmed()))
             return false;
     }
     settings = TQuerySettings();
     try {
-        for (const QString& source : ArpSources)
+        for (const QString& source : snmp.ArpSources)
             settings.ArpSources.push_back(CheckHostAddress(ToModelText(source)));
     } catch (const EHostAddress& e) {
         ShowErrorBox(this, QStringLiteral("ARP source: ") + QString::fromStdString(e.Message()));
         return false;
     }
-    settings.Credentials = SnmpCredentials;
-    settings.Credentials.Community = vt::Trim(ToModelText(txtCommunity->text()));
-    settings.PerVlan = PerVlan;
-    settings.Logging = LoggingEnabled;
+    settings.Credentials = snmp.Credentials;
+    settings.Credentials.Community = vt::Trim(ToModelText(ui.txtCommunity->text()));
+    settings.PerVlan = snmp.PerVlan;
+    settings.Logging = loggingEnabled;
     return true;
 }
 
 void TMainForm::btnStartClick() {
     // A sweep owns the tree and the status bar until it is done.
-    if (SweepRunning)
+    if (sweepRunning)
         return;
-    const std::string address = vt::Trim(ToModelText(txtHostAddress->text()));
+    const std::string address = vt::Trim(ToModelText(ui.txtHostAddress->text()));
     std::string queried;
     TQuerySettings settings;
     if (!CheckQueryInputs(queried, settings))
         return;
     // A new query starts from nothing.
     shownSwitch = -1;
-    ctlData->Clear();
+    ui.ctlData->Clear();
     {
         std::lock_guard lock(Interfaces.Lock);
         Interfaces.Clear();
@@ -429,43 +414,43 @@ void TMainForm::btnStartClick() {
     SNMPThread->Interfaces = &Interfaces;
     SNMPThread->HostAddress = queried;
     SNMPThread->Settings = std::move(settings);
-    if (OnConfigureThread)
-        OnConfigureThread(*SNMPThread);
+    if (Hooks.OnConfigureThread)
+        Hooks.OnConfigureThread(*SNMPThread);
     // No second Start while this one runs; the search animation covers the tree.
-    btnStart->setEnabled(false);
-    btnSweep->setEnabled(false);
-    sbPanel1->setText(QStringLiteral("Querying device ") + AnsiToQString(address) + QStringLiteral("..."));
-    QueryRunning = true;
+    ui.btnStart->setEnabled(false);
+    ui.btnSweep->setEnabled(false);
+    ui.sbPanel1->setText(QStringLiteral("Querying device ") + AnsiToQString(address) + QStringLiteral("..."));
+    queryRunning = true;
     SetTreeVisible(false);
-    aviSearch->SetStartFrame(1);
-    aviSearch->SetStopFrame(15);
-    aviSearch->SetActive(true);
-    aviSearch->setVisible(true);
-    pbProgress->setVisible(true);
+    ui.aviSearch->SetStartFrame(1);
+    ui.aviSearch->SetStopFrame(15);
+    ui.aviSearch->SetActive(true);
+    ui.aviSearch->setVisible(true);
+    ui.pbProgress->setVisible(true);
     SNMPThread->Resume();
 }
 
 void TMainForm::WMDiscoveryProgress(intptr_t percent) {
-    pbProgress->setValue(static_cast<int>(percent));
+    ui.pbProgress->setValue(static_cast<int>(percent));
 }
 
 void TMainForm::WMInterfacesReady() {
     SetTreeVisible(true);
-    aviSearch->SetActive(false);
-    aviSearch->setVisible(false);
+    ui.aviSearch->SetActive(false);
+    ui.aviSearch->setVisible(false);
     BuildTree();
 }
 
 void TMainForm::WMDiscoveryDone() {
     SetTreeVisible(true);
-    aviSearch->SetActive(false);
-    aviSearch->setVisible(false);
-    QueryRunning = false;
-    btnStart->setEnabled(true);
-    btnSweep->setEnabled(true);
-    pbProgress->setVisible(false);
-    pbProgress->setValue(0);
-    sbPanel1->setText(QStringLiteral("Done"));
+    ui.aviSearch->SetActive(false);
+    ui.aviSearch->setVisible(false);
+    queryRunning = false;
+    ui.btnStart->setEnabled(true);
+    ui.btnSweep->setEnabled(true);
+    ui.pbProgress->setVisible(false);
+    ui.pbProgress->setValue(0);
+    ui.sbPanel1->setText(QStringLiteral("Done"));
     // The run posted this as its very last action; joining it costs nothing and makes its
     // ErrorMessage and the list plainly complete for the reads below.
     if (SNMPThread)
@@ -492,8 +477,8 @@ void TMainForm::WMDiscoveryDone() {
 void TMainForm::BuildTree() {
     // The tree holds the list's Lock for its whole read, so a build during a run never meets
     // the worker's writes; an empty list leaves the tree as it is.
-    ctlData->BuildTree(ShownInterfaces(), chkVLANInfo->isChecked(),
-                       [this](const std::string& mac) { return LookupDeviceName(mac); });
+    ui.ctlData->BuildTree(ShownInterfaces(), ui.chkVLANInfo->isChecked(),
+                          [this](const std::string& mac) { return LookupDeviceName(mac); });
 }
 
 void TMainForm::chkVLANInfoClick() {
@@ -515,9 +500,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             FormKeyDown(key->key(), key->modifiers());
             // Enter anywhere presses the default button while it is enabled; in the Find box it
             // finds.
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && btnStart->isEnabled() &&
-                !pnlFind->isAncestorOf(widget)) {
-                btnStart->click();
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && ui.btnStart->isEnabled() &&
+                !ui.pnlFind->isAncestorOf(widget)) {
+                ui.btnStart->click();
                 return true;
             }
         }
@@ -528,71 +513,39 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
     if (!(shift & Qt::ControlModifier) || key != Qt::Key_L)
         return;
-    LoggingEnabled = !LoggingEnabled;
-    ShowMessageDialog(std::string(LoggingEnabled ? "Logging enabled" : "Logging disabled"), mtInformation,
+    loggingEnabled = !loggingEnabled;
+    ShowMessageDialog(std::string(loggingEnabled ? "Logging enabled" : "Logging disabled"), mtInformation,
                       mbOKOnly);
 }
 
-void TMainForm::WriteSettings() {
-    QSettings settings(SettingsOrganization, SettingsApplication);
-    settings.setValue(QStringLiteral("HostAddress"), txtHostAddress->text());
-    settings.setValue(QStringLiteral("ShowVLANInfo"), chkVLANInfo->isChecked() ? 1 : 0);
-    WriteSnmpSettings(settings);
-    if (ArpSources.isEmpty())
-        settings.remove(QStringLiteral("ArpSources"));
-    else
-        settings.setValue(QStringLiteral("ArpSources"), ArpSources.join(QLatin1Char(' ')));
-    // The layout replaces whatever an earlier close stored.
-    settings.remove(QString::fromLatin1(LayoutKey));
-    ctlData->StoreLayout(settings, QString::fromLatin1(LayoutKey));
-    settings.sync();
-}
-
-// The version and the non-secret v3 fields; the group stays away while they are the defaults,
-// so that a v1 user's settings are what they always were.
-void TMainForm::WriteSnmpSettings(QSettings& settings) const {
-    const TSnmpCredentials& c = SnmpCredentials;
-    const TSnmpCredentials d;
-    settings.remove(QString::fromLatin1(SnmpGroup));
-    if (c.Version == d.Version && c.User.empty() && c.Level == d.Level && c.Context.empty() &&
-        !RememberPassphrases && PerVlan)
-        return;
-    settings.beginGroup(QString::fromLatin1(SnmpGroup));
-    settings.setValue(QStringLiteral("Version"), QString::fromStdString(SnmpVersionName(c.Version)));
-    settings.setValue(QStringLiteral("User"), QString::fromStdString(c.User));
-    settings.setValue(QStringLiteral("Level"), QString::fromStdString(SecurityLevelName(c.Level)));
-    if (c.AuthProtocol != TSnmpAuthProtocol::None)
-        settings.setValue(QStringLiteral("AuthProtocol"),
-                          QString::fromStdString(AuthProtocolName(c.AuthProtocol)));
-    if (c.PrivProtocol != TSnmpPrivProtocol::None)
-        settings.setValue(QStringLiteral("PrivProtocol"),
-                          QString::fromStdString(PrivProtocolName(c.PrivProtocol)));
-    settings.setValue(QStringLiteral("Context"), QString::fromStdString(c.Context));
-    settings.setValue(QStringLiteral("RememberPassphrases"), RememberPassphrases ? 1 : 0);
-    settings.setValue(QStringLiteral("PerVlan"), PerVlan ? 1 : 0);
-    settings.endGroup();
-}
-
-void TMainForm::ReadSnmpSettings() {
-    QSettings settings(SettingsOrganization, SettingsApplication);
-    settings.beginGroup(QString::fromLatin1(SnmpGroup));
-    TSnmpCredentials& c = SnmpCredentials;
-    auto text = [&settings](const char* key) {
-        return settings.value(QString::fromLatin1(key)).toString().toStdString();
-    };
-    // A value that does not parse keeps the default.
-    ParseSnmpVersion(text("Version"), c.Version);
-    c.User = text("User");
-    ParseSecurityLevel(text("Level"), c.Level);
-    ParseAuthProtocol(text("AuthProtocol"), c.AuthProtocol);
-    ParsePrivProtocol(text("PrivProtocol"), c.PrivProtocol);
-    c.Context = text("Context");
-    RememberPassphrases = settings.value(QStringLiteral("RememberPassphrases")).toInt() != 0;
-    PerVlan = settings.value(QStringLiteral("PerVlan"), 1).toInt() != 0;
-    settings.endGroup();
+TMainSettings TMainForm::ReadSettings() {
+    TMainSettings stored;
+    stored.Snmp = snmp;
+    QSettings file = OpenMainSettings();
+    stored.Read(file);
+    snmp = stored.Snmp;
     UpdateCommunityState();
+    AskKeyring();
+    // The layout is in place before the boxes are filled and the inventory is opened.
+    TMainSettings::ReadLayout(file, *ui.ctlData);
+    return stored;
+}
+
+void TMainForm::WriteSettings() {
+    TMainSettings current;
+    current.HostAddress = ui.txtHostAddress->text();
+    current.ShowVLANInfo = ui.chkVLANInfo->isChecked();
+    current.Snmp = snmp;
+    QSettings file = OpenMainSettings();
+    current.Write(file);
+    TMainSettings::WriteLayout(file, *ui.ctlData);
+    file.sync();
+}
+
+void TMainForm::AskKeyring() {
+    const TSnmpCredentials& c = snmp.Credentials;
     keyringNote.clear();
-    if (!RememberPassphrases || c.Version != TSnmpVersion::V3 ||
+    if (!snmp.RememberPassphrases || c.Version != TSnmpVersion::V3 ||
         c.Level == TSnmpSecurityLevel::NoAuthNoPriv || c.User.empty())
         return;
     // The keyring answers later; a Start before then asks for the passphrases.
@@ -601,15 +554,20 @@ void TMainForm::ReadSnmpSettings() {
     keyring->Read(user, [this, user](bool ok, const std::string& auth, const std::string& priv) {
         keyringNote.clear();
         // Passphrases typed in the meantime win.
-        if (ok && QString::fromStdString(SnmpCredentials.User) == user &&
-            PassphrasesMissing(SnmpCredentials)) {
-            SnmpCredentials.AuthPassphrase = auth;
-            SnmpCredentials.PrivPassphrase = priv;
+        if (ok && QString::fromStdString(snmp.Credentials.User) == user &&
+            PassphrasesMissing(snmp.Credentials)) {
+            snmp.Credentials.AuthPassphrase = auth;
+            snmp.Credentials.PrivPassphrase = priv;
         }
         if (!ok)
             keyringNote = QStringLiteral("No desktop keyring gave the remembered passphrases.");
         emit KeyringReadDone(ok);
     });
+}
+
+void TMainForm::SetSnmpSettings(const TSnmpSettings& settings) {
+    snmp = settings;
+    UpdateCommunityState();
 }
 
 void TMainForm::btnSnmpClick() {
@@ -618,24 +576,24 @@ void TMainForm::btnSnmpClick() {
 
 bool TMainForm::AskSnmpSettings(const QString& note) {
     TSnmpDialog dialog(this);
-    dialog.SetCredentials(SnmpCredentials);
-    dialog.SetRememberPassphrases(RememberPassphrases);
-    dialog.SetArpSources(ArpSources);
-    dialog.SetPerVlan(PerVlan);
+    dialog.SetCredentials(snmp.Credentials);
+    dialog.SetRememberPassphrases(snmp.RememberPassphrases);
+    dialog.SetArpSources(snmp.ArpSources);
+    dialog.SetPerVlan(snmp.PerVlan);
     dialog.SetNote(note);
-    const int result = SnmpDialogRunner ? SnmpDialogRunner(dialog) : dialog.exec();
+    const int result = Hooks.SnmpDialogRunner ? Hooks.SnmpDialogRunner(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return false;
-    const std::string oldUser = SnmpCredentials.User;
-    SnmpCredentials = dialog.Credentials();
-    RememberPassphrases = dialog.RememberPassphrases();
-    ArpSources = dialog.ArpSources();
-    PerVlan = dialog.PerVlan();
-    const TSnmpCredentials& c = SnmpCredentials;
+    const std::string oldUser = snmp.Credentials.User;
+    snmp.Credentials = dialog.Credentials();
+    snmp.RememberPassphrases = dialog.RememberPassphrases();
+    snmp.ArpSources = dialog.ArpSources();
+    snmp.PerVlan = dialog.PerVlan();
+    const TSnmpCredentials& c = snmp.Credentials;
     const bool secret = c.Version == TSnmpVersion::V3 && c.Level != TSnmpSecurityLevel::NoAuthNoPriv;
-    if (!oldUser.empty() && (oldUser != c.User || !RememberPassphrases || !secret))
+    if (!oldUser.empty() && (oldUser != c.User || !snmp.RememberPassphrases || !secret))
         keyring->Remove(QString::fromStdString(oldUser));
-    if (RememberPassphrases && secret && !c.User.empty())
+    if (snmp.RememberPassphrases && secret && !c.User.empty())
         keyring->Write(QString::fromStdString(c.User), c.AuthPassphrase, c.PrivPassphrase);
     keyringNote.clear();
     UpdateCommunityState();
@@ -643,19 +601,19 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
 }
 
 void TMainForm::UpdateCommunityState() {
-    const bool v3 = SnmpCredentials.Version == TSnmpVersion::V3;
-    txtCommunity->setEnabled(!v3);
-    lblCommunity->setText(QString::fromLatin1(v3 ? CommunityUnusedLabel : CommunityLabel));
-    btnSnmp->setToolTip(QStringLiteral("SNMP version ") +
-                        QString::fromStdString(SnmpVersionName(SnmpCredentials.Version)));
+    const bool v3 = snmp.Credentials.Version == TSnmpVersion::V3;
+    ui.txtCommunity->setEnabled(!v3);
+    ui.lblCommunity->setText(QString::fromLatin1(v3 ? CommunityUnusedLabel : CommunityLabel));
+    ui.btnSnmp->setToolTip(QStringLiteral("SNMP version ") +
+                           QString::fromStdString(SnmpVersionName(snmp.Credentials.Version)));
 }
 
 bool TMainForm::FormCloseQuery() {
     WriteSettings();
     // A sweep is cancelled: what it has done is kept, and the window goes once its runs stop.
-    if (SweepRunning && sweepRunner)
+    if (sweepRunning && sweepRunner)
         sweepRunner->Cancel();
-    return !QueryRunning;
+    return !queryRunning;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

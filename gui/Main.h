@@ -1,13 +1,14 @@
 #pragma once
 // TMainForm: Portledger's one window. It holds the query inputs, runs one discovery at a time on
-// a TSNMPThread, shows progress and the result tree, and keeps its settings between starts.
+// a TSNMPThread, shows progress and the result tree, and keeps its settings (TMainSettings)
+// between starts.
 #include "app/Inventory.h"
 #include "discovery/DataModel.h"
 #include "discovery/SNMPThread.h"
+#include "gui/MainSettings.h"
 #include "gui/SweepRunner.h"
 #include "platform/MessageTarget.h"
 #include "platform/vtParameters.h"
-#include "snmp/SnmpCredentials.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -24,7 +25,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QSettings;
 class QSplitter;
 class QStatusBar;
 class TFindPanel;
@@ -45,9 +45,47 @@ public:
     const intptr_t LParam;
 };
 
-// Where the window keeps its settings: the registry key on Windows, an INI file elsewhere.
-inline constexpr const char* SettingsOrganization = "Veltrana";
-inline constexpr const char* SettingsApplication = "Portledger";
+// The window's controls, strip by strip.
+struct TMainControls {
+    // The query strip: address, community, SNMP..., Start, "Show virtual ports", Sweep...
+    QLabel* lblAddress = nullptr;
+    QLineEdit* txtHostAddress = nullptr;
+    QLabel* lblCommunity = nullptr;
+    QLineEdit* txtCommunity = nullptr;
+    QPushButton* btnSnmp = nullptr;
+    QPushButton* btnStart = nullptr;
+    QCheckBox* chkVLANInfo = nullptr;
+    QPushButton* btnSweep = nullptr;
+    // The body: the swept switches beside the Find box and the tree over the search panel.
+    QSplitter* splBody = nullptr;
+    TSweepPanel* pnlSweep = nullptr;
+    TFindPanel* pnlFind = nullptr;
+    QWidget* pnlSearch = nullptr;
+    TSearchAnimation* aviSearch = nullptr;
+    TResultTree* ctlData = nullptr;
+    // The status bar: an empty panel, the status text, the progress bar and the sweep's Cancel.
+    QStatusBar* sbMain = nullptr;
+    QLabel* sbPanel0 = nullptr;
+    QLabel* sbPanel1 = nullptr;
+    QProgressBar* pbProgress = nullptr;
+    QPushButton* btnCancelSweep = nullptr;
+};
+
+// Where tests, benchmarks and the demo step in; the program leaves them all empty.
+struct TMainFormHooks {
+    // Called with each new query's thread object before it starts (short time-outs, another
+    // log folder).
+    std::function<void(TSNMPThread&)> OnConfigureThread;
+    // Called with each sweep's options before it starts.
+    std::function<void(TSweepOptions&)> OnConfigureSweep;
+    // Show the dialogs in place of exec() and return their result code.
+    std::function<int(TSnmpDialog&)> SnmpDialogRunner;
+    std::function<int(TSweepDialog&)> SweepDialogRunner;
+    // The inventory's data link file; empty means Meridex.UDL beside the program.
+    std::string InventoryUdlPath;
+    // The store of sightings' data link file; empty means the default store.
+    std::string SightingStoreUdlPath;
+};
 
 class TMainForm : public QMainWindow, public vt::TMessageTarget {
     Q_OBJECT
@@ -55,8 +93,52 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Posts a window message to this window's queue; callable from any thread, never blocks.
+    // Posts a discovery message to this window's queue; callable from any thread, never blocks.
     void PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+
+    // The widgets, for tests, benchmarks and the demo to drive and read.
+    const TMainControls& Controls() const { return ui; }
+    TMainFormHooks Hooks;
+
+    bool QueryRunning() const { return queryRunning; }
+    bool SweepRunning() const { return sweepRunning; }
+    // The last query's run: its address and settings, and once DiscoveryDone is out its error
+    // texts; null before the first.
+    const TSNMPThread* LastRun() const { return SNMPThread.get(); }
+    // Ctrl+L: the next run writes the trace log.
+    bool LoggingEnabled() const { return loggingEnabled; }
+    // What the SNMP dialog sets; the community comes from its box.
+    const TSnmpSettings& SnmpSettings() const { return snmp; }
+    void SetSnmpSettings(const TSnmpSettings& settings);
+    // The inventory list, filled once at start-up; it lives and dies with the window.
+    const TDeviceEntries& InventoryDevices() const { return inventory->InventoryDevices(); }
+    // Status panel 1 text.
+    QString StatusText() const;
+
+signals:
+    // Emitted once the start-up steps are through (also when they ended with an error).
+    void StartupDone();
+    // Emitted at the end of WM_DISCOVERY_DONE handling, after the error box if any.
+    void DiscoveryDone();
+    // Emitted once a sweep's end is handled, after the error box if any.
+    void SweepDone();
+    // Emitted once the keyring has answered the start-up's question for the v3 passphrases.
+    void KeyringReadDone(bool found);
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The controls, one strip at a time.
+    void CreateControls();
+    QWidget* CreateQueryStrip(QWidget* parent);
+    QWidget* CreateBody(QWidget* parent);
+    void CreateStatusBar();
+    void SetTabOrder();
+    void ConnectControls();
 
     // Handlers.
     void FormCreate();
@@ -75,101 +157,21 @@ public:
     // The sweep from the Address box's switch, its list of switches, and Find.
     void btnSweepClick();
     void btnCancelSweepClick();
-    void WMSweepProgress();
-    void WMSweepDone();
+    void SweepProgressed(const TSweepProgress& progress);
+    void SweepFinished();
     void ShowSweptSwitch(int index);
     void FindDevice(const QString& text);
     // Shows the switch (from the last sweep, else by a query) with the port of ifIndex selected.
     void OpenPlace(const QString& address, int ifIndex);
 
-    // Inventory (the lookup reads the list filled at start-up).
     bool ConnectInventory();
-    void LoadInventory();
     std::string LookupDeviceName(const std::string& mac) const;
-    // The inventory list, filled once at start-up; it lives and dies with the window.
-    const TDeviceEntries& InventoryDevices() const { return inventory->InventoryDevices(); }
-    TInventory& Inventory() { return *inventory; }
-
-    // Controls.
-    QLabel* lblAddress = nullptr;
-    QLineEdit* txtHostAddress = nullptr;
-    QLabel* lblCommunity = nullptr;
-    QLineEdit* txtCommunity = nullptr;
-    QPushButton* btnSnmp = nullptr;
-    QPushButton* btnStart = nullptr;
-    QCheckBox* chkVLANInfo = nullptr;
-    TResultTree* ctlData = nullptr;
-    QWidget* pnlSearch = nullptr;
-    TSearchAnimation* aviSearch = nullptr;
-    QStatusBar* sbMain = nullptr;
-    QLabel* sbPanel0 = nullptr;
-    QLabel* sbPanel1 = nullptr;
-    QProgressBar* pbProgress = nullptr;
-    QPushButton* btnSweep = nullptr;
-    QPushButton* btnCancelSweep = nullptr;
-    QSplitter* splBody = nullptr;
-    TSweepPanel* pnlSweep = nullptr;
-    TFindPanel* pnlFind = nullptr;
-    TvtParameters paramsMain;
-
-    // Fields.
-    TInterfaceList Interfaces;
-    std::unique_ptr<TSNMPThread> SNMPThread;
-    bool QueryRunning = false;
-    bool SweepRunning = false;
-    // The switches of the last sweep, in the list's order.
-    std::vector<TSweepSwitch> SweptSwitches;
-    bool LoggingEnabled = false;
-    // The SNMP version, USM user and context of every query (the community comes from its
-    // box); passphrases only in memory and, when RememberPassphrases, in the desktop keyring.
-    TSnmpCredentials SnmpCredentials;
-    // Forwarding tables per VLAN on enterprise-9 switches (SNMP dialog, saved with its group).
-    bool PerVlan = true;
-    bool RememberPassphrases = false;
-    // Routers whose ARP tables name the IPs of learnt devices (the SNMP dialog's ARP sources).
-    QStringList ArpSources;
-
-    // For tests and benchmarks: called with each new run's thread object before it starts
-    // (short time-outs, another log folder). The program leaves it empty.
-    std::function<void(TSNMPThread&)> OnConfigureThread;
-    // For tests: the inventory's data link file; empty means Meridex.UDL beside the program.
-    std::string InventoryUdlPath;
-    // For tests: shows the SNMP dialog in place of exec() and returns its result code.
-    std::function<int(TSnmpDialog&)> SnmpDialogRunner;
-    TSnmpKeyring& Keyring() { return *keyring; }
-    // For tests: shows the sweep dialog in place of exec() and returns its result code.
-    std::function<int(TSweepDialog&)> SweepDialogRunner;
-    // For tests and the demo: called with each sweep's options before it starts.
-    std::function<void(TSweepOptions&)> OnConfigureSweep;
-    // The store of sightings' data link file; empty means the default store.
-    std::string SightingStoreUdlPath;
-
-    // Status panel 1 text.
-    QString StatusText() const;
-
-signals:
-    // Emitted once the start-up steps are through (also when they ended with an error).
-    void StartupDone();
-    // Emitted at the end of WM_DISCOVERY_DONE handling, after the error box if any.
-    void DiscoveryDone();
-    // Emitted at the end of WM_SWEEP_DONE handling, after the error box if any.
-    void SweepDone();
-    // Emitted once the keyring has answered the start-up's question for the v3 passphrases.
-    void KeyringReadDone(bool found);
-
-protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void CreateControls();
     void SetTreeVisible(bool visible);
-    void ReadSettings(QString& address, bool& showVLANInfo);
+    // Takes the stored SNMP settings and column layout, asks the keyring for remembered
+    // passphrases, and returns the rest for the boxes.
+    TMainSettings ReadSettings();
     void WriteSettings();
-    void ReadSnmpSettings();
-    void WriteSnmpSettings(QSettings& settings) const;
+    void AskKeyring();
     // Opens the SNMP dialog with note above its buttons; false when it was cancelled.
     bool AskSnmpSettings(const QString& note);
     // The Community box and its label follow the version.
@@ -186,10 +188,20 @@ private:
     // the default error box.
     void Guarded(const std::function<void()>& handler);
 
+    TMainControls ui;
+    TvtParameters paramsMain;
+    TInterfaceList Interfaces;
+    std::unique_ptr<TSNMPThread> SNMPThread;
+    bool queryRunning = false;
+    bool sweepRunning = false;
+    bool loggingEnabled = false;
+    TSnmpSettings snmp;
+    // The switches of the last sweep, in the list's order.
+    std::vector<TSweepSwitch> sweptSwitches;
     std::unique_ptr<TInventory> inventory;
     std::unique_ptr<TSweepRunner> sweepRunner;
     std::unique_ptr<TSightingStore> findStore; // opened at the first Find
-    int shownSwitch = -1;                      // index into SweptSwitches, -1: the last query
+    int shownSwitch = -1;                      // index into sweptSwitches, -1: the last query
     int pendingPort = 0;                       // ifIndex to select once the query is done
     TSnmpKeyring* keyring = nullptr;           // child of the window
     // Why the keyring gave no passphrases at start-up ("" when it was not asked).

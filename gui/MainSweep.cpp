@@ -28,19 +28,19 @@
 #include <utility>
 
 TInterfaceList& TMainForm::ShownInterfaces() {
-    if (shownSwitch >= 0 && shownSwitch < static_cast<int>(SweptSwitches.size()) &&
-        SweptSwitches[shownSwitch].Interfaces)
-        return *SweptSwitches[shownSwitch].Interfaces;
+    if (shownSwitch >= 0 && shownSwitch < static_cast<int>(sweptSwitches.size()) &&
+        sweptSwitches[shownSwitch].Interfaces)
+        return *sweptSwitches[shownSwitch].Interfaces;
     return Interfaces;
 }
 
 void TMainForm::SetBusy(bool busy) {
-    btnStart->setEnabled(!busy);
-    btnSweep->setEnabled(!busy);
+    ui.btnStart->setEnabled(!busy);
+    ui.btnSweep->setEnabled(!busy);
 }
 
 void TMainForm::btnSweepClick() {
-    if (QueryRunning || SweepRunning)
+    if (queryRunning || sweepRunning)
         return;
     std::string seed;
     TSweepOptions options;
@@ -48,14 +48,15 @@ void TMainForm::btnSweepClick() {
         return;
     TSweepDialog dialog(this);
     dialog.SetSeed(QString::fromStdString(seed));
-    {
-        QSettings settings(SettingsOrganization, SettingsApplication);
-        dialog.SetSettings(TSweepSettings::Read(settings));
-    }
-    const int result = SweepDialogRunner ? SweepDialogRunner(dialog) : dialog.exec();
+    QSettings file = OpenMainSettings();
+    dialog.SetSettings(TSweepSettings::Read(file));
+    const int result = Hooks.SweepDialogRunner ? Hooks.SweepDialogRunner(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return;
+    // Accepted fields are kept, also when the store then refuses the sweep.
     const TSweepSettings chosen = dialog.Settings();
+    chosen.Write(file);
+    file.sync();
     options.Seed = seed;
     for (const QString& prefix : chosen.Prefixes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         options.Allowed.Add(ParseAllowedPrefix(prefix.toStdString()));
@@ -64,71 +65,83 @@ void TMainForm::btnSweepClick() {
     options.QueryAnyNeighbour = chosen.QueryAnyNeighbour;
     // The inventory's list is only read while the sweep runs.
     options.LookupName = [this](const std::string& mac) { return LookupDeviceName(mac); };
-    if (OnConfigureSweep)
-        OnConfigureSweep(options);
+    if (Hooks.OnConfigureSweep)
+        Hooks.OnConfigureSweep(options);
 
     // The store opens (and migrates) before any packet is sent: a store that cannot be used
     // costs no sweep.
     auto store = std::make_unique<TSightingStore>();
     try {
-        store->Open(SightingStoreUdlPath);
+        store->Open(Hooks.SightingStoreUdlPath);
     } catch (const std::exception& e) {
         ShowErrorBox(
             this, QStringLiteral("The sweep was not started: the store of sightings cannot be opened.\r\n") +
                       AnsiToQString(e.what()));
         return;
     }
-    if (!sweepRunner)
-        sweepRunner = std::make_unique<TSweepRunner>(*this);
-    SweepRunning = true;
+    if (!sweepRunner) {
+        // The runner emits on the sweep's thread; the handlers run on the window's.
+        sweepRunner = std::make_unique<TSweepRunner>();
+        connect(
+            sweepRunner.get(), &TSweepRunner::ProgressChanged, this,
+            [this](const TSweepProgress& p) { Guarded([this, &p] { SweepProgressed(p); }); },
+            Qt::QueuedConnection);
+        connect(
+            sweepRunner.get(), &TSweepRunner::Finished, this,
+            [this] {
+                Guarded([this] { SweepFinished(); });
+                emit SweepDone();
+            },
+            Qt::QueuedConnection);
+    }
+    sweepRunning = true;
     SetBusy(true);
-    btnCancelSweep->setEnabled(true);
-    btnCancelSweep->setVisible(true);
-    pbProgress->setValue(0);
-    pbProgress->setVisible(true);
-    sbPanel1->setText(QStringLiteral("Sweeping from ") + QString::fromStdString(seed) +
-                      QStringLiteral("..."));
+    ui.btnCancelSweep->setEnabled(true);
+    ui.btnCancelSweep->setVisible(true);
+    ui.pbProgress->setValue(0);
+    ui.pbProgress->setVisible(true);
+    ui.sbPanel1->setText(QStringLiteral("Sweeping from ") + QString::fromStdString(seed) +
+                         QStringLiteral("..."));
     sweepRunner->Start(std::move(options), std::move(store));
 }
 
 void TMainForm::btnCancelSweepClick() {
-    if (!SweepRunning || !sweepRunner)
+    if (!sweepRunning || !sweepRunner)
         return;
     sweepRunner->Cancel();
-    btnCancelSweep->setEnabled(false);
-    sbPanel1->setText(QStringLiteral("Cancelling the sweep..."));
+    ui.btnCancelSweep->setEnabled(false);
+    ui.sbPanel1->setText(QStringLiteral("Cancelling the sweep..."));
 }
 
-void TMainForm::WMSweepProgress() {
-    if (!SweepRunning || !sweepRunner)
+void TMainForm::SweepProgressed(const TSweepProgress& p) {
+    if (!sweepRunning || !sweepRunner)
         return;
-    const TSweepProgress p = sweepRunner->Progress();
-    sbPanel0->setText(QStringLiteral("%1 queued, %2 running").arg(p.Queued).arg(p.Running));
-    if (btnCancelSweep->isEnabled())
-        sbPanel1->setText(QStringLiteral("%1 done, %2 failed").arg(p.Done).arg(p.Failed));
+    ui.sbPanel0->setText(QStringLiteral("%1 queued, %2 running").arg(p.Queued).arg(p.Running));
+    if (ui.btnCancelSweep->isEnabled())
+        ui.sbPanel1->setText(QStringLiteral("%1 done, %2 failed").arg(p.Done).arg(p.Failed));
     const int total = p.Queued + p.Running + p.Done + p.Failed;
-    pbProgress->setValue(total ? (p.Done + p.Failed) * 100 / total : 0);
+    ui.pbProgress->setValue(total ? (p.Done + p.Failed) * 100 / total : 0);
 }
 
-void TMainForm::WMSweepDone() {
+void TMainForm::SweepFinished() {
     if (!sweepRunner)
         return;
     TSweepOutcome outcome = sweepRunner->TakeResult();
-    SweepRunning = false;
+    sweepRunning = false;
     SetBusy(false);
-    btnCancelSweep->setVisible(false);
-    pbProgress->setVisible(false);
-    pbProgress->setValue(0);
+    ui.btnCancelSweep->setVisible(false);
+    ui.pbProgress->setVisible(false);
+    ui.pbProgress->setValue(0);
     const TSweepProgress p = sweepRunner->Progress();
-    sbPanel0->setText(QStringLiteral("%1 switches, %2 failed").arg(p.Done + p.Failed).arg(p.Failed));
+    ui.sbPanel0->setText(QStringLiteral("%1 switches, %2 failed").arg(p.Done + p.Failed).arg(p.Failed));
     shownSwitch = -1;
-    SweptSwitches = std::move(outcome.Result.Switches);
-    pnlSweep->ShowSwitches(SweptSwitches, outcome.Result.Cancelled);
-    pnlSweep->setVisible(true);
-    if (!SweptSwitches.empty())
-        pnlSweep->SelectSwitch(0);
-    sbPanel1->setText(outcome.Result.Cancelled ? QStringLiteral("Sweep cancelled")
-                                               : QStringLiteral("Sweep done"));
+    sweptSwitches = std::move(outcome.Result.Switches);
+    ui.pnlSweep->ShowSwitches(sweptSwitches, outcome.Result.Cancelled);
+    ui.pnlSweep->setVisible(true);
+    if (!sweptSwitches.empty())
+        ui.pnlSweep->SelectSwitch(0);
+    ui.sbPanel1->setText(outcome.Result.Cancelled ? QStringLiteral("Sweep cancelled")
+                                                  : QStringLiteral("Sweep done"));
     if (!outcome.Error.empty())
         ShowErrorBox(this, AnsiToQString(outcome.Error));
     else if (!outcome.StoreError.empty())
@@ -140,22 +153,22 @@ void TMainForm::WMSweepDone() {
 }
 
 void TMainForm::ShowSweptSwitch(int index) {
-    if (QueryRunning || index < 0 || index >= static_cast<int>(SweptSwitches.size()))
+    if (queryRunning || index < 0 || index >= static_cast<int>(sweptSwitches.size()))
         return;
-    const TSweepSwitch& s = SweptSwitches[index];
+    const TSweepSwitch& s = sweptSwitches[index];
     shownSwitch = index;
-    txtHostAddress->setText(QString::fromStdString(s.Swept.Address));
-    ctlData->Clear();
+    ui.txtHostAddress->setText(QString::fromStdString(s.Swept.Address));
+    ui.ctlData->Clear();
     if (s.Interfaces)
         BuildTree();
-    sbPanel1->setText(s.Swept.Error.empty() ? QString::fromStdString(s.Swept.Address)
-                                            : AnsiToQString(s.Advice.empty() ? s.Swept.Error : s.Advice));
+    ui.sbPanel1->setText(s.Swept.Error.empty() ? QString::fromStdString(s.Swept.Address)
+                                               : AnsiToQString(s.Advice.empty() ? s.Swept.Error : s.Advice));
 }
 
 void TMainForm::FindDevice(const QString& text) {
     if (!findStore) {
         auto store = std::make_unique<TSightingStore>();
-        store->Open(SightingStoreUdlPath);
+        store->Open(Hooks.SightingStoreUdlPath);
         // A sweep whose program has gone is placed first, so that its switches are found; a
         // store that refuses the writes is still searched.
         try {
@@ -165,37 +178,37 @@ void TMainForm::FindDevice(const QString& text) {
         findStore = std::move(store);
     }
     try {
-        pnlFind->ShowResult(findStore->Find(text.toStdString()));
+        ui.pnlFind->ShowResult(findStore->Find(text.toStdString()));
     } catch (const EFindText& e) {
-        pnlFind->ShowProblem(QString::fromStdString(e.Message()));
+        ui.pnlFind->ShowProblem(QString::fromStdString(e.Message()));
     }
 }
 
 void TMainForm::OpenPlace(const QString& address, int ifIndex) {
-    if (QueryRunning || SweepRunning)
+    if (queryRunning || sweepRunning)
         return;
-    const int index = pnlSweep->IndexOf(address);
-    if (index >= 0 && SweptSwitches[index].Interfaces) {
-        pnlSweep->SelectSwitch(index);
+    const int index = ui.pnlSweep->IndexOf(address);
+    if (index >= 0 && sweptSwitches[index].Interfaces) {
+        ui.pnlSweep->SelectSwitch(index);
         SelectPort(ifIndex);
         return;
     }
     // Not in the last sweep: a query of its own, and the port once it is done.
-    txtHostAddress->setText(address);
+    ui.txtHostAddress->setText(address);
     btnStartClick();
-    if (QueryRunning)
+    if (queryRunning)
         pendingPort = ifIndex;
 }
 
 void TMainForm::SelectPort(int ifIndex) {
     const QString wanted = QString::number(ifIndex);
-    for (int row = 0; row < ctlData->TopLevelRowCount(); ++row) {
-        if (ctlData->CellText(row, TTreeColumn::SwitchIfIndex) != wanted)
+    for (int row = 0; row < ui.ctlData->TopLevelRowCount(); ++row) {
+        if (ui.ctlData->CellText(row, TTreeColumn::SwitchIfIndex) != wanted)
             continue;
-        const QModelIndex index = ctlData->RowIndex(row);
-        ctlData->View()->setCurrentIndex(index);
-        ctlData->View()->scrollTo(index);
-        ctlData->View()->setFocus();
+        const QModelIndex index = ui.ctlData->RowIndex(row);
+        ui.ctlData->View()->setCurrentIndex(index);
+        ui.ctlData->View()->scrollTo(index);
+        ui.ctlData->View()->setFocus();
         return;
     }
 }

@@ -10,39 +10,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
-
-const char* const SweepGroup = "Sweep";
 
 QStringList PrefixTexts(const QString& text) {
     return text.split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
 }
 
 } // namespace
-
-TSweepSettings TSweepSettings::Read(QSettings& settings) {
-    TSweepSettings s;
-    settings.beginGroup(QString::fromLatin1(SweepGroup));
-    s.Prefixes = settings.value(QStringLiteral("AllowedPrefixes")).toString();
-    s.HopLimit = settings.value(QStringLiteral("HopLimit"), s.HopLimit).toInt();
-    s.Parallel = settings.value(QStringLiteral("Parallel"), s.Parallel).toInt();
-    s.QueryAnyNeighbour = settings.value(QStringLiteral("QueryAnyNeighbour"), false).toBool();
-    settings.endGroup();
-    return s;
-}
-
-void TSweepSettings::Write(QSettings& settings) const {
-    settings.beginGroup(QString::fromLatin1(SweepGroup));
-    settings.setValue(QStringLiteral("AllowedPrefixes"), Prefixes);
-    settings.setValue(QStringLiteral("HopLimit"), HopLimit);
-    settings.setValue(QStringLiteral("Parallel"), Parallel);
-    settings.setValue(QStringLiteral("QueryAnyNeighbour"), QueryAnyNeighbour);
-    settings.endGroup();
-}
 
 TSweepDialog::TSweepDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SweepDialog"));
@@ -134,7 +111,5 @@ void TSweepDialog::accept() {
     lblProblem->setVisible(!problem.isEmpty());
     if (!problem.isEmpty())
         return;
-    QSettings settings(QStringLiteral("Veltrana"), QStringLiteral("Portledger"));
-    Settings().Write(settings);
     QDialog::accept();
 }

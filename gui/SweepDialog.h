@@ -1,7 +1,9 @@
 #pragma once
 // The "Sweep..." dialog: which prefixes a sweep may send to, how many hops it follows from the
-// seed, and how many switches it queries at once. Accepting it keeps the values with the
-// window's settings; the next dialog starts from them.
+// seed, and how many switches it queries at once. The window keeps what an accepted dialog
+// holds with its settings; the next dialog starts from them.
+#include "gui/MainSettings.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -9,19 +11,7 @@ class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
-class QSettings;
 class QSpinBox;
-
-// The sweep's own settings, kept in the "Sweep" group.
-struct TSweepSettings {
-    QString Prefixes; // "10.20.0.0/16 10.30.0.0/16"
-    int HopLimit = 3;
-    int Parallel = 8;
-    bool QueryAnyNeighbour = false; // not only switches and routers
-
-    static TSweepSettings Read(QSettings& settings);
-    void Write(QSettings& settings) const;
-};
 
 class TSweepDialog : public QDialog {
     Q_OBJECT
@@ -46,6 +36,6 @@ public:
     QDialogButtonBox* buttons = nullptr;
 
 public slots:
-    // Refuses fields with a problem (shown in the dialog); else writes the settings and closes.
+    // Refuses fields with a problem (shown in the dialog); else closes.
     void accept() override;
 };

@@ -5,6 +5,11 @@
 
 #include <exception>
 
+TSweepRunner::TSweepRunner(QObject* parent) : QObject(parent) {
+    // Queued connections copy the counts into the event.
+    qRegisterMetaType<TSweepProgress>();
+}
+
 TSweepRunner::~TSweepRunner() {
     if (FSweep)
         FSweep->Cancel();
@@ -25,7 +30,7 @@ void TSweepRunner::Start(TSweepOptions options, std::unique_ptr<TSightingStore> 
             std::lock_guard lock(FLock);
             FProgress = p;
         }
-        FTarget.PostMessage(vt::WM_SWEEP_PROGRESS, 0, 0);
+        emit ProgressChanged(p);
     };
     FSweep = std::make_unique<TSweep>(std::move(options));
     FStore = std::move(store);
@@ -62,7 +67,7 @@ void TSweepRunner::Start(TSweepOptions options, std::unique_ptr<TSightingStore> 
             std::lock_guard lock(FLock);
             FOutcome = std::move(outcome);
         }
-        FTarget.PostMessage(vt::WM_SWEEP_DONE, 0, 0);
+        emit Finished();
     });
 }
 

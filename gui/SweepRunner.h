@@ -1,21 +1,18 @@
 #pragma once
 // Runs one sweep off the window's thread and records it in the store of sightings. The window
-// hears of it only through posted messages: WM_SWEEP_PROGRESS on every change of the counts
-// (read them with Progress()), WM_SWEEP_DONE once everything is through (then TakeResult()).
-#include "platform/MessageTarget.h"
+// hears of it only through the two signals, which are emitted on the sweep's thread: connect
+// them queued. ProgressChanged on every change of the counts, Finished once everything is
+// through (then TakeResult()).
 #include "store/SightingStore.h"
 #include "sweep/Sweep.h"
 
-#include <cstdint>
+#include <QMetaType>
+#include <QObject>
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-
-namespace vt {
-constexpr uint32_t WM_SWEEP_PROGRESS = 2069;
-constexpr uint32_t WM_SWEEP_DONE = 2070;
-} // namespace vt
 
 struct TSweepOutcome {
     TSweepResult Result;
@@ -24,10 +21,13 @@ struct TSweepOutcome {
     int Stored = 0;         // switches stored
 };
 
-class TSweepRunner {
+Q_DECLARE_METATYPE(TSweepProgress)
+
+class TSweepRunner : public QObject {
+    Q_OBJECT
 public:
-    explicit TSweepRunner(vt::TMessageTarget& target) : FTarget(target) {}
-    ~TSweepRunner(); // waits for the sweep
+    explicit TSweepRunner(QObject* parent = nullptr);
+    ~TSweepRunner() override; // waits for the sweep
     TSweepRunner(const TSweepRunner&) = delete;
     TSweepRunner& operator=(const TSweepRunner&) = delete;
 
@@ -37,12 +37,17 @@ public:
     void Cancel();
     bool Running() const { return FThread.joinable(); }
 
+    // The latest counts.
     TSweepProgress Progress() const;
-    // After WM_SWEEP_DONE: joins the thread and hands over what it found.
+    // After Finished: joins the thread and hands over what it found.
     TSweepOutcome TakeResult();
 
+signals:
+    void ProgressChanged(TSweepProgress progress);
+    // The sweep's last act: the store is closed and the outcome is waiting.
+    void Finished();
+
 private:
-    vt::TMessageTarget& FTarget;
     std::unique_ptr<TSweep> FSweep;
     std::unique_ptr<TSightingStore> FStore;
     std::thread FThread;

@@ -7,6 +7,8 @@ add_library(portledger_gui STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/Main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/MainSweep.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Main.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/MainSettings.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/MainSettings.h
   ${CMAKE_CURRENT_SOURCE_DIR}/Program.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Program.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SearchAnimation.cpp

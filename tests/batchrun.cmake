@@ -10,7 +10,7 @@ pl_qtest(test_batchrun SOURCES test_batchrun.cpp LIBS batchrun_gui db_test_suppo
              parametersFillFields browse
          RUN test_batchrun_runs lineEndsBecomeCrLf scriptCodePage emptyScript unreadableScript
              twoPressesTwoConnections scriptErrorShowsDatabaseText nulByteRunsNothing connectionString udlFailures
-             demoInventoryExample enterRuns)
+             demoInventoryExample enterRuns longRunKeepsTheWindowResponsive)
 # Its own version section, read by the window's status bar as in the program.
 pl_add_version_resource(test_batchrun FILE_DESCRIPTION "Batchrun tests" ORIGINAL_FILENAME "test_batchrun"
                         PRODUCT_NAME "Batchrun")

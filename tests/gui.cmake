@@ -13,6 +13,7 @@ target_compile_definitions(test_mainform PRIVATE PL_GUI_TEST_DATA="${PL_TEST_DAT
 # The SNMP dialog and its use in the window; the queries go to loopback addresses where nothing
 # answers, and no desktop keyring is reachable.
 pl_qtest(test_snmpdialog NETNS SOURCES test_snmpdialog.cpp MainFormFixture.h LIBS portledger_gui testagent)
+target_compile_definitions(test_snmpdialog PRIVATE PL_SETTINGS_DATA="${PL_TEST_DATA_DIR}/gui/settings")
 
 # The program's start end to end (start parameters, a query, quitting), through the demo's
 # snapshot build of it, which quits once it has saved its window.

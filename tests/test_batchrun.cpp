@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -56,11 +58,14 @@ public:
         };
     }
     TfrmMain* operator->() const { return Form.get(); }
+    // Waits for the end of the run that done watches (the script runs on a thread of its own).
+    static bool WaitDone(QSignalSpy& done) { return !done.isEmpty() || done.wait(60000); }
     // Presses "Kör script" and returns the box the run ended with.
     TBox Run() {
         const std::size_t before = Boxes.size();
+        QSignalSpy done(Form.get(), &TfrmMain::RunDone);
         QTest::mouseClick(Form->btnRun, Qt::LeftButton);
-        if (Boxes.size() != before + 1)
+        if (!WaitDone(done) || Boxes.size() != before + 1)
             return {QMessageBox::NoIcon,
                     QString(),
                     QStringLiteral("<%1 boxes>").arg(Boxes.size() - before),
@@ -691,10 +696,74 @@ private slots:
         TForm form({"/UDL=" + db.Udl(), "/SCRIPT=" + db.Path("ins.sql")});
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.Form.get()));
+        QSignalSpy done(form.Form.get(), &TfrmMain::RunDone);
         QTest::keyClick(form->findChild<QLineEdit*>(edit), Qt::Key_Return);
+        QVERIFY(TForm::WaitDone(done));
         QCOMPARE(form.Boxes.size(), std::size_t(1));
         VerifyInformation(form.Boxes.back());
         QCOMPARE(db.Column("SELECT x AS v FROM seed"), QStringList{"7"});
+    }
+
+    // A script that waits for a lock the test holds: meanwhile the window's event loop runs (a
+    // timer fires), "Kör script" is disabled under a busy cursor, and a second press, Enter and
+    // a close do nothing. Once the lock goes, the run ends as any run does, and the close that
+    // was asked for follows its box.
+    void longRunKeepsTheWindowResponsive_data() { AddBackendRows(); }
+    void longRunKeepsTheWindowResponsive() {
+        QFETCH(QString, backend);
+        TTestDb db(backend);
+        REQUIRE_DB(db);
+        const QByteArray count = "CREATE TABLE counted AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                 "SELECT x + 1 FROM c WHERE x < 100000) SELECT count(*) AS v FROM c;\n";
+        // SQLite: the script's write waits (busy time-out 5 s) while the test holds the write
+        // lock. PostgreSQL: the script waits for an advisory lock the test holds.
+        vt::TDbConnection holder;
+        holder.SetConnectionString("FILE NAME=" + db.Udl());
+        holder.Open();
+        if (db.IsPostgres()) {
+            WriteFile(db.Path("long.sql"),
+                      "SELECT pg_advisory_lock(4711);\n" + count + "SELECT pg_advisory_unlock(4711);\n");
+            holder.Execute("SELECT pg_advisory_lock(4711)");
+        } else {
+            WriteFile(db.Path("long.sql"), count);
+            holder.BeginTrans();
+        }
+        TForm form({"/UDL=" + db.Udl(), "/SCRIPT=" + db.Path("long.sql")});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.Form.get()));
+        QSignalSpy done(form.Form.get(), &TfrmMain::RunDone);
+        QTest::mouseClick(form->btnRun, Qt::LeftButton);
+
+        QVERIFY(form->Running());
+        QVERIFY(!form->btnRun->isEnabled());
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QTimer timer;
+        QSignalSpy ticks(&timer, &QTimer::timeout);
+        timer.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, 4000);
+        QTest::mouseClick(form->btnRun, Qt::LeftButton);
+        QTest::keyClick(form->txtScript, Qt::Key_Return);
+        form->btnRunClick();
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        QVERIFY(done.isEmpty());
+        QVERIFY(form.Boxes.empty());
+
+        if (db.IsPostgres())
+            holder.Execute("SELECT pg_advisory_unlock(4711)");
+        else
+            holder.CommitTrans();
+        QVERIFY(TForm::WaitDone(done));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(form.Boxes.size(), std::size_t(1));
+        VerifyInformation(form.Boxes.back());
+        QCOMPARE(db.Column("SELECT v FROM counted"), QStringList{"100000"});
+        QVERIFY(!form->Running());
+        QVERIFY(form->btnRun->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(form->connDB.Connected());
+        QVERIFY(!form->isVisible());
     }
 };
 

@@ -92,9 +92,9 @@ class TestMainForm : public QObject {
             raw.push_back(a.data());
         vt::SetProcessArguments(static_cast<int>(raw.size()), raw.data());
         auto form = std::make_unique<TTestForm>();
-        form->InventoryUdlPath = (udl.isEmpty() ? MissingUdl() : udl).toStdString();
+        form->Hooks.InventoryUdlPath = (udl.isEmpty() ? MissingUdl() : udl).toStdString();
         const std::string logDir = temp.path().toStdString();
-        form->OnConfigureThread = [logDir](TSNMPThread& t) {
+        form->Hooks.OnConfigureThread = [logDir](TSNMPThread& t) {
             t.Settings.TimeoutMs = 150;
             t.Settings.Retries = 0;
             t.Settings.LogDirectory = logDir;
@@ -107,7 +107,7 @@ class TestMainForm : public QObject {
     }
 
     static bool WaitDone(TMainForm& form) {
-        if (!form.QueryRunning)
+        if (!form.QueryRunning())
             return true;
         QSignalSpy done(&form, &TMainForm::DiscoveryDone);
         return done.wait(RunTimeoutMs);
@@ -135,21 +135,22 @@ private slots:
         auto form = Start({});
         QCOMPARE(form->windowTitle(), QStringLiteral("Portledger"));
         QCOMPARE(form->size(), QSize(897, 631));
-        QCOMPARE(form->txtCommunity->text(), QStringLiteral("lantor"));
-        QVERIFY(form->btnStart->isDefault());
-        QCOMPARE(form->sbPanel0->width(), 175);
-        QCOMPARE(form->sbPanel1->width(), 200);
-        QVERIFY(form->sbPanel0->text().isEmpty());
-        QVERIFY(!form->pbProgress->isVisible());
-        QCOMPARE(form->pbProgress->maximum(), 100);
-        QVERIFY(form->pbProgress->isTextVisible());
-        QVERIFY(form->ctlData->isVisible());
-        QVERIFY(!form->aviSearch->isVisible());
+        QCOMPARE(form->Controls().txtCommunity->text(), QStringLiteral("lantor"));
+        QVERIFY(form->Controls().btnStart->isDefault());
+        QCOMPARE(form->Controls().sbPanel0->width(), 175);
+        QCOMPARE(form->Controls().sbPanel1->width(), 200);
+        QVERIFY(form->Controls().sbPanel0->text().isEmpty());
+        QVERIFY(!form->Controls().pbProgress->isVisible());
+        QCOMPARE(form->Controls().pbProgress->maximum(), 100);
+        QVERIFY(form->Controls().pbProgress->isTextVisible());
+        QVERIFY(form->Controls().ctlData->isVisible());
+        QVERIFY(!form->Controls().aviSearch->isVisible());
         // Tab order: address, community, Start, check box.
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->txtHostAddress->setFocus();
-        const QList<QWidget*> order = {form->txtCommunity, form->btnStart, form->chkVLANInfo};
+        form->Controls().txtHostAddress->setFocus();
+        const QList<QWidget*> order = {form->Controls().txtCommunity, form->Controls().btnStart,
+                                       form->Controls().chkVLANInfo};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -204,8 +205,8 @@ private slots:
         TBoxRecorder boxes;
         // Nothing of the start-up happens before the window is on the screen.
         auto form = std::make_unique<TTestForm>();
-        QVERIFY(form->txtHostAddress->text().isEmpty());
-        QVERIFY(!form->chkVLANInfo->isChecked());
+        QVERIFY(form->Controls().txtHostAddress->text().isEmpty());
+        QVERIFY(!form->Controls().chkVLANInfo->isChecked());
         form = Start(args);
 
         QVERIFY(!boxes.Boxes.empty());
@@ -214,12 +215,12 @@ private slots:
                  QStringLiteral("Could not find \"%1\".\n\nPlease use Meridex\u00AE "
                                 "Configuration Manager to configure the database connection.")
                      .arg(MissingUdl()));
-        QCOMPARE(form->txtHostAddress->text(), address);
-        QCOMPARE(form->chkVLANInfo->isChecked(), checked);
-        QCOMPARE(form->txtCommunity->text(), QStringLiteral("lantor"));
-        QCOMPARE(form->QueryRunning, runs);
+        QCOMPARE(form->Controls().txtHostAddress->text(), address);
+        QCOMPARE(form->Controls().chkVLANInfo->isChecked(), checked);
+        QCOMPARE(form->Controls().txtCommunity->text(), QStringLiteral("lantor"));
+        QCOMPARE(form->QueryRunning(), runs);
         for (int c = 0; c < TreeColumnCount; ++c)
-            QCOMPARE(form->ctlData->IsColumnVisible(TTreeColumn(c)),
+            QCOMPARE(form->Controls().ctlData->IsColumnVisible(TTreeColumn(c)),
                      ColumnLook(TTreeColumn(c)).VisibleAtFirstStart);
         if (runs) {
             QCOMPARE(form->StatusText(), QStringLiteral("Querying device %1...").arg(address.trimmed()));
@@ -248,16 +249,16 @@ private slots:
             auto* form = qobject_cast<TMainForm*>(DialogMainWindow());
             QVERIFY(form);
             QCOMPARE(box.windowTitle(), QStringLiteral("Fel"));
-            addressAtInventory = form->txtHostAddress->text();
-            checkedAtInventory = form->chkVLANInfo->isChecked();
-            runningAtInventory = form->QueryRunning;
+            addressAtInventory = form->Controls().txtHostAddress->text();
+            checkedAtInventory = form->Controls().chkVLANInfo->isChecked();
+            runningAtInventory = form->QueryRunning();
         };
         auto form = Start({"/IP=127.0.0.21", "/AUTORUN"});
         QCOMPARE(boxes.Boxes.size(), std::size_t(1));
         QCOMPARE(addressAtInventory, QStringLiteral("127.0.0.21"));
         QVERIFY(checkedAtInventory);
         QVERIFY(!runningAtInventory);
-        QVERIFY(form->QueryRunning);
+        QVERIFY(form->QueryRunning());
         QVERIFY(WaitDone(*form));
     }
 
@@ -275,7 +276,7 @@ private slots:
         QVERIFY(boxes.Boxes.empty());
         QCOMPARE(form->InventoryDevices().size(), std::size_t(3));
         QVERIFY(WaitDone(*form));
-        TResultTree& tree = *form->ctlData;
+        TResultTree& tree = *form->Controls().ctlData;
         QCOMPARE(tree.TopLevelRowCount(), 4);
         // The neighbour's MAC is in the inventory: its name wins over the neighbour's own.
         QCOMPARE(tree.CellText(0, TTreeColumn::DeviceName), QStringLiteral("IT\\SRV1"));
@@ -295,14 +296,14 @@ private slots:
         QCOMPARE(boxes.Boxes.size(), std::size_t(1));
         QCOMPARE(boxes.Boxes[0].Title, QStringLiteral("Portledger"));
         QVERIFY2(boxes.Boxes[0].Text.contains(QStringLiteral("SysInfo")), qPrintable(boxes.Boxes[0].Text));
-        QVERIFY(!form->QueryRunning);
+        QVERIFY(!form->QueryRunning());
         QVERIFY(form->StatusText().isEmpty());
-        QCOMPARE(form->txtHostAddress->text(), QStringLiteral("127.0.0.21"));
+        QCOMPARE(form->Controls().txtHostAddress->text(), QStringLiteral("127.0.0.21"));
         // The window stays usable: Start runs a query.
-        form->btnStart->click();
-        QVERIFY(form->QueryRunning);
+        form->Controls().btnStart->click();
+        QVERIFY(form->QueryRunning());
         QVERIFY(WaitDone(*form));
-        QCOMPARE(form->ctlData->TopLevelRowCount(), 4);
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 4);
     }
 
     // A whole query through the window's states; Enter presses Start.
@@ -320,38 +321,39 @@ private slots:
                 progress.push_back(int(wParam));
             if (msg != vt::WM_INTERFACES_READY)
                 return;
-            progressAtInterim = form->pbProgress->value();
-            rowsAtInterim = form->ctlData->TopLevelRowCount();
+            progressAtInterim = form->Controls().pbProgress->value();
+            rowsAtInterim = form->Controls().ctlData->TopLevelRowCount();
             for (int r = 0; r < rowsAtInterim; ++r)
-                interimDevices << DeviceBand(*form->ctlData, r) +
-                                      QString::number(form->ctlData->ChildRowCount(r));
-            interimStateOk = form->ctlData->isVisible() && !form->aviSearch->isVisible() &&
-                             !form->aviSearch->Active() && form->pbProgress->isVisible() &&
-                             !form->btnStart->isEnabled() && form->QueryRunning &&
-                             form->StatusText() == QLatin1String("Querying device 127.0.0.21...");
+                interimDevices << DeviceBand(*form->Controls().ctlData, r) +
+                                      QString::number(form->Controls().ctlData->ChildRowCount(r));
+            interimStateOk =
+                form->Controls().ctlData->isVisible() && !form->Controls().aviSearch->isVisible() &&
+                !form->Controls().aviSearch->Active() && form->Controls().pbProgress->isVisible() &&
+                !form->Controls().btnStart->isEnabled() && form->QueryRunning() &&
+                form->StatusText() == QLatin1String("Querying device 127.0.0.21...");
         };
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->txtHostAddress->setFocus();
-        QTest::keyClicks(form->txtHostAddress, QStringLiteral(" 127.0.0.21 "));
-        form->txtCommunity->setFocus();
-        QTest::keyClick(form->txtCommunity, Qt::Key_Return);
+        form->Controls().txtHostAddress->setFocus();
+        QTest::keyClicks(form->Controls().txtHostAddress, QStringLiteral(" 127.0.0.21 "));
+        form->Controls().txtCommunity->setFocus();
+        QTest::keyClick(form->Controls().txtCommunity, Qt::Key_Return);
 
         // Running, before the interface data is in.
-        QVERIFY(form->QueryRunning);
-        QVERIFY(!form->btnStart->isEnabled());
-        QVERIFY(!form->ctlData->isVisible());
-        QVERIFY(form->pnlSearch->isVisible());
-        QVERIFY(form->aviSearch->isVisible());
-        QVERIFY(form->aviSearch->Active());
-        QCOMPARE(form->aviSearch->StartFrame(), 1);
-        QCOMPARE(form->aviSearch->StopFrame(), 15);
-        QVERIFY(form->pbProgress->isVisible());
+        QVERIFY(form->QueryRunning());
+        QVERIFY(!form->Controls().btnStart->isEnabled());
+        QVERIFY(!form->Controls().ctlData->isVisible());
+        QVERIFY(form->Controls().pnlSearch->isVisible());
+        QVERIFY(form->Controls().aviSearch->isVisible());
+        QVERIFY(form->Controls().aviSearch->Active());
+        QCOMPARE(form->Controls().aviSearch->StartFrame(), 1);
+        QCOMPARE(form->Controls().aviSearch->StopFrame(), 15);
+        QVERIFY(form->Controls().pbProgress->isVisible());
         QCOMPARE(form->StatusText(), QStringLiteral("Querying device 127.0.0.21..."));
-        QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.21"));
-        QCOMPARE(form->SNMPThread->Settings.Credentials.Community, std::string("lantor"));
+        QCOMPARE(form->LastRun()->HostAddress, std::string("127.0.0.21"));
+        QCOMPARE(form->LastRun()->Settings.Credentials.Community, std::string("lantor"));
         // A close is refused without a word, but the address is stored as typed.
-        form->chkVLANInfo->setChecked(false);
+        form->Controls().chkVLANInfo->setChecked(false);
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
         QCOMPARE(Settings().value(QStringLiteral("HostAddress")).toString(), QStringLiteral(" 127.0.0.21 "));
@@ -369,14 +371,14 @@ private slots:
         QCOMPARE(progress, expected);
 
         // Idle after the run.
-        QVERIFY(!form->QueryRunning);
-        QVERIFY(form->btnStart->isEnabled());
-        QVERIFY(!form->pbProgress->isVisible());
-        QCOMPARE(form->pbProgress->value(), 0);
+        QVERIFY(!form->QueryRunning());
+        QVERIFY(form->Controls().btnStart->isEnabled());
+        QVERIFY(!form->Controls().pbProgress->isVisible());
+        QCOMPARE(form->Controls().pbProgress->value(), 0);
         QCOMPARE(form->StatusText(), QStringLiteral("Done"));
-        QVERIFY(form->ctlData->isVisible());
-        QVERIFY(!form->aviSearch->isVisible());
-        TResultTree& tree = *form->ctlData;
+        QVERIFY(form->Controls().ctlData->isVisible());
+        QVERIFY(!form->Controls().aviSearch->isVisible());
+        TResultTree& tree = *form->Controls().ctlData;
         QCOMPARE(tree.TopLevelRowCount(), 4);
         QCOMPARE(tree.CellText(1, TTreeColumn::SwitchPort), QStringLiteral("2"));
         QCOMPARE(tree.CellText(1, TTreeColumn::SwitchIfName), QStringLiteral("Port 2"));
@@ -402,27 +404,27 @@ private slots:
         auto form = Start({"/IP=127.0.0.21"});
         int rebuilds = 0;
         form->AfterMessage = [&](uint32_t msg, intptr_t) {
-            if (msg == vt::WM_DISCOVERY_PROGRESS && form->QueryRunning) {
-                form->chkVLANInfo->toggle();
+            if (msg == vt::WM_DISCOVERY_PROGRESS && form->QueryRunning()) {
+                form->Controls().chkVLANInfo->toggle();
                 ++rebuilds;
             }
         };
-        form->btnStart->click();
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
         QCOMPARE(rebuilds, 21);
-        QVERIFY(form->chkVLANInfo->isChecked()); // toggled an odd number of times
-        TResultTree& tree = *form->ctlData;
+        QVERIFY(form->Controls().chkVLANInfo->isChecked()); // toggled an odd number of times
+        TResultTree& tree = *form->Controls().ctlData;
         QCOMPARE(tree.TopLevelRowCount(), 5);
         QCOMPARE(tree.CellText(4, TTreeColumn::SwitchIfName), QStringLiteral("VLAN 10"));
         QCOMPARE(tree.CellText(4, TTreeColumn::SwitchPort), QString());
         const auto requests = network->Switch.RequestCount();
-        const TSNMPThread* thread = form->SNMPThread.get();
-        form->chkVLANInfo->setChecked(false);
+        const TSNMPThread* thread = form->LastRun();
+        form->Controls().chkVLANInfo->setChecked(false);
         QCOMPARE(tree.TopLevelRowCount(), 4);
-        form->chkVLANInfo->setChecked(true);
+        form->Controls().chkVLANInfo->setChecked(true);
         QCOMPARE(tree.TopLevelRowCount(), 5);
         QCOMPARE(network->Switch.RequestCount(), requests);
-        QCOMPARE(form->SNMPThread.get(), thread);
+        QCOMPARE(form->LastRun(), thread);
     }
 
     // An address that is not IPv4 gets a box naming it; no query starts and the rows stay.
@@ -455,51 +457,51 @@ private slots:
         QFETCH(QString, message);
         TBoxRecorder boxes;
         auto form = Start({"/IP=127.0.0.21"});
-        form->btnStart->click();
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
-        QCOMPARE(form->ctlData->TopLevelRowCount(), 4);
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 4);
         boxes.Boxes.clear();
-        form->txtHostAddress->setText(typed);
-        form->btnStart->click();
+        form->Controls().txtHostAddress->setText(typed);
+        form->Controls().btnStart->click();
         QCOMPARE(boxes.Boxes.size(), std::size_t(1));
         QCOMPARE(boxes.Boxes[0].Title, QStringLiteral("Error"));
         QCOMPARE(boxes.Boxes[0].Icon, int(QMessageBox::Critical));
         QCOMPARE(boxes.Boxes[0].Text, message);
-        QVERIFY(!form->QueryRunning);
-        QVERIFY(form->btnStart->isEnabled());
-        QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.21"));
+        QVERIFY(!form->QueryRunning());
+        QVERIFY(form->Controls().btnStart->isEnabled());
+        QCOMPARE(form->LastRun()->HostAddress, std::string("127.0.0.21"));
         QCOMPARE(form->StatusText(), QStringLiteral("Done"));
-        QCOMPARE(form->ctlData->TopLevelRowCount(), 4);
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 4);
     }
 
     // A switch that does not answer; also: a second query clears the first one's rows.
     void deadSwitch() {
         TBoxRecorder boxes;
         auto form = Start({"/IP=127.0.0.21"});
-        form->btnStart->click();
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
-        QCOMPARE(form->ctlData->TopLevelRowCount(), 4);
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 4);
         network->Switch.SetFault(TAgentFault::Silent);
-        form->btnStart->click();
-        QCOMPARE(form->ctlData->TopLevelRowCount(), 0);
+        form->Controls().btnStart->click();
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 0);
         QVERIFY(WaitDone(*form));
         QCOMPARE(form->StatusText(), QStringLiteral("Done"));
-        QCOMPARE(form->ctlData->TopLevelRowCount(), 0);
-        QVERIFY(form->ctlData->isVisible());
-        QVERIFY(!form->aviSearch->isVisible());
-        QVERIFY(!form->pbProgress->isVisible());
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 0);
+        QVERIFY(form->Controls().ctlData->isVisible());
+        QVERIFY(!form->Controls().aviSearch->isVisible());
+        QVERIFY(!form->Controls().pbProgress->isVisible());
         QCOMPARE(boxes.Boxes.size(), std::size_t(2));
         const TShownBox& box = boxes.Boxes.back();
         QCOMPARE(box.Title, QStringLiteral("Error"));
         QCOMPARE(box.Icon, int(QMessageBox::Critical));
-        QVERIFY(!form->SNMPThread->ErrorMessage.empty());
+        QVERIFY(!form->LastRun()->ErrorMessage.empty());
         // The run's message, then what happened at the address.
         QCOMPARE(
-            form->SNMPThread->ErrorAdvice,
+            form->LastRun()->ErrorAdvice,
             std::string("No answer from 127.0.0.21 after 1 try of 0.15 s: check the address, the community, "
                         "and that the switch allows SNMP from this host."));
         QCOMPARE(box.Text,
-                 AnsiToQString(form->SNMPThread->ErrorMessage + "\r\n" + form->SNMPThread->ErrorAdvice)
+                 AnsiToQString(form->LastRun()->ErrorMessage + "\r\n" + form->LastRun()->ErrorAdvice)
                      .replace("\r\n", "\n"));
     }
 
@@ -520,7 +522,7 @@ private slots:
         boxes.Boxes.clear();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->txtHostAddress->setFocus();
+        form->Controls().txtHostAddress->setFocus();
         // Counts the L presses that reach the focused box after the window has seen them.
         struct TKeyCounter : QObject {
             int Count = 0;
@@ -530,23 +532,23 @@ private slots:
                 return false;
             }
         } counter;
-        form->txtHostAddress->installEventFilter(&counter);
+        form->Controls().txtHostAddress->installEventFilter(&counter);
         for (const char* expected : {"Logging enabled", "Logging disabled"}) {
-            QTest::keyClick(form->txtHostAddress, Qt::Key_L, Qt::KeyboardModifiers(modifiers));
+            QTest::keyClick(form->Controls().txtHostAddress, Qt::Key_L, Qt::KeyboardModifiers(modifiers));
             if (toggles) {
                 QCOMPARE(boxes.Boxes.size(), std::size_t(expected[8] == 'e' ? 1 : 2));
                 QCOMPARE(boxes.Boxes.back().Title, QStringLiteral("Information"));
                 QCOMPARE(boxes.Boxes.back().Text, QString::fromLatin1(expected));
-                QCOMPARE(form->LoggingEnabled, expected[8] == 'e');
+                QCOMPARE(form->LoggingEnabled(), expected[8] == 'e');
             }
         }
         QCOMPARE(counter.Count, 2);
         if (!toggles) {
             QVERIFY(boxes.Boxes.empty());
-            QVERIFY(!form->LoggingEnabled);
-            QCOMPARE(form->txtHostAddress->text().toLower(), QStringLiteral("ll"));
+            QVERIFY(!form->LoggingEnabled());
+            QCOMPARE(form->Controls().txtHostAddress->text().toLower(), QStringLiteral("ll"));
         }
-        form->txtHostAddress->removeEventFilter(&counter);
+        form->Controls().txtHostAddress->removeEventFilter(&counter);
     }
 
     // The logging state of a run is the one it was started with.
@@ -557,14 +559,14 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); // on
-        form->btnStart->click();
-        QVERIFY(form->SNMPThread->Settings.Logging);
+        form->Controls().btnStart->click();
+        QVERIFY(form->LastRun()->Settings.Logging);
         QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); // off, during the run
         QVERIFY(WaitDone(*form));
         QVERIFY(QFile::exists(log));
         QVERIFY(QFile::remove(log));
-        form->btnStart->click();
-        QVERIFY(!form->SNMPThread->Settings.Logging);
+        form->Controls().btnStart->click();
+        QVERIFY(!form->LastRun()->Settings.Logging);
         QVERIFY(WaitDone(*form));
         QVERIFY(!QFile::exists(log));
     }
@@ -573,28 +575,34 @@ private slots:
     void doubleClick() {
         TBoxRecorder boxes;
         auto form = Start({"/IP=127.0.0.21"});
-        form->btnStart->click();
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
-        QTreeView* view = form->ctlData->View();
+        QTreeView* view = form->Controls().ctlData->View();
         auto dblClick = [&](int row) {
-            const QRect r = view->visualRect(form->ctlData->RowIndex(row, TTreeColumn::SwitchIfName));
+            const QRect r =
+                view->visualRect(form->Controls().ctlData->RowIndex(row, TTreeColumn::SwitchIfName));
             QVERIFY(r.isValid());
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
         };
         dblClick(1); // several devices, no IP
-        QVERIFY(!form->QueryRunning);
-        QCOMPARE(form->txtHostAddress->text(), QStringLiteral("127.0.0.21"));
-        form->QueryRunning = true; // as while a run goes on
+        QVERIFY(!form->QueryRunning());
+        QCOMPARE(form->Controls().txtHostAddress->text(), QStringLiteral("127.0.0.21"));
+        // As while a run goes on: the tree asks the window, and now hears yes.
+        bool running = true;
+        form->Controls().ctlData->SetQueryRunning([&running] { return running; });
         dblClick(0);
-        QCOMPARE(form->txtHostAddress->text(), QStringLiteral("127.0.0.21"));
-        QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.21"));
+        QCOMPARE(form->Controls().txtHostAddress->text(), QStringLiteral("127.0.0.21"));
+        QCOMPARE(form->LastRun()->HostAddress, std::string("127.0.0.21"));
         QCOMPARE(form->StatusText(), QStringLiteral("Done"));
-        form->QueryRunning = false;
+        TTestForm* window = form.get();
+        form->Controls().ctlData->SetQueryRunning(
+            [&running, window] { return running || window->QueryRunning(); });
+        running = false;
         dblClick(0); // the neighbour row
-        QCOMPARE(form->txtHostAddress->text(), QStringLiteral("127.0.0.22"));
-        QVERIFY(form->QueryRunning);
-        QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.22"));
-        QCOMPARE(form->txtCommunity->text(), QStringLiteral("lantor"));
+        QCOMPARE(form->Controls().txtHostAddress->text(), QStringLiteral("127.0.0.22"));
+        QVERIFY(form->QueryRunning());
+        QCOMPARE(form->LastRun()->HostAddress, std::string("127.0.0.22"));
+        QCOMPARE(form->Controls().txtCommunity->text(), QStringLiteral("lantor"));
         QCOMPARE(form->StatusText(), QStringLiteral("Querying device 127.0.0.22..."));
         QVERIFY(WaitDone(*form));
     }
@@ -626,22 +634,22 @@ private slots:
                      QStringLiteral(".1.4.") + address + QStringLiteral("|"));
         network->Switch.SetRecords(ParseSnmpRec(text.toStdString(), "switch+neighbour"));
         auto form = Start({"/IP=127.0.0.21"});
-        form->btnStart->click();
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
-        QCOMPARE(form->ctlData->CellText(0, TTreeColumn::DeviceIP), address);
+        QCOMPARE(form->Controls().ctlData->CellText(0, TTreeColumn::DeviceIP), address);
         boxes.Boxes.clear();
-        QTreeView* view = form->ctlData->View();
-        const QRect r = view->visualRect(form->ctlData->RowIndex(0, TTreeColumn::SwitchIfName));
+        QTreeView* view = form->Controls().ctlData->View();
+        const QRect r = view->visualRect(form->Controls().ctlData->RowIndex(0, TTreeColumn::SwitchIfName));
         QVERIFY(r.isValid());
         // The view takes a double-click on the row its last press was on.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
-        QCOMPARE(form->txtHostAddress->text(), address);
+        QCOMPARE(form->Controls().txtHostAddress->text(), address);
         QCOMPARE(boxes.Boxes.size(), std::size_t(1));
         QCOMPARE(boxes.Boxes[0].Text, message);
-        QVERIFY(!form->QueryRunning);
-        QCOMPARE(form->SNMPThread->HostAddress, std::string("127.0.0.21"));
-        QCOMPARE(form->ctlData->TopLevelRowCount(), 4);
+        QVERIFY(!form->QueryRunning());
+        QCOMPARE(form->LastRun()->HostAddress, std::string("127.0.0.21"));
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 4);
     }
 
     // An IP from the switch's ARP table fills a learnt device's cell without making its row bold or
@@ -660,9 +668,9 @@ private slots:
                                                     "\n1.3.6.1.2.1.4.22.1.2.5.10.0.0.12|4x|0050560a0b0c\n",
                                                 "switch+arp"));
         auto form = Start({"/IP=127.0.0.21"});
-        form->btnStart->click();
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
-        TResultTree& tree = *form->ctlData;
+        TResultTree& tree = *form->Controls().ctlData;
         int row = -1; // bridge port 3: the one MAC 00-50-56-0A-0B-0C
         for (int r = 0; r < tree.TopLevelRowCount(); ++r)
             if (tree.CellText(r, TTreeColumn::SwitchPort) == QStringLiteral("3"))
@@ -673,11 +681,11 @@ private slots:
         const QRect r = tree.View()->visualRect(tree.RowIndex(row, TTreeColumn::DeviceIP));
         QVERIFY(r.isValid());
         QTest::mouseDClick(tree.View()->viewport(), Qt::LeftButton, {}, r.center());
-        QVERIFY(!form->QueryRunning);
-        QCOMPARE(form->txtHostAddress->text(), QStringLiteral("127.0.0.21"));
+        QVERIFY(!form->QueryRunning());
+        QCOMPARE(form->Controls().txtHostAddress->text(), QStringLiteral("127.0.0.21"));
 
         network->Switch.SetRecords(plain);
-        form->btnStart->click();
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
         QCOMPARE(tree.CellText(row, TTreeColumn::SwitchPort), QStringLiteral("3"));
         QCOMPARE(tree.CellText(row, TTreeColumn::DeviceIP), QString());
@@ -690,7 +698,7 @@ private slots:
         int positionIp = 0;
         {
             auto form = Start({});
-            TResultTree& tree = *form->ctlData;
+            TResultTree& tree = *form->Controls().ctlData;
             tree.ColumnAction(TTreeColumn::DevicePort)->trigger();
             tree.ColumnAction(TTreeColumn::SwitchIfIndex)->trigger();
             QVERIFY(!tree.IsColumnVisible(TTreeColumn::DevicePort));
@@ -705,11 +713,11 @@ private slots:
         bool hiddenAtInventory = false;
         boxes.OnBox = [&](QMessageBox&) {
             auto* form = qobject_cast<TMainForm*>(DialogMainWindow());
-            hiddenAtInventory = form && !form->ctlData->IsColumnVisible(TTreeColumn::DevicePort);
+            hiddenAtInventory = form && !form->Controls().ctlData->IsColumnVisible(TTreeColumn::DevicePort);
         };
         auto form = Start({});
         QVERIFY(hiddenAtInventory);
-        TResultTree& tree = *form->ctlData;
+        TResultTree& tree = *form->Controls().ctlData;
         QVERIFY(!tree.IsColumnVisible(TTreeColumn::DevicePort));
         QVERIFY(tree.IsColumnVisible(TTreeColumn::SwitchIfIndex));
         QCOMPARE(tree.ColumnWidth(TTreeColumn::SwitchIfName), widthIfName);

@@ -7,6 +7,7 @@
 #include "gui/ResultTree.h"
 #include "gui/SnmpDialog.h"
 #include "gui/SnmpKeyring.h"
+#include "gui/SweepDialog.h"
 #include "platform/ProcessInfo.h"
 
 #include <QCheckBox>
@@ -16,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,13 +28,30 @@
 Q_DECLARE_METATYPE(TSnmpVersion)
 Q_DECLARE_METATYPE(TSnmpSecurityLevel)
 
+// What a session chose before the window closed, for the settings file test.
+struct TSessionChoices {
+    QString Address;
+    bool VirtualPorts = false;
+    std::function<void(TSnmpDialog&)> Snmp;   // none: the SNMP dialog is not opened
+    std::function<void(TSweepDialog&)> Sweep; // none: the sweep dialog is not opened
+};
+Q_DECLARE_METATYPE(TSessionChoices)
+
 namespace {
 
 const char* const AuthSecret = "planted-auth-Passphrase-31";
 const char* const PrivSecret = "planted-priv-Passphrase-47";
+const std::string SettingsDataDir = PL_SETTINGS_DATA;
 
 QSettings Settings() {
     return QSettings(QStringLiteral("Veltrana"), QStringLiteral("Portledger"));
+}
+
+// The file with the tree's widths blanked: they follow the fonts of the machine, and the
+// tree's own tests keep them.
+QByteArray WithoutWidths(QByteArray bytes) {
+    static const QRegularExpression width(QStringLiteral("(RealWidth|RealMinWidth)=\\d+"));
+    return QString::fromUtf8(bytes).replace(width, QStringLiteral("\\1=")).toUtf8();
 }
 
 template <typename T> void Choose(QComboBox* box, T value) {
@@ -69,9 +89,9 @@ class TestSnmpDialog : public QObject {
         auto form = std::make_unique<TTestForm>();
         if (keyring)
             *keyring = std::make_unique<QSignalSpy>(form.get(), &TMainForm::KeyringReadDone);
-        form->InventoryUdlPath = temp.filePath(QStringLiteral("nowhere/Meridex.UDL")).toStdString();
+        form->Hooks.InventoryUdlPath = temp.filePath(QStringLiteral("nowhere/Meridex.UDL")).toStdString();
         const std::string logDir = temp.path().toStdString();
-        form->OnConfigureThread = [logDir, &runs](TSNMPThread& t) {
+        form->Hooks.OnConfigureThread = [logDir, &runs](TSNMPThread& t) {
             t.Settings.TimeoutMs = 100;
             t.Settings.Retries = 0;
             t.Settings.LogDirectory = logDir;
@@ -87,7 +107,7 @@ class TestSnmpDialog : public QObject {
     }
 
     static bool WaitDone(TMainForm& form) {
-        if (!form.QueryRunning)
+        if (!form.QueryRunning())
             return true;
         QSignalSpy done(&form, &TMainForm::DiscoveryDone);
         return done.wait(10000);
@@ -230,14 +250,16 @@ private slots:
     void snmpButtonPlaceAndTabOrder() {
         std::vector<TSnmpCredentials> runs;
         auto form = Start(runs);
-        QVERIFY(form->btnSnmp->geometry().left() > form->txtCommunity->geometry().right());
-        QVERIFY(form->btnSnmp->geometry().right() < form->btnStart->geometry().left());
-        QCOMPARE(form->lblCommunity->text(), QStringLiteral("Community"));
-        QVERIFY(form->txtCommunity->isEnabled());
+        QVERIFY(form->Controls().btnSnmp->geometry().left() >
+                form->Controls().txtCommunity->geometry().right());
+        QVERIFY(form->Controls().btnSnmp->geometry().right() < form->Controls().btnStart->geometry().left());
+        QCOMPARE(form->Controls().lblCommunity->text(), QStringLiteral("Community"));
+        QVERIFY(form->Controls().txtCommunity->isEnabled());
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->txtHostAddress->setFocus();
-        const QList<QWidget*> order = {form->txtCommunity, form->btnStart, form->chkVLANInfo, form->btnSnmp};
+        form->Controls().txtHostAddress->setFocus();
+        const QList<QWidget*> order = {form->Controls().txtCommunity, form->Controls().btnStart,
+                                       form->Controls().chkVLANInfo, form->Controls().btnSnmp};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -248,21 +270,22 @@ private slots:
     void valuesReachTheRunAndTheNeighbourQuery() {
         std::vector<TSnmpCredentials> runs;
         auto form = Start(runs);
+        QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); // the trace log, and its box
+        QVERIFY(form->LoggingEnabled());
         boxes->Boxes.clear();
-        QCOMPARE(form->btnSnmp->text(), QStringLiteral("SNMP\u2026"));
-        form->SnmpDialogRunner = [](TSnmpDialog& d) {
+        QCOMPARE(form->Controls().btnSnmp->text(), QStringLiteral("SNMP\u2026"));
+        form->Hooks.SnmpDialogRunner = [](TSnmpDialog& d) {
             FillV3(d, false);
             d.accept();
             return d.result();
         };
-        form->btnSnmp->click();
-        QVERIFY(!form->txtCommunity->isEnabled());
-        QVERIFY(form->lblCommunity->text().contains(QStringLiteral("not used with SNMP v3")));
-        form->LoggingEnabled = true;
-        form->txtHostAddress->setText(QStringLiteral("127.0.0.23"));
-        form->btnStart->click();
+        form->Controls().btnSnmp->click();
+        QVERIFY(!form->Controls().txtCommunity->isEnabled());
+        QVERIFY(form->Controls().lblCommunity->text().contains(QStringLiteral("not used with SNMP v3")));
+        form->Controls().txtHostAddress->setText(QStringLiteral("127.0.0.23"));
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
-        emit form->ctlData->NeighbourQueryRequested(QStringLiteral("127.0.0.24"));
+        emit form->Controls().ctlData->NeighbourQueryRequested(QStringLiteral("127.0.0.24"));
         QVERIFY(WaitDone(*form));
         QCOMPARE(runs.size(), std::size_t(2));
         for (const TSnmpCredentials& c : runs) {
@@ -282,16 +305,16 @@ private slots:
             QVERIFY(!box.Text.contains(QString::fromLatin1(PrivSecret)));
         }
         // Back to v2c: the community box again, and its text in the run.
-        form->SnmpDialogRunner = [](TSnmpDialog& d) {
+        form->Hooks.SnmpDialogRunner = [](TSnmpDialog& d) {
             Choose(d.cbVersion, TSnmpVersion::V2c);
             d.accept();
             return d.result();
         };
-        form->btnSnmp->click();
-        QVERIFY(form->txtCommunity->isEnabled());
-        QCOMPARE(form->lblCommunity->text(), QStringLiteral("Community"));
-        form->txtCommunity->setText(QStringLiteral("public"));
-        form->btnStart->click();
+        form->Controls().btnSnmp->click();
+        QVERIFY(form->Controls().txtCommunity->isEnabled());
+        QCOMPARE(form->Controls().lblCommunity->text(), QStringLiteral("Community"));
+        form->Controls().txtCommunity->setText(QStringLiteral("public"));
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
         QCOMPARE(runs.size(), std::size_t(3));
         QCOMPARE(runs[2].Version, TSnmpVersion::V2c);
@@ -316,19 +339,19 @@ private slots:
         QVERIFY(!Settings().contains(QStringLiteral("ArpSources")));
         {
             auto form = Start(runs);
-            auto configure = form->OnConfigureThread;
-            form->OnConfigureThread = [configure, &sources](TSNMPThread& t) {
+            auto configure = form->Hooks.OnConfigureThread;
+            form->Hooks.OnConfigureThread = [configure, &sources](TSNMPThread& t) {
                 configure(t);
                 sources = t.Settings.ArpSources;
             };
-            form->SnmpDialogRunner = [](TSnmpDialog& d) {
+            form->Hooks.SnmpDialogRunner = [](TSnmpDialog& d) {
                 QTest::keyClicks(d.txtArpSources, QStringLiteral(" 127.0.0.41, 127.0.0.42;127.0.0.43 "));
                 d.accept();
                 return d.result();
             };
-            form->btnSnmp->click();
-            form->txtHostAddress->setText(QStringLiteral("127.0.0.23"));
-            form->btnStart->click();
+            form->Controls().btnSnmp->click();
+            form->Controls().txtHostAddress->setText(QStringLiteral("127.0.0.23"));
+            form->Controls().btnStart->click();
             QVERIFY(WaitDone(*form));
             QCOMPARE(sources, (vt::TStringList{"127.0.0.41", "127.0.0.42", "127.0.0.43"}));
             form->close();
@@ -337,18 +360,18 @@ private slots:
                  QStringLiteral("127.0.0.41 127.0.0.42 127.0.0.43"));
         auto form = Start(runs);
         QString shown;
-        form->SnmpDialogRunner = [&shown](TSnmpDialog& d) {
+        form->Hooks.SnmpDialogRunner = [&shown](TSnmpDialog& d) {
             shown = d.txtArpSources->text();
             d.txtArpSources->setText(QStringLiteral("127.0.0.41 999.1.1.1"));
             d.accept();
             return d.result();
         };
-        form->btnSnmp->click();
+        form->Controls().btnSnmp->click();
         QCOMPARE(shown, QStringLiteral("127.0.0.41 127.0.0.42 127.0.0.43"));
         const std::size_t before = runs.size();
         boxes->Boxes.clear();
-        form->btnStart->click();
-        QVERIFY(!form->QueryRunning);
+        form->Controls().btnStart->click();
+        QVERIFY(!form->QueryRunning());
         QCOMPARE(runs.size(), before);
         QCOMPARE(boxes->Boxes.size(), std::size_t(1));
         QVERIFY(boxes->Boxes[0].Text.startsWith(QStringLiteral("ARP source: '999.1.1.1'")));
@@ -365,12 +388,12 @@ private slots:
         QVERIFY(!Settings().childGroups().contains(QStringLiteral("SNMP")));
         {
             auto form = Start(runs);
-            form->SnmpDialogRunner = [](TSnmpDialog& d) {
+            form->Hooks.SnmpDialogRunner = [](TSnmpDialog& d) {
                 FillV3(d, true);
                 d.accept();
                 return d.result();
             };
-            form->btnSnmp->click();
+            form->Controls().btnSnmp->click();
             form->close();
         }
         QSettings s = Settings();
@@ -402,23 +425,23 @@ private slots:
         std::vector<bool> perVlan;
         for (int start = 0; start < 2; ++start) {
             auto form = Start(runs);
-            auto configure = form->OnConfigureThread;
-            form->OnConfigureThread = [configure, &perVlan](TSNMPThread& t) {
+            auto configure = form->Hooks.OnConfigureThread;
+            form->Hooks.OnConfigureThread = [configure, &perVlan](TSNMPThread& t) {
                 configure(t);
                 perVlan.push_back(t.Settings.PerVlan);
             };
             bool shown = !checked;
-            form->SnmpDialogRunner = [&shown, checked, start](TSnmpDialog& d) {
+            form->Hooks.SnmpDialogRunner = [&shown, checked, start](TSnmpDialog& d) {
                 shown = d.chkPerVlan->isChecked();
                 if (start == 0)
                     d.chkPerVlan->setChecked(checked);
                 d.accept();
                 return d.result();
             };
-            form->btnSnmp->click();
+            form->Controls().btnSnmp->click();
             QCOMPARE(shown, start == 0 || checked);
-            form->txtHostAddress->setText(QStringLiteral("127.0.0.23"));
-            form->btnStart->click();
+            form->Controls().txtHostAddress->setText(QStringLiteral("127.0.0.23"));
+            form->Controls().btnStart->click();
             QVERIFY(WaitDone(*form));
             form->close();
             QCOMPARE(Settings().childGroups().contains(QStringLiteral("SNMP")), !checked);
@@ -449,9 +472,9 @@ private slots:
         auto form = Start(runs, &read);
         QVERIFY(read->count() > 0 || read->wait(10000));
         QCOMPARE(read->first().first().toBool(), false);
-        QVERIFY(!form->txtCommunity->isEnabled());
+        QVERIFY(!form->Controls().txtCommunity->isEnabled());
         int asked = 0;
-        form->SnmpDialogRunner = [&asked](TSnmpDialog& d) {
+        form->Hooks.SnmpDialogRunner = [&asked](TSnmpDialog& d) {
             ++asked;
             // The user and protocols came from the settings; the passphrases are asked for.
             [&] {
@@ -462,30 +485,101 @@ private slots:
             }();
             return int(QDialog::Rejected);
         };
-        form->txtHostAddress->setText(QStringLiteral("127.0.0.23"));
-        form->btnStart->click();
+        form->Controls().txtHostAddress->setText(QStringLiteral("127.0.0.23"));
+        form->Controls().btnStart->click();
         QCOMPARE(asked, 1);
-        QVERIFY(!form->QueryRunning);
+        QVERIFY(!form->QueryRunning());
         QVERIFY(runs.empty());
-        form->SnmpDialogRunner = [&asked](TSnmpDialog& d) {
+        form->Hooks.SnmpDialogRunner = [&asked](TSnmpDialog& d) {
             ++asked;
             d.txtAuthPassphrase->setText(QString::fromLatin1(AuthSecret));
             d.txtPrivPassphrase->setText(QString::fromLatin1(PrivSecret));
             d.accept();
             return d.result();
         };
-        form->btnStart->click();
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
         QCOMPARE(asked, 2);
         QCOMPARE(runs.size(), std::size_t(1));
         QCOMPARE(runs[0].AuthPassphrase, std::string(AuthSecret));
         QCOMPARE(runs[0].AuthProtocol, TSnmpAuthProtocol::SHA256);
         // Typed once, kept for the next query of this session.
-        form->btnStart->click();
+        form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
         QCOMPARE(asked, 2);
         form->close();
         QVERIFY(!Written().contains(AuthSecret));
+    }
+
+    // The settings file the window leaves, byte for byte, for the choices of a session: the
+    // files were written by the window as it was before its settings had a class of their own.
+    void settingsFileBytes_data() {
+        QTest::addColumn<TSessionChoices>("choices");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("v1 user, defaults") << TSessionChoices{} << "v1-defaults.conf";
+        QTest::newRow("v1 user, address, virtual ports and ARP sources")
+            << TSessionChoices{QStringLiteral(" 127.0.0.23 "),
+                               true,
+                               [](TSnmpDialog& d) {
+                                   d.txtArpSources->setText(QStringLiteral("127.0.0.41 127.0.0.42"));
+                               },
+                               {}}
+            << "v1-address-arp.conf";
+        QTest::newRow("v3 user, remembered, per-VLAN off")
+            << TSessionChoices{QStringLiteral("127.0.0.23"),
+                               false,
+                               [](TSnmpDialog& d) {
+                                   FillV3(d, true);
+                                   d.chkPerVlan->setChecked(false);
+                               },
+                               {}}
+            << "v3-remembered.conf";
+        QTest::newRow("v2c user, sweep settings")
+            << TSessionChoices{QStringLiteral("127.0.0.23"), false,
+                               [](TSnmpDialog& d) { Choose(d.cbVersion, TSnmpVersion::V2c); },
+                               [](TSweepDialog& d) {
+                                   d.txtPrefixes->setText(QStringLiteral("127.0.0.0/8, 127.1.0.0/16"));
+                                   d.spnHops->setValue(2);
+                                   d.spnParallel->setValue(4);
+                                   d.chkQueryAnyNeighbour->setChecked(true);
+                               }}
+            << "v2c-sweep.conf";
+    }
+    void settingsFileBytes() {
+        QFETCH(TSessionChoices, choices);
+        QFETCH(QString, expected);
+        std::vector<TSnmpCredentials> runs;
+        {
+            auto form = Start(runs);
+            // A store that cannot be opened: the sweep's settings are kept, nothing is sent.
+            form->Hooks.SightingStoreUdlPath =
+                temp.filePath(QStringLiteral("nowhere/Sightings.udl")).toStdString();
+            form->Controls().txtHostAddress->setText(choices.Address);
+            form->Controls().chkVLANInfo->setChecked(choices.VirtualPorts);
+            if (choices.Snmp) {
+                form->Hooks.SnmpDialogRunner = [&choices](TSnmpDialog& d) {
+                    choices.Snmp(d);
+                    d.accept();
+                    return d.result();
+                };
+                form->Controls().btnSnmp->click();
+            }
+            if (choices.Sweep) {
+                form->Hooks.SweepDialogRunner = [&choices](TSweepDialog& d) {
+                    choices.Sweep(d);
+                    d.accept();
+                    return d.result();
+                };
+                form->Controls().btnSweep->click();
+            }
+            QVERIFY(form->close());
+        }
+        QFile written(Settings().fileName());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QFile golden(QString::fromStdString(SettingsDataDir) + QLatin1Char('/') + expected);
+        QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(golden.fileName()));
+        QCOMPARE(WithoutWidths(bytes), WithoutWidths(golden.readAll()));
     }
 };
 

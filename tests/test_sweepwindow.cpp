@@ -16,11 +16,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -76,14 +79,14 @@ class TestSweepWindow : public QObject {
 
     std::unique_ptr<TTestForm> Start() {
         auto form = std::make_unique<TTestForm>();
-        form->InventoryUdlPath = temp.filePath(QStringLiteral("nowhere/Meridex.UDL")).toStdString();
+        form->Hooks.InventoryUdlPath = temp.filePath(QStringLiteral("nowhere/Meridex.UDL")).toStdString();
         TSightingStore::CreateDefaultUdl(StoreUdl().toStdString());
-        form->SightingStoreUdlPath = StoreUdl().toStdString();
-        form->OnConfigureThread = [](TSNMPThread& t) {
+        form->Hooks.SightingStoreUdlPath = StoreUdl().toStdString();
+        form->Hooks.OnConfigureThread = [](TSNMPThread& t) {
             t.Settings.TimeoutMs = 150;
             t.Settings.Retries = 0;
         };
-        form->OnConfigureSweep = [](TSweepOptions& o) {
+        form->Hooks.OnConfigureSweep = [](TSweepOptions& o) {
             o.Query.TimeoutMs = 150;
             o.Query.Retries = 0;
         };
@@ -105,8 +108,8 @@ class TestSweepWindow : public QObject {
 
     // Sweeps from 127.0.1.1 inside 127.0.0.0/8 with this hop limit; true once it is done.
     static bool Sweep(TTestForm& form, int hops) {
-        form.txtHostAddress->setText(QStringLiteral("127.0.1.1"));
-        form.SweepDialogRunner = [hops](TSweepDialog& d) {
+        form.Controls().txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form.Hooks.SweepDialogRunner = [hops](TSweepDialog& d) {
             d.txtPrefixes->setText(QStringLiteral("127.0.0.0/8"));
             d.spnHops->setValue(hops);
             d.spnParallel->setValue(4);
@@ -114,8 +117,8 @@ class TestSweepWindow : public QObject {
             return d.result();
         };
         QSignalSpy done(&form, &TMainForm::SweepDone);
-        form.btnSweep->click();
-        if (!form.SweepRunning)
+        form.Controls().btnSweep->click();
+        if (!form.SweepRunning())
             return false;
         return done.wait(RunTimeoutMs);
     }
@@ -164,11 +167,11 @@ private slots:
         QFETCH(bool, anyNeighbour);
         TBoxRecorder boxes;
         auto form = Start();
-        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form->Controls().txtHostAddress->setText(QStringLiteral("127.0.1.1"));
         std::optional<bool> sweptAnyNeighbour;
-        form->OnConfigureSweep = [&](TSweepOptions& o) { sweptAnyNeighbour = o.QueryAnyNeighbour; };
+        form->Hooks.OnConfigureSweep = [&](TSweepOptions& o) { sweptAnyNeighbour = o.QueryAnyNeighbour; };
         // The first dialog shows the defaults and the seed.
-        form->SweepDialogRunner = [&](TSweepDialog& d) -> int {
+        form->Hooks.SweepDialogRunner = [&](TSweepDialog& d) -> int {
             [&] {
                 QCOMPARE(d.lblSeed->text(), QStringLiteral("Seed switch: 127.0.1.1"));
                 QCOMPARE(d.txtPrefixes->text(), QString());
@@ -193,13 +196,13 @@ private slots:
                 d.reject();
             return d.result();
         };
-        form->btnSweep->click();
-        QCOMPARE(form->SweepRunning, accepted);
+        form->Controls().btnSweep->click();
+        QCOMPARE(form->SweepRunning(), accepted);
         QCOMPARE(sweptAnyNeighbour, accepted ? std::optional<bool>(anyNeighbour) : std::nullopt);
         if (accepted) {
-            form->btnCancelSweep->click();
+            form->Controls().btnCancelSweep->click();
             QSignalSpy done(form.get(), &TMainForm::SweepDone);
-            QVERIFY(!form->SweepRunning || done.wait(RunTimeoutMs));
+            QVERIFY(!form->SweepRunning() || done.wait(RunTimeoutMs));
         }
         {
             QSettings s = Settings();
@@ -213,9 +216,9 @@ private slots:
         }
         // The next dialog, in a new window, starts from what was kept.
         form = Start();
-        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form->Controls().txtHostAddress->setText(QStringLiteral("127.0.1.1"));
         bool shown = false;
-        form->SweepDialogRunner = [&](TSweepDialog& d) -> int {
+        form->Hooks.SweepDialogRunner = [&](TSweepDialog& d) -> int {
             shown = true;
             [&] {
                 QCOMPARE(d.txtPrefixes->text(), kept);
@@ -225,9 +228,9 @@ private slots:
             }();
             return int(QDialog::Rejected);
         };
-        form->btnSweep->click();
+        form->Controls().btnSweep->click();
         QVERIFY(shown);
-        QVERIFY(!form->SweepRunning);
+        QVERIFY(!form->SweepRunning());
         QCOMPARE(BoxTexts(boxes), QString());
     }
 
@@ -274,26 +277,31 @@ private slots:
         TBoxRecorder boxes;
         auto form = Start();
         const std::string logDir = temp.filePath(QStringLiteral("logs")).toStdString();
-        form->PerVlan = perVlan;
-        form->ArpSources = arpSources;
-        form->LoggingEnabled = logging;
-        form->txtCommunity->setText(community);
+        TSnmpSettings snmp = form->SnmpSettings();
+        snmp.PerVlan = perVlan;
+        snmp.ArpSources = arpSources;
+        form->SetSnmpSettings(snmp);
+        if (logging) // Ctrl+L, and its box
+            QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(form->LoggingEnabled(), logging);
+        boxes.Boxes.clear();
+        form->Controls().txtCommunity->setText(community);
         TQuerySettings query, swept;
-        auto configureThread = form->OnConfigureThread;
-        form->OnConfigureThread = [&](TSNMPThread& t) {
+        auto configureThread = form->Hooks.OnConfigureThread;
+        form->Hooks.OnConfigureThread = [&](TSNMPThread& t) {
             configureThread(t);
             t.Settings.LogDirectory = logDir;
             query = t.Settings;
         };
-        auto configureSweep = form->OnConfigureSweep;
-        form->OnConfigureSweep = [&](TSweepOptions& o) {
+        auto configureSweep = form->Hooks.OnConfigureSweep;
+        form->Hooks.OnConfigureSweep = [&](TSweepOptions& o) {
             configureSweep(o);
             o.Query.LogDirectory = logDir;
             swept = o.Query;
         };
-        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form->Controls().txtHostAddress->setText(QStringLiteral("127.0.1.1"));
         QSignalSpy queried(form.get(), &TMainForm::DiscoveryDone);
-        form->btnStart->click();
+        form->Controls().btnStart->click();
         QVERIFY(queried.wait(RunTimeoutMs));
         QVERIFY(Sweep(*form, 0));
         QCOMPARE(BoxTexts(boxes), QString());
@@ -310,9 +318,9 @@ private slots:
         QCOMPARE(swept.VlanRetries, query.VlanRetries);
         // A failed switch of the sweep says what to check, as a failed query does.
         QVERIFY(Sweep(*form, 1));
-        const int dead = form->pnlSweep->IndexOf(QStringLiteral("127.0.1.9"));
+        const int dead = form->Controls().pnlSweep->IndexOf(QStringLiteral("127.0.1.9"));
         QVERIFY(dead >= 0);
-        const QString row = form->pnlSweep->RowText(dead);
+        const QString row = form->Controls().pnlSweep->RowText(dead);
         QVERIFY2(
             row.endsWith(QStringLiteral("|127.0.1.9 refused the request at once: nothing listens on UDP port "
                                         "161 there.")),
@@ -339,43 +347,44 @@ private slots:
         QFETCH(QString, counts);
         TBoxRecorder boxes;
         auto form = Start();
-        QVERIFY(!form->pnlSweep->isVisible());
+        QVERIFY(!form->Controls().pnlSweep->isVisible());
         QVERIFY(Sweep(*form, hops));
-        QVERIFY(form->pnlSweep->isVisible());
-        QStringList got = ListedAddresses(*form->pnlSweep);
+        QVERIFY(form->Controls().pnlSweep->isVisible());
+        QStringList got = ListedAddresses(*form->Controls().pnlSweep);
         got.sort();
         listed.sort();
         QCOMPARE(got, listed);
         QCOMPARE(BoxTexts(boxes), QString());
-        QVERIFY(form->btnStart->isEnabled());
-        QVERIFY(!form->btnCancelSweep->isVisible());
-        QCOMPARE(form->sbPanel0->text(), counts);
+        QVERIFY(form->Controls().btnStart->isEnabled());
+        QVERIFY(!form->Controls().btnCancelSweep->isVisible());
+        QCOMPARE(form->Controls().sbPanel0->text(), counts);
         QCOMPARE(form->StatusText(), QStringLiteral("Sweep done"));
 
-        for (int i = 0; i < form->pnlSweep->SwitchCount(); ++i) {
-            const QString row = form->pnlSweep->RowText(i);
-            const QString address = form->pnlSweep->lstSwitches->topLevelItem(i)->text(1);
+        for (int i = 0; i < form->Controls().pnlSweep->SwitchCount(); ++i) {
+            const QString row = form->Controls().pnlSweep->RowText(i);
+            const QString address = form->Controls().pnlSweep->lstSwitches->topLevelItem(i)->text(1);
             const bool dead = address == QStringLiteral("127.0.1.9");
             QVERIFY2(row.endsWith(QStringLiteral("|done")) != dead, qPrintable(row));
-            form->pnlSweep->SelectSwitch(i);
-            QCOMPARE(form->txtHostAddress->text(), address);
+            form->Controls().pnlSweep->SelectSwitch(i);
+            QCOMPARE(form->Controls().txtHostAddress->text(), address);
             if (dead) {
-                QCOMPARE(form->ctlData->TopLevelRowCount(), 0);
+                QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 0);
                 continue;
             }
             // The fixture's distribution switches have 4 ports, the others 6.
             const bool dist =
                 address == QStringLiteral("127.0.1.2") || address == QStringLiteral("127.0.1.3");
             const int ports = dist ? 4 : 6;
-            QCOMPARE(form->ctlData->TopLevelRowCount(), ports);
-            QCOMPARE(form->ctlData->CellText(0, TTreeColumn::SwitchIfName), QStringLiteral("Gi0/1"));
+            QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), ports);
+            QCOMPARE(form->Controls().ctlData->CellText(0, TTreeColumn::SwitchIfName),
+                     QStringLiteral("Gi0/1"));
             if (address == QStringLiteral("127.0.1.11"))
-                QCOMPARE(form->ctlData->CellText(2, TTreeColumn::DeviceMACAddress),
+                QCOMPARE(form->Controls().ctlData->CellText(2, TTreeColumn::DeviceMACAddress),
                          QStringLiteral("00-50-56-00-0B-03"));
         }
         // The router outside the prefixes is listed under the core, not queried.
-        const QTreeWidgetItem* core =
-            form->pnlSweep->lstSwitches->topLevelItem(form->pnlSweep->IndexOf(QStringLiteral("127.0.1.1")));
+        const QTreeWidgetItem* core = form->Controls().pnlSweep->lstSwitches->topLevelItem(
+            form->Controls().pnlSweep->IndexOf(QStringLiteral("127.0.1.1")));
         QStringList notQueried;
         for (int c = 0; c < core->childCount(); ++c)
             notQueried << core->child(c)->text(1) + " " + core->child(c)->text(3);
@@ -415,9 +424,9 @@ private slots:
         auto form = Start();
         if (sweepFirst)
             QVERIFY(Sweep(*form, 3));
-        form->pnlFind->txtFind->setText(text);
-        QTest::keyClick(form->pnlFind->txtFind, Qt::Key_Return);
-        TFindPanel& find = *form->pnlFind;
+        form->Controls().pnlFind->txtFind->setText(text);
+        QTest::keyClick(form->Controls().pnlFind->txtFind, Qt::Key_Return);
+        TFindPanel& find = *form->Controls().pnlFind;
         QVERIFY2(find.AnswerCount() == answers,
                  qPrintable(find.lblAnswer->text() + " " + find.AnswerText(0)));
         QVERIFY(find.tblFound->isVisible());
@@ -437,9 +446,38 @@ private slots:
         if (!sweepFirst)
             QVERIFY(queried.wait(RunTimeoutMs));
         else
-            QCOMPARE(form->pnlSweep->SelectedSwitch(), form->pnlSweep->IndexOf(address));
-        QCOMPARE(form->txtHostAddress->text(), address);
-        QCOMPARE(CurrentIfIndex(*form->ctlData), QString::number(ifIndex));
+            QCOMPARE(form->Controls().pnlSweep->SelectedSwitch(),
+                     form->Controls().pnlSweep->IndexOf(address));
+        QCOMPARE(form->Controls().txtHostAddress->text(), address);
+        QCOMPARE(CurrentIfIndex(*form->Controls().ctlData), QString::number(ifIndex));
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // The sweep's counts reach the window while it runs, on the window's own thread: the status
+    // bar's "queued, running" panel and the progress bar, which ends full and is then reset.
+    void progressShowsOnTheWindowThread() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        QStringList panels;
+        std::vector<int> values;
+        bool elsewhere = false;
+        connect(
+            form->Controls().pbProgress, &QProgressBar::valueChanged, form.get(),
+            [&](int value) {
+                elsewhere = elsewhere || QThread::currentThread() != form->thread();
+                values.push_back(value);
+                panels << form->Controls().sbPanel0->text();
+            },
+            Qt::DirectConnection);
+        QVERIFY(Sweep(*form, 1));
+        QVERIFY(!elsewhere);
+        QVERIFY(values.size() >= 2);
+        QCOMPARE(values.back(), 0);
+        QCOMPARE(values[values.size() - 2], 100);
+        const QRegularExpression counts(QStringLiteral("^\\d+ queued, \\d+ running$"));
+        for (const QString& panel : panels)
+            QVERIFY2(counts.match(panel).hasMatch(), qPrintable(panel));
+        QCOMPARE(form->Controls().sbPanel0->text(), QStringLiteral("4 switches, 1 failed"));
         QCOMPARE(BoxTexts(boxes), QString());
     }
 
@@ -447,26 +485,26 @@ private slots:
     void cancel() {
         TBoxRecorder boxes;
         auto form = Start();
-        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
-        form->SweepDialogRunner = [](TSweepDialog& d) {
+        form->Controls().txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form->Hooks.SweepDialogRunner = [](TSweepDialog& d) {
             d.txtPrefixes->setText(QStringLiteral("127.0.0.0/8"));
             d.spnParallel->setValue(1);
             d.accept();
             return d.result();
         };
         QSignalSpy done(form.get(), &TMainForm::SweepDone);
-        form->btnSweep->click();
-        QVERIFY(form->btnCancelSweep->isVisible());
-        QVERIFY(!form->btnStart->isEnabled());
-        form->btnCancelSweep->click();
+        form->Controls().btnSweep->click();
+        QVERIFY(form->Controls().btnCancelSweep->isVisible());
+        QVERIFY(!form->Controls().btnStart->isEnabled());
+        form->Controls().btnCancelSweep->click();
         QVERIFY(done.wait(RunTimeoutMs));
         QCOMPARE(form->StatusText(), QStringLiteral("Sweep cancelled"));
-        QVERIFY(form->pnlSweep->SwitchCount() <= 1);
-        if (form->pnlSweep->SwitchCount() == 1)
-            QVERIFY2(form->pnlSweep->RowText(0).endsWith(QStringLiteral("|127.0.1.1|0|done")),
-                     qPrintable(form->pnlSweep->RowText(0)));
-        QVERIFY(form->pnlSweep->lblTitle->text().endsWith(QStringLiteral("(cancelled)")));
-        QVERIFY(form->btnStart->isEnabled());
+        QVERIFY(form->Controls().pnlSweep->SwitchCount() <= 1);
+        if (form->Controls().pnlSweep->SwitchCount() == 1)
+            QVERIFY2(form->Controls().pnlSweep->RowText(0).endsWith(QStringLiteral("|127.0.1.1|0|done")),
+                     qPrintable(form->Controls().pnlSweep->RowText(0)));
+        QVERIFY(form->Controls().pnlSweep->lblTitle->text().endsWith(QStringLiteral("(cancelled)")));
+        QVERIFY(form->Controls().btnStart->isEnabled());
         QCOMPARE(BoxTexts(boxes), QString());
     }
 
@@ -476,16 +514,16 @@ private slots:
         TTestAgent special("127.0.1.50", 161, "lantor", LoadSnmpRecFile(DataDir + "/special.snmprec"));
         special.Start();
         auto form = Start();
-        form->txtHostAddress->setText(QStringLiteral("127.0.1.50"));
-        form->SweepDialogRunner = [](TSweepDialog& d) {
+        form->Controls().txtHostAddress->setText(QStringLiteral("127.0.1.50"));
+        form->Hooks.SweepDialogRunner = [](TSweepDialog& d) {
             d.txtPrefixes->setText(QStringLiteral("127.0.1.0/24 224.0.0.0/8"));
             d.accept();
             return d.result();
         };
         QSignalSpy done(form.get(), &TMainForm::SweepDone);
-        form->btnSweep->click();
+        form->Controls().btnSweep->click();
         QVERIFY(done.wait(RunTimeoutMs));
-        const QTreeWidgetItem* seed = form->pnlSweep->lstSwitches->topLevelItem(0);
+        const QTreeWidgetItem* seed = form->Controls().pnlSweep->lstSwitches->topLevelItem(0);
         QStringList notQueried;
         for (int c = 0; c < seed->childCount(); ++c)
             notQueried << seed->child(c)->text(1) + " " + seed->child(c)->text(3);
@@ -496,7 +534,7 @@ private slots:
               "0.0.0.0 not queried: outside the allowed prefixes, on Gi0/1",
               " not queried: no address, on Gi0/7"})
             QVERIFY2(listed.contains(QString::fromLatin1(line)), qPrintable(listed));
-        QCOMPARE(form->pnlSweep->SwitchCount(), 1);
+        QCOMPARE(form->Controls().pnlSweep->SwitchCount(), 1);
         QCOMPARE(BoxTexts(boxes), QString());
     }
 
@@ -504,15 +542,15 @@ private slots:
     void specialSeedIsRefused() {
         TBoxRecorder boxes;
         auto form = Start();
-        form->txtHostAddress->setText(QStringLiteral("224.0.0.5"));
+        form->Controls().txtHostAddress->setText(QStringLiteral("224.0.0.5"));
         bool shown = false;
-        form->SweepDialogRunner = [&](TSweepDialog&) {
+        form->Hooks.SweepDialogRunner = [&](TSweepDialog&) {
             shown = true;
             return int(QDialog::Rejected);
         };
-        form->btnSweep->click();
+        form->Controls().btnSweep->click();
         QVERIFY(!shown);
-        QVERIFY(!form->SweepRunning);
+        QVERIFY(!form->SweepRunning());
         QCOMPARE(BoxTexts(boxes),
                  QStringLiteral("Error: '224.0.0.5' is a multicast address: nothing was sent."));
     }
@@ -524,12 +562,12 @@ private slots:
         const QString udl = temp.filePath(QStringLiteral("broken/Sightings.udl"));
         TSightingStore::CreateDefaultUdl(udl.toStdString());
         QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("broken/Sightings.db")))); // a folder, no database
-        form->SightingStoreUdlPath = udl.toStdString();
+        form->Hooks.SightingStoreUdlPath = udl.toStdString();
         for (auto& a : agents)
             a->ResetRequestCount();
         QVERIFY(!Sweep(*form, 3));
-        QVERIFY(!form->SweepRunning);
-        QVERIFY(form->btnSweep->isEnabled());
+        QVERIFY(!form->SweepRunning());
+        QVERIFY(form->Controls().btnSweep->isEnabled());
         QVERIFY2(BoxTexts(boxes).contains(
                      QStringLiteral("The sweep was not started: the store of sightings cannot be opened.")),
                  qPrintable(BoxTexts(boxes)));
@@ -542,7 +580,7 @@ private slots:
     void closingTheWindowCancelsTheSweep() {
         TBoxRecorder boxes;
         auto form = Start();
-        form->OnConfigureSweep = [](TSweepOptions& o) {
+        form->Hooks.OnConfigureSweep = [](TSweepOptions& o) {
             o.Query.TimeoutMs = 20000; // a run that waited it out would fail the test's own time limit
             o.Query.Retries = 2;
         };
@@ -558,15 +596,15 @@ private slots:
             TTestAgent& Agent;
             ~TAnswerAgain() { Agent.ClearFaults(); }
         } answerAgain{*silent};
-        form->txtHostAddress->setText(QStringLiteral("127.0.1.1"));
-        form->SweepDialogRunner = [](TSweepDialog& d) {
+        form->Controls().txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form->Hooks.SweepDialogRunner = [](TSweepDialog& d) {
             d.txtPrefixes->setText(QStringLiteral("127.0.0.0/8"));
             d.spnParallel->setValue(1);
             d.accept();
             return d.result();
         };
-        form->btnSweep->click();
-        QVERIFY(form->SweepRunning);
+        form->Controls().btnSweep->click();
+        QVERIFY(form->SweepRunning());
         QTRY_VERIFY_WITH_TIMEOUT(silent->RequestCount() > 0, RunTimeoutMs);
         QVERIFY(form->close());
         form.reset(); // waits for the sweep's thread
@@ -591,11 +629,11 @@ private slots:
     void findRefusesBrokenMac() {
         TBoxRecorder boxes;
         auto form = Start();
-        form->pnlFind->txtFind->setText(QStringLiteral("00:50-56"));
-        QTest::keyClick(form->pnlFind->txtFind, Qt::Key_Return);
-        QCOMPARE(form->pnlFind->AnswerCount(), 0);
-        QVERIFY(!form->pnlFind->lblAnswer->text().isEmpty());
-        QVERIFY(!form->pnlFind->tblFound->isVisible());
+        form->Controls().pnlFind->txtFind->setText(QStringLiteral("00:50-56"));
+        QTest::keyClick(form->Controls().pnlFind->txtFind, Qt::Key_Return);
+        QCOMPARE(form->Controls().pnlFind->AnswerCount(), 0);
+        QVERIFY(!form->Controls().pnlFind->lblAnswer->text().isEmpty());
+        QVERIFY(!form->Controls().pnlFind->tblFound->isVisible());
         QCOMPARE(BoxTexts(boxes), QString());
     }
 };

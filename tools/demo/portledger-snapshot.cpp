@@ -39,7 +39,7 @@ void SaveWindowAfterQuery(TMainForm& form, const QString& path) {
         QApplication::exit(1);
     });
     QObject::connect(&form, &TMainForm::DiscoveryDone, &form, [&form, path] {
-        TResultTree* tree = form.ctlData;
+        TResultTree* tree = form.Controls().ctlData;
         // Expand a row with several devices, preferring one whose devices all have names.
         int expanded = -1;
         int neighbour = -1;

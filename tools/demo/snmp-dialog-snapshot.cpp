@@ -32,8 +32,10 @@ void SaveWithDialog(TMainForm& form, const QString& path) {
     });
     // Chosen before the start: the start-up shows the Community box as v3 leaves it. Run with
     // a private XDG_CONFIG_HOME, so that no stored setting interferes.
-    form.SnmpCredentials.Version = TSnmpVersion::V3;
-    form.SnmpDialogRunner = [&form, path](TSnmpDialog& d) {
+    TSnmpSettings snmp = form.SnmpSettings();
+    snmp.Credentials.Version = TSnmpVersion::V3;
+    form.SetSnmpSettings(snmp);
+    form.Hooks.SnmpDialogRunner = [&form, path](TSnmpDialog& d) {
         Choose(d.cbVersion, TSnmpVersion::V3);
         d.txtUser->setText(QStringLiteral("netops"));
         Choose(d.cbLevel, TSnmpSecurityLevel::AuthPriv);
@@ -59,8 +61,8 @@ void SaveWithDialog(TMainForm& form, const QString& path) {
         return d.exec();
     };
     QObject::connect(&form, &TMainForm::StartupDone, &form, [&form] {
-        form.txtHostAddress->setText(QStringLiteral("10.20.0.2"));
-        QTimer::singleShot(200, &form, [&form] { form.btnSnmp->click(); });
+        form.Controls().txtHostAddress->setText(QStringLiteral("10.20.0.2"));
+        QTimer::singleShot(200, &form, [&form] { form.Controls().btnSnmp->click(); });
     });
 }
 

@@ -61,8 +61,8 @@ struct TDemoNetwork {
 };
 
 void Sweep(TMainForm& form) {
-    form.txtHostAddress->setText(QStringLiteral("127.0.0.10"));
-    form.btnSweep->click();
+    form.Controls().txtHostAddress->setText(QStringLiteral("127.0.0.10"));
+    form.Controls().btnSweep->click();
 }
 
 void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork& network, const QString& path,
@@ -72,8 +72,8 @@ void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork& network, const QString& 
         if (!box.buttons().isEmpty())
             box.buttons().first()->click();
     });
-    form.SightingStoreUdlPath = store;
-    form.SweepDialogRunner = [](TSweepDialog& d) {
+    form.Hooks.SightingStoreUdlPath = store;
+    form.Hooks.SweepDialogRunner = [](TSweepDialog& d) {
         // The core and the floor switches; the backup server (127.0.0.12) stays outside.
         d.txtPrefixes->setText(QStringLiteral("127.0.0.11/32 127.0.0.16/28"));
         d.spnHops->setValue(3);
@@ -93,17 +93,18 @@ void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork& network, const QString& 
             QTimer::singleShot(1100, &form, [&form] { Sweep(form); });
             return;
         }
-        form.pnlFind->txtFind->setText(QString::fromLatin1(Laptop));
-        form.pnlFind->btnFind->click();
-        form.pnlFind->tblFound->selectRow(0);
-        form.pnlFind->OpenAnswer(0);
-        if (!form.ctlData->IsColumnVisible(TTreeColumn::DeviceMACAddress))
-            form.ctlData->ColumnAction(TTreeColumn::DeviceMACAddress)->trigger();
+        form.Controls().pnlFind->txtFind->setText(QString::fromLatin1(Laptop));
+        form.Controls().pnlFind->btnFind->click();
+        form.Controls().pnlFind->tblFound->selectRow(0);
+        form.Controls().pnlFind->OpenAnswer(0);
+        if (!form.Controls().ctlData->IsColumnVisible(TTreeColumn::DeviceMACAddress))
+            form.Controls().ctlData->ColumnAction(TTreeColumn::DeviceMACAddress)->trigger();
         // The laptop's port, opened, with its devices.
-        for (int row = 0; row < form.ctlData->TopLevelRowCount(); ++row)
-            if (form.ctlData->View()->currentIndex().row() == form.ctlData->RowIndex(row).row() &&
-                form.ctlData->ChildRowCount(row) > 0)
-                form.ctlData->SetExpanded(row, true);
+        for (int row = 0; row < form.Controls().ctlData->TopLevelRowCount(); ++row)
+            if (form.Controls().ctlData->View()->currentIndex().row() ==
+                    form.Controls().ctlData->RowIndex(row).row() &&
+                form.Controls().ctlData->ChildRowCount(row) > 0)
+                form.Controls().ctlData->SetExpanded(row, true);
         form.resize(1280, 720);
         QTimer::singleShot(400, &form, [&form, path] {
             const bool saved = form.grab().save(path, "PNG");

@@ -1,0 +1,54 @@
+#pragma once
+// What Portledger's window keeps between starts, as values, and the one place that reads and
+// writes them: the registry key on Windows, an INI file elsewhere. Passphrases and the
+// community are never written; v3 passphrases go to the desktop keyring only.
+#include "snmp/SnmpCredentials.h"
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+class TResultTree;
+
+// The window's settings file.
+QSettings OpenMainSettings();
+
+// The sweep's own settings, kept in the "Sweep" group once a sweep dialog was accepted.
+struct TSweepSettings {
+    QString Prefixes; // "10.20.0.0/16 10.30.0.0/16"
+    int HopLimit = 3;
+    int Parallel = 8;
+    bool QueryAnyNeighbour = false; // not only switches and routers
+
+    static TSweepSettings Read(QSettings& settings);
+    void Write(QSettings& settings) const;
+};
+
+// What the SNMP dialog sets for every query. The community of Credentials comes from the
+// window's box; passphrases live only in memory and, when RememberPassphrases, in the keyring.
+struct TSnmpSettings {
+    TSnmpCredentials Credentials;
+    bool RememberPassphrases = false;
+    // Forwarding tables per VLAN on enterprise-9 switches.
+    bool PerVlan = true;
+    // Routers whose ARP tables name the IPs of learnt devices.
+    QStringList ArpSources;
+};
+
+// The query strip and the SNMP settings, written at each close.
+struct TMainSettings {
+    QString HostAddress;
+    bool ShowVLANInfo = false;
+    TSnmpSettings Snmp;
+
+    // Reads over the values held: a version, level or protocol that is missing or does not
+    // parse keeps the one held.
+    void Read(QSettings& settings);
+    // The SNMP group stays away while its values are the defaults, so that a v1 user's settings
+    // are what they always were.
+    void Write(QSettings& settings) const;
+
+    // The tree's column layout, which the tree itself stores and restores.
+    static void ReadLayout(QSettings& settings, TResultTree& tree);
+    static void WriteLayout(QSettings& settings, const TResultTree& tree);
+};
