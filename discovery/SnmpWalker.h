@@ -1,6 +1,6 @@
 #pragma once
-// The walker of a real run: walks over the project's SNMP client, in the version and with the
-// credentials of the settings (v1 GetNext walks over TvtSNMP by default).
+// The walker of a real run: walks over the project's SNMP client (TSnmpSession on a TvtSNMP
+// socket), in the version and with the credentials of the settings (v1 GetNext by default).
 #include "discovery/Walker.h"
 #include "snmp/SnmpCredentials.h"
 

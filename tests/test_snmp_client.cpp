@@ -91,6 +91,7 @@ class WalkTest : public ClientTest, public testing::WithParamInterface<WalkCase>
 
 TEST_P(WalkTest, RowsOfTheColumn) {
     const auto& c = GetParam();
+    FTransport.SetTimeout(3000); // the request count below must not include a retry
     vt::TStringList oids, values;
     EXPECT_EQ(Walk(c.Base, oids, values), static_cast<int>(c.Oids.size()));
     EXPECT_EQ(oids, c.Oids);
