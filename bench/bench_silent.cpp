@@ -2,7 +2,7 @@
 // no-answer error, against tries times the time-out. Exits 1 when a version takes more than 10%
 // longer than that.
 // usage: bench_silent [TIMEOUT_MS] [RETRIES]   (default 1000 ms and 1 retry)
-#include "snmp/SnmpClient.h"
+#include "snmp/SnmpSession.h"
 #include "snmp/vtSNMPLib.h"
 
 #include <arpa/inet.h>
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         transport.SetTimeout(timeoutMs);
         transport.SetRetries(retries);
         transport.SetPort(port);
-        TSnmpClient client(transport);
+        TSnmpSession client(transport);
         TSnmpCredentials credentials;
         credentials.Version = version;
         credentials.Community = "public";

@@ -1,6 +1,6 @@
 // The client-side cost of one SNMP v3 exchange per security level: a GetBulk request built
 // (scoped PDU, encryption, message, digest) and a 25-row answer taken apart (message, digest
-// check, decryption, scoped PDU), as TSnmpClient does it. Keys are localised once, outside the
+// check, decryption, scoped PDU), as TSnmpSession does it. Keys are localised once, outside the
 // loop, as the client caches them. v2c's message is the baseline.
 #include "snmp/SnmpPdu.h"
 #include "snmp/Usm.h"

@@ -1,6 +1,7 @@
 // End-to-end walk speed: the test agent serves a 10,000-row column on loopback; our client
 // and net-snmp's `snmpwalk -v1 -On` each walk it, and the rows per second are compared.
 // usage: bench_walk [ROWS] [REPEATS]
+#include "snmp/SnmpSession.h"
 #include "snmp/vtSNMPLib.h"
 #include "tools/TestAgent.h"
 
@@ -25,14 +26,17 @@ double Seconds(Clock::time_point since) {
 
 // Rows walked and seconds taken by our client.
 std::pair<int, double> WalkOurs(int port) {
-    TvtSNMP client;
-    client.SetPort(port);
-    client.SetTimeout(1000);
+    TvtSNMP transport;
+    transport.SetPort(port);
+    transport.SetTimeout(1000);
+    TSnmpSession client(transport);
+    TSnmpCredentials v1;
+    v1.Community = Community;
     vt::TStringList oids, values;
     oids.reserve(20000);
     values.reserve(20000);
     const auto start = Clock::now();
-    const int rows = client.Walk(Column, Address, Community, oids, values);
+    const int rows = client.Walk(Column, Address, v1, oids, values);
     return {rows, Seconds(start)};
 }
 

@@ -2,12 +2,12 @@
 
 #include "platform/Exceptions.h"
 #include "platform/HostAddress.h"
-#include "snmp/SnmpClient.h"
+#include "snmp/SnmpSession.h"
 #include "snmp/vtSNMPLib.h"
 
 TSnmpWalker::TSnmpWalker(TSnmpSettings settings)
     : FSettings(std::move(settings)), FTransport(std::make_unique<TvtSNMP>()),
-      FClient(std::make_unique<TSnmpClient>(*FTransport)) {
+      FClient(std::make_unique<TSnmpSession>(*FTransport)) {
     if (FSettings.TimeoutMs > 0)
         FTransport->SetTimeout(FSettings.TimeoutMs);
     if (FSettings.Retries >= 0)

@@ -1,6 +1,6 @@
 #pragma once
-// The walker of a real run: walks over the project's SNMP client, in the version and with the
-// credentials of the settings (v1 GetNext walks over TvtSNMP by default).
+// The walker of a real run: walks over the project's SNMP client (TSnmpSession on a TvtSNMP
+// socket), in the version and with the credentials of the settings (v1 GetNext by default).
 #include "discovery/Walker.h"
 #include "snmp/SnmpCredentials.h"
 
@@ -9,7 +9,7 @@
 #include <string>
 
 class TvtSNMP;
-class TSnmpClient;
+class TSnmpSession;
 
 // How a run reaches its agents: one place for the version, the community or USM user, the
 // context and the client's settings, so that the stages never carry them.
@@ -44,5 +44,5 @@ public:
 private:
     TSnmpSettings FSettings;
     std::unique_ptr<TvtSNMP> FTransport;
-    std::unique_ptr<TSnmpClient> FClient;
+    std::unique_ptr<TSnmpSession> FClient;
 };

@@ -1,6 +1,6 @@
 // A whole discovery run against a scripted hostile agent: the fuzz input is the sequence of its
-// answers, read by the client's own walk loop (WalkRows, as TvtSNMP::Walk uses it) behind the
-// walker interface of the stages. Answers may repeat, go back, leave the column, be no OID at
+// answers, read by the client's own walk loop (WalkRows, as a v1 TSnmpSession::Walk uses it)
+// behind the walker interface of the stages. Answers may repeat, go back, leave the column, be no OID at
 // all, fail in every way the client raises, or (a flag) never end a column. The run must end
 // and never crash; every walk's rows must lie under its column, each once (an agent may give
 // them out of order), and no more than the cap.

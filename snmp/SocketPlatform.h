@@ -26,11 +26,6 @@ int GetIntOption(TvtSocketHandle s, int option);
 void SetIntOption(TvtSocketHandle s, int option, int value);
 void ShutdownSend(TvtSocketHandle s);
 
-// The host's name (gethostname); false on failure, with the code in vtLastSocketError.
-bool HostName(std::string& name);
-// The host's own IPv4 address as dotted text, or "" when none is found.
-std::string LocalAddress(const std::string& hostName);
-
 // One socket until readable (or writable): 1 ready, 0 time-out, -1 error. No waitMs: no limit.
 int WaitFor(TvtSocketHandle s, bool forWrite, std::optional<int> waitMs);
 

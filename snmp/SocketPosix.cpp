@@ -6,9 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <ifaddrs.h>
 #include <linux/errqueue.h>
-#include <net/if.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -176,40 +174,6 @@ int GetIntOption(TvtSocketHandle s, int option) {
 
 void SetIntOption(TvtSocketHandle s, int option, int value) {
     ::setsockopt(s, SOL_SOCKET, option, &value, sizeof value);
-}
-
-bool HostName(std::string& name) {
-    char buffer[256] = {};
-    if (::gethostname(buffer, sizeof buffer) != 0)
-        return false;
-    name = buffer;
-    return true;
-}
-
-std::string LocalAddress(const std::string& /*hostName*/) {
-    // The first IPv4 address of an interface that is up: no resolver query leaves the host.
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return {};
-    std::string address, loopback;
-    for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP))
-            continue;
-        sockaddr_in sin;
-        std::memcpy(&sin, i->ifa_addr, sizeof sin);
-        if (i->ifa_flags & IFF_LOOPBACK) {
-            if (loopback.empty())
-                loopback = DottedAddress(sin.sin_addr);
-        } else {
-            address = DottedAddress(sin.sin_addr);
-            loopback.clear();
-            break;
-        }
-    }
-    if (!loopback.empty())
-        address = loopback;
-    ::freeifaddrs(list);
-    return address;
 }
 
 int WaitFor(TvtSocketHandle s, bool forWrite, std::optional<int> waitMs) {

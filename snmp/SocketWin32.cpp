@@ -4,7 +4,6 @@
 #include "snmp/SocketPlatform.h"
 #include "snmp/vtUDPLib.h"
 
-#include <cstring>
 #include <mswsock.h>
 #include <ws2tcpip.h>
 
@@ -65,31 +64,6 @@ int GetIntOption(TvtSocketHandle s, int option) {
 
 void SetIntOption(TvtSocketHandle s, int option, int value) {
     ::setsockopt(s, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-bool HostName(std::string& name) {
-    char buffer[256] = {};
-    if (::gethostname(buffer, sizeof buffer) != 0)
-        return false;
-    name = buffer;
-    return true;
-}
-
-std::string LocalAddress(const std::string& hostName) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(hostName.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return {};
-    std::string address;
-    if (found->ai_family == AF_INET) {
-        sockaddr_in sin;
-        std::memcpy(&sin, found->ai_addr, sizeof sin);
-        address = DottedAddress(sin.sin_addr);
-    }
-    ::freeaddrinfo(found);
-    return address;
 }
 
 int WaitFor(TvtSocketHandle s, bool forWrite, std::optional<int> waitMs) {

@@ -3,13 +3,7 @@
 #include "platform/Convert.h"
 #include "snmp/vtASN1util.h"
 
-#include <chrono>
-#include <cstring>
-#include <random>
-
 namespace {
-
-const char* const RetriesText = "Error, setting for number of retries reached.";
 
 // True when a whole item (tag, length, content) lies at pos.
 bool ItemFits(const std::string& message, std::size_t pos) {
@@ -110,23 +104,10 @@ EvtSNMPWalkLimit::EvtSNMPWalkLimit(const std::string& baseOID, int rows)
 // ---------------------------------------------------------------------------------------
 // TvtSNMPInfo
 
-TvtSNMPInfo::TvtSNMPInfo(TvtSNMP* owner) : Owner(owner) {
-    if (Owner) {
-        Community = Owner->Community();
-        Port = Owner->Port();
-    }
-}
-
 void TvtSNMPInfo::Reset() {
     Version = 0;
-    if (Owner) {
-        Community = Owner->Community();
-        Port = this == &Owner->TrapInfo() ? Owner->TrapPort() : Owner->DestinationPort();
-        Host = Owner->DestinationIP();
-    } else {
-        Port = 0;
-        Host.clear();
-    }
+    Port = 0;
+    Host.clear();
     PDUType = 0;
     RequestID = 0;
     ErrorStatus = 0;
@@ -216,31 +197,7 @@ bool TvtSNMPInfo::Decode(const std::string& bytes) {
 // ---------------------------------------------------------------------------------------
 // TvtSNMP
 
-TvtSNMP::TvtSNMP(void* /*owner*/) : TvtUDPSocket(161), FNextRequestID(std::random_device{}()) {
-    SetBlocking(false);
-    TvtUDPSocket::SetPort(161);
-    FTrapPort = 162;
-    FCommunity = "lantor";
-    FRequestInfo = std::make_unique<TvtSNMPInfo>(this);
-    FResponseInfo = std::make_unique<TvtSNMPInfo>(this);
-    FTrapInfo = std::make_unique<TvtSNMPInfo>(this);
-    FRequestInfo->Reset();
-    FResponseInfo->Reset();
-    FTrapInfo->Reset();
-    SetOnReadyToRead([this](TvtUDPSocket* sender) { ReadyToRead(sender); });
-    FPauseInterval = 30;
-    FPauseTime = 300;
-    FRetries = 2;
-    FTimeout = 3000; // stored only: the socket keeps its 5000 ms until Timeout is assigned
-    FDelayEachSend = 1;
-}
-
-TvtSNMP::~TvtSNMP() {
-    SetOnReadyToRead(nullptr);
-    FResponseInfo.reset();
-    FRequestInfo.reset();
-    FTrapInfo.reset();
-}
+TvtSNMP::TvtSNMP() : TvtUDPSocket(161) {}
 
 void TvtSNMP::SetTimeout(int ms) {
     FTimeout = ms;
@@ -248,116 +205,8 @@ void TvtSNMP::SetTimeout(int ms) {
     SetSendTimeout(ms);
 }
 
-void TvtSNMP::SetCommunity(const std::string& value) {
-    if (value == FCommunity)
-        return;
-    FCommunity = value;
-    FRequestInfo->ChangeCommunity(value);
-    FResponseInfo->ChangeCommunity(value);
-    FTrapInfo->ChangeCommunity(value);
-}
-
-bool TvtSNMP::SendAndReceive() {
-    using Clock = std::chrono::steady_clock;
-    TvtSNMPInfo& request = *FRequestInfo;
-    TvtSNMPInfo& response = *FResponseInfo;
-    response.Reset();
-    request.Packet = request.Encode();
-    const std::string host = request.Host;
-    const int port = Port();
-    sockaddr_in expected;
-    MakeAddress(host, port, expected);
-    // A broken datagram from the agent does not end the wait: a good answer may follow. Only
-    // when none does is the try's failure the broken one rather than a time-out.
-    std::string malformed;
-    try {
-        SendString(host, port, request.Packet);
-        // Only a GetResponse with this request's id from the host and port asked counts;
-        // anything else is dropped and the wait goes on to the same deadline.
-        const int wait = ReceiveTimeout();
-        const auto deadline = Clock::now() + std::chrono::milliseconds(wait < 0 ? 0 : wait);
-        for (;;) {
-            std::optional<int> remaining;
-            if (wait >= 0) {
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                remaining = left > 0 ? static_cast<int>(left) : 0;
-            }
-            std::string from;
-            int fromPort = 0;
-            ReceiveString(from, fromPort, response.Packet, remaining);
-            sockaddr_in sender;
-            MakeAddress(from, fromPort, sender);
-            if (std::memcmp(&sender.sin_addr, &expected.sin_addr, sizeof sender.sin_addr) == 0 &&
-                sender.sin_port == expected.sin_port) {
-                response.Reset();
-                if (std::string wrong = BerMalformation(response.Packet); !wrong.empty()) {
-                    malformed = std::move(wrong);
-                } else if (response.Decode(response.Packet) && response.PDUType == asn1::GetResponse &&
-                           response.RequestID == request.RequestID) {
-                    request.Host = from;
-                    request.Port = fromPort;
-                    break;
-                }
-            }
-            response.Reset();
-            response.Packet.clear();
-        }
-    } catch (const EvtTimeOutException&) {
-        response.Packet.clear();
-        if (!malformed.empty())
-            throw EvtSNMPMalformed(host, malformed);
-        throw;
-    } catch (const EvtSocketError& e) {
-        if (e.ErrCode != WSAECONNRESET_CODE)
-            throw;
-        response.Packet.clear();
-    }
-    return !response.Packet.empty() && response.ErrorStatus == 0;
-}
-
-void TvtSNMP::GetNext(const std::string& oid, const std::string& host, const std::string& community,
-                      std::string& value, std::string& nextOID) {
-    TvtSNMPInfo& request = *FRequestInfo;
-    TvtSNMPInfo& response = *FResponseInfo;
-    response.Values.clear();
-    value.clear();
-    request.Reset();
-    request.ChangeCommunity(community);
-    request.Host = host;
-    request.Port = 161;
-    request.PDUType = asn1::GetNextRequest;
-    request.Names.clear();
-    request.Values.clear();
-    request.RequestID = static_cast<std::int32_t>(FNextRequestID++);
-    request.AddVarBind(oid, "", asn1::OctetString);
-    response.Reset();
-    for (int attempt = 1;; ++attempt) {
-        bool answered = false;
-        try {
-            answered = SendAndReceive();
-        } catch (const EvtTimeOutException& e) {
-            DrainInput();
-            if (attempt > FRetries)
-                throw EvtSNMPNoAnswer(std::string(RetriesText) +
-                                          "\r\nDue to previous exception: " + e.Message(),
-                                      false, attempt, ReceiveTimeout());
-            continue;
-        }
-        if (answered)
-            break;
-        // An answer that carries an error-status is final; only a port-unreachable is retried.
-        if (!response.Packet.empty())
-            throw EvtSNMPErrorStatus(response.ErrorStatus, response.ErrorIndex, host);
-        if (attempt > FRetries)
-            throw EvtSNMPNoAnswer(RetriesText, true, attempt, ReceiveTimeout());
-    }
-    if (response.Values.empty())
-        throw vt::EListError("List index out of bounds (0)");
-    value = response.Values[0].Text;
-    nextOID = vt::ListAt(response.Names, 0);
-    request.Reset();
-}
+// ---------------------------------------------------------------------------------------
+// Walks
 
 TvtWalkRows::TvtWalkRows(std::string baseOID, int maxRows, vt::TStringList& oids, vt::TStringList& values)
     : FBase(std::move(baseOID)), FMaxRows(maxRows), FOids(oids), FValues(values) {}
@@ -388,67 +237,4 @@ int WalkRows(const std::string& baseOID, int maxRows, const TvtGetNextStep& next
         more = next(rows.Last(), value, oid);
     }
     return rows.Count();
-}
-
-int TvtSNMP::Walk(const std::string& baseOID, const std::string& host, const std::string& community,
-                  vt::TStringList& oids, vt::TStringList& values, int* outOfOrder) {
-    // noSuchName is how a v1 agent says the walk has passed the end of its view.
-    auto next = [&](const std::string& from, std::string& value, std::string& nextOID) {
-        try {
-            GetNext(from, host, community, value, nextOID);
-            return true;
-        } catch (const EvtSNMPErrorStatus& e) {
-            if (e.ErrorStatus != 2)
-                throw;
-            return false;
-        }
-    };
-    return WalkRows(baseOID, FMaxWalkRows, next, oids, values, outOfOrder);
-}
-
-void TvtSNMP::ReadyToRead(TvtUDPSocket* Sender) {
-    TvtSNMPInfo& request = *FRequestInfo;
-    TvtSNMPInfo& response = *FResponseInfo;
-    try {
-        std::string from;
-        int fromPort = 0;
-        ReceiveString(from, fromPort, response.Packet);
-        request.Host = from;
-        request.Port = fromPort;
-    } catch (const EvtSocketError& e) {
-        if (e.ErrCode != WSAECONNRESET_CODE)
-            throw;
-        response.Packet.clear();
-    }
-    if (!response.Packet.empty()) {
-        response.Decode(response.Packet);
-        const TvtOnReceivedEvent* event = &OnReceivedError;
-        switch (response.PDUType) {
-        case asn1::GetRequest:
-            event = &OnReceivedGetRequest;
-            break;
-        case asn1::GetNextRequest:
-            event = &OnReceivedGetNextRequest;
-            break;
-        case asn1::GetResponse:
-            event = &OnReceivedGetResponse;
-            break;
-        case asn1::SetRequest:
-            event = &OnReceivedSetRequest;
-            break;
-        case asn1::Trap:
-            event = &OnReceivedTrap;
-            break;
-        default:
-            break;
-        }
-        if (*event)
-            (*event)(Sender, request.Host);
-        else
-            DrainInput();
-    } else if (OnReceivedError) {
-        OnReceivedError(Sender, request.Host);
-    }
-    response.Reset();
-    request.Reset();
 }

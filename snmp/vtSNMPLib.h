@@ -1,17 +1,14 @@
 #pragma once
-// SNMP v1 client: GetNextRequests with time-out and retries, and table walks over them.
+// SNMP v1 messages, the errors of every version, the walk rules, and the client's socket.
 #include "platform/Exceptions.h"
 #include "platform/TextList.h"
 #include "snmp/vtUDPLib.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-class TvtSNMP;
 
 // One varbind value: its value text and its BER tag; tag 0 counts as OCTET STRING.
 struct TvtSNMPValue {
@@ -19,13 +16,9 @@ struct TvtSNMPValue {
     int Tag = 0;
 };
 
-// One SNMP message. Owner may be null (a free-standing record, as the test agent and the
-// fuzzer use); Reset then keeps the record's own community and clears host and port.
+// One SNMP v1 message. Reset keeps the record's community and clears everything else.
 class TvtSNMPInfo {
 public:
-    explicit TvtSNMPInfo(TvtSNMP* owner = nullptr);
-
-    TvtSNMP* Owner;
     std::string Community;
     std::string Packet;
     std::string Host;
@@ -127,76 +120,32 @@ private:
 // the walk has passed the end of its view; any other failure raises.
 using TvtGetNextStep = std::function<bool(const std::string& from, std::string& value, std::string& nextOID)>;
 
-// The walk loop of TvtSNMP::Walk over any GetNext: appends the rows under baseOID by the rules
-// of TvtWalkRows, each asked after the one before, and returns their number. outOfOrder, when
-// given, follows the count of rows out of order, also when the walk raises.
+// The walk loop of a v1 walk (TSnmpSession::Walk) over any GetNext: appends the rows under baseOID by the
+// rules of TvtWalkRows, each asked after the one before, and returns their number. outOfOrder, when given,
+// follows the count of rows out of order, also when the walk raises.
 int WalkRows(const std::string& baseOID, int maxRows, const TvtGetNextStep& next, vt::TStringList& oids,
              vt::TStringList& values, int* outOfOrder = nullptr);
 
-using TvtOnReceivedEvent = std::function<void(TvtUDPSocket* Sender, const std::string& FromIP)>;
-using TvtOnReceivedTrapEvent = TvtOnReceivedEvent;
-using TvtOnReceivedGetRequestEvent = TvtOnReceivedEvent;
-using TvtOnReceivedSetRequestEvent = TvtOnReceivedEvent;
-using TvtOnReceivedGetNextRequestEvent = TvtOnReceivedEvent;
-using TvtOnReceivedGetResponseEvent = TvtOnReceivedEvent;
-using TvtOnReceivedErrorEvent = TvtOnReceivedEvent;
-
+// The socket of the SNMP client (TSnmpSession) with the client's settings. Port (inherited from
+// TvtUDPSocket) is the destination port of every request.
 class TvtSNMP : public TvtUDPSocket {
 public:
-    explicit TvtSNMP(void* owner = nullptr);
-    ~TvtSNMP() override;
+    TvtSNMP();
 
-    // Port (destination port of every request) and the socket's other properties are
-    // inherited from TvtUDPSocket.
+    // The wait for each answer. Assigning it sets the socket's receive and send time-outs; until
+    // then the socket keeps its own 5000 ms.
     int Timeout() const { return FTimeout; }
     void SetTimeout(int ms);
+    // Tries after the first when no answer comes.
     int Retries() const { return FRetries; }
     void SetRetries(int value) { FRetries = value; }
-    int PauseInterval() const { return FPauseInterval; }
-    void SetPauseInterval(int value) { FPauseInterval = value; }
-    int PauseTime() const { return FPauseTime; }
-    void SetPauseTime(int value) { FPauseTime = value; }
-    int DelayEachSend() const { return FDelayEachSend; }
-    void SetDelayEachSend(int value) { FDelayEachSend = value; }
-    int TrapPort() const { return FTrapPort; }
-    void SetTrapPort(int value) { FTrapPort = value; }
-    std::string Community() const { return FCommunity; }
-    void SetCommunity(const std::string& value);
     // The most rows one Walk reads; one more inside the column raises EvtSNMPWalkLimit. Far
     // above any real table.
     int MaxWalkRows() const { return FMaxWalkRows; }
     void SetMaxWalkRows(int value) { FMaxWalkRows = value; }
 
-    TvtOnReceivedTrapEvent OnReceivedTrap;
-    TvtOnReceivedGetRequestEvent OnReceivedGetRequest;
-    TvtOnReceivedSetRequestEvent OnReceivedSetRequest;
-    TvtOnReceivedGetNextRequestEvent OnReceivedGetNextRequest;
-    TvtOnReceivedGetResponseEvent OnReceivedGetResponse;
-    TvtOnReceivedErrorEvent OnReceivedError;
-
-    TvtSNMPInfo& RequestInfo() { return *FRequestInfo; }
-    TvtSNMPInfo& ResponseInfo() { return *FResponseInfo; }
-    TvtSNMPInfo& TrapInfo() { return *FTrapInfo; }
-
-    // One attempt of the request in RequestInfo: true for an answer with error-status 0.
-    bool SendAndReceive();
-    void GetNext(const std::string& oid, const std::string& host, const std::string& community,
-                 std::string& value, std::string& nextOID);
-    int Walk(const std::string& baseOID, const std::string& host, const std::string& community,
-             vt::TStringList& oids, vt::TStringList& values, int* outOfOrder = nullptr);
-    void ReadyToRead(TvtUDPSocket* Sender);
-
 private:
-    std::string FCommunity;
-    int FTrapPort = 162;
     int FTimeout = 3000;
     int FRetries = 2;
-    int FPauseTime = 300;
-    int FPauseInterval = 30;
-    int FDelayEachSend = 1;
     int FMaxWalkRows = 1000000;
-    std::uint32_t FNextRequestID; // random start, one more per request
-    std::unique_ptr<TvtSNMPInfo> FRequestInfo;
-    std::unique_ptr<TvtSNMPInfo> FResponseInfo;
-    std::unique_ptr<TvtSNMPInfo> FTrapInfo;
 };

@@ -6,18 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <iostream>
-
-TvtDebugMessageProc vtShowDebugMessage = [](const std::string& text) { std::cerr << text << '\n'; };
 
 namespace {
 
 const char* const SelectErrorText = "The select statement generated an error while waiting for data.";
 const char* const TimeOutText = "Timed out while waiting for data.";
-
-std::string BoolText(bool value) {
-    return value ? "-1" : "0";
-}
 
 } // namespace
 
@@ -108,28 +101,26 @@ std::string WinsockErrorText(int code) {
     }
 }
 
-TvtUDPSocket::TvtUDPSocket(int port) : FSocketHandle(NoSocketHandle) {
+TvtUDPSocket::TvtUDPSocket(int port) : FPort(port & 0xFFFF), FSocketHandle(NoSocketHandle) {
     FSendWait = 5000;
     FRecvWait = 5000;
-    if (!Startup())
+    FStarted = vtsocket::Startup();
+    if (!FStarted)
         throw vt::Exception("Exception while performing WSAStartup in Startup().\r\n" +
                             WinsockErrorText(vtLastSocketError()));
-    if (!CreateSocket()) {
+    FSocketHandle = vtsocket::OpenUdp();
+    if (FSocketHandle == NoSocketHandle) {
         const int code = vtLastSocketError();
         vtsocket::Cleanup();
         throw vt::Exception("Exception while creating socket resource.\r\n" + WinsockErrorText(code));
     }
-    std::string hostName, address;
-    try {
-        GetLocalHost(hostName, address);
-        MakeAddress(address, port, FLocalAddress);
-        if (!StartEvents())
-            throw vt::Exception("Error while performing WSAAsyncSelect in StartEvents().\r\n" +
-                                WinsockErrorText(vtLastSocketError()));
-    } catch (...) {
+    // Non-blocking: every wait is WaitFor's, with its own time-out. (The text keeps its old wording.)
+    if (!vtsocket::SetNonBlocking(FSocketHandle, true)) {
+        const int code = vtLastSocketError();
         CloseSocket();
         vtsocket::Cleanup();
-        throw;
+        throw vt::Exception("Error while performing WSAAsyncSelect in StartEvents().\r\n" +
+                            WinsockErrorText(code));
     }
 }
 
@@ -143,32 +134,9 @@ TvtUDPSocket::~TvtUDPSocket() {
         vtsocket::Cleanup();
 }
 
-void TvtUDPSocket::Debug(const std::string& text) const {
-    if (FShowDebugOutput && vtShowDebugMessage)
-        vtShowDebugMessage(text);
-}
-
-bool TvtUDPSocket::Startup() {
-    FStarted = vtsocket::Startup();
-    return FStarted;
-}
-
-bool TvtUDPSocket::CreateSocket() {
-    FSocketHandle = vtsocket::OpenUdp();
-    return FSocketHandle != NoSocketHandle;
-}
-
-bool TvtUDPSocket::StartEvents() {
-    // The notification path is ProcessNotifications; like WSAAsyncSelect this makes the
-    // socket non-blocking.
-    return vtsocket::SetNonBlocking(FSocketHandle, true);
-}
-
-bool TvtUDPSocket::Stop() {
-    if (FSocketHandle == NoSocketHandle)
-        return true;
-    vtsocket::ShutdownSend(FSocketHandle);
-    return true;
+void TvtUDPSocket::Stop() {
+    if (FSocketHandle != NoSocketHandle)
+        vtsocket::ShutdownSend(FSocketHandle);
 }
 
 void TvtUDPSocket::CloseSocket() {
@@ -176,14 +144,6 @@ void TvtUDPSocket::CloseSocket() {
         vtsocket::Close(FSocketHandle);
         FSocketHandle = NoSocketHandle;
     }
-}
-
-void TvtUDPSocket::GetLocalHost(std::string& hostName, std::string& address) {
-    if (!vtsocket::HostName(hostName))
-        throw vt::Exception("Error while resolving local ip.\r\n" + WinsockErrorText(vtLastSocketError()));
-    address = vtsocket::LocalAddress(hostName);
-    if (address.empty())
-        address = "127.0.0.1";
 }
 
 void TvtUDPSocket::MakeAddress(const std::string& text, int port, sockaddr_in& address) {
@@ -207,75 +167,15 @@ void TvtUDPSocket::MakeAddress(const std::string& text, int port, sockaddr_in& a
     std::memcpy(&address.sin_addr, bytes, 4);
 }
 
-std::string TvtUDPSocket::IP() const {
-    return vtsocket::DottedAddress(FLocalAddress.sin_addr);
-}
-
-void TvtUDPSocket::SetIP(const std::string& value) {
-    Debug("Setting IP = " + value);
-    MakeAddress(value, Port(), FLocalAddress);
-}
-
-int TvtUDPSocket::Port() const {
-    return ntohs(FLocalAddress.sin_port);
-}
-
-void TvtUDPSocket::SetPort(int value) {
-    Debug("Setting Port = " + std::to_string(value));
-    MakeAddress(IP(), value, FLocalAddress);
-}
-
-int TvtUDPSocket::GetIntOption(int option) const {
-    return vtsocket::GetIntOption(FSocketHandle, option);
-}
-
-void TvtUDPSocket::SetIntOption(int option, int value) {
-    vtsocket::SetIntOption(FSocketHandle, option, value);
-}
-
-bool TvtUDPSocket::AllowTransmitBroadcast() const {
-    return GetIntOption(SO_BROADCAST) != 0;
-}
-
-void TvtUDPSocket::SetAllowTransmitBroadcast(bool value) {
-    Debug("Setting AllowBroadcast = " + BoolText(value));
-    SetIntOption(SO_BROADCAST, value ? 1 : 0);
-}
-
-bool TvtUDPSocket::AllowReuseAddress() const {
-    return GetIntOption(SO_REUSEADDR) != 0;
-}
-
-void TvtUDPSocket::SetAllowReuseAddress(bool value) {
-    Debug("Setting AllowReuseAddress = " + BoolText(value));
-    SetIntOption(SO_REUSEADDR, value ? 1 : 0);
-}
-
 int TvtUDPSocket::RecvBufSize() const {
-    return GetIntOption(SO_RCVBUF);
+    return vtsocket::GetIntOption(FSocketHandle, SO_RCVBUF);
 }
 
 void TvtUDPSocket::SetRecvBufSize(int value) {
-    Debug("Setting Receive Buffer Size = " + std::to_string(value));
-    SetIntOption(SO_RCVBUF, value);
-}
-
-int TvtUDPSocket::SendBufSize() const {
-    return GetIntOption(SO_SNDBUF);
-}
-
-void TvtUDPSocket::SetSendBufSize(int value) {
-    Debug("Setting Send Buffer Size = " + std::to_string(value));
-    SetIntOption(SO_SNDBUF, value);
-}
-
-void TvtUDPSocket::SetBlocking(bool value) {
-    Debug("Setting Blocking = " + BoolText(value));
-    vtsocket::SetNonBlocking(FSocketHandle, !value);
+    vtsocket::SetIntOption(FSocketHandle, SO_RCVBUF, value);
 }
 
 void TvtUDPSocket::SetReceiveTimeout(int value) {
-    Debug("Setting Recv Timeout = " + std::to_string(value));
     if (value < 0)
         FRecvWait.reset();
     else
@@ -401,26 +301,4 @@ void TvtUDPSocket::DrainInput() {
             break;
         }
     }
-}
-
-std::intptr_t TvtUDPSocket::WndProc(unsigned message) {
-    switch (message) {
-    case WM_SOCKET_READ:
-        if (FOnReadyToRead)
-            FOnReadyToRead(this);
-        return 0;
-    case WM_SOCKET_CLOSE:
-        DrainInput();
-        CloseSocket();
-        return 0;
-    default:
-        return 0;
-    }
-}
-
-bool TvtUDPSocket::ProcessNotifications(int waitMs) {
-    if (FSocketHandle == NoSocketHandle || WaitFor(false, waitMs) != 1)
-        return false;
-    WndProc(WM_SOCKET_READ);
-    return true;
 }

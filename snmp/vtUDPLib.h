@@ -6,15 +6,9 @@
 #include "snmp/SocketTypes.h"
 
 #include <atomic>
-#include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-// Notifications of the socket library that the component handles itself.
-constexpr unsigned WM_SOCKET_READ = 1024;
-constexpr unsigned WM_SOCKET_CLOSE = 1025;
 
 // Winsock codes that the client tells apart.
 constexpr int WSAEMSGSIZE_CODE = 10040;
@@ -39,14 +33,6 @@ public:
     EvtCancelled() : vt::Exception("Cancelled") {}
 };
 
-class TvtUDPSocket;
-using TOnReadyToReadEvent = std::function<void(TvtUDPSocket* Sender)>;
-
-// Shows the debug messages of the property setters. Replaceable: the GUI programs install
-// one that shows a message box; the default writes the text to stderr.
-using TvtDebugMessageProc = std::function<void(const std::string& text)>;
-extern TvtDebugMessageProc vtShowDebugMessage;
-
 // The text for a Winsock error code.
 std::string WinsockErrorText(int code);
 
@@ -60,45 +46,22 @@ public:
     TvtUDPSocket(const TvtUDPSocket&) = delete;
     TvtUDPSocket& operator=(const TvtUDPSocket&) = delete;
 
-    // Properties.
-    std::string IP() const;
-    void SetIP(const std::string& value);
-    int Port() const;
-    void SetPort(int value);
-    std::string DestinationIP() const { return FDestinationIP; }
-    void SetDestinationIP(const std::string& value) { FDestinationIP = value; }
-    int DestinationPort() const { return FDestinationPort; }
-    void SetDestinationPort(int value) { FDestinationPort = value; }
-    bool AllowTransmitBroadcast() const;
-    void SetAllowTransmitBroadcast(bool value);
-    bool AllowReuseAddress() const;
-    void SetAllowReuseAddress(bool value);
+    // Properties. Port: the port given at construction, 16 bits; the SNMP client sends to it.
+    int Port() const { return FPort; }
+    void SetPort(int value) { FPort = value & 0xFFFF; }
+    // The receive buffer (SO_RCVBUF): ReceiveString takes datagrams up to this size.
     int RecvBufSize() const;
     void SetRecvBufSize(int value);
-    int SendBufSize() const;
-    void SetSendBufSize(int value);
-    void SetBlocking(bool value);
     int ReceiveTimeout() const { return FRecvWait ? *FRecvWait : -1; }
     void SetReceiveTimeout(int value);
     int SendTimeout() const { return FSendWait ? *FSendWait : -1; }
     void SetSendTimeout(int value);
-    bool ShowDebugOutput() const { return FShowDebugOutput; }
-    void SetShowDebugOutput(bool value) { FShowDebugOutput = value; }
-    const TOnReadyToReadEvent& OnReadyToRead() const { return FOnReadyToRead; }
-    void SetOnReadyToRead(TOnReadyToReadEvent handler) { FOnReadyToRead = std::move(handler); }
 
-    TvtSocketHandle SocketHandle() const { return FSocketHandle; }
     // A flag another thread may set to stop this socket's user: once it is set, a send or a
     // wait raises EvtCancelled (a wait within StopPollMs). nullptr: no flag. Not owned.
     void SetStopFlag(const std::atomic<bool>* flag) { FStop = flag; }
     static constexpr int StopPollMs = 50;
 
-    // Operations. The setup calls return true on success.
-    bool Startup();
-    bool CreateSocket();
-    bool StartEvents();
-    bool Stop();
-    void GetLocalHost(std::string& hostName, std::string& address);
     // Dotted IPv4 text (four decimal parts, low eight bits each) and port; no name
     // resolution, a non-numeric part raises vt::EConvertError.
     static void MakeAddress(const std::string& text, int port, sockaddr_in& address);
@@ -115,27 +78,14 @@ public:
     // its own wait.
     void DrainInput();
 
-    // The notification handler: WM_SOCKET_READ raises OnReadyToRead, WM_SOCKET_CLOSE drains
-    // and closes the socket. Returns the message's result.
-    std::intptr_t WndProc(unsigned message);
-    // Stands in for the notification window: waits up to waitMs for data and, when some
-    // is there, dispatches WM_SOCKET_READ. For a thread that processes notifications.
-    bool ProcessNotifications(int waitMs);
-
 private:
-    void Debug(const std::string& text) const;
-    int GetIntOption(int option) const;
-    void SetIntOption(int option, int value);
+    void Stop();
     // poll/select for one socket: 1 ready, 0 time-out, -1 error.
     int WaitFor(bool forWrite, std::optional<int> waitMs) const;
     void CloseSocket();
 
-    bool FShowDebugOutput = false;
-    std::string FDestinationIP;
-    int FDestinationPort = 0;
+    int FPort;
     TvtSocketHandle FSocketHandle;
-    sockaddr_in FLocalAddress{};
-    TOnReadyToReadEvent FOnReadyToRead;
     std::optional<int> FRecvWait;
     std::optional<int> FSendWait;
     bool FStarted = false;

@@ -1,7 +1,7 @@
 // The second line of a failed run's error: the address and what happened there.
 #include "discovery/RunAdvice.h"
 #include "platform/Exceptions.h"
-#include "snmp/SnmpClient.h"
+#include "snmp/SnmpSession.h"
 #include "snmp/vtSNMPLib.h"
 
 #include <gtest/gtest.h>

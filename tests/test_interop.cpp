@@ -1,6 +1,7 @@
 // Interop with real peers: the recordings served by snmpsim, walked by our client and by
 // net-snmp's snmpwalk; every column that the discovery reads must give the same rows.
 // Run through scripts/snmpsim-run, which sets PL_SNMPSIM_ENDPOINT and PL_SNMPSIM_COMMUNITIES.
+#include "snmp/SnmpSession.h"
 #include "snmp/vtASN1util.h"
 #include "snmp/vtSNMPLib.h"
 #include "tests/NetSnmpTool.h"
@@ -122,10 +123,13 @@ TEST_P(InteropTest, ClientWalksGiveWhatSnmpwalkGives) {
     ASSERT_NE(colon, std::string::npos) << endpoint;
     const std::string host = endpoint.substr(0, colon);
 
-    TvtSNMP client;
-    client.SetPort(std::stoi(endpoint.substr(colon + 1)));
-    client.SetTimeout(1000);
-    client.SetRetries(2);
+    TvtSNMP transport;
+    transport.SetPort(std::stoi(endpoint.substr(colon + 1)));
+    transport.SetTimeout(1000);
+    transport.SetRetries(2);
+    TSnmpSession client(transport);
+    TSnmpCredentials v1;
+    v1.Community = community;
     int nonEmpty = 0;
     for (const std::string column : Columns) {
         SCOPED_TRACE(community + " " + column);
@@ -135,7 +139,7 @@ TEST_P(InteropTest, ClientWalksGiveWhatSnmpwalkGives) {
             << error;
         // Lists that already hold rows: the walk appends behind them.
         vt::TStringList oids{"before"}, values{"before"};
-        const int count = client.Walk(column, host, community, oids, values);
+        const int count = client.Walk(column, host, v1, oids, values);
         EXPECT_EQ(count, static_cast<int>(expectedOids.size()));
         ASSERT_FALSE(oids.empty());
         oids.erase(oids.begin());

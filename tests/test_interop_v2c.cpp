@@ -1,7 +1,7 @@
 // v2c against snmpsim serving the real recordings (run through scripts/snmpsim-run): every
 // column the discovery reads gives the same rows over v2c, with GetBulk at several sizes and
 // with GetNext, as over v1.
-#include "snmp/SnmpClient.h"
+#include "snmp/SnmpSession.h"
 #include "snmp/vtSNMPLib.h"
 #include "tests/TestNames.h"
 
@@ -59,7 +59,7 @@ TEST_P(SnmpsimV2cTest, BulkAndGetNextWalksGiveTheV1Rows) {
     transport.SetPort(std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
     transport.SetTimeout(2000);
     transport.SetRetries(1);
-    TSnmpClient client(transport);
+    TSnmpSession client(transport);
     TSnmpCredentials v1;
     v1.Community = GetParam();
     int nonEmpty = 0;

@@ -1,6 +1,8 @@
-// The SNMP v1 client against the in-process test agent (and, where the agent has no such
-// mode, a small raw responder) on loopback, with short time-outs.
+// The SNMP client in v1 (TSnmpSession over TvtSNMP, as the walker builds it) against the
+// in-process test agent (and, where the agent has no such mode, a small raw responder) on
+// loopback, with short time-outs.
 #include "platform/Exceptions.h"
+#include "snmp/SnmpSession.h"
 #include "snmp/vtASN1util.h"
 #include "snmp/vtSNMPLib.h"
 #include "tools/TestAgent.h"
@@ -32,6 +34,13 @@ const std::string RetriesText = "Error, setting for number of retries reached.";
 const std::string TimedOutRetriesText =
     RetriesText + "\r\nDue to previous exception: Timed out while waiting for data.";
 
+TSnmpCredentials V1(const std::string& community) {
+    TSnmpCredentials credentials;
+    credentials.Version = TSnmpVersion::V1;
+    credentials.Community = community;
+    return credentials;
+}
+
 // A small table: system group, ifIndex, ifDescr and ifInOctets of three ports.
 const vt::TStringList SwitchRecords = {
     "1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516",
@@ -53,18 +62,19 @@ protected:
     void StartAgent(const vt::TStringList& lines = SwitchRecords) {
         FAgent = std::make_unique<TTestAgent>(AgentAddress, 0, Community, RecordsFromLines(lines));
         FAgent->Start();
-        FClient.SetPort(FAgent->Port());
-        FClient.SetTimeout(150);
-        FClient.SetRetries(2);
+        FTransport.SetPort(FAgent->Port());
+        FTransport.SetTimeout(150);
+        FTransport.SetRetries(2);
     }
     void SetUp() override { StartAgent(); }
 
     int Walk(const std::string& base, vt::TStringList& oids, vt::TStringList& values) {
-        return FClient.Walk(base, AgentAddress, Community, oids, values);
+        return FClient.Walk(base, AgentAddress, V1(Community), oids, values);
     }
 
     static inline const std::string AgentAddress = testsock::AgentHost("127.0.0.21");
-    TvtSNMP FClient;
+    TvtSNMP FTransport;
+    TSnmpSession FClient{FTransport};
     std::unique_ptr<TTestAgent> FAgent;
 };
 
@@ -81,6 +91,7 @@ class WalkTest : public ClientTest, public testing::WithParamInterface<WalkCase>
 
 TEST_P(WalkTest, RowsOfTheColumn) {
     const auto& c = GetParam();
+    FTransport.SetTimeout(3000); // the request count below must not include a retry
     vt::TStringList oids, values;
     EXPECT_EQ(Walk(c.Base, oids, values), static_cast<int>(c.Oids.size()));
     EXPECT_EQ(oids, c.Oids);
@@ -125,7 +136,7 @@ class ArcTest : public ClientTest, public testing::WithParamInterface<ArcCase> {
 
 TEST_P(ArcTest, WalkEndsAtTheNextColumn) {
     FAgent->SetRecords(RecordsFromLines(GetParam().Records));
-    FClient.SetTimeout(3000); // the request count below must not include a retry
+    FTransport.SetTimeout(3000); // the request count below must not include a retry
     vt::TStringList oids, values;
     EXPECT_EQ(Walk("1.3.6.1.2.1.2.2.1.1", oids, values), static_cast<int>(GetParam().Oids.size()));
     EXPECT_EQ(oids, GetParam().Oids);
@@ -168,7 +179,7 @@ TEST_P(NonIncreasingTest, WalkEndsWithTheRowsSoFar) {
     const auto& c = GetParam();
     // The fault starts at a request number: a retry after a late answer on a loaded machine
     // would shift it, and the agent here always answers.
-    FClient.SetTimeout(3000);
+    FTransport.SetTimeout(3000);
     TFaultRule rule;
     rule.Fault = c.Fault;
     rule.FirstRequest = c.FromRequest;
@@ -192,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Client, NonIncreasingTest,
 // ---- the row cap ----------------------------------------------------------------------------
 
 TEST_F(ClientTest, EndlessColumnStopsAtTheCapNamingTheColumn) {
-    EXPECT_EQ(FClient.MaxWalkRows(), 1000000);
-    FClient.SetMaxWalkRows(5);
+    EXPECT_EQ(FTransport.MaxWalkRows(), 1000000);
+    FTransport.SetMaxWalkRows(5);
     FAgent->SetFault(TAgentFault::EndlessOid);
     vt::TStringList oids, values;
     try {
@@ -209,7 +220,7 @@ TEST_F(ClientTest, EndlessColumnStopsAtTheCapNamingTheColumn) {
 }
 
 TEST_F(ClientTest, ColumnOfExactlyTheCapEndsNormally) {
-    FClient.SetMaxWalkRows(3);
+    FTransport.SetMaxWalkRows(3);
     vt::TStringList oids, values;
     EXPECT_EQ(Walk("1.3.6.1.2.1.2.2.1.2", oids, values), 3);
     EXPECT_EQ(FAgent->RequestCount(), 4u);
@@ -225,7 +236,7 @@ struct StatusCase {
 class ErrorStatusTest : public ClientTest, public testing::WithParamInterface<StatusCase> {};
 
 TEST_P(ErrorStatusTest, RaisesNamingTheStatusWithoutRetry) {
-    FClient.SetTimeout(3000); // the request count below must not include a retry
+    FTransport.SetTimeout(3000); // the request count below must not include a retry
     TFaultRule rule;
     rule.Fault = TAgentFault::ErrorStatus;
     rule.ErrorStatus = GetParam().Status;
@@ -254,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Client, ErrorStatusTest,
 TEST_F(ClientTest, GetNextPastTheEndRaisesNoSuchNameOnce) {
     std::string value, next;
     try {
-        FClient.GetNext("1.3.6.1.2.1.2.2.1.10.2", AgentAddress, Community, value, next);
+        FClient.GetNext("1.3.6.1.2.1.2.2.1.10.2", AgentAddress, V1(Community), value, next);
         FAIL() << "no exception";
     } catch (const EvtSNMPErrorStatus& e) {
         EXPECT_EQ(e.ErrorStatus, 2);
@@ -272,12 +283,12 @@ struct RetryCase {
 class RetryTest : public ClientTest, public testing::WithParamInterface<RetryCase> {};
 
 TEST_P(RetryTest, SilentAgentCostsRetriesPlusOneAttempts) {
-    FClient.SetTimeout(100);
-    FClient.SetRetries(GetParam().Retries);
+    FTransport.SetTimeout(100);
+    FTransport.SetRetries(GetParam().Retries);
     FAgent->SetFault(TAgentFault::Silent);
     std::string value, next;
     try {
-        FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, Community, value, next);
+        FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, V1(Community), value, next);
         FAIL() << "no exception";
     } catch (const EvtSNMPErrorStatus&) {
         FAIL() << "not an error-status";
@@ -296,7 +307,7 @@ TEST_F(ClientTest, RetryAfterTimeOutSucceeds) {
     rule.Count = 1;
     FAgent->SetFault(rule);
     std::string value, next;
-    FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, Community, value, next);
+    FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, V1(Community), value, next);
     EXPECT_EQ(next, "1.3.6.1.2.1.1.2.0");
     EXPECT_EQ(value, "1.3.6.1.4.1.9.1.516");
     EXPECT_EQ(FAgent->RequestCount(), 2u);
@@ -305,12 +316,12 @@ TEST_F(ClientTest, RetryAfterTimeOutSucceeds) {
 TEST_F(ClientTest, PortWithoutAgentFailsAtOnceWithPlainRetriesMessage) {
     const int port = FAgent->Port();
     FAgent->Stop(); // nothing listens there any more: every attempt meets a port-unreachable
-    FClient.SetPort(port);
-    FClient.SetTimeout(2000);
+    FTransport.SetPort(port);
+    FTransport.SetTimeout(2000);
     std::string value, next;
     const auto start = Clock::now();
     try {
-        FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, Community, value, next);
+        FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, V1(Community), value, next);
         FAIL() << "no exception";
     } catch (const vt::Exception& e) {
         EXPECT_EQ(std::string(e.what()), RetriesText);
@@ -320,18 +331,18 @@ TEST_F(ClientTest, PortWithoutAgentFailsAtOnceWithPlainRetriesMessage) {
 
 TEST_F(ClientTest, AnswerLargerThanReceiveBufferIs10040) {
     FAgent->SetRecords(RecordsFromLines({"1.3.6.1.2.1.1.1.0|4|" + std::string(6000, 'd')}));
-    FClient.SetRecvBufSize(256);
-    ASSERT_LT(FClient.RecvBufSize(), 6000);
+    FTransport.SetRecvBufSize(256);
+    ASSERT_LT(FTransport.RecvBufSize(), 6000);
     std::string value, next;
     try {
-        FClient.GetNext("1.3.6.1.2.1.1.1", AgentAddress, Community, value, next);
+        FClient.GetNext("1.3.6.1.2.1.1.1", AgentAddress, V1(Community), value, next);
         FAIL() << "no exception";
     } catch (const EvtSocketError& e) {
         EXPECT_EQ(e.ErrCode, 10040);
     }
     EXPECT_EQ(FAgent->RequestCount(), 1u); // not retried
-    FClient.SetRecvBufSize(65536);
-    FClient.GetNext("1.3.6.1.2.1.1.1", AgentAddress, Community, value, next);
+    FTransport.SetRecvBufSize(65536);
+    FClient.GetNext("1.3.6.1.2.1.1.1", AgentAddress, V1(Community), value, next);
     EXPECT_EQ(value.size(), 6000u);
 }
 
@@ -342,8 +353,6 @@ TEST_F(ClientTest, TimeoutPropertyAndSocketTimeOuts) {
     EXPECT_EQ(fresh.SendTimeout(), 5000);
     EXPECT_EQ(fresh.Retries(), 2);
     EXPECT_EQ(fresh.Port(), 161);
-    EXPECT_EQ(fresh.TrapPort(), 162);
-    EXPECT_EQ(fresh.Community(), "lantor");
     fresh.SetTimeout(2000);
     EXPECT_EQ(fresh.Timeout(), 2000);
     EXPECT_EQ(fresh.ReceiveTimeout(), 2000);
@@ -375,12 +384,12 @@ TEST_P(DiscardTest, FollowedByTheAnswerIsAnsweredOnce) {
 // A foreign datagram is no answer: the try times out and is repeated. A broken one from the agent
 // is an answer that cannot be read: the try ends with it, and repeating it would only cost time.
 TEST_P(DiscardTest, AloneIsNoAnswerOrABrokenOne) {
-    FClient.SetTimeout(100);
-    FClient.SetRetries(1);
+    FTransport.SetTimeout(100);
+    FTransport.SetRetries(1);
     FAgent->SetFault(GetParam().Fault);
     std::string value, next;
     try {
-        FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, Community, value, next);
+        FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, V1(Community), value, next);
         FAIL() << "a foreign datagram was taken as the answer";
     } catch (const vt::Exception& e) {
         const std::string& broken = GetParam().Broken;
@@ -414,12 +423,12 @@ TEST_F(ClientTest, LateAnswerToAnEarlierRequestIsDiscarded) {
     late.DelayMs = 400;
     late.Count = 2;
     FAgent->SetFault(late);
-    FClient.SetTimeout(100);
-    FClient.SetRetries(0);
+    FTransport.SetTimeout(100);
+    FTransport.SetRetries(0);
     std::string value, next;
-    EXPECT_THROW(FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, Community, value, next), vt::Exception);
-    FClient.SetTimeout(1500);
-    FClient.GetNext("1.3.6.1.2.1.2.2.1.2", AgentAddress, Community, value, next);
+    EXPECT_THROW(FClient.GetNext("1.3.6.1.2.1.1.2", AgentAddress, V1(Community), value, next), vt::Exception);
+    FTransport.SetTimeout(1500);
+    FClient.GetNext("1.3.6.1.2.1.2.2.1.2", AgentAddress, V1(Community), value, next);
     EXPECT_EQ(next, "1.3.6.1.2.1.2.2.1.2.1");
     EXPECT_EQ(value, "Gi0/1");
     EXPECT_EQ(FAgent->RequestCount(), 2u);
@@ -514,21 +523,30 @@ std::int32_t RequestIdOf(const std::string& request) {
 
 const std::string RawAddress = testsock::AgentHost("127.0.0.22");
 
+// A v1 client of the responder, as the walker builds one: a session over its own socket.
+struct RawClient {
+    RawClient(int port, int timeoutMs) {
+        Transport.SetPort(port);
+        Transport.SetTimeout(timeoutMs);
+    }
+    void GetNext(const std::string& oid, std::string& value, std::string& next) {
+        Session.GetNext(oid, RawAddress, V1("public"), value, next);
+    }
+    TvtSNMP Transport;
+    TSnmpSession Session{Transport};
+};
+
 TEST(ClientRaw, RequestIdsStartRandomAndCountUpRetriesKeepTheirId) {
     RawResponder responder(RawAddress, [](const std::string& request, int number) {
         // Leave the second datagram (the first attempt of the second request) unanswered.
         return number == 2 ? std::vector<std::string>{} : std::vector<std::string>{AnswerTo(request, 0)};
     });
-    TvtSNMP a, b;
-    for (TvtSNMP* c : {&a, &b}) {
-        c->SetPort(responder.Port());
-        c->SetTimeout(100);
-    }
+    RawClient a(responder.Port(), 100), b(responder.Port(), 100);
     std::string value, next;
-    a.GetNext("1.3.6.1.2.1.1.2", RawAddress, "public", value, next);
-    a.GetNext("1.3.6.1.2.1.1.5", RawAddress, "public", value, next);
+    a.GetNext("1.3.6.1.2.1.1.2", value, next);
+    a.GetNext("1.3.6.1.2.1.1.5", value, next);
     EXPECT_EQ(value, "42");
-    b.GetNext("1.3.6.1.2.1.1.2", RawAddress, "public", value, next);
+    b.GetNext("1.3.6.1.2.1.1.2", value, next);
     const auto requests = responder.Requests();
     ASSERT_EQ(requests.size(), 4u);
     const std::int32_t first = RequestIdOf(requests[0]);
@@ -559,14 +577,12 @@ TEST(ClientRaw, DiscardedDatagramsDoNotRestartTheDeadline) {
         }
         return out;
     });
-    TvtSNMP client;
-    client.SetPort(responder.Port());
-    client.SetTimeout(200);
-    client.SetRetries(0);
+    RawClient client(responder.Port(), 200);
+    client.Transport.SetRetries(0);
     std::string value, next;
     const auto start = Clock::now();
     try {
-        client.GetNext("1.3.6.1.2.1.1.2", RawAddress, "public", value, next);
+        client.GetNext("1.3.6.1.2.1.1.2", value, next);
         FAIL() << "a wrong request-id was accepted";
     } catch (const vt::Exception& e) {
         EXPECT_EQ(std::string(e.what()), TimedOutRetriesText);
@@ -579,11 +595,9 @@ TEST(ClientRaw, AnswerWithoutVarBindRaisesListError) {
     RawResponder responder(RawAddress, [](const std::string& request, int) {
         return std::vector<std::string>{AnswerTo(request, 0, false)};
     });
-    TvtSNMP client;
-    client.SetPort(responder.Port());
-    client.SetTimeout(200);
+    RawClient client(responder.Port(), 200);
     std::string value, next;
-    EXPECT_THROW(client.GetNext("1.3.6.1.2.1.1.2", RawAddress, "public", value, next), vt::EListError);
+    EXPECT_THROW(client.GetNext("1.3.6.1.2.1.1.2", value, next), vt::EListError);
 }
 
 TEST(ClientRaw, RequestPduIsNotAnAnswer) {
@@ -594,46 +608,12 @@ TEST(ClientRaw, RequestPduIsNotAnAnswer) {
             out.push_back(AnswerTo(request, 0));
         return out;
     });
-    TvtSNMP client;
-    client.SetPort(responder.Port());
-    client.SetTimeout(300);
+    RawClient client(responder.Port(), 300);
     std::string value, next;
-    client.GetNext("1.3.6.1.2.1.1.2", RawAddress, "public", value, next);
+    client.GetNext("1.3.6.1.2.1.1.2", value, next);
     EXPECT_EQ(next, "1.3.6.1.2.1.1.2.0");
     EXPECT_EQ(value, "42");
     EXPECT_EQ(responder.Requests().size(), 1u);
-}
-
-} // namespace
-
-namespace {
-
-TEST(ClientRaw, NotificationRaisesTheEventOfThePduType) {
-    RawResponder responder(RawAddress, [](const std::string& request, int) {
-        return std::vector<std::string>{AnswerTo(request, 0)};
-    });
-    TvtSNMP client;
-    client.SetTimeout(500);
-    std::vector<std::string> seen;
-    client.OnReceivedGetResponse = [&](TvtUDPSocket* sender, const std::string& fromIP) {
-        EXPECT_EQ(sender, &client);
-        seen.push_back("response from " + fromIP + " id " + std::to_string(client.ResponseInfo().RequestID));
-    };
-    client.OnReceivedError = [&](TvtUDPSocket*, const std::string& fromIP) {
-        seen.push_back("error from " + fromIP);
-    };
-    TvtSNMPInfo request;
-    request.Community = "public";
-    request.PDUType = asn1::GetNextRequest;
-    request.RequestID = 77;
-    request.AddVarBind("1.3.6.1.2.1.1.2", "", asn1::OctetString);
-    client.SendString(RawAddress, responder.Port(), request.Encode());
-    ASSERT_TRUE(client.ProcessNotifications(2000));
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "response from " + RawAddress + " id 77");
-    // Both records are reset afterwards.
-    EXPECT_TRUE(client.ResponseInfo().Names.empty());
-    EXPECT_EQ(client.RequestInfo().Host, "");
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // Counter64, and GetBulk walks against a small v2c agent on loopback, compared row for row
 // with v1 GetNext walks of the same records. Faults: tooBig, rows past the column,
 // endOfMibView, an agent that starts over, error-status texts.
-#include "snmp/SnmpClient.h"
 #include "snmp/SnmpPdu.h"
+#include "snmp/SnmpSession.h"
 #include "snmp/vtASN1util.h"
 #include "snmp/vtSNMPLib.h"
 #include "tests/TestSockets.h"
@@ -319,7 +319,7 @@ protected:
     }
 
     TvtSNMP FTransport;
-    TSnmpClient FClient{FTransport};
+    TSnmpSession FClient{FTransport};
     TSnmpCredentials FCredentials;
     std::unique_ptr<TTestAgent> FV1;
     std::unique_ptr<TBulkAgent> FV2;
@@ -548,7 +548,7 @@ TEST_P(OrderWalkTest, GoesOnPastRowsOutOfOrderAndStopsAtALoop) {
     TvtSNMP transport;
     transport.SetTimeout(2000); // the request count below must not include a retry
     transport.SetPort(agent.Port());
-    TSnmpClient client(transport);
+    TSnmpSession client(transport);
     TSnmpCredentials credentials;
     credentials.Version = GetParam().Version;
     credentials.Community = "public";
@@ -618,7 +618,7 @@ TEST(TestAgentV2c, LargeBulkAnswersFitADatagram) {
     TvtSNMP transport;
     transport.SetTimeout(1000);
     transport.SetPort(agent.Port());
-    TSnmpClient client(transport);
+    TSnmpSession client(transport);
     TSnmpCredentials credentials;
     credentials.Version = TSnmpVersion::V2c;
     credentials.Community = "public";
@@ -675,7 +675,7 @@ TEST_P(NoAnswerTest, RaisesNoAnswerWithTriesAndWait) {
     transport.SetRetries(2);
     // Nothing listens on the port after the bound one while the sink holds it open.
     transport.SetPort(GetParam().Silent ? bound : (bound == 65535 ? bound - 1 : bound + 1));
-    TSnmpClient client(transport);
+    TSnmpSession client(transport);
     TSnmpCredentials credentials;
     credentials.Version = GetParam().Version;
     credentials.Community = "public";
@@ -794,7 +794,7 @@ TEST_P(MalformedAnswerTest, IsReportedAsMalformedNamingTheHost) {
     transport.SetTimeout(150);
     transport.SetRetries(2);
     transport.SetPort(responder.Port());
-    TSnmpClient client(transport);
+    TSnmpSession client(transport);
     TSnmpCredentials credentials;
     credentials.Version = GetParam().Version;
     credentials.Community = "public";
@@ -839,7 +839,7 @@ TEST_P(SilentCostTest, SilentAgentCostsTriesTimesTheTimeOut) {
     transport.SetTimeout(300);
     transport.SetRetries(2);
     transport.SetPort(sink.Port);
-    TSnmpClient client(transport);
+    TSnmpSession client(transport);
     TSnmpCredentials credentials;
     credentials.Version = GetParam();
     credentials.Community = "public";

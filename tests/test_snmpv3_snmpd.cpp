@@ -3,7 +3,7 @@
 // user, a wrong authentication passphrase and an unsupported level. The test starts its own
 // snmpd on 127.0.0.62 with a throwaway configuration and persistent folder; the passphrases
 // are random, live only in that configuration file and never appear in the test's output.
-#include "snmp/SnmpClient.h"
+#include "snmp/SnmpSession.h"
 #include "snmp/vtSNMPLib.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +161,7 @@ private:
         transport.SetPort(FPort);
         transport.SetTimeout(100);
         transport.SetRetries(0);
-        TSnmpClient client(transport);
+        TSnmpSession client(transport);
         TSnmpCredentials noauth;
         noauth.Version = TSnmpVersion::V3;
         noauth.User = "noauth";
@@ -237,7 +237,7 @@ protected:
     }
 
     TvtSNMP FTransport;
-    TSnmpClient FClient{FTransport};
+    TSnmpSession FClient{FTransport};
 };
 
 class SnmpdPairTest : public SnmpdFixture, public testing::TestWithParam<ProtocolPair> {

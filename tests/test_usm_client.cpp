@@ -2,7 +2,7 @@
 // to do on purpose. Answers with a bad digest, a foreign msgID or the wrong security level are
 // dropped like foreign datagrams; notInTimeWindow costs one resynchronisation and then becomes
 // an error; decryption-error and unknown-context reports become clear errors.
-#include "snmp/SnmpClient.h"
+#include "snmp/SnmpSession.h"
 #include "snmp/Usm.h"
 #include "snmp/UsmMessage.h"
 #include "snmp/vtASN1util.h"
@@ -310,7 +310,7 @@ protected:
     }
 
     TvtSNMP FTransport;
-    TSnmpClient FClient{FTransport};
+    TSnmpSession FClient{FTransport};
     TSnmpCredentials FCredentials;
     std::unique_ptr<TUsmAgent> FAgent;
 };
@@ -348,7 +348,7 @@ TEST_F(UsmClientTest, KeyMaterialIsWipedBeforeItsMemoryIsFreed) {
         TvtSNMP transport;
         transport.SetPort(FAgent->Port());
         transport.SetTimeout(200);
-        TSnmpClient client(transport);
+        TSnmpSession client(transport);
         for (int walk = 0; walk < 2; ++walk) {
             vt::TStringList oids, values;
             client.Walk("1.3.6.1.2.1.1.5", AgentAddress, FCredentials, oids, values);

@@ -1,8 +1,9 @@
 #pragma once
-// One client for every SNMP version: walks and single requests with a TSnmpCredentials that
-// names the version, the community or the USM user, and the context. v1 goes through TvtSNMP
-// unchanged; v2c and v3 walk with GetBulk (or GetNext when MaxRepetitions is 0). The socket,
-// time-out, retries, destination port and row cap are those of the TvtSNMP it is given.
+// The SNMP client of every version: walks and single requests with a TSnmpCredentials that
+// names the version, the community or the USM user, and the context. v1 walks with GetNext;
+// v2c and v3 with GetBulk (or GetNext when MaxRepetitions is 0). Every request goes through the
+// same send, wait and retry. The socket, time-out, retries, destination port and row cap are
+// those of the TvtSNMP it is given.
 #include "platform/Exceptions.h"
 #include "platform/TextList.h"
 #include "snmp/SnmpCredentials.h"
@@ -37,12 +38,12 @@ public:
 std::string UsmReportText(TUsmReportKind kind, const std::string& host, const TSnmpCredentials& credentials,
                           const std::string& reportOid);
 
-class TSnmpClient {
+class TSnmpSession {
 public:
-    explicit TSnmpClient(TvtSNMP& transport);
-    ~TSnmpClient();
-    TSnmpClient(const TSnmpClient&) = delete;
-    TSnmpClient& operator=(const TSnmpClient&) = delete;
+    explicit TSnmpSession(TvtSNMP& transport);
+    ~TSnmpSession();
+    TSnmpSession(const TSnmpSession&) = delete;
+    TSnmpSession& operator=(const TSnmpSession&) = delete;
 
     // The rows of the column base, in the order and with the values a v1 GetNext walk gives.
     // outOfOrder, when given, counts the rows the agent gave out of order (see TvtWalkRows).
@@ -78,10 +79,12 @@ private:
     using TMatcher = std::function<bool(const std::string& packet, std::string& malformed)>;
 
     bool Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher);
-    // Sends and waits, retrying on time-outs; hint is added to the final time-out's text.
-    // No answer after the last attempt raises EvtSNMPNoAnswer, as a v1 GetNext does.
+    // Sends and waits, retrying on time-outs and port-unreachables; hint is added to the final
+    // time-out's text. No answer after the last attempt raises EvtSNMPNoAnswer.
     void Exchange(const std::string& host, const std::function<std::string()>& encode,
                   const TMatcher& matcher, const std::string& hint = {});
+    void GetNextV1(const std::string& oid, const std::string& host, const std::string& community,
+                   std::string& value, std::string& nextOID);
     TSnmpPdu RequestV2c(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);
     TSnmpPdu RequestV3(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);
     TEngine& Discover(const std::string& host);

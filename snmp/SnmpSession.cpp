@@ -1,4 +1,4 @@
-#include "snmp/SnmpClient.h"
+#include "snmp/SnmpSession.h"
 
 #include "snmp/Usm.h"
 #include "snmp/UsmMessage.h"
@@ -92,24 +92,24 @@ std::string UsmReportText(TUsmReportKind kind, const std::string& host, const TS
     return "The agent " + host + " answered with the report " + reportOid + " instead of data.";
 }
 
-TSnmpClient::TSnmpClient(TvtSNMP& transport) : FTransport(transport) {
+TSnmpSession::TSnmpSession(TvtSNMP& transport) : FTransport(transport) {
     std::random_device random;
     FNextRequestID = random();
     FNextMsgID = random();
     FNextSalt = (static_cast<std::uint64_t>(random()) << 32) | random();
 }
 
-TSnmpClient::~TSnmpClient() {
+TSnmpSession::~TSnmpSession() {
     for (auto& entry : FKeyCache)
         UsmWipe(const_cast<char*>(entry.first.data()), entry.first.size());
 }
 
-TSnmpClient::TKeys::~TKeys() {
+TSnmpSession::TKeys::~TKeys() {
     UsmWipe(Auth.data(), Auth.size());
     UsmWipe(Priv.data(), Priv.size());
 }
 
-bool TSnmpClient::Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher) {
+bool TSnmpSession::Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher) {
     const int port = FTransport.Port();
     sockaddr_in expected;
     TvtUDPSocket::MakeAddress(host, port, expected);
@@ -153,8 +153,8 @@ bool TSnmpClient::Attempt(const std::string& host, const std::string& packet, co
     return false;
 }
 
-void TSnmpClient::Exchange(const std::string& host, const std::function<std::string()>& encode,
-                           const TMatcher& matcher, const std::string& hint) {
+void TSnmpSession::Exchange(const std::string& host, const std::function<std::string()>& encode,
+                            const TMatcher& matcher, const std::string& hint) {
     for (int attempt = 1;; ++attempt) {
         try {
             if (Attempt(host, encode(), matcher))
@@ -174,7 +174,37 @@ void TSnmpClient::Exchange(const std::string& host, const std::function<std::str
     }
 }
 
-TSnmpPdu TSnmpClient::Request(const std::string& host, const TSnmpCredentials& credentials, TSnmpPdu pdu) {
+void TSnmpSession::GetNextV1(const std::string& oid, const std::string& host, const std::string& community,
+                             std::string& value, std::string& nextOID) {
+    value.clear();
+    // A v1 request-id is the whole 32-bit counter, as an ordinary INTEGER.
+    TvtSNMPInfo request;
+    request.Community = community;
+    request.PDUType = asn1::GetNextRequest;
+    request.RequestID = static_cast<std::int32_t>(FNextRequestID++);
+    request.AddVarBind(oid, "", asn1::OctetString);
+    const std::string packet = request.Encode();
+    TvtSNMPInfo response;
+    Exchange(
+        host, [&] { return packet; },
+        [&](const std::string& bytes, std::string&) {
+            TvtSNMPInfo answer;
+            if (!answer.Decode(bytes) || answer.PDUType != asn1::GetResponse ||
+                answer.RequestID != request.RequestID)
+                return false;
+            response = std::move(answer);
+            return true;
+        });
+    // An answer that carries an error-status is final: it is not retried.
+    if (response.ErrorStatus != 0)
+        throw EvtSNMPErrorStatus(response.ErrorStatus, response.ErrorIndex, host);
+    if (response.Values.empty())
+        throw vt::EListError("List index out of bounds (0)");
+    value = response.Values[0].Text;
+    nextOID = vt::ListAt(response.Names, 0);
+}
+
+TSnmpPdu TSnmpSession::Request(const std::string& host, const TSnmpCredentials& credentials, TSnmpPdu pdu) {
     pdu.RequestID = static_cast<std::int32_t>(FNextRequestID++ & 0x7FFFFFFF);
     TSnmpPdu response = credentials.Version == TSnmpVersion::V3 ? RequestV3(host, credentials, pdu)
                                                                 : RequestV2c(host, credentials, pdu);
@@ -184,8 +214,8 @@ TSnmpPdu TSnmpClient::Request(const std::string& host, const TSnmpCredentials& c
     return response;
 }
 
-TSnmpPdu TSnmpClient::RequestV2c(const std::string& host, const TSnmpCredentials& credentials,
-                                 const TSnmpPdu& pdu) {
+TSnmpPdu TSnmpSession::RequestV2c(const std::string& host, const TSnmpCredentials& credentials,
+                                  const TSnmpPdu& pdu) {
     const std::string packet = EncodeV2cMessage(credentials.Community, pdu);
     TSnmpPdu response;
     Exchange(
@@ -202,7 +232,7 @@ TSnmpPdu TSnmpClient::RequestV2c(const std::string& host, const TSnmpCredentials
     return response;
 }
 
-TSnmpClient::TEngine& TSnmpClient::Discover(const std::string& host) {
+TSnmpSession::TEngine& TSnmpSession::Discover(const std::string& host) {
     const std::string key = host + ":" + std::to_string(FTransport.Port());
     TEngine& engine = FEngines[key];
     if (!engine.Id.empty())
@@ -237,7 +267,7 @@ TSnmpClient::TEngine& TSnmpClient::Discover(const std::string& host) {
     return engine;
 }
 
-TSnmpClient::TKeys TSnmpClient::Keys(const TSnmpCredentials& credentials, const std::string& engineId) {
+TSnmpSession::TKeys TSnmpSession::Keys(const TSnmpCredentials& credentials, const std::string& engineId) {
     TKeys keys;
     if (credentials.Level == TSnmpSecurityLevel::NoAuthNoPriv)
         return keys;
@@ -281,8 +311,8 @@ TSnmpClient::TKeys TSnmpClient::Keys(const TSnmpCredentials& credentials, const 
     return keys;
 }
 
-TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials& credentials,
-                                const TSnmpPdu& pdu) {
+TSnmpPdu TSnmpSession::RequestV3(const std::string& host, const TSnmpCredentials& credentials,
+                                 const TSnmpPdu& pdu) {
     const std::uint8_t levelFlags = LevelFlags(credentials.Level);
     const bool auth = (levelFlags & usmflag::Auth) != 0;
     const bool priv = (levelFlags & usmflag::Priv) != 0;
@@ -393,17 +423,28 @@ TSnmpPdu TSnmpClient::RequestV3(const std::string& host, const TSnmpCredentials&
     }
 }
 
-int TSnmpClient::Walk(const std::string& baseOID, const std::string& host,
-                      const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values,
-                      int* outOfOrder) {
-    if (credentials.Version == TSnmpVersion::V1)
-        return FTransport.Walk(baseOID, host, credentials.Community, oids, values, outOfOrder);
-    return WalkWithBulk(baseOID, host, credentials, oids, values, outOfOrder);
+int TSnmpSession::Walk(const std::string& baseOID, const std::string& host,
+                       const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values,
+                       int* outOfOrder) {
+    if (credentials.Version != TSnmpVersion::V1)
+        return WalkWithBulk(baseOID, host, credentials, oids, values, outOfOrder);
+    // noSuchName is how a v1 agent says the walk has passed the end of its view.
+    auto next = [&](const std::string& from, std::string& value, std::string& nextOID) {
+        try {
+            GetNextV1(from, host, credentials.Community, value, nextOID);
+            return true;
+        } catch (const EvtSNMPErrorStatus& e) {
+            if (e.ErrorStatus != 2)
+                throw;
+            return false;
+        }
+    };
+    return WalkRows(baseOID, FTransport.MaxWalkRows(), next, oids, values, outOfOrder);
 }
 
-int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& host,
-                              const TSnmpCredentials& credentials, vt::TStringList& oids,
-                              vt::TStringList& values, int* outOfOrder) {
+int TSnmpSession::WalkWithBulk(const std::string& baseOID, const std::string& host,
+                               const TSnmpCredentials& credentials, vt::TStringList& oids,
+                               vt::TStringList& values, int* outOfOrder) {
     TvtWalkRows rows(baseOID, FTransport.MaxWalkRows(), oids, values);
     // The v1 walk's rules; an exception ends the column like noSuchName does in v1. Rows past
     // the end of the column are dropped.
@@ -450,10 +491,10 @@ int TSnmpClient::WalkWithBulk(const std::string& baseOID, const std::string& hos
     return rows.Count();
 }
 
-void TSnmpClient::GetNext(const std::string& oid, const std::string& host,
-                          const TSnmpCredentials& credentials, std::string& value, std::string& nextOID) {
+void TSnmpSession::GetNext(const std::string& oid, const std::string& host,
+                           const TSnmpCredentials& credentials, std::string& value, std::string& nextOID) {
     if (credentials.Version == TSnmpVersion::V1) {
-        FTransport.GetNext(oid, host, credentials.Community, value, nextOID);
+        GetNextV1(oid, host, credentials.Community, value, nextOID);
         return;
     }
     TSnmpPdu request;
