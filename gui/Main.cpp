@@ -213,6 +213,9 @@ void TMainForm::CreateStatusBar() {
     ui.sbMain->addWidget(ui.sbPanel0);
     ui.sbMain->addWidget(ui.sbPanel1);
     ui.sbMain->addWidget(ui.pbProgress, 1);
+    ui.sbLog = new QLabel(ui.sbMain);
+    ui.sbLog->setObjectName(QStringLiteral("sbLog"));
+    ui.sbMain->addWidget(ui.sbLog, 1);
     ui.btnCancelSweep = new QPushButton(QStringLiteral("Cancel"), ui.sbMain);
     ui.btnCancelSweep->setObjectName(QStringLiteral("btnCancelSweep"));
     ui.btnCancelSweep->setAutoDefault(false);
@@ -455,6 +458,7 @@ void TMainForm::WMDiscoveryDone() {
     // ErrorMessage and the list plainly complete for the reads below.
     if (SNMPThread)
         SNMPThread->WaitFor();
+    ShowLogPlace();
     bool empty = false;
     {
         std::lock_guard lock(Interfaces.Lock);
@@ -472,6 +476,17 @@ void TMainForm::WMDiscoveryDone() {
             text += "\r\n" + SNMPThread->ErrorAdvice;
         ShowErrorBox(this, AnsiToQString(text));
     }
+}
+
+// An installed program writes its log to the user's state folder, not beside itself: say where.
+void TMainForm::ShowLogPlace() {
+    QString text;
+    if (SNMPThread && SNMPThread->Settings.Logging)
+        text = SNMPThread->LogPath.empty()
+                   ? QStringLiteral("The trace log could not be written")
+                   : QStringLiteral("Trace log: ") + QString::fromStdString(SNMPThread->LogPath);
+    ui.sbLog->setText(text);
+    ui.sbLog->setToolTip(text);
 }
 
 void TMainForm::BuildTree() {

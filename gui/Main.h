@@ -67,6 +67,7 @@ struct TMainControls {
     QStatusBar* sbMain = nullptr;
     QLabel* sbPanel0 = nullptr;
     QLabel* sbPanel1 = nullptr;
+    QLabel* sbLog = nullptr; // where the last logged query wrote its trace log
     QProgressBar* pbProgress = nullptr;
     QPushButton* btnCancelSweep = nullptr;
 };
@@ -154,6 +155,7 @@ private:
     void WMDiscoveryProgress(intptr_t percent);
     void WMInterfacesReady();
     void WMDiscoveryDone();
+    void ShowLogPlace();
     // The sweep from the Address box's switch, its list of switches, and Find.
     void btnSweepClick();
     void btnCancelSweepClick();

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -564,11 +565,15 @@ private slots:
         QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier); // off, during the run
         QVERIFY(WaitDone(*form));
         QVERIFY(QFile::exists(log));
+        // The status bar says where the log went.
+        QCOMPARE(form->Controls().sbLog->text(),
+                 QStringLiteral("Trace log: ") + QFileInfo(log).absoluteFilePath());
         QVERIFY(QFile::remove(log));
         form->Controls().btnStart->click();
         QVERIFY(!form->LastRun()->Settings.Logging);
         QVERIFY(WaitDone(*form));
         QVERIFY(!QFile::exists(log));
+        QCOMPARE(form->Controls().sbLog->text(), QString());
     }
 
     // Double-click: a neighbour row queries that neighbour, other rows and running queries do nothing.
