@@ -27,18 +27,6 @@ QPixmap BatchrunIconPixmap(int size) {
     return pm;
 }
 
-namespace {
-
-// The sizes a desktop asks a window for.
-QIcon ProgramIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64})
-        icon.addPixmap(BatchrunIconPixmap(size));
-    return icon;
-}
-
-} // namespace
-
 int RunProgram(int& argc, char** argv, const std::function<void(TfrmMain&)>& prepare) {
-    return RunMainForm<TfrmMain>(argc, argv, QStringLiteral("Batchrun"), ProgramIcon, prepare);
+    return RunMainForm<TfrmMain>(argc, argv, QStringLiteral("Batchrun"), BatchrunIconPixmap, prepare);
 }

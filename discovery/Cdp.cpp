@@ -104,14 +104,10 @@ void TDiscoveryStages::GetCDPCachedInfo(const std::string& host) {
         oids.clear();
         values.clear();
 
-        auto column = [&](const char* property, const char* oid, std::string TRemotePortEntry::*field) {
-            vt::TStringList columnOids, columnValues;
-            FillEntryColumn(FWalker, FInterfaces, work, host, oid, field, columnOids, columnValues);
-            FProgress.Step();
-            FLog.Walk(property, oid, columnOids, columnValues);
-        };
-        column("cdpCacheDeviceId", Cdp::CacheDeviceId, &TRemotePortEntry::DeviceName);
-        column("cdpCacheDevicePort", Cdp::CacheDevicePort, &TRemotePortEntry::PortName);
+        FillEntryColumn(FWalker, FInterfaces, work, host, "cdpCacheDeviceId", Cdp::CacheDeviceId,
+                        &TRemotePortEntry::DeviceName, FLog, &FProgress);
+        FillEntryColumn(FWalker, FInterfaces, work, host, "cdpCacheDevicePort", Cdp::CacheDevicePort,
+                        &TRemotePortEntry::PortName, FLog, &FProgress);
 
         // An entry without an address cannot be asked; passing over it lets the others on.
         for (TRemotePortEntry* entry : work.Entries)

@@ -111,30 +111,19 @@ void TDiscoveryStages::GetLLDPCachedInfo(const std::string& host) {
         oids.clear();
         values.clear();
 
-        auto column = [&](const char* property, const char* oid, std::string TRemotePortEntry::*field) {
-            vt::TStringList columnOids, columnValues;
-            FillEntryColumn(FWalker, FInterfaces, work, host, oid, field, columnOids, columnValues);
-            FProgress.Step();
-            FLog.Walk(property, oid, columnOids, columnValues);
-        };
-        column("lldpRemPortDesc", Lldp::RemPortDesc, &TRemotePortEntry::PortName);
-        column("lldpRemSysName", Lldp::RemSysName, &TRemotePortEntry::DeviceName);
+        FillEntryColumn(FWalker, FInterfaces, work, host, "lldpRemPortDesc", Lldp::RemPortDesc,
+                        &TRemotePortEntry::PortName, FLog, &FProgress);
+        FillEntryColumn(FWalker, FInterfaces, work, host, "lldpRemSysName", Lldp::RemSysName,
+                        &TRemotePortEntry::DeviceName, FLog, &FProgress);
 
         // Who the neighbour is when it gives no name or port description. No progress steps:
         // the percentages of a run stay as they were.
-        auto numbers = [&](const char* property, const char* oid, int32_t TRemotePortEntry::*field) {
-            vt::TStringList columnOids, columnValues;
-            FillEntryNumbers(FWalker, FInterfaces, work, host, oid, field, columnOids, columnValues);
-            FLog.Walk(property, oid, columnOids, columnValues);
-        };
-        numbers("lldpRemChassisIdSubtype", Lldp::RemChassisIdSubtype, &TRemotePortEntry::ChassisIdSubtype);
-        {
-            vt::TStringList columnOids, columnValues;
-            FillEntryColumn(FWalker, FInterfaces, work, host, Lldp::RemChassisId,
-                            &TRemotePortEntry::ChassisId, columnOids, columnValues);
-            FLog.Walk("lldpRemChassisId", Lldp::RemChassisId, columnOids, columnValues);
-        }
-        numbers("lldpRemPortIdSubtype", Lldp::RemPortIdSubtype, &TRemotePortEntry::PortIdSubtype);
+        FillEntryNumbers(FWalker, FInterfaces, work, host, "lldpRemChassisIdSubtype",
+                         Lldp::RemChassisIdSubtype, &TRemotePortEntry::ChassisIdSubtype, FLog);
+        FillEntryColumn(FWalker, FInterfaces, work, host, "lldpRemChassisId", Lldp::RemChassisId,
+                        &TRemotePortEntry::ChassisId, FLog);
+        FillEntryNumbers(FWalker, FInterfaces, work, host, "lldpRemPortIdSubtype", Lldp::RemPortIdSubtype,
+                         &TRemotePortEntry::PortIdSubtype, FLog);
 
         FWalker.Walk(host, Lldp::RemManAddrIfSubtype, oids, values);
         {

@@ -61,21 +61,31 @@ TRemotePortEntry& TNeighbourWork::At(std::size_t index) const {
 }
 
 void FillEntryColumn(TWalker& walker, TInterfaceList& list, const TNeighbourWork& work,
-                     const std::string& host, const char* oid, std::string TRemotePortEntry::*field,
-                     vt::TStringList& oids, vt::TStringList& values) {
+                     const std::string& host, const char* property, const char* oid,
+                     std::string TRemotePortEntry::*field, TRunLog& log, TRunProgress* progress) {
+    vt::TStringList oids, values;
     walker.Walk(host, oid, oids, values);
-    std::lock_guard lock(list.Lock);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        work.At(i).*field = values[i];
+    {
+        std::lock_guard lock(list.Lock);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            work.At(i).*field = values[i];
+    }
+    if (progress)
+        progress->Step();
+    log.Walk(property, oid, oids, values);
 }
 
 void FillEntryNumbers(TWalker& walker, TInterfaceList& list, const TNeighbourWork& work,
-                      const std::string& host, const char* oid, int32_t TRemotePortEntry::*field,
-                      vt::TStringList& oids, vt::TStringList& values) {
+                      const std::string& host, const char* property, const char* oid,
+                      int32_t TRemotePortEntry::*field, TRunLog& log) {
+    vt::TStringList oids, values;
     walker.Walk(host, oid, oids, values);
-    std::lock_guard lock(list.Lock);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        work.At(i).*field = vt::StrToIntDef(values[i], 0);
+    {
+        std::lock_guard lock(list.Lock);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            work.At(i).*field = vt::StrToIntDef(values[i], 0);
+    }
+    log.Walk(property, oid, oids, values);
 }
 
 // Asks the neighbour at entry's IpAddress for the MAC address of the port named PortName.

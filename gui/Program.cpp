@@ -27,18 +27,6 @@ QPixmap PortledgerIconPixmap(int size) {
     return pm;
 }
 
-namespace {
-
-// The sizes a desktop asks a window for.
-QIcon ProgramIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64})
-        icon.addPixmap(PortledgerIconPixmap(size));
-    return icon;
-}
-
-} // namespace
-
 int RunProgram(int& argc, char** argv, const std::function<void(TMainForm&)>& prepare) {
-    return RunMainForm<TMainForm>(argc, argv, QStringLiteral("Portledger"), ProgramIcon, prepare);
+    return RunMainForm<TMainForm>(argc, argv, QStringLiteral("Portledger"), PortledgerIconPixmap, prepare);
 }

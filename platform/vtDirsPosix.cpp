@@ -5,26 +5,24 @@ const char* const FolderDelimiters = "/";
 
 #include <cstdlib>
 
+namespace {
+
+// An XDG base folder: the variable's value when it is an absolute path, else fallback under the
+// home folder; ends in "/".
+std::string XdgBase(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    if (value && *value == '/')
+        return EnsureTrailingBackslash(value);
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/" + fallback + "/";
+}
+
+} // namespace
+
 std::string SettingsDirectory() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config && *config == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.config";
-    }
-    return EnsureTrailingBackslash(base) + "Veltrana/";
+    return XdgBase("XDG_CONFIG_HOME", ".config") + "Veltrana/";
 }
 
 std::string StateDirectory() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string base;
-    if (state && *state == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/state";
-    }
-    return EnsureTrailingBackslash(base) + "Veltrana/Portledger/";
+    return XdgBase("XDG_STATE_HOME", ".local/state") + "Veltrana/Portledger/";
 }

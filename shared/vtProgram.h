@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 #include <cstring>
@@ -14,7 +15,7 @@
 #include <iostream>
 
 template <class TForm>
-int RunMainForm(int& argc, char** argv, const QString& name, QIcon (*icon)(),
+int RunMainForm(int& argc, char** argv, const QString& name, QPixmap (*iconPixmap)(int size),
                 const std::function<void(TForm&)>& prepare) {
     // --version or /VERSION prints the version resource's texts and opens no window.
     for (int i = 1; i < argc; ++i)
@@ -27,8 +28,11 @@ int RunMainForm(int& argc, char** argv, const QString& name, QIcon (*icon)(),
     // After the toolkit has taken its own options out of argv.
     vt::SetProcessArguments(argc, argv);
     QApplication::setApplicationName(name);
-    // The icon's pixmaps need the application.
-    QApplication::setWindowIcon(icon());
+    // The icon's pixmaps need the application; these are the sizes a desktop asks a window for.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addPixmap(iconPixmap(size));
+    QApplication::setWindowIcon(icon);
 
     TForm form;
     if (prepare)
