@@ -153,7 +153,7 @@ void BM_StoreSize(benchmark::State& state, bool postgres) {
             sw.Address = "10.2.0." + std::to_string(s);
             for (int p = 0; p < 48; ++p) {
                 TSighting seen;
-                seen.MacAddress = MacText(BaseMac + s * 100 + p);
+                seen.MacAddress = TMacAddress::FromNumber(static_cast<uint64_t>(BaseMac + s * 100 + p));
                 seen.Port = "Gi0/" + std::to_string(p);
                 seen.Ips = {"10.3." + std::to_string(s) + "." + std::to_string(p)};
                 seen.DeviceName = "dev-" + std::to_string(s * 100 + p);
@@ -187,7 +187,7 @@ void Register(bool postgres) {
         std::string text;
         std::size_t devices;
     } finds[] = {
-        {"Mac", MacText(BaseMac + device), 1},
+        {"Mac", TMacAddress::FromNumber(static_cast<uint64_t>(BaseMac + device)).Text(), 1},
         {"MacPrefix", "00:a0:c9:01:2", 100}, // 4096 devices match: the first 100
         {"Ip", "10.1.47.209", 1},            // device 77777
         {"Name", "HOST-77777", 1},

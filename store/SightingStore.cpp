@@ -368,9 +368,7 @@ int TSightingStore::UpsertSightings(int64_t sweepId, const TSwitchRecord& swept,
     using TKey = std::tuple<int64_t, std::string, bool>;
     std::vector<std::pair<TKey, const TSighting*>> sightings;
     for (const auto& s : swept.Sightings) {
-        const int64_t mac = MacNumber(s.MacAddress);
-        if (mac >= 0)
-            sightings.push_back({{mac, s.Port, s.Uplink}, &s});
+        sightings.push_back({{static_cast<int64_t>(s.MacAddress.Number()), s.Port, s.Uplink}, &s});
     }
     std::stable_sort(sightings.begin(), sightings.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -523,7 +521,7 @@ std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& mac
     for (q.Open(); !q.Eof(); q.Next()) {
         const int64_t mac = Int(q, "mac");
         if (mac != current) {
-            devices.push_back({MacText(mac), {}});
+            devices.push_back({TMacAddress::FromNumber(static_cast<uint64_t>(mac)).Text(), {}});
             current = mac;
         }
         TFoundPlace p;

@@ -87,7 +87,7 @@ public:
     // One switch of a sweep, in one transaction: its result row with what its run found
     // (swept.Observed), and each of swept.Sightings added or, when its place is known, moved to
     // seenAt. A place's facts (port number, VLAN, IPs, vendor, names) change only when seenAt is
-    // at least as new as the stored sighting. Sightings whose MAC cannot be read are left out.
+    // at least as new as the stored sighting.
     // Returns the number of sightings recorded.
     int RecordSwitch(int64_t sweepId, const TSwitchRecord& swept, int64_t seenAt);
     // The end mark: complete.

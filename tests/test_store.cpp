@@ -24,7 +24,7 @@ enum class StoreBackend { SQLite, PostgreSQL };
 TSighting Seen(const std::string& mac, const std::string& port, bool uplink = false,
                std::vector<std::string> ips = {}, const std::string& name = "") {
     TSighting s;
-    s.MacAddress = mac;
+    s.MacAddress = TMacAddress::Parse(mac);
     s.Port = port;
     s.IfIndex = 10;
     s.Vlan = 20;

@@ -168,7 +168,7 @@ TEST_P(SweepStore, TwoConcurrentSweepsLoseNothing) {
             (r == &a.Result ? recordedA : recordedB) += static_cast<int>(s.Swept.Sightings.size());
             for (const auto& g : s.Swept.Sightings) {
                 auto [it, added] =
-                    seen[g.MacAddress].try_emplace({s.Swept.Address, g.Port, g.Uplink}, at, at);
+                    seen[g.MacAddress.Text()].try_emplace({s.Swept.Address, g.Port, g.Uplink}, at, at);
                 it->second.second = at;
             }
         }
