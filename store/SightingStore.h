@@ -54,6 +54,12 @@ public:
     bool Missing;
 };
 
+// What RemoveOlderThan removed.
+struct TStoreRemoval {
+    int64_t Sweeps = 0;
+    int64_t Sightings = 0;
+};
+
 class TSightingStore {
 public:
     // The default store: Sightings.udl in the settings folder, naming Sightings.db beside it.
@@ -101,6 +107,11 @@ public:
     // Unfinished sweeps whose program has gone: started on this host by a process that no longer
     // runs, or silent for staleSeconds.
     std::vector<TAbandonedSweep> AbandonedSweeps(int64_t staleSeconds);
+
+    // Removes, in one transaction, the sightings last seen before `before` (Unix seconds) and
+    // the sweeps that finished before it with their switches' results; a sighting seen since
+    // keeps no reference to a removed sweep. Unfinished sweeps stay.
+    TStoreRemoval RemoveOlderThan(int64_t before);
 
     // Devices that match the text (see ParseFindText), at most maxDevices of them. Raises
     // EFindText for a broken MAC notation.
