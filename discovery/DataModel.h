@@ -78,9 +78,9 @@ class TInterfaceList {
 public:
     mutable std::mutex Lock;
     TInterfaceEntries Items;
-    // IPv4 addresses of learnt MACs from ARP tables, keyed by the MAC text as Devices holds it,
-    // in the order read. Shown only: nothing is ever sent to these addresses.
-    std::unordered_map<std::string, vt::TStringList> ArpIps;
+    // IPv4 addresses of learnt MACs from ARP tables, in the order read. Shown only: nothing is
+    // ever sent to these addresses.
+    std::unordered_map<TMacAddress, vt::TStringList> ArpIps;
 
     // Empties the list for a new query: entries and ARP IPs alike. The caller holds Lock.
     void Clear() {

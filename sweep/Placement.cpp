@@ -65,10 +65,9 @@ void PlaceDevices(std::vector<TSweepSwitch>& switches,
                 if (const auto mac = TMacAddress::TryParse(text))
                     seen[*mac].push_back({i, e.get(), uplink});
         }
-        for (const auto& [text, list] : s.Interfaces->ArpIps)
-            if (const auto mac = TMacAddress::TryParse(text))
-                for (const auto& ip : list)
-                    AddUnique(ips[*mac], ip);
+        for (const auto& [mac, list] : s.Interfaces->ArpIps)
+            for (const auto& ip : list)
+                AddUnique(ips[mac], ip);
     }
 
     for (const auto& [mac, places] : seen) {
@@ -135,9 +134,8 @@ TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
         o.Ports.push_back(std::move(p));
     }
     std::map<TMacAddress, std::vector<std::string>> arp;
-    for (const auto& [text, ips] : s.Interfaces->ArpIps)
-        if (const auto mac = TMacAddress::TryParse(text))
-            arp[*mac].assign(ips.begin(), ips.end());
+    for (const auto& [mac, ips] : s.Interfaces->ArpIps)
+        arp[mac].assign(ips.begin(), ips.end());
     for (auto& [mac, ips] : arp)
         o.ArpIps.emplace_back(mac, std::move(ips));
     return o;
@@ -179,7 +177,7 @@ void PlaceObserved(std::vector<TSwitchRecord>& switches,
                 s.Interfaces->Items.push_back(std::move(e));
             }
             for (const auto& [mac, ips] : swept.Observed.ArpIps)
-                s.Interfaces->ArpIps[mac.Text()] = vt::TStringList(ips.begin(), ips.end());
+                s.Interfaces->ArpIps[mac] = vt::TStringList(ips.begin(), ips.end());
         }
         rebuilt.push_back(std::move(s));
     }

@@ -466,7 +466,9 @@ class ArpTable : public Stages, public testing::WithParamInterface<TArpCase> {};
 TEST_P(ArpTable, FillsTheIpsOfEachMacInOrderRead) {
     Serve(Switch, RecordsFromLines(GetParam().Rows));
     Run.GetArpTable(Switch);
-    const std::map<std::string, vt::TStringList> got(List.ArpIps.begin(), List.ArpIps.end());
+    std::map<std::string, vt::TStringList> got;
+    for (const auto& [mac, ips] : List.ArpIps)
+        got[mac.Text()] = ips;
     EXPECT_EQ(got, GetParam().Expected);
     EXPECT_TRUE(LoggedError("GetArpTable").empty());
     EXPECT_TRUE(Messages().empty()); // the ARP stage takes no progress step
@@ -509,7 +511,9 @@ TEST_F(Stages, ArpSourcesAddIpsAfterTheSwitchAndOneThatDoesNotAnswerIsSkipped) {
     Run.ArpSources = {"127.0.0.41", "127.0.0.42", "127.0.0.43"};
     Run.GetArpTable(Switch);
     Run.GetArpSources();
-    const std::map<std::string, vt::TStringList> got(List.ArpIps.begin(), List.ArpIps.end());
+    std::map<std::string, vt::TStringList> got;
+    for (const auto& [mac, ips] : List.ArpIps)
+        got[mac.Text()] = ips;
     EXPECT_EQ(got, (std::map<std::string, vt::TStringList>{{"00-11-22-33-44-55", {"10.0.0.1"}},
                                                            {"00-AA-BB-CC-DD-EE", {"10.0.0.2", "10.0.0.3"}}}));
     // The silent source costs one walk, not two.

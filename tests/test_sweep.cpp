@@ -379,7 +379,7 @@ const std::string MacA = "AA-AA-AA-00-00-01", MacB = "BB-BB-BB-00-00-02";
 TEST(Placement, NamesVlanAndVendorOfAPlacedDevice) {
     std::vector<TSweepSwitch> switches;
     switches.push_back(MakeSwitch("10.0.0.1", 0, {{7, {MacA}}, {8, {MacB, "00-1A-2B-3C-4D-12C"}}}, {}));
-    switches[0].Interfaces->ArpIps[MacA] = {"10.1.1.1", "10.1.1.2"};
+    switches[0].Interfaces->ArpIps[TMacAddress::Parse(MacA)] = {"10.1.1.1", "10.1.1.2"};
     PlaceDevices(
         switches, [](const std::string& mac) { return mac == MacA ? std::string("printer") : std::string(); },
         [](const std::string& mac) { return "vendor of " + mac; });
