@@ -91,7 +91,7 @@ std::map<std::string, std::vector<std::string>> Placements(const std::vector<TSw
     for (const auto& s : switches)
         for (const auto& g : s.Sightings)
             p[g.MacAddress.Text()].push_back(s.Address + " " + g.Port + (g.Uplink ? " uplink " : " edge ") +
-                                      std::to_string(g.Vlan));
+                                             std::to_string(g.Vlan));
     return p;
 }
 
