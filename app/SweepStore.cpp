@@ -157,4 +157,13 @@ void TSweepStoreSink::SweepFinished(const TSweepRecord& record) {
         Recorded = *recorded;
     else if (!error.empty())
         Errors.push_back("the placement of the devices: " + error);
+    if (KeepDays <= 0 || !Lost.empty())
+        return;
+    auto removed = std::make_shared<TStoreRemoval>();
+    const int64_t before = record.FinishedAt - int64_t{KeepDays} * 86400;
+    if (TwiceAtMost([removed, before](TSightingStore& store) { *removed = store.RemoveOlderThan(before); },
+                    error))
+        Removed = *removed;
+    else if (!error.empty())
+        Errors.push_back("the removal of sweeps older than " + std::to_string(KeepDays) + " days: " + error);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // A sweep kept in the store of sightings as it goes: each switch in a transaction of its own as
 // it finishes, the placement of the devices from the stored switches at the end, and the end
-// mark. A sweep that a program left unfinished (killed, or its store lost) is placed by the
-// next program that opens the store for a sweep or a find.
+// mark, then the removal of what has grown too old. A sweep that a program left unfinished (killed, or its
+// store lost) is placed by the next program that opens the store for a sweep or a find.
 #include "store/SightingStore.h"
+#include "sweep/Sweep.h"
 #include "sweep/SweepSink.h"
 
 #include <chrono>
@@ -46,6 +47,11 @@ public:
     // True when a store call did not come back within the deadline (a frozen server, which no
     // time-out of the store's own ends): the store is lost and still in use by that call.
     bool Hung() const { return FHung; }
+
+    // After the placement, the store drops sweeps and sightings older than this many days
+    // before the sweep's end (0: keeps everything).
+    int KeepDays = SweepLimits::DefaultKeepDays;
+    TStoreRemoval Removed{}; // what that removed
 
     int Switches = 0;                // switches recorded
     int Recorded = 0;                // sightings recorded by the placement

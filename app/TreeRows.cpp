@@ -208,7 +208,8 @@ std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtual
 }
 
 std::string ArpIpText(const TInterfaceList& list, const std::string& mac) {
-    const auto found = list.ArpIps.find(mac);
+    const auto key = TMacAddress::TryParse(mac);
+    const auto found = key ? list.ArpIps.find(*key) : list.ArpIps.end();
     if (found == list.ArpIps.end())
         return {};
     std::string text;

@@ -74,32 +74,25 @@ public:
     }
     std::string Udl() const { return (FDir / "store.udl").string(); }
 
-    // Fills the store with Sightings rows in three statements, as sweeps would have left them.
+    // Fills the store with Sightings rows in one statement, as sweeps would have left them.
     void Fill() {
         const std::string rows =
             FPostgres ? "generate_series(0, " + std::to_string(Sightings - 1) + ") AS g(i)"
                       : "(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                             std::to_string(Sightings - 1) + ") SELECT i FROM n) AS g";
-        const std::string devices =
-            FPostgres ? "generate_series(0, " + std::to_string(Sightings / PlacesPerDevice - 1) + ") AS g(i)"
-                      : rows + " WHERE i < " + std::to_string(Sightings / PlacesPerDevice);
         const std::string place = "(i % " + std::to_string(PlacesPerDevice) + ")";
         const std::string device = "(i / " + std::to_string(PlacesPerDevice) + ")";
         auto& c = Store.Connection();
         c.BeginTrans();
         c.Execute(
             "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink, ips,"
-            " vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) SELECT " +
+            " vendor, device_name, name_lower, first_seen, last_seen, first_sweep, last_sweep) SELECT " +
             std::to_string(BaseMac) + " + " + device + ", '10.1.0.' || " + place + ", 'sw-' || " + place +
             ", 'Gi0/' || (" + device + " % 48), 1 + " + device + " % 48, 20, CASE WHEN " + place +
             " = 0 THEN 0 ELSE 1 END, '10.' || (" + device + " / 65536) || '.' || (" + device +
-            " / 256 % 256) || '.' || (" + device + " % 256), 'Acme', 'host-' || " + device + ", " +
-            std::to_string(At) + ", " + std::to_string(At) + " + 60 * " + place + ", 1, 1 FROM " + rows);
-        c.Execute("INSERT INTO addresses (mac, ip, first_seen, last_seen) SELECT " + std::to_string(BaseMac) +
-                  " + i, '10.' || (i / 65536) || '.' || (i / 256 % 256) || '.' || (i % 256), " +
-                  std::to_string(At) + ", " + std::to_string(At) + " FROM " + devices);
-        c.Execute("INSERT INTO names (mac, name, name_lower, last_seen) SELECT " + std::to_string(BaseMac) +
-                  " + i, 'Host-' || i, 'host-' || i, " + std::to_string(At) + " FROM " + devices);
+            " / 256 % 256) || '.' || (" + device + " % 256), 'Acme', 'host-' || " + device + ", 'host-' || " +
+            device + ", " + std::to_string(At) + ", " + std::to_string(At) + " + 60 * " + place +
+            ", NULL, NULL FROM " + rows);
         c.CommitTrans();
         c.Execute("ANALYZE");
     }
@@ -153,7 +146,7 @@ void BM_StoreSize(benchmark::State& state, bool postgres) {
             sw.Address = "10.2.0." + std::to_string(s);
             for (int p = 0; p < 48; ++p) {
                 TSighting seen;
-                seen.MacAddress = MacText(BaseMac + s * 100 + p);
+                seen.MacAddress = TMacAddress::FromNumber(static_cast<uint64_t>(BaseMac + s * 100 + p));
                 seen.Port = "Gi0/" + std::to_string(p);
                 seen.Ips = {"10.3." + std::to_string(s) + "." + std::to_string(p)};
                 seen.DeviceName = "dev-" + std::to_string(s * 100 + p);
@@ -161,10 +154,7 @@ void BM_StoreSize(benchmark::State& state, bool postgres) {
             }
             network.push_back(sw);
         }
-        auto rows = [&] {
-            return bench.Store.RowCount("sightings") + bench.Store.RowCount("addresses") +
-                   bench.Store.RowCount("names");
-        };
+        auto rows = [&] { return bench.Store.RowCount("sightings"); };
         for (int sweep = 1; sweep <= 10; ++sweep) {
             const int64_t id = bench.Store.BeginSweep({"10.2.0.0", "", At + sweep * 3600, 0});
             for (const auto& sw : network)
@@ -187,7 +177,7 @@ void Register(bool postgres) {
         std::string text;
         std::size_t devices;
     } finds[] = {
-        {"Mac", MacText(BaseMac + device), 1},
+        {"Mac", TMacAddress::FromNumber(static_cast<uint64_t>(BaseMac + device)).Text(), 1},
         {"MacPrefix", "00:a0:c9:01:2", 100}, // 4096 devices match: the first 100
         {"Ip", "10.1.47.209", 1},            // device 77777
         {"Name", "HOST-77777", 1},

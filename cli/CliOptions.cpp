@@ -88,6 +88,10 @@ const TCliOption Options[] = {
      "data link of the store of sightings (default: Sightings.udl in the\n"
      "settings folder, naming a SQLite file a sweep creates on first use)",
      [](TParse& p, const std::string& text, int) { p.Sweep.StoreUdl = p.Find.StoreUdl = text; }},
+    {"--keep-days", "N", &SweepLimits::KeepDays, CliSweep, TSection::Sweep,
+     "after the sweep, the store drops sweeps and sightings older than\n"
+     "N days (%r, default 400)",
+     [](TParse& p, const std::string&, int n) { p.Sweep.KeepDays = n; }},
     {"--community", "TEXT", nullptr, QS, TSection::General,
      "SNMP community (default \"lantor\"). Other users of this system can\n"
      "see a program's arguments: prefer --community-file or the\n"
@@ -406,7 +410,7 @@ std::string CliUsage() {
 
 std::string SweepUsage() {
     return "usage: portledger-cli sweep SEED --allow PREFIX [--allow PREFIX ...] [--hops N] [--parallel N]\n"
-           "                      [--store UDL] [--query-any-neighbour] [query options]\n"
+           "                      [--store UDL] [--keep-days N] [--query-any-neighbour] [query options]\n"
            "  SEED               the first switch: a dotted IPv4 address, or a host name that has one\n" +
            OptionLines(CliSweep, TSection::Sweep) + "Query options, as a query of one switch takes them:\n" +
            OptionLines(CliSweep, TSection::General) + SnmpHeading + OptionLines(CliSweep, TSection::Snmp) +

@@ -9,6 +9,7 @@
 // not be given as arguments (which other users of the system can see).
 #include "discovery/QuerySettings.h"
 #include "platform/Exceptions.h"
+#include "sweep/Sweep.h"
 
 #include <functional>
 #include <optional>
@@ -37,6 +38,7 @@ struct TCliSweepOptions {
     int Hops = 3;
     int Parallel = 8;
     std::string StoreUdl; // "" = the default store beside the settings, as find reads it
+    int KeepDays = SweepLimits::DefaultKeepDays;
     bool QueryAnyNeighbour = false;
 };
 

@@ -73,8 +73,8 @@ std::string FormatSweepText(const TSweepResult& result) {
         for (const auto& n : s.Neighbours)
             portWidth = std::max(portWidth, DisplayText(n.Port).size());
         for (const auto& g : s.Swept.Sightings) {
-            std::string line = "  " + Pad(DisplayText(g.Port), portWidth) + "  " + g.MacAddress + "  " +
-                               Pad(PlacementText(g), 6) + "  vlan " +
+            std::string line = "  " + Pad(DisplayText(g.Port), portWidth) + "  " + g.MacAddress.Text() +
+                               "  " + Pad(PlacementText(g), 6) + "  vlan " +
                                Pad(g.Vlan < 0 ? "-" : std::to_string(g.Vlan), 4) + "  " +
                                Pad(Ips(g), ipWidth) + "  " + Pad(DisplayText(g.Vendor), vendorWidth) + "  " +
                                DisplayText(g.DeviceName);
@@ -95,7 +95,7 @@ std::string FormatSweepCsv(const TSweepResult& result) {
     for (const auto& s : result.Switches)
         for (const auto& g : s.Swept.Sightings)
             out += CsvField(s.Swept.Address) + "," + CsvField(DisplayText(s.Swept.Name)) + "," +
-                   CsvField(DisplayText(g.Port)) + "," + g.MacAddress + "," + CsvField(Ips(g)) + "," +
+                   CsvField(DisplayText(g.Port)) + "," + g.MacAddress.Text() + "," + CsvField(Ips(g)) + "," +
                    CsvField(DisplayText(g.Vendor)) + "," + CsvField(DisplayText(g.DeviceName)) + "," +
                    (g.Vlan < 0 ? "" : std::to_string(g.Vlan)) + "," + PlacementText(g) + "\n";
     return out;
@@ -134,9 +134,10 @@ std::string FormatSweepJson(const TSweepResult& result) {
             std::string ips;
             for (std::size_t k = 0; k < g.Ips.size(); ++k)
                 ips += std::string(k ? ", " : "") + str(g.Ips[k]);
-            out += std::string(d ? "," : "") + "\n    {\"mac\": " + str(g.MacAddress) + ", \"ips\": [" + ips +
-                   "], \"vendor\": " + str(g.Vendor) + ", \"name\": " + str(g.DeviceName) +
-                   ", \"ifIndex\": " + std::to_string(g.IfIndex) + ", \"port\": " + str(g.Port) +
+            out += std::string(d ? "," : "") + "\n    {\"mac\": " + str(g.MacAddress.Text()) +
+                   ", \"ips\": [" + ips + "], \"vendor\": " + str(g.Vendor) +
+                   ", \"name\": " + str(g.DeviceName) + ", \"ifIndex\": " + std::to_string(g.IfIndex) +
+                   ", \"port\": " + str(g.Port) +
                    ", \"vlan\": " + (g.Vlan < 0 ? std::string("null") : std::to_string(g.Vlan)) +
                    ", \"placement\": " + str(PlacementText(g)) + "}";
         }

@@ -296,6 +296,7 @@ int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& en
         TInventory inventory;
         sweep.LookupName = InventoryLookup(options.Query, inventory);
         TSweepStoreSink sink(store);
+        sink.KeepDays = options.KeepDays;
         TSweep running(sweep);
         TSweepResult result;
         int signal = 0;

@@ -79,7 +79,7 @@ void TDiscoveryStages::GetArpTable(const std::string& host) {
             // An incomplete entry has no MAC; only an Ethernet address names a learnt device.
             if (ip.empty() || octets.size() != 6 || !seen.insert(ip).second)
                 continue;
-            vt::TStringList& ips = FInterfaces.ArpIps[MacBytesToText(octets)];
+            vt::TStringList& ips = FInterfaces.ArpIps[*TMacAddress::FromOctets(octets)];
             if (std::find(ips.begin(), ips.end(), ip) == ips.end())
                 ips.push_back(ip);
         }

@@ -44,6 +44,21 @@ std::string OidToMacText(const std::string& oid, int first) {
     return text;
 }
 
+std::optional<TMacAddress> OidToMac(const std::string& oid, int first) {
+    vt::TStringList parts;
+    SplitAtChar(oid, '.', parts);
+    if (first < 0 || parts.size() != static_cast<std::size_t>(first) + 6)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (std::size_t i = static_cast<std::size_t>(first); i < parts.size(); ++i) {
+        const int32_t octet = vt::StrToInt(parts[i]);
+        if (octet < 0 || octet > 255)
+            return std::nullopt;
+        value = (value << 8) | static_cast<uint64_t>(octet);
+    }
+    return TMacAddress::FromNumber(value);
+}
+
 std::string IpBytesToText(const std::string& octets) {
     // More than four octets is no IPv4 address (an IPv6 cache address, say): no address.
     if (octets.empty() || octets.size() > 4)

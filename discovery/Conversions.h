@@ -1,6 +1,9 @@
 #pragma once
 // Texts the discovery stages make from SNMP values and object identifiers. No network, no state.
+#include "platform/MacAddress.h"
 #include "platform/TextList.h"
+
+#include <optional>
 
 #include <string>
 
@@ -9,6 +12,10 @@ std::string MacBytesToText(const std::string& octets);
 // Components of oid from component first on, each as at least two upper-case hex digits,
 // joined by "-". A component that is not a decimal number raises vt::EConvertError.
 std::string OidToMacText(const std::string& oid, int first);
+// The MAC of a forwarding table's index: the six components of oid from component first on;
+// none when there are not exactly six or one is over 255. A component that is not a decimal
+// number raises vt::EConvertError.
+std::optional<TMacAddress> OidToMac(const std::string& oid, int first);
 // Up to four octets in dotted decimal; "" for no octets and for a longer (non-IPv4) value.
 std::string IpBytesToText(const std::string& octets);
 // A neighbour's name, port or id for display: a value holding any control byte (0x00-0x1F,

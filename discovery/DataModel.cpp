@@ -16,3 +16,14 @@ void TInterfaceEntry::AddDevice(const std::string& mac) {
     if (FSeenCount > 0)
         FLastSeen = Devices[FSeenCount - 1];
 }
+
+void TInterfaceEntry::AddDevice(TMacAddress mac, int32_t vlan) {
+    AddDevice(mac.Text());
+    if (vlan >= 0)
+        LearntVlans.emplace(mac, vlan);
+}
+
+int32_t TInterfaceEntry::LearntVlan(TMacAddress mac) const {
+    const auto found = LearntVlans.find(mac);
+    return found == LearntVlans.end() ? -1 : found->second;
+}

@@ -1,5 +1,6 @@
 #pragma once
 // What a discovery run produces and the window shows: one TInterfaceEntry per interface.
+#include "platform/MacAddress.h"
 #include "platform/TextList.h"
 
 #include <cstdint>
@@ -39,13 +40,20 @@ public:
     int64_t IfSpeed = 0; // bit/s; unsigned 32-bit ifSpeed widened, or ifHighSpeed x 1e6
     int32_t AdminStatus = 0;
     int32_t OperStatus = 0;
-    vt::TStringList Devices; // learnt MACs in the order first seen
+    vt::TStringList Devices; // learnt MACs in the order first seen, as the rows show them
+    // The VLAN each learnt MAC was first learnt in, where the forwarding table tells it (the
+    // FDB id of dot1qTpFdbTable, the context of a per-VLAN table); a trunk learns in many.
+    std::unordered_map<TMacAddress, int32_t> LearntVlans;
     std::unique_ptr<TRemotePortEntry> RemotePort;
     int32_t Duplex = 0;
 
     // Appends mac unless an equal text (case-sensitive) is already there; constant time, so
     // that an uplink with tens of thousands of MACs costs no more per row than an access port.
     void AddDevice(const std::string& mac);
+    // The same for a MAC read from a forwarding table, learnt in vlan (-1 when unknown).
+    void AddDevice(TMacAddress mac, int32_t vlan = -1);
+    // The VLAN mac was learnt in on this port, -1 when unknown.
+    int32_t LearntVlan(TMacAddress mac) const;
 
 private:
     // The texts of Devices[0, FSeenCount): the duplicate check of AddDevice. Texts appended
@@ -70,9 +78,9 @@ class TInterfaceList {
 public:
     mutable std::mutex Lock;
     TInterfaceEntries Items;
-    // IPv4 addresses of learnt MACs from ARP tables, keyed by the MAC text as Devices holds it,
-    // in the order read. Shown only: nothing is ever sent to these addresses.
-    std::unordered_map<std::string, vt::TStringList> ArpIps;
+    // IPv4 addresses of learnt MACs from ARP tables, in the order read. Shown only: nothing is
+    // ever sent to these addresses.
+    std::unordered_map<TMacAddress, vt::TStringList> ArpIps;
 
     // Empties the list for a new query: entries and ARP IPs alike. The caller holds Lock.
     void Clear() {

@@ -29,6 +29,14 @@ int64_t Gauge32(const std::string& text) {
     return value;
 }
 
+// The component of oid just before the MAC that starts at macFirst; -1 when it is no number.
+int32_t FdbIdOf(const std::string& oid, int macFirst) {
+    vt::TStringList parts;
+    SplitAtChar(oid, '.', parts);
+    const auto at = static_cast<std::size_t>(macFirst - 1);
+    return at < parts.size() ? vt::StrToIntDef(parts[at], -1) : -1;
+}
+
 int32_t LastComponentAsInt(const std::string& oid, int32_t fallback) {
     vt::TStringList parts;
     SplitAtChar(oid, '.', parts);
@@ -170,6 +178,9 @@ void TDiscoveryStages::GetInterfaceDuplex(const std::string& host) {
 
 void TDiscoveryStages::ReadForwardingTable(const std::string& host, const char* function,
                                            const char* property, const char* oid, int macFirst) {
+    // dot1qTpFdbTable is indexed by FDB id, then the MAC: the FDB id is the VLAN the MAC was
+    // learnt in wherever each VLAN has its own (no agent of ours shares one among VLANs).
+    const bool byFdb = macFirst > 11;
     try {
         vt::TStringList oids, values;
         FWalker.Walk(host, oid, oids, values);
@@ -178,8 +189,12 @@ void TDiscoveryStages::ReadForwardingTable(const std::string& host, const char* 
             const TInterfaceIndex index(FInterfaces.Items);
             for (std::size_t i = 0; i < oids.size(); ++i) {
                 TInterfaceEntry* entry = index.ByBridgePort(vt::StrToIntDef(vt::ListAt(values, i), 0));
-                if (entry)
-                    entry->AddDevice(OidToMacText(oids[i], macFirst));
+                if (!entry)
+                    continue;
+                if (const auto mac = OidToMac(oids[i], macFirst))
+                    entry->AddDevice(*mac, byFdb ? FdbIdOf(oids[i], macFirst) : -1);
+                else
+                    entry->AddDevice(OidToMacText(oids[i], macFirst)); // shown as the agent sent it
             }
         }
         FLog.Walk(property, oid, oids, values);

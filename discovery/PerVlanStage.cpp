@@ -99,8 +99,12 @@ void TDiscoveryStages::ReadVlanForwardingTable(TWalker& walker, const std::strin
         for (std::size_t i = 0; i < oids.size(); ++i) {
             const auto port = ifIndexOfPort.find(vt::StrToIntDef(vt::ListAt(values, i), 0));
             TInterfaceEntry* entry = port == ifIndexOfPort.end() ? nullptr : index.ByIfIndex(port->second);
-            if (entry)
-                entry->AddDevice(OidToMacText(oids[i], 11));
+            if (!entry)
+                continue;
+            if (const auto mac = OidToMac(oids[i], 11))
+                entry->AddDevice(*mac, vlan);
+            else
+                entry->AddDevice(OidToMacText(oids[i], 11)); // shown as the agent sent it
         }
     }
     FLog.Walk(std::string("dot1dTpFdbPort") + suffix, Oid::Dot1dTpFdbPort, oids, values);

@@ -1,5 +1,7 @@
 #include "discovery/VendorRegistry.h"
 
+#include "platform/MacAddress.h"
+
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -103,8 +105,8 @@ std::string TVendorRegistry::Vendor(uint64_t mac) const {
 }
 
 std::string TVendorRegistry::Vendor(const std::string& macText) const {
-    const auto mac = ParseMacText(macText);
-    return mac ? Vendor(*mac) : std::string();
+    const auto mac = TMacAddress::TryParse(macText);
+    return mac ? Vendor(mac->Number()) : std::string();
 }
 
 const char* TVendorRegistry::InstalledFolder() {
@@ -114,17 +116,6 @@ const char* TVendorRegistry::InstalledFolder() {
 const TVendorRegistry& TVendorRegistry::Installed() {
     static const TVendorRegistry registry(InstalledFolder());
     return registry;
-}
-
-std::optional<uint64_t> ParseMacText(const std::string& text) {
-    std::string digits;
-    digits.reserve(12);
-    for (const char c : text)
-        if (c != '-' && c != ':' && c != '.')
-            digits += c;
-    if (digits.size() != 12)
-        return std::nullopt;
-    return HexValue(digits);
 }
 
 std::string MacVendor(const std::string& macText) {

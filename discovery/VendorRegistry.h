@@ -19,8 +19,7 @@ public:
     // Vendor of a 48-bit MAC (in the low bits): "(locally administered)", the organisation's
     // name, or "" when no registry knows the prefix.
     std::string Vendor(uint64_t mac) const;
-    // The same for a MAC text of 12 hex digits with or without separators ("-", ":", ".");
-    // "" for a text that is not a MAC.
+    // The same for a MAC text in any notation TMacAddress reads; "" for a text that is no MAC.
     std::string Vendor(const std::string& macText) const;
 
     // Prefixes loaded from all files.
@@ -39,9 +38,6 @@ private:
     std::unordered_map<uint64_t, std::string> FMas; // 36-bit prefix
     std::string FLoadNote;
 };
-
-// 48-bit value of a MAC text of 12 hex digits, with or without "-", ":" or "." separators.
-std::optional<uint64_t> ParseMacText(const std::string& text);
 
 // Vendor of a MAC text from the installed registries (TVendorRegistry::Installed()).
 std::string MacVendor(const std::string& macText);

@@ -8,14 +8,6 @@ bool IsHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
 bool AllHex(const std::string& text) {
     for (char c : text)
         if (!IsHex(c))
@@ -63,42 +55,19 @@ bool Ipv4(const std::string& text, std::string& out) {
     return true;
 }
 
-[[noreturn]] void Bad(const std::string& text, const std::string& why) {
-    throw EFindText("'" + text + "' is not a MAC address: " + why + ".");
-}
-
-// The hex digits of a separated MAC notation: groups of `width` digits joined by `separator`,
-// the last group may be shorter (a prefix) or empty after a trailing separator.
-std::string SeparatedDigits(const std::string& text, char separator, std::size_t width) {
-    auto groups = Split(text, separator);
-    if (groups.size() > 1 && groups.back().empty())
-        groups.pop_back(); // "aa:bb:" is the prefix aa:bb
-    std::string digits;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const auto& g = groups[i];
-        for (char c : g)
-            if (!IsHex(c))
-                Bad(text, std::string("'") + c + "' is not a hex digit");
-        const bool last = i + 1 == groups.size();
-        if (g.empty() || g.size() > width || (!last && g.size() != width))
-            Bad(text, "groups of " + std::to_string(width) + " hex digits are expected");
-        digits += g;
+// A MAC notation or the start of one, as a query for that range of addresses.
+TFindQuery MacQuery(const std::string& text) {
+    TMacPrefix prefix;
+    try {
+        prefix = ParseMacPrefix(text);
+    } catch (const EMacAddress& e) {
+        throw EFindText(e.Message());
     }
-    return digits;
-}
-
-TFindQuery MacQuery(const std::string& text, const std::string& digits) {
-    if (digits.size() > 12)
-        Bad(text, "it has more than 12 hex digits");
     TFindQuery q;
     q.Kind = TFindKind::Mac;
-    q.MacDigits = static_cast<int>(digits.size());
-    int64_t value = 0;
-    for (char c : digits)
-        value = value * 16 + HexValue(c);
-    const int shift = 4 * (12 - q.MacDigits);
-    q.MacLow = value << shift;
-    q.MacHigh = (value + 1) << shift;
+    q.MacDigits = prefix.Digits;
+    q.MacLow = static_cast<int64_t>(prefix.Low);
+    q.MacHigh = static_cast<int64_t>(prefix.High);
     return q;
 }
 
@@ -125,10 +94,10 @@ TFindQuery ParseFindText(const std::string& raw) {
     const bool dash = text.find('-') != std::string::npos;
     const bool dot = text.find('.') != std::string::npos;
     if (colon + dash + dot > 1) {
-        if (colon) // a name never holds ':'; "-" and "." may be in names
-            Bad(text, "its separators are mixed");
+        if (colon)                 // a name never holds ':'; "-" and "." may be in names
+            return MacQuery(text); // raises: mixed separators
     } else if (colon) {
-        return MacQuery(text, SeparatedDigits(text, ':', 2));
+        return MacQuery(text);
     } else if (dash || dot) {
         // Only hex groups make it a MAC: "core-sw1" and "host.example" are names.
         const char separator = dash ? '-' : '.';
@@ -142,9 +111,9 @@ TFindQuery ParseFindText(const std::string& raw) {
         for (const auto& g : groups)
             hexGroups = hexGroups && (g.empty() || AllHex(g));
         if (hexGroups)
-            return MacQuery(text, SeparatedDigits(text, separator, dash ? 2 : 4));
+            return MacQuery(text);
     } else if (AllHex(text) && text.size() <= 12) {
-        q = MacQuery(text, text);
+        q = MacQuery(text);
         q.Kind = text.size() == 12 ? TFindKind::Mac : TFindKind::MacOrName;
         q.NameLower = AsciiLower(text);
         return q;
@@ -152,27 +121,4 @@ TFindQuery ParseFindText(const std::string& raw) {
     q.Kind = TFindKind::Name;
     q.NameLower = AsciiLower(text);
     return q;
-}
-
-int64_t MacNumber(const std::string& text) {
-    try {
-        const TFindQuery q = ParseFindText(text);
-        if ((q.Kind == TFindKind::Mac || q.Kind == TFindKind::MacOrName) && q.MacDigits == 12)
-            return q.MacLow;
-    } catch (const EFindText&) {
-    }
-    return -1;
-}
-
-std::string MacText(int64_t mac) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (int i = 5; i >= 0; --i) {
-        const int byte = static_cast<int>((mac >> (8 * i)) & 0xFF);
-        out += digits[byte >> 4];
-        out += digits[byte & 15];
-        if (i)
-            out += '-';
-    }
-    return out;
 }

@@ -2,6 +2,7 @@
 // What a Find text asks for: a MAC address (or the start of one) in any common notation, an
 // IPv4 address, or a piece of a device name. Bad MAC notation raises EFindText.
 #include "platform/Exceptions.h"
+#include "platform/MacAddress.h"
 
 #include <cstdint>
 #include <string>
@@ -34,10 +35,5 @@ struct TFindQuery {
 // wrong size, mixed separators, a letter that is not hex, more than 12 digits).
 TFindQuery ParseFindText(const std::string& text);
 
-// "AA-BB-CC-DD-EE-FF" and the like (any notation above, whole) as a 48-bit number; -1 when the
-// text is no whole MAC address.
-int64_t MacNumber(const std::string& text);
-// A 48-bit number as "AA-BB-CC-DD-EE-FF", as the result rows show MACs.
-std::string MacText(int64_t mac);
 // ASCII letters in lower case; other bytes as they are.
 std::string AsciiLower(const std::string& text);

@@ -152,8 +152,9 @@ int64_t Int(const TDbQuery& q, const char* field) {
 // the newer facts alone. Every right-hand side reads the row as it was before the update.
 const char* const UpsertSighting =
     "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor,"
-    " device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?)"
+    " device_name, name_lower, first_seen, last_seen, first_sweep, last_sweep) VALUES (?, ?, ?, ?, ?, ?, ?, "
+    "?,"
+    " ?, ?, ?, ?, ?, ?, ?)"
     " ON CONFLICT (mac, switch_address, port, uplink) DO UPDATE SET"
     " switch_name = CASE WHEN excluded.switch_name <> '' AND excluded.last_seen >= sightings.last_seen"
     " THEN excluded.switch_name ELSE sightings.switch_name END,"
@@ -166,6 +167,8 @@ const char* const UpsertSighting =
     " THEN excluded.vendor ELSE sightings.vendor END,"
     " device_name = CASE WHEN excluded.device_name <> '' AND excluded.last_seen >= sightings.last_seen"
     " THEN excluded.device_name ELSE sightings.device_name END,"
+    " name_lower = CASE WHEN excluded.device_name <> '' AND excluded.last_seen >= sightings.last_seen"
+    " THEN excluded.name_lower ELSE sightings.name_lower END,"
     " first_seen = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_seen"
     " ELSE sightings.first_seen END,"
     " first_sweep = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_sweep"
@@ -174,19 +177,6 @@ const char* const UpsertSighting =
     " ELSE sightings.last_seen END,"
     " last_sweep = CASE WHEN excluded.last_seen >= sightings.last_seen THEN excluded.last_sweep"
     " ELSE sightings.last_sweep END";
-
-const char* const UpsertAddress =
-    "INSERT INTO addresses (mac, ip, first_seen, last_seen) VALUES (?, ?, ?, ?)"
-    " ON CONFLICT (mac, ip) DO UPDATE SET"
-    " first_seen = CASE WHEN excluded.first_seen < addresses.first_seen THEN excluded.first_seen"
-    " ELSE addresses.first_seen END,"
-    " last_seen = CASE WHEN excluded.last_seen > addresses.last_seen THEN excluded.last_seen"
-    " ELSE addresses.last_seen END";
-
-const char* const UpsertName =
-    "INSERT INTO names (mac, name, name_lower, last_seen) VALUES (?, ?, ?, ?)"
-    " ON CONFLICT (mac, name) DO UPDATE SET last_seen = CASE WHEN excluded.last_seen > names.last_seen"
-    " THEN excluded.last_seen ELSE names.last_seen END";
 
 } // namespace
 
@@ -283,6 +273,9 @@ void TSightingStore::OpenAndMigrate(const std::string& path) {
                     throw;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
+    // The references to sweeps hold on SQLite as on PostgreSQL (its default leaves them unchecked).
+    if (!FPostgres)
+        FConnection.Execute("PRAGMA foreign_keys = ON");
     MigrateStore(FConnection);
 }
 
@@ -368,9 +361,7 @@ int TSightingStore::UpsertSightings(int64_t sweepId, const TSwitchRecord& swept,
     using TKey = std::tuple<int64_t, std::string, bool>;
     std::vector<std::pair<TKey, const TSighting*>> sightings;
     for (const auto& s : swept.Sightings) {
-        const int64_t mac = MacNumber(s.MacAddress);
-        if (mac >= 0)
-            sightings.push_back({{mac, s.Port, s.Uplink}, &s});
+        sightings.push_back({{static_cast<int64_t>(s.MacAddress.Number()), s.Port, s.Uplink}, &s});
     }
     std::stable_sort(sightings.begin(), sightings.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -382,33 +373,13 @@ int TSightingStore::UpsertSightings(int64_t sweepId, const TSwitchRecord& swept,
         else
             unique.push_back(s);
     }
-    std::set<std::pair<int64_t, std::string>> addresses, names;
-    for (const auto& [key, s] : unique) {
-        for (const auto& ip : s->Ips)
-            if (!ip.empty())
-                addresses.insert({std::get<0>(key), ip});
-        if (!s->DeviceName.empty())
-            names.insert({std::get<0>(key), s->DeviceName});
-    }
     TDbCommand sighting(FConnection);
     sighting.SetSQL(UpsertSighting);
     for (const auto& [key, s] : unique) {
         sighting.SetParameters({std::get<0>(key), swept.Address, swept.Name, s->Port, int64_t{s->IfIndex},
                                 int64_t{s->Vlan}, int64_t{s->Uplink ? 1 : 0}, JoinIps(s->Ips), s->Vendor,
-                                s->DeviceName, seenAt, seenAt, sweepId, sweepId});
+                                s->DeviceName, AsciiLower(s->DeviceName), seenAt, seenAt, sweepId, sweepId});
         sighting.Execute();
-    }
-    TDbCommand address(FConnection);
-    address.SetSQL(UpsertAddress);
-    for (const auto& [mac, ip] : addresses) {
-        address.SetParameters({mac, ip, seenAt, seenAt});
-        address.Execute();
-    }
-    TDbCommand name(FConnection);
-    name.SetSQL(UpsertName);
-    for (const auto& [mac, text] : names) {
-        name.SetParameters({mac, text, AsciiLower(text), seenAt});
-        name.Execute();
     }
     return static_cast<int>(unique.size());
 }
@@ -467,6 +438,34 @@ std::vector<TAbandonedSweep> TSightingStore::AbandonedSweeps(int64_t staleSecond
     return out;
 }
 
+TStoreRemoval TSightingStore::RemoveOlderThan(int64_t before) {
+    return Retrying([&] {
+        TStoreRemoval removed;
+        FConnection.BeginTrans();
+        TDbCommand sightings(FConnection);
+        sightings.SetSQL("DELETE FROM sightings WHERE last_seen < ?");
+        sightings.SetParameters({before});
+        removed.Sightings = sightings.Execute();
+        // A finished sweep that ended before: its switches' results go with it, and the sightings
+        // it first or last saw, seen since, keep no reference to it.
+        const std::string old = "SELECT id FROM sweeps WHERE finished_at IS NOT NULL AND finished_at < ?";
+        TDbCommand step(FConnection);
+        for (const std::string& sql :
+             {"DELETE FROM sweep_switches WHERE sweep_id IN (" + old + ")",
+              "UPDATE sightings SET first_sweep = NULL WHERE first_sweep IN (" + old + ")",
+              "UPDATE sightings SET last_sweep = NULL WHERE last_sweep IN (" + old + ")"}) {
+            step.SetSQL(sql);
+            step.SetParameters({before});
+            step.Execute();
+        }
+        step.SetSQL("DELETE FROM sweeps WHERE finished_at IS NOT NULL AND finished_at < ?");
+        step.SetParameters({before});
+        removed.Sweeps = step.Execute();
+        FConnection.CommitTrans();
+        return removed;
+    });
+}
+
 std::vector<int64_t> TSightingStore::MatchingMacs(const TFindQuery& query, int limit) {
     std::set<int64_t> macs;
     auto collect = [&](const std::string& sql, vt::TDbParams params) {
@@ -480,18 +479,29 @@ std::vector<int64_t> TSightingStore::MatchingMacs(const TFindQuery& query, int l
     if (query.Kind == TFindKind::Mac || query.Kind == TFindKind::MacOrName)
         collect("SELECT DISTINCT mac FROM sightings WHERE mac >= ? AND mac < ? ORDER BY mac LIMIT ?",
                 {query.MacLow, query.MacHigh});
-    if (query.Kind == TFindKind::Ip)
-        collect("SELECT DISTINCT mac FROM addresses WHERE ip = ? ORDER BY mac LIMIT ?", {query.Ip});
+    // An IP is one of a sighting's "ip, ip" list, whole. PostgreSQL finds it through the index
+    // of the lists as arrays; SQLite's trigram table finds the rows that hold its text.
+    if (query.Kind == TFindKind::Ip && FPostgres)
+        collect(
+            "SELECT DISTINCT mac FROM sightings WHERE string_to_array(ips, ', ') @> ARRAY[CAST(? AS TEXT)]"
+            " ORDER BY mac LIMIT ?",
+            {query.Ip});
+    else if (query.Kind == TFindKind::Ip)
+        collect("SELECT DISTINCT s.mac AS mac FROM sightings_search t JOIN sightings s ON s.id = t.rowid"
+                " WHERE sightings_search MATCH ? AND ', ' || s.ips || ', ' LIKE ? ESCAPE '!'"
+                " ORDER BY s.mac LIMIT ?",
+                {"{ips} : " + Phrase(query.Ip), ContainsPattern(", " + query.Ip + ", ")});
     if (query.Kind == TFindKind::Name || query.Kind == TFindKind::MacOrName) {
         // SQLite's trigram table finds a piece of three or more characters through its index;
         // PostgreSQL's planner picks the trigram index for LIKE by itself.
         if (!FPostgres && Characters(query.NameLower) >= 3)
-            collect("SELECT DISTINCT n.mac AS mac FROM names_trigram t JOIN names n ON n.rowid = t.rowid"
-                    " WHERE names_trigram MATCH ? ORDER BY n.mac LIMIT ?",
-                    {Phrase(query.NameLower)});
+            collect("SELECT DISTINCT s.mac AS mac FROM sightings_search t JOIN sightings s ON s.id = t.rowid"
+                    " WHERE sightings_search MATCH ? ORDER BY s.mac LIMIT ?",
+                    {"{name_lower} : " + Phrase(query.NameLower)});
         else
-            collect("SELECT DISTINCT mac FROM names WHERE name_lower LIKE ? ESCAPE '!' ORDER BY mac LIMIT ?",
-                    {ContainsPattern(query.NameLower)});
+            collect(
+                "SELECT DISTINCT mac FROM sightings WHERE name_lower LIKE ? ESCAPE '!' ORDER BY mac LIMIT ?",
+                {ContainsPattern(query.NameLower)});
     }
     std::vector<int64_t> out(macs.begin(), macs.end());
     if (out.size() > static_cast<std::size_t>(limit))
@@ -523,7 +533,7 @@ std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& mac
     for (q.Open(); !q.Eof(); q.Next()) {
         const int64_t mac = Int(q, "mac");
         if (mac != current) {
-            devices.push_back({MacText(mac), {}});
+            devices.push_back({TMacAddress::FromNumber(static_cast<uint64_t>(mac)).Text(), {}});
             current = mac;
         }
         TFoundPlace p;

@@ -54,6 +54,12 @@ public:
     bool Missing;
 };
 
+// What RemoveOlderThan removed.
+struct TStoreRemoval {
+    int64_t Sweeps = 0;
+    int64_t Sightings = 0;
+};
+
 class TSightingStore {
 public:
     // The default store: Sightings.udl in the settings folder, naming Sightings.db beside it.
@@ -87,7 +93,7 @@ public:
     // One switch of a sweep, in one transaction: its result row with what its run found
     // (swept.Observed), and each of swept.Sightings added or, when its place is known, moved to
     // seenAt. A place's facts (port number, VLAN, IPs, vendor, names) change only when seenAt is
-    // at least as new as the stored sighting. Sightings whose MAC cannot be read are left out.
+    // at least as new as the stored sighting.
     // Returns the number of sightings recorded.
     int RecordSwitch(int64_t sweepId, const TSwitchRecord& swept, int64_t seenAt);
     // The end mark: complete.
@@ -101,6 +107,11 @@ public:
     // Unfinished sweeps whose program has gone: started on this host by a process that no longer
     // runs, or silent for staleSeconds.
     std::vector<TAbandonedSweep> AbandonedSweeps(int64_t staleSeconds);
+
+    // Removes, in one transaction, the sightings last seen before `before` (Unix seconds) and
+    // the sweeps that finished before it with their switches' results; a sighting seen since
+    // keeps no reference to a removed sweep. Unfinished sweeps stay.
+    TStoreRemoval RemoveOlderThan(int64_t before);
 
     // Devices that match the text (see ParseFindText), at most maxDevices of them. Raises
     // EFindText for a broken MAC notation.

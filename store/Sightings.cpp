@@ -6,7 +6,7 @@
 
 // One record a line, fields split by tabs; a tab, a line end or a backslash inside a field is
 // escaped, so that any text an agent sends comes back as it was.
-//   P ifIndex vlan port neighbourMac neighbourName mac...
+//   P ifIndex vlan port neighbourMac neighbourName mac[/vlan]...
 //   N ifIndex bridge address name
 //   A mac ip...
 //   I mac name
@@ -65,7 +65,7 @@ std::string EncodeObservation(const TSwitchObservation& o) {
         Field(out, p.NeighbourMac);
         Field(out, p.NeighbourName);
         for (const auto& mac : p.Macs)
-            Field(out, mac);
+            Field(out, mac.Vlan < 0 ? mac.Mac.Text() : mac.Mac.Text() + "/" + std::to_string(mac.Vlan));
         out += '\n';
     }
     for (const auto& n : o.Neighbours) {
@@ -78,14 +78,14 @@ std::string EncodeObservation(const TSwitchObservation& o) {
     }
     for (const auto& [mac, ips] : o.ArpIps) {
         out += 'A';
-        Field(out, mac);
+        Field(out, mac.Text());
         for (const auto& ip : ips)
             Field(out, ip);
         out += '\n';
     }
     for (const auto& [mac, name] : o.Names) {
         out += 'I';
-        Field(out, mac);
+        Field(out, mac.Text());
         Field(out, name);
         out += '\n';
     }
@@ -109,14 +109,21 @@ TSwitchObservation DecodeObservation(const std::string& text) {
             p.Port = f[3];
             p.NeighbourMac = f[4];
             p.NeighbourName = f[5];
-            p.Macs.assign(f.begin() + 6, f.end());
+            for (auto field = f.begin() + 6; field != f.end(); ++field) {
+                const std::size_t slash = field->find('/');
+                if (const auto mac = TMacAddress::TryParse(field->substr(0, slash)))
+                    p.Macs.push_back(
+                        {*mac, slash == std::string::npos ? -1 : Number(field->substr(slash + 1))});
+            }
             o.Ports.push_back(std::move(p));
         } else if (kind == "N" && f.size() == 5) {
             o.Neighbours.push_back({Number(f[1]), f[3], f[4], f[2] == "1"});
         } else if (kind == "A" && f.size() >= 2) {
-            o.ArpIps.emplace_back(f[1], std::vector<std::string>(f.begin() + 2, f.end()));
+            if (const auto mac = TMacAddress::TryParse(f[1]))
+                o.ArpIps.emplace_back(*mac, std::vector<std::string>(f.begin() + 2, f.end()));
         } else if (kind == "I" && f.size() == 3) {
-            o.Names.emplace_back(f[1], f[2]);
+            if (const auto mac = TMacAddress::TryParse(f[1]))
+                o.Names.emplace_back(*mac, f[2]);
         } else {
             throw vt::Exception("A stored switch result is damaged: a record '" + kind + "' of " +
                                 std::to_string(f.size()) + " fields.");

@@ -1,6 +1,8 @@
 #pragma once
 // What a sweep hands to the store of sightings: each switch it queried, with the devices it
 // placed on that switch's ports. Never any credentials.
+#include "platform/MacAddress.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -8,14 +10,21 @@
 
 // One device seen on one port of one switch.
 struct TSighting {
-    std::string MacAddress;       // "AA-BB-CC-DD-EE-FF", as the rows show it
+    TMacAddress MacAddress;
     std::vector<std::string> Ips; // from ARP tables; may be empty
     std::string Vendor;           // "" when unknown
     std::string DeviceName;       // inventory or neighbour name; may be empty
     std::string Port;             // the port as the rows show it (ifDescr)
     int32_t IfIndex = 0;
-    int32_t Vlan = -1;   // -1 when unknown
+    int32_t Vlan = -1;   // the VLAN it was learnt in, else the port's; -1 when unknown
     bool Uplink = false; // true: seen only behind this uplink port
+};
+
+// A MAC learnt on a port, with the VLAN it was learnt in (-1 when the table does not say).
+struct TObservedMac {
+    TMacAddress Mac;
+    int32_t Vlan = -1;
+    friend bool operator==(const TObservedMac&, const TObservedMac&) = default;
 };
 
 // What one switch's run found, before placement: enough to place its devices again from the
@@ -24,8 +33,8 @@ struct TObservedPort {
     int32_t IfIndex = 0;
     std::string Port; // ifDescr
     int32_t Vlan = -1;
-    std::vector<std::string> Macs; // learnt on the port, in the order first seen
-    std::string NeighbourMac;      // MAC its neighbour reported, with that neighbour's name
+    std::vector<TObservedMac> Macs; // learnt on the port, in the order first seen
+    std::string NeighbourMac;       // MAC its neighbour reported, with that neighbour's name
     std::string NeighbourName;
 };
 
@@ -39,11 +48,12 @@ struct TObservedNeighbour {
 struct TSwitchObservation {
     std::vector<TObservedPort> Ports;
     std::vector<TObservedNeighbour> Neighbours;
-    std::vector<std::pair<std::string, std::vector<std::string>>> ArpIps; // MAC, its IPv4 addresses
-    std::vector<std::pair<std::string, std::string>> Names;               // MAC, its inventory name
+    std::vector<std::pair<TMacAddress, std::vector<std::string>>> ArpIps; // its IPv4 addresses
+    std::vector<std::pair<TMacAddress, std::string>> Names;               // its inventory name
 };
 
-// One text for the store; Decode raises vt::Exception for a text Encode did not write.
+// One text for the store; Decode raises vt::Exception for a text Encode did not write. A MAC
+// that an earlier program kept as some other text is left out.
 std::string EncodeObservation(const TSwitchObservation& observation);
 TSwitchObservation DecodeObservation(const std::string& text);
 

@@ -146,12 +146,108 @@ void Migration4(TDbConnection& c, bool) {
     c.Execute("CREATE INDEX sweeps_unfinished ON sweeps (finished_at)");
 }
 
+// 5: one place for a device's IPs and names. The sightings keep them, as each place was last
+// seen with them, and the search indexes move onto the sightings: the addresses and names
+// tables, copies of the same facts, go. A column that names a sweep references it; a sweep
+// removed for its age leaves the sightings it first saw without it (NULL).
+void Migration5(TDbConnection& c, bool postgres) {
+    if (postgres) {
+        c.Execute("ALTER TABLE sightings ADD COLUMN name_lower TEXT NOT NULL DEFAULT ''");
+        c.Execute("ALTER TABLE sightings ALTER COLUMN first_sweep DROP NOT NULL");
+        c.Execute("ALTER TABLE sightings ALTER COLUMN last_sweep DROP NOT NULL");
+    } else {
+        // SQLite adds no constraint to a table: the table is built again.
+        c.Execute("DROP TABLE names"); // with its triggers, before the index they fill
+        c.Execute("DROP TABLE names_trigram");
+        c.Execute(
+            "CREATE TABLE sightings_5 (id INTEGER PRIMARY KEY, mac BIGINT NOT NULL,"
+            " switch_address TEXT NOT NULL, switch_name TEXT NOT NULL, port TEXT NOT NULL,"
+            " if_index INTEGER NOT NULL, vlan INTEGER NOT NULL, uplink INTEGER NOT NULL,"
+            " ips TEXT NOT NULL, vendor TEXT NOT NULL, device_name TEXT NOT NULL,"
+            " name_lower TEXT NOT NULL DEFAULT '', first_seen BIGINT NOT NULL, last_seen BIGINT NOT NULL,"
+            " first_sweep BIGINT REFERENCES sweeps (id) ON DELETE SET NULL,"
+            " last_sweep BIGINT REFERENCES sweeps (id) ON DELETE SET NULL)");
+        c.Execute(
+            "INSERT INTO sightings_5 (id, mac, switch_address, switch_name, port, if_index, vlan, uplink,"
+            " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep)"
+            " SELECT id, mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor,"
+            " device_name, first_seen, last_seen,"
+            " (SELECT w.id FROM sweeps w WHERE w.id = sightings.first_sweep),"
+            " (SELECT w.id FROM sweeps w WHERE w.id = sightings.last_sweep) FROM sightings");
+        c.Execute("DROP TABLE sightings");
+        c.Execute("ALTER TABLE sightings_5 RENAME TO sightings");
+        c.Execute("CREATE UNIQUE INDEX sightings_place ON sightings (mac, switch_address, port, uplink)");
+    }
+    if (postgres) {
+        // A reference to a sweep the store no longer holds would refuse the constraint (the
+        // copy above leaves it out on SQLite).
+        for (const char* column : {"first_sweep", "last_sweep"})
+            c.Execute(std::string("UPDATE sightings SET ") + column + " = NULL WHERE " + column +
+                      " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM sweeps WHERE sweeps.id = sightings." +
+                      column + ")");
+        c.Execute("ALTER TABLE sightings ADD CONSTRAINT sightings_first_sweep FOREIGN KEY (first_sweep)"
+                  " REFERENCES sweeps (id) ON DELETE SET NULL");
+        c.Execute("ALTER TABLE sightings ADD CONSTRAINT sightings_last_sweep FOREIGN KEY (last_sweep)"
+                  " REFERENCES sweeps (id) ON DELETE SET NULL");
+    }
+    // The lower-case name, ASCII letters only, as Find compares it.
+    std::vector<std::string> names;
+    {
+        TDbQuery q(c);
+        q.SetSQL("SELECT DISTINCT device_name FROM sightings WHERE device_name <> ''");
+        for (q.Open(); !q.Eof(); q.Next())
+            names.push_back(q.FieldByName("device_name"));
+    }
+    TDbCommand lower(c);
+    lower.SetSQL("UPDATE sightings SET name_lower = ? WHERE device_name = ?");
+    for (const auto& name : names) {
+        lower.SetParameters({AsciiLower(name), name});
+        lower.Execute();
+    }
+    if (postgres)
+        c.Execute("DROP TABLE names");
+    c.Execute("DROP TABLE addresses");
+    c.Execute("CREATE INDEX sightings_last_seen ON sightings (last_seen)");
+    if (postgres) {
+        c.Execute("CREATE INDEX sightings_ips ON sightings USING gin (string_to_array(ips, ', '))");
+        c.Execute("SAVEPOINT trigram");
+        try {
+            c.Execute("CREATE EXTENSION IF NOT EXISTS pg_trgm");
+            c.Execute("CREATE INDEX sightings_name_trigram ON sightings USING gin (name_lower gin_trgm_ops)");
+            c.Execute("RELEASE SAVEPOINT trigram");
+        } catch (const vt::Exception&) {
+            c.Execute("ROLLBACK TO SAVEPOINT trigram");
+        }
+        return;
+    }
+    // The names' and the IPs' three-letter pieces; a row's pieces change only when its name or
+    // its IPs do, not each time it is seen again.
+    c.Execute("CREATE VIRTUAL TABLE sightings_search USING fts5(name_lower, ips, content='sightings',"
+              " content_rowid='id', tokenize='trigram case_sensitive 1')");
+    c.Execute(
+        "CREATE TRIGGER sightings_search_insert AFTER INSERT ON sightings BEGIN"
+        " INSERT INTO sightings_search (rowid, name_lower, ips) VALUES (new.id, new.name_lower, new.ips);"
+        " END");
+    c.Execute("CREATE TRIGGER sightings_search_delete AFTER DELETE ON sightings BEGIN"
+              " INSERT INTO sightings_search (sightings_search, rowid, name_lower, ips)"
+              " VALUES ('delete', old.id, old.name_lower, old.ips); END");
+    c.Execute(
+        "CREATE TRIGGER sightings_search_update AFTER UPDATE OF name_lower, ips ON sightings"
+        " WHEN old.name_lower IS NOT new.name_lower OR old.ips IS NOT new.ips BEGIN"
+        " INSERT INTO sightings_search (sightings_search, rowid, name_lower, ips)"
+        " VALUES ('delete', old.id, old.name_lower, old.ips);"
+        " INSERT INTO sightings_search (rowid, name_lower, ips) VALUES (new.id, new.name_lower, new.ips);"
+        " END");
+    c.Execute("INSERT INTO sightings_search (sightings_search) VALUES ('rebuild')");
+}
+
 const std::vector<TMigration>& Migrations() {
     static const std::vector<TMigration> list = {
         {1, "sweeps and sightings", Migration1},
         {2, "addresses and names for search", Migration2},
         {3, "trigram index of names", Migration3},
         {4, "switches recorded as they finish", Migration4},
+        {5, "IPs and names kept with the sightings, references to sweeps", Migration5},
     };
     return list;
 }

@@ -42,8 +42,8 @@ void PlaceDevices(std::vector<TSweepSwitch>& switches,
                 macNames.emplace(e->RemotePort->MacAddress, e->RemotePort->DeviceName);
     }
 
-    std::map<std::string, std::vector<TSeen>> seen; // by MAC, ordered for a stable result
-    std::unordered_map<std::string, std::vector<std::string>> ips;
+    std::map<TMacAddress, std::vector<TSeen>> seen; // ordered for a stable result
+    std::unordered_map<TMacAddress, std::vector<std::string>> ips;
     for (std::size_t i = 0; i < switches.size(); ++i) {
         TSweepSwitch& s = switches[i];
         if (auto name = switchNames.find(s.Swept.Address); name != switchNames.end())
@@ -60,8 +60,10 @@ void PlaceDevices(std::vector<TSweepSwitch>& switches,
         std::lock_guard lock(s.Interfaces->Lock);
         for (const auto& e : s.Interfaces->Items) {
             const bool uplink = std::binary_search(s.Uplinks.begin(), s.Uplinks.end(), e->IfIndex);
-            for (const auto& mac : e->Devices)
-                seen[mac].push_back({i, e.get(), uplink});
+            // A text that is no MAC (an agent's odd index) is shown, never placed.
+            for (const auto& text : e->Devices)
+                if (const auto mac = TMacAddress::TryParse(text))
+                    seen[*mac].push_back({i, e.get(), uplink});
         }
         for (const auto& [mac, list] : s.Interfaces->ArpIps)
             for (const auto& ip : list)
@@ -75,9 +77,10 @@ void PlaceDevices(std::vector<TSweepSwitch>& switches,
         if (!onEdge)
             for (const auto& p : places)
                 farthest = std::max(farthest, switches[p.Switch].Swept.Hop);
-        std::string name = lookupName ? lookupName(mac) : std::string();
+        const std::string text = mac.Text();
+        std::string name = lookupName ? lookupName(text) : std::string();
         if (name.empty())
-            if (auto n = macNames.find(mac); n != macNames.end())
+            if (auto n = macNames.find(text); n != macNames.end())
                 name = n->second;
         for (const auto& p : places) {
             if (onEdge ? p.Uplink : switches[p.Switch].Swept.Hop != farthest)
@@ -86,11 +89,13 @@ void PlaceDevices(std::vector<TSweepSwitch>& switches,
             sighting.MacAddress = mac;
             if (auto found = ips.find(mac); found != ips.end())
                 sighting.Ips = found->second;
-            sighting.Vendor = vendor ? vendor(mac) : std::string();
+            sighting.Vendor = vendor ? vendor(text) : std::string();
             sighting.DeviceName = name;
             sighting.Port = p.Port->IfDescr;
             sighting.IfIndex = p.Port->IfIndex;
-            sighting.Vlan = p.Port->VlanId;
+            // The VLAN the MAC was learnt in; a trunk's own VLAN says nothing of it.
+            const int32_t learnt = p.Port->LearntVlan(mac);
+            sighting.Vlan = learnt >= 0 ? learnt : p.Port->VlanId;
             sighting.Uplink = p.Uplink;
             switches[p.Switch].Swept.Sightings.push_back(std::move(sighting));
         }
@@ -108,26 +113,29 @@ TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
     if (!s.Interfaces)
         return o;
     std::lock_guard lock(s.Interfaces->Lock);
-    std::unordered_set<std::string> named;
+    std::unordered_set<TMacAddress> named;
     for (const auto& e : s.Interfaces->Items) {
         TObservedPort p;
         p.IfIndex = e->IfIndex;
         p.Port = e->IfDescr;
         p.Vlan = e->VlanId;
-        p.Macs.assign(e->Devices.begin(), e->Devices.end());
+        for (const auto& text : e->Devices)
+            if (const auto mac = TMacAddress::TryParse(text))
+                p.Macs.push_back({*mac, e->LearntVlan(*mac)});
         if (e->RemotePort) {
             p.NeighbourMac = e->RemotePort->MacAddress;
             p.NeighbourName = e->RemotePort->DeviceName;
         }
         if (lookupName)
             for (const auto& mac : p.Macs)
-                if (named.insert(mac).second)
-                    if (std::string name = lookupName(mac); !name.empty())
-                        o.Names.emplace_back(mac, std::move(name));
+                if (named.insert(mac.Mac).second)
+                    if (std::string name = lookupName(mac.Mac.Text()); !name.empty())
+                        o.Names.emplace_back(mac.Mac, std::move(name));
         o.Ports.push_back(std::move(p));
     }
-    std::map<std::string, std::vector<std::string>> arp(s.Interfaces->ArpIps.begin(),
-                                                        s.Interfaces->ArpIps.end());
+    std::map<TMacAddress, std::vector<std::string>> arp;
+    for (const auto& [mac, ips] : s.Interfaces->ArpIps)
+        arp[mac].assign(ips.begin(), ips.end());
     for (auto& [mac, ips] : arp)
         o.ArpIps.emplace_back(mac, std::move(ips));
     return o;
@@ -135,7 +143,7 @@ TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
 
 void PlaceObserved(std::vector<TSwitchRecord>& switches,
                    const std::function<std::string(const std::string&)>& vendor) {
-    std::unordered_map<std::string, std::string> names;
+    std::unordered_map<TMacAddress, std::string> names;
     std::vector<TSweepSwitch> rebuilt;
     for (const auto& swept : switches) {
         TSweepSwitch s;
@@ -160,7 +168,7 @@ void PlaceObserved(std::vector<TSwitchRecord>& switches,
                 e->IfDescr = p.Port;
                 e->VlanId = p.Vlan;
                 for (const auto& mac : p.Macs)
-                    e->AddDevice(mac);
+                    e->AddDevice(mac.Mac, mac.Vlan);
                 if (!p.NeighbourMac.empty() || !p.NeighbourName.empty()) {
                     e->RemotePort = std::make_unique<TRemotePortEntry>();
                     e->RemotePort->MacAddress = p.NeighbourMac;
@@ -175,8 +183,9 @@ void PlaceObserved(std::vector<TSwitchRecord>& switches,
     }
     PlaceDevices(
         rebuilt,
-        [&names](const std::string& mac) {
-            const auto found = names.find(mac);
+        [&names](const std::string& text) {
+            const auto mac = TMacAddress::TryParse(text);
+            const auto found = mac ? names.find(*mac) : names.end();
             return found == names.end() ? std::string() : found->second;
         },
         vendor);

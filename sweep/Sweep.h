@@ -28,6 +28,9 @@ public:
 namespace SweepLimits {
 constexpr TIntRange Hops{0, 32};
 constexpr TIntRange Parallel{1, 64};
+// Days the store keeps sweeps and sightings after a sweep.
+constexpr TIntRange KeepDays{1, 36500};
+constexpr int DefaultKeepDays = 400;
 } // namespace SweepLimits
 
 // Counts of switches; Queued waits for a free slot.

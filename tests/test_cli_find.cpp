@@ -19,7 +19,7 @@ const int64_t Later = 1797382800; // 2026-12-16T01:00:00Z
 TSighting Seen(const std::string& mac, const std::string& port, bool uplink, std::vector<std::string> ips,
                const std::string& name) {
     TSighting s;
-    s.MacAddress = mac;
+    s.MacAddress = TMacAddress::Parse(mac);
     s.Port = port;
     s.IfIndex = 5;
     s.Vlan = uplink ? -1 : 20;

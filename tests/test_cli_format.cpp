@@ -438,7 +438,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{Cmd::Sweep, "--parallel", "0", false}, BoundCase{Cmd::Sweep, "--parallel", "1", true},
         BoundCase{Cmd::Sweep, "--parallel", "64", true}, BoundCase{Cmd::Sweep, "--parallel", "65", false},
         BoundCase{Cmd::Sweep, "--parallel", "100000", false}, BoundCase{Cmd::Sweep, "--hops", "-1", false},
-        BoundCase{Cmd::Sweep, "--hops", "32", true}, BoundCase{Cmd::Sweep, "--hops", "33", false}),
+        BoundCase{Cmd::Sweep, "--hops", "32", true}, BoundCase{Cmd::Sweep, "--hops", "33", false},
+        BoundCase{Cmd::Sweep, "--keep-days", "0", false}, BoundCase{Cmd::Sweep, "--keep-days", "1", true},
+        BoundCase{Cmd::Sweep, "--keep-days", "36500", true},
+        BoundCase{Cmd::Sweep, "--keep-days", "36501", false}),
     [](const auto& i) {
         return TestName(i.index, std::string(i.param.Command == Cmd::Sweep ? "sweep " : "query ") +
                                      i.param.Option + " " + i.param.Value);
@@ -535,6 +538,21 @@ TEST(CliOptions, UsageListsEachOptionOfItsCommand) {
         CliUsage().find("Other users of this system can\n                     see a program's arguments"),
         std::string::npos);
     EXPECT_NE(SweepUsage().find("(1 to 64, default 8)"), std::string::npos);
+    EXPECT_NE(SweepUsage().find("(1 to 36500, default 400)"), std::string::npos);
+}
+
+TEST(CliOptions, KeepDaysIsFourHundredUnlessGiven) {
+    const std::vector<std::string> sweep = {"h", "--allow", "127.0.0.0/8"};
+    EXPECT_EQ(ParseSweepArguments(sweep, Environment({})).KeepDays, 400);
+    std::vector<std::string> given = sweep;
+    given.insert(given.end(), {"--keep-days", "30"});
+    EXPECT_EQ(ParseSweepArguments(given, Environment({})).KeepDays, 30);
+    try {
+        ParseCliArguments({"--keep-days", "30", "h"}, Environment({}));
+        FAIL() << "a query took --keep-days";
+    } catch (const ECliUsage& e) {
+        EXPECT_EQ(e.Message(), "--keep-days is not used with a query");
+    }
 }
 
 struct CommunityCase {
@@ -709,7 +727,7 @@ TEST(CliFormat, CsvOfEachCommandShowsFormulasAsText) {
     sweep.Switches[0].Swept.Address = "127.0.0.2";
     sweep.Switches[0].Swept.Name = "=1+1";
     TSighting seen;
-    seen.MacAddress = "00-11-22-33-44-55";
+    seen.MacAddress = TMacAddress::Parse("00-11-22-33-44-55");
     seen.Port = "-Gi0/1";
     seen.DeviceName = "+cmd";
     sweep.Switches[0].Swept.Sightings.push_back(seen);

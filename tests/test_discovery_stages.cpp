@@ -392,6 +392,34 @@ TEST_F(Stages, ForwardingRowsGoToTheFirstInterfaceOfTheirBridgePortOnceInFirstSi
     EXPECT_TRUE(ByIfIndex(3)->Devices.empty());
 }
 
+// A trunk: dot1qTpFdbTable says the VLAN (its FDB id) each MAC was learnt in; dot1dTpFdbTable
+// says none. A MAC learnt in a second VLAN keeps its first; an index that is no MAC is shown as
+// the agent sent it, with no VLAN.
+TEST_F(Stages, TrunkKeepsTheVlanEachMacWasLearntIn) {
+    Serve(Switch, RecordsFromLines({
+                      "1.3.6.1.2.1.2.2.1.1.1|2|1",
+                      "1.3.6.1.2.1.17.1.4.1.1.1|2|1",
+                      "1.3.6.1.2.1.17.1.4.1.2.1|2|1",
+                      "1.3.6.1.2.1.17.4.3.1.2.0.0.0.0.0.7|2|1",
+                      "1.3.6.1.2.1.17.7.1.2.2.1.2.10.0.0.0.0.0.8|2|1",
+                      "1.3.6.1.2.1.17.7.1.2.2.1.2.10.0.0.0.0.0.9.1|2|1",
+                      "1.3.6.1.2.1.17.7.1.2.2.1.2.20.0.0.0.0.0.9|2|1",
+                      "1.3.6.1.2.1.17.7.1.2.2.1.2.30.0.0.0.0.0.8|2|1",
+                  }));
+    Run.GetInterfaces(Switch);
+    Run.GetBridgePorts(Switch);
+    Run.GetDeviceBridgeEntries(Switch);
+    Run.GetDeviceVLANBridgeEntries(Switch);
+    const TInterfaceEntry& trunk = *ByIfIndex(1);
+    EXPECT_EQ(trunk.Devices, (vt::TStringList{"00-00-00-00-00-07", "00-00-00-00-00-08",
+                                              "00-00-00-00-00-09-01", "00-00-00-00-00-09"}));
+    const std::map<std::string, int32_t> learnt{
+        {"00-00-00-00-00-07", -1}, {"00-00-00-00-00-08", 10}, {"00-00-00-00-00-09", 20}};
+    for (const auto& [mac, vlan] : learnt)
+        EXPECT_EQ(trunk.LearntVlan(TMacAddress::Parse(mac)), vlan) << mac;
+    EXPECT_EQ(trunk.LearntVlans.size(), 2u);
+}
+
 // --- neighbours ------------------------------------------------------------------------
 
 TEST_F(Stages, LaterCdpRowForTheSamePortReplacesTheEarlierOneAndBothAreAsked) {
@@ -438,7 +466,9 @@ class ArpTable : public Stages, public testing::WithParamInterface<TArpCase> {};
 TEST_P(ArpTable, FillsTheIpsOfEachMacInOrderRead) {
     Serve(Switch, RecordsFromLines(GetParam().Rows));
     Run.GetArpTable(Switch);
-    const std::map<std::string, vt::TStringList> got(List.ArpIps.begin(), List.ArpIps.end());
+    std::map<std::string, vt::TStringList> got;
+    for (const auto& [mac, ips] : List.ArpIps)
+        got[mac.Text()] = ips;
     EXPECT_EQ(got, GetParam().Expected);
     EXPECT_TRUE(LoggedError("GetArpTable").empty());
     EXPECT_TRUE(Messages().empty()); // the ARP stage takes no progress step
@@ -481,7 +511,9 @@ TEST_F(Stages, ArpSourcesAddIpsAfterTheSwitchAndOneThatDoesNotAnswerIsSkipped) {
     Run.ArpSources = {"127.0.0.41", "127.0.0.42", "127.0.0.43"};
     Run.GetArpTable(Switch);
     Run.GetArpSources();
-    const std::map<std::string, vt::TStringList> got(List.ArpIps.begin(), List.ArpIps.end());
+    std::map<std::string, vt::TStringList> got;
+    for (const auto& [mac, ips] : List.ArpIps)
+        got[mac.Text()] = ips;
     EXPECT_EQ(got, (std::map<std::string, vt::TStringList>{{"00-11-22-33-44-55", {"10.0.0.1"}},
                                                            {"00-AA-BB-CC-DD-EE", {"10.0.0.2", "10.0.0.3"}}}));
     // The silent source costs one walk, not two.
@@ -781,6 +813,17 @@ TEST_F(PerVlan, EachVlanMapsThroughItsOwnPortMapAndOnlyOperationalVlansAreAsked)
     };
     for (const auto& [ifIndex, macs] : devices)
         EXPECT_EQ(DevicesOf(ifIndex), macs) << ifIndex;
+    // Each MAC keeps the VLAN whose context taught it; the plain instance's table says none.
+    const struct {
+        int32_t IfIndex;
+        const char* Mac;
+        int32_t Vlan;
+    } learnt[] = {{10101, "00-00-0A-00-01-01", -1},
+                  {10102, "00-00-0A-00-10-02", 10},
+                  {10104, "00-00-0A-00-10-04", 10},
+                  {10104, "00-00-0A-00-20-04", 20}};
+    for (const auto& l : learnt)
+        EXPECT_EQ(ByIfIndex(l.IfIndex)->LearntVlan(TMacAddress::Parse(l.Mac)), l.Vlan) << l.Mac;
     for (const char* line : {"Property: dot1dBasePortIfIndex vlan 10  OID: 1.3.6.1.2.1.17.1.4.1.2",
                              "Property: dot1dTpFdbPort vlan 10  OID: 1.3.6.1.2.1.17.4.3.1.2",
                              "Property: dot1dBasePortIfIndex vlan 20  OID: 1.3.6.1.2.1.17.1.4.1.2",

@@ -82,11 +82,4 @@ INSTANTIATE_TEST_SUITE_P(
                      "Nothing to find: give a MAC address, an IP address or a name.", true}),
     [](const auto& p) { return TestName(p.index, p.param.text); });
 
-TEST(FindText, MacTextAndNumberRoundTrip) {
-    EXPECT_EQ(MacText(0x00A0C914C829), "00-A0-C9-14-C8-29");
-    EXPECT_EQ(MacNumber("00-A0-C9-14-C8-29"), 0x00A0C914C829);
-    EXPECT_EQ(MacNumber("00-A0-C9"), -1);
-    EXPECT_EQ(MacNumber(""), -1);
-}
-
 } // namespace

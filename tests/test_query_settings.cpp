@@ -30,7 +30,8 @@ std::map<int32_t, std::string> Ports(TInterfaceList& list) {
         std::string text;
         for (const auto& mac : e->Devices) {
             text += " " + mac + "=";
-            if (const auto it = list.ArpIps.find(mac); it != list.ArpIps.end())
+            const auto key = TMacAddress::TryParse(mac);
+            if (const auto it = key ? list.ArpIps.find(*key) : list.ArpIps.end(); it != list.ArpIps.end())
                 for (std::size_t i = 0; i < it->second.size(); ++i)
                     text += (i ? "," : "") + it->second[i];
         }

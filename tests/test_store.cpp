@@ -24,7 +24,7 @@ enum class StoreBackend { SQLite, PostgreSQL };
 TSighting Seen(const std::string& mac, const std::string& port, bool uplink = false,
                std::vector<std::string> ips = {}, const std::string& name = "") {
     TSighting s;
-    s.MacAddress = mac;
+    s.MacAddress = TMacAddress::Parse(mac);
     s.Port = port;
     s.IfIndex = 10;
     s.Vlan = 20;
@@ -105,8 +105,11 @@ TEST_P(StoreTest, MigratesFromEmptyOnceAndOnlyOnce) {
         store.Open(Udl());
         EXPECT_EQ(StoreVersionOf(store.Connection()), StoreSchemaVersion());
         EXPECT_EQ(store.RowCount("store_version"), StoreSchemaVersion());
-        for (const char* table : {"sweeps", "sweep_switches", "sightings", "addresses", "names"})
+        for (const char* table : {"sweeps", "sweep_switches", "sightings"})
             EXPECT_EQ(store.RowCount(table), 0) << table;
+        // IPs and names live on the sightings only.
+        for (const char* table : {"addresses", "names"})
+            EXPECT_THROW(store.RowCount(table), vt::Exception) << table;
     }
 }
 
@@ -122,17 +125,30 @@ TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
             c.Open();
             MigrateStore(c, from);
             ASSERT_EQ(StoreVersionOf(c), from);
-            c.Execute("INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES ('127.0.0.2', '', "
-                      "100, 101)");
-            // A sweep of these versions wrote everything at its end: one without its end mark
-            // has nothing left to place.
-            c.Execute("INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES ('127.0.0.3', '', "
-                      "200, NULL)");
+            if (from >= 4) {
+                c.Execute(
+                    "INSERT INTO sweeps (seed, settings, started_at, finished_at, ending, alive_at) VALUES"
+                    " ('127.0.0.2', '', 100, 101, 'complete', 101),"
+                    " ('127.0.0.3', '', 200, 200, 'abandoned', 200)");
+            } else {
+                c.Execute(
+                    "INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES ('127.0.0.2', '',"
+                    " 100, 101)");
+                // A sweep of these versions wrote everything at its end: one without its end mark
+                // has nothing left to place.
+                c.Execute(
+                    "INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES ('127.0.0.3', '',"
+                    " 200, NULL)");
+            }
             c.Execute(
                 "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink,"
                 " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES"
                 " (187723572702975, '127.0.0.2', 'core', 'Gi0/5', 5, 10, 0, '10.0.0.5, 10.0.0.6', 'Acme',"
                 " 'Printer-3', 100, 100, 1, 1)");
+            // A place whose first sweep the store no longer holds.
+            c.Execute("INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink,"
+                      " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES"
+                      " (187723572702974, '127.0.0.4', '', 'Gi0/9', 9, 10, 1, '', 'Acme', '', 50, 90, 7, 1)");
             if (from >= 2) {
                 c.Execute(
                     "INSERT INTO addresses (mac, ip, first_seen, last_seen) VALUES"
@@ -145,7 +161,22 @@ TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
         store.Open(udl);
         EXPECT_EQ(StoreVersionOf(store.Connection()), StoreSchemaVersion());
         EXPECT_EQ(store.RowCount("sweeps"), 2);
-        EXPECT_EQ(store.RowCount("addresses"), 2);
+        EXPECT_EQ(store.RowCount("sightings"), 2);
+        std::vector<std::string> references;
+        vt::TDbQuery r(store.Connection());
+        r.SetSQL("SELECT port, first_sweep, last_sweep FROM sightings ORDER BY port");
+        for (r.Open(); !r.Eof(); r.Next())
+            references.push_back(r.FieldByName("port") + " " + r.FieldByName("first_sweep") + " " +
+                                 r.FieldByName("last_sweep"));
+        r.Close();
+        EXPECT_EQ(references, (std::vector<std::string>{"Gi0/5 1 1", "Gi0/9  1"}));
+        // The references hold from now on: a sighting of a sweep that does not exist is refused.
+        EXPECT_THROW(
+            store.Connection().Execute(
+                "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink,"
+                " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES"
+                " (1, '127.0.0.2', '', 'Gi0/1', 1, 1, 0, '', '', '', 1, 1, 1, 99)"),
+            vt::Exception);
         std::vector<std::string> sweeps;
         vt::TDbQuery q(store.Connection());
         q.SetSQL("SELECT seed, finished_at, ending, alive_at FROM sweeps ORDER BY id");
@@ -156,8 +187,10 @@ TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
         EXPECT_EQ(sweeps,
                   (std::vector<std::string>{"127.0.0.2 101 complete 101", "127.0.0.3 200 abandoned 200"}));
         EXPECT_TRUE(store.AbandonedSweeps(0).empty());
-        for (const char* text : {"10.0.0.6", "printer", "aa:bb:cc:dd:ee:ff"})
+        for (const char* text : {"10.0.0.6", "10.0.0.5", "printer", "PRI", "r-3", "aa:bb:cc:dd:ee:ff"})
             EXPECT_EQ(PlacesOf(store, text), std::vector<std::string>{"127.0.0.2 Gi0/5"}) << text;
+        EXPECT_EQ(PlacesOf(store, "aa:bb:cc:dd:ee:fe"), std::vector<std::string>{"127.0.0.4 Gi0/9 (uplink)"});
+        EXPECT_EQ(PlacesOf(store, "10.0.0.50"), std::vector<std::string>{"0 devices"});
     }
 }
 
@@ -173,8 +206,6 @@ TEST_P(StoreTest, RepeatedSightingsOnlyMoveLastSeen) {
     for (int sweep = 0; sweep < 10; ++sweep)
         Sweep(store, network, 1000 + 100 * sweep);
     EXPECT_EQ(store.RowCount("sightings"), 3);
-    EXPECT_EQ(store.RowCount("addresses"), 3);
-    EXPECT_EQ(store.RowCount("names"), 1);
     EXPECT_EQ(store.RowCount("sweeps"), 10);
     EXPECT_EQ(store.RowCount("sweep_switches"), 20);
     const TFindResult r = store.Find("00:00:00:00:00:01");
@@ -363,6 +394,46 @@ TEST_P(StoreTest, FindsByMacPrefixIpAndName) {
     EXPECT_THROW(store.Find("ca:fe:zz"), EFindText);
 }
 
+// Sweeps that ended before the limit go with their switches' results, and the sightings last
+// seen before it; a place seen since keeps its first-seen time and loses only its reference to
+// the removed sweep. An unfinished sweep stays, whatever its age.
+TEST_P(StoreTest, OldSweepsAndSightingsAreRemovedWithTheirOrphans) {
+    TSightingStore store;
+    store.Open(Udl());
+    const int64_t day = 86400;
+    Sweep(store,
+          {Switch("127.0.0.2", {Seen("00-00-00-00-00-01", "Gi0/1", false, {"10.0.0.1"}, "gone-pc"),
+                                Seen("00-00-00-00-00-02", "Gi0/2", false, {"10.0.0.2"}, "kept-pc")})},
+          1000);
+    TSweepRecord unfinished;
+    unfinished.StartedAt = 900;
+    store.BeginSweep(unfinished);
+    Sweep(store, {Switch("127.0.0.2", {Seen("00-00-00-00-00-02", "Gi0/2", false, {"10.0.0.2"}, "kept-pc")})},
+          1000 + 100 * day);
+    const TStoreRemoval removed = store.RemoveOlderThan(1000 + 50 * day);
+    EXPECT_EQ(removed.Sweeps, 1);
+    EXPECT_EQ(removed.Sightings, 1);
+    EXPECT_EQ(store.RowCount("sweeps"), 2);
+    EXPECT_EQ(store.RowCount("sweep_switches"), 1);
+    EXPECT_EQ(store.RowCount("sightings"), 1);
+    for (const char* text : {"00-00-00-00-00-01", "10.0.0.1", "gone"})
+        EXPECT_TRUE(store.Find(text).Devices.empty()) << text;
+    for (const char* text : {"00-00-00-00-00-02", "10.0.0.2", "kept"})
+        EXPECT_EQ(PlacesOf(store, text), std::vector<std::string>{"127.0.0.2 Gi0/2"}) << text;
+    const TFindResult kept = store.Find("kept-pc");
+    ASSERT_EQ(kept.Devices.size(), 1u);
+    EXPECT_EQ(kept.Devices[0].Places[0].FirstSeen, 1000);
+    vt::TDbQuery q(store.Connection());
+    q.SetSQL("SELECT first_sweep, last_sweep FROM sightings");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("first_sweep"), "");
+    EXPECT_EQ(q.FieldByName("last_sweep"), "3");
+    q.Close();
+    // Nothing older is left: a second pass removes nothing.
+    const TStoreRemoval again = store.RemoveOlderThan(1000 + 50 * day);
+    EXPECT_EQ(again.Sweeps + again.Sightings, 0);
+}
+
 // A switch whose write fails half-way (the database refuses one of its addresses) leaves
 // nothing; the switches before it stay whole, and the next one is written.
 TEST_P(StoreTest, FailedSwitchLeavesNothingOfItself) {
@@ -371,11 +442,12 @@ TEST_P(StoreTest, FailedSwitchLeavesNothingOfItself) {
     if (GetParam() == StoreBackend::PostgreSQL) {
         store.Connection().Execute("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION"
                                    " 'refused'; END $$ LANGUAGE plpgsql");
-        store.Connection().Execute("CREATE TRIGGER refuse BEFORE INSERT ON addresses FOR EACH ROW"
-                                   " WHEN (NEW.ip = '10.6.6.6') EXECUTE FUNCTION refuse()");
+        store.Connection().Execute("CREATE TRIGGER refuse BEFORE INSERT ON sightings FOR EACH ROW"
+                                   " WHEN (NEW.ips = '10.6.6.6') EXECUTE FUNCTION refuse()");
     } else {
-        store.Connection().Execute("CREATE TRIGGER refuse BEFORE INSERT ON addresses WHEN NEW.ip = '10.6.6.6'"
-                                   " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        store.Connection().Execute(
+            "CREATE TRIGGER refuse BEFORE INSERT ON sightings WHEN NEW.ips = '10.6.6.6'"
+            " BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
     TSweepRecord record;
     record.Seed = "127.0.0.2";
@@ -392,7 +464,7 @@ TEST_P(StoreTest, FailedSwitchLeavesNothingOfItself) {
     EXPECT_FALSE(store.Connection().InTransaction());
     EXPECT_EQ(store.RowCount("sweep_switches"), 1);
     EXPECT_EQ(store.RowCount("sightings"), 1);
-    EXPECT_EQ(store.RowCount("addresses"), 0);
+    EXPECT_TRUE(store.Find("10.0.0.2").Devices.empty());
     store.RecordSwitch(id, Switch("127.0.0.4", {Seen("00-00-00-00-00-04", "Gi0/1")}), 1000);
     EXPECT_EQ(store.RowCount("sightings"), 2);
 }
@@ -444,8 +516,13 @@ TEST_P(StoreTest, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(store.RowCount("sweeps"), 2);
     EXPECT_EQ(store.RowCount("sweep_switches"), 2 * switches);
     EXPECT_EQ(store.RowCount("sightings"), switches * macsPerSwitch);
-    EXPECT_EQ(store.RowCount("addresses"), macsPerSwitch);
-    EXPECT_EQ(store.RowCount("names"), macsPerSwitch);
+    // Each device found once by its IP and by its name, at every switch that saw it.
+    for (const char* text : {"10.0.5.1", "host-5"}) {
+        const TFindResult found = store.Find(text);
+        ASSERT_EQ(found.Devices.size(), 1u) << text;
+        EXPECT_EQ(found.Devices[0].MacAddress, "00-00-00-00-05-05") << text;
+        EXPECT_EQ(found.Devices[0].Places.size(), static_cast<std::size_t>(switches)) << text;
+    }
     // Whichever writer came first, a place keeps the earliest first-seen and the latest last-seen.
     const TFindResult r = store.Find("00-00-00-00-00-00");
     ASSERT_EQ(r.Devices.size(), 1u);

@@ -339,7 +339,7 @@ std::vector<std::string> Places(const std::vector<TSweepSwitch>& switches, const
     std::vector<std::string> places;
     for (const auto& s : switches)
         for (const auto& g : s.Swept.Sightings)
-            if (g.MacAddress == mac)
+            if (g.MacAddress.Text() == mac)
                 places.push_back(s.Swept.Address + " " + g.Port + (g.Uplink ? " uplink" : " edge"));
     return places;
 }
@@ -349,56 +349,100 @@ TEST(Placement, EdgePortsUplinksAndDevicesBehindThem) {
     // router (no bridge: not an uplink).
     std::vector<TSweepSwitch> switches;
     switches.push_back(
-        MakeSwitch("10.0.0.1", 0, {{1, {"M1", "M2", "M3", "M4"}}, {2, {"M5"}}}, {Neighbour(1, "10.0.0.2")}));
+        MakeSwitch("10.0.0.1", 0,
+                   {{1, {"00-00-00-00-00-01", "00-00-00-00-00-02", "00-00-00-00-00-03", "00-00-00-00-00-04"}},
+                    {2, {"00-00-00-00-00-05"}}},
+                   {Neighbour(1, "10.0.0.2")}));
     switches.push_back(
-        MakeSwitch("10.0.0.2", 1, {{1, {"M5"}}, {2, {"M2", "M3"}}, {3, {"M1"}}, {4, {"M6"}}},
+        MakeSwitch("10.0.0.2", 1,
+                   {{1, {"00-00-00-00-00-05"}},
+                    {2, {"00-00-00-00-00-02", "00-00-00-00-00-03"}},
+                    {3, {"00-00-00-00-00-01"}},
+                    {4, {"00-00-00-00-00-06"}}},
                    {Neighbour(1, "10.0.0.1"), Neighbour(2, "", true), Neighbour(3, "192.0.2.1")}));
     PlaceDevices(switches, {}, {});
     EXPECT_EQ(switches[0].Uplinks, (std::vector<int32_t>{1}));
     EXPECT_EQ(switches[1].Uplinks, (std::vector<int32_t>{1, 2}));
     const std::map<std::string, std::vector<std::string>> expected{
-        {"M1", {"10.0.0.2 p3 edge"}},   // behind a router port: that port
-        {"M2", {"10.0.0.2 p2 uplink"}}, // behind the bridge, at the farthest switch
-        {"M3", {"10.0.0.2 p2 uplink"}}, //
-        {"M4", {"10.0.0.1 p1 uplink"}}, // only on the seed's uplink
-        {"M5", {"10.0.0.1 p2 edge"}},   // on a's edge port, b's uplink passed over
-        {"M6", {"10.0.0.2 p4 edge"}},   //
+        {"00-00-00-00-00-01", {"10.0.0.2 p3 edge"}},   // behind a router port: that port
+        {"00-00-00-00-00-02", {"10.0.0.2 p2 uplink"}}, // behind the bridge, at the farthest switch
+        {"00-00-00-00-00-03", {"10.0.0.2 p2 uplink"}}, //
+        {"00-00-00-00-00-04", {"10.0.0.1 p1 uplink"}}, // only on the seed's uplink
+        {"00-00-00-00-00-05", {"10.0.0.1 p2 edge"}},   // on a's edge port, b's uplink passed over
+        {"00-00-00-00-00-06", {"10.0.0.2 p4 edge"}},   //
     };
     for (const auto& [mac, places] : expected)
         EXPECT_EQ(Places(switches, mac), places) << mac;
     EXPECT_EQ(switches[1].Swept.Name, "sw-10.0.0.2");
 }
 
+const std::string MacA = "AA-AA-AA-00-00-01", MacB = "BB-BB-BB-00-00-02";
+
 TEST(Placement, NamesVlanAndVendorOfAPlacedDevice) {
     std::vector<TSweepSwitch> switches;
-    switches.push_back(MakeSwitch("10.0.0.1", 0, {{7, {"AA"}}, {8, {"BB"}}}, {}));
-    switches[0].Interfaces->ArpIps["AA"] = {"10.1.1.1", "10.1.1.2"};
+    switches.push_back(MakeSwitch("10.0.0.1", 0, {{7, {MacA}}, {8, {MacB, "00-1A-2B-3C-4D-12C"}}}, {}));
+    switches[0].Interfaces->ArpIps[TMacAddress::Parse(MacA)] = {"10.1.1.1", "10.1.1.2"};
     PlaceDevices(
-        switches, [](const std::string& mac) { return mac == "AA" ? std::string("printer") : std::string(); },
+        switches, [](const std::string& mac) { return mac == MacA ? std::string("printer") : std::string(); },
         [](const std::string& mac) { return "vendor of " + mac; });
+    // The text an agent's odd index made is shown on its port, but is no MAC to place.
     ASSERT_EQ(switches[0].Swept.Sightings.size(), 2u);
     const TSighting& a = switches[0].Swept.Sightings[0];
-    EXPECT_EQ(a.MacAddress, "AA");
+    EXPECT_EQ(a.MacAddress.Text(), MacA);
     EXPECT_EQ(a.Port, "p7");
     EXPECT_EQ(a.IfIndex, 7);
     EXPECT_EQ(a.Vlan, 107);
     EXPECT_EQ(a.DeviceName, "printer");
-    EXPECT_EQ(a.Vendor, "vendor of AA");
+    EXPECT_EQ(a.Vendor, "vendor of " + MacA);
     EXPECT_EQ(a.Ips, (std::vector<std::string>{"10.1.1.1", "10.1.1.2"}));
     EXPECT_FALSE(a.Uplink);
     EXPECT_EQ(switches[0].Swept.Sightings[1].DeviceName, "");
     EXPECT_TRUE(switches[0].Swept.Sightings[1].Ips.empty());
 }
 
+// A trunk (its own VLAN 1) learnt two MACs in VLANs 10 and 20, and one from a table that does
+// not say (dot1dTpFdbTable): each sighting carries the VLAN its MAC was learnt in, else the
+// port's; the same after the run's observation went through the store's text.
+TEST(Placement, SightingsKeepTheVlanEachMacWasLearntIn) {
+    auto trunk = [] {
+        std::vector<TSweepSwitch> switches;
+        switches.push_back(MakeSwitch("10.0.0.1", 0, {{1, {}}}, {}));
+        TInterfaceEntry& port = *switches[0].Interfaces->Items[0];
+        port.VlanId = 1;
+        port.AddDevice(TMacAddress::Parse(MacA), 10);
+        port.AddDevice(TMacAddress::Parse(MacB), 20);
+        port.AddDevice(TMacAddress::Parse(MacA), 30); // learnt again elsewhere: the first VLAN stays
+        port.AddDevice(TMacAddress::Parse("CC-CC-CC-00-00-03"));
+        return switches;
+    };
+    auto vlans = [](const std::vector<TSighting>& sightings) {
+        std::vector<std::string> out;
+        for (const auto& s : sightings)
+            out.push_back(s.MacAddress.Text() + " " + std::to_string(s.Vlan));
+        return out;
+    };
+    const std::vector<std::string> expected = {MacA + " 10", MacB + " 20", "CC-CC-CC-00-00-03 1"};
+    std::vector<TSweepSwitch> live = trunk();
+    PlaceDevices(live, {}, {});
+    EXPECT_EQ(vlans(live[0].Swept.Sightings), expected);
+
+    std::vector<TSwitchRecord> stored(1);
+    stored[0].Address = "10.0.0.1";
+    stored[0].Observed = DecodeObservation(EncodeObservation(ObserveSwitch(trunk()[0], {})));
+    PlaceObserved(stored, {});
+    EXPECT_EQ(vlans(stored[0].Sightings), expected);
+}
+
 // What a run found goes to the store as text and comes back the same, whatever the agent sent.
 TEST(Observation, StoredTextComesBackTheSame) {
+    const TMacAddress a = TMacAddress::Parse(MacA), b = TMacAddress::Parse(MacB);
     TSwitchObservation o;
-    o.Ports.push_back({3, "Gi0/3\twith\\odd\nbytes\r", 10, {"AA", "BB"}, "CC", "phone \\ desk"});
+    o.Ports.push_back({3, "Gi0/3\twith\\odd\nbytes\r", 10, {{a, 20}, {b, -1}}, "CC", "phone \\ desk"});
     o.Ports.push_back({4, "", -1, {}, "", ""});
     o.Neighbours.push_back({3, "10.0.0.2", "sw\t2", true});
     o.Neighbours.push_back({5, "", "", false});
-    o.ArpIps.push_back({"AA", {"10.0.0.5", "10.0.0.6"}});
-    o.Names.push_back({"BB", "printer\n3"});
+    o.ArpIps.push_back({a, {"10.0.0.5", "10.0.0.6"}});
+    o.Names.push_back({b, "printer\n3"});
     const TSwitchObservation back = DecodeObservation(EncodeObservation(o));
     ASSERT_EQ(back.Ports.size(), 2u);
     EXPECT_EQ(back.Ports[0].Port, o.Ports[0].Port);
@@ -413,7 +457,22 @@ TEST(Observation, StoredTextComesBackTheSame) {
     EXPECT_EQ(back.ArpIps, o.ArpIps);
     EXPECT_EQ(back.Names, o.Names);
     EXPECT_THROW(DecodeObservation("P\tx\t1\tGi0/1\t\t\n"), vt::Exception);
+    EXPECT_THROW(DecodeObservation("P\t1\t1\tGi0/1\t\t\t" + MacA + "/x\n"), vt::Exception);
     EXPECT_THROW(DecodeObservation("Q\t1\n"), vt::Exception);
+}
+
+// A text an earlier program stored: MACs without their VLAN, and texts of odd agents that
+// are no MAC, which it kept and this one leaves out.
+TEST(Observation, TextOfAnEarlierProgramIsRead) {
+    const TSwitchObservation o =
+        DecodeObservation("P\t3\t10\tGi0/3\t\t\t" + MacA + "\t07\t" + MacB + "\nA\t07\t10.0.0.7\nA\t" + MacA +
+                          "\t10.0.0.5\nI\t0A-0B\tx\n");
+    ASSERT_EQ(o.Ports.size(), 1u);
+    EXPECT_EQ(o.Ports[0].Macs,
+              (std::vector<TObservedMac>{{TMacAddress::Parse(MacA), -1}, {TMacAddress::Parse(MacB), -1}}));
+    ASSERT_EQ(o.ArpIps.size(), 1u);
+    EXPECT_EQ(o.ArpIps[0].first, TMacAddress::Parse(MacA));
+    EXPECT_TRUE(o.Names.empty());
 }
 
 } // namespace

@@ -90,8 +90,8 @@ std::map<std::string, std::vector<std::string>> Placements(const std::vector<TSw
     std::map<std::string, std::vector<std::string>> p;
     for (const auto& s : switches)
         for (const auto& g : s.Sightings)
-            p[g.MacAddress].push_back(s.Address + " " + g.Port + (g.Uplink ? " uplink " : " edge ") +
-                                      std::to_string(g.Vlan));
+            p[g.MacAddress.Text()].push_back(s.Address + " " + g.Port + (g.Uplink ? " uplink " : " edge ") +
+                                             std::to_string(g.Vlan));
     return p;
 }
 

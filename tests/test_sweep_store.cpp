@@ -48,7 +48,9 @@ enum class StoreBackend { SQLite, PostgreSQL };
 class TLockstepSink : public TSweepStoreSink {
 public:
     TLockstepSink(TSightingStore& store, int64_t seenAt, bool later, std::barrier<>& meet)
-        : TSweepStoreSink(store), FSeenAt(seenAt), FLater(later), FMeet(meet) {}
+        : TSweepStoreSink(store), FSeenAt(seenAt), FLater(later), FMeet(meet) {
+        KeepDays = 0; // its sightings' times are of 1970
+    }
 
     void SweepStarted(const TSweepRecord& record) override {
         if (FLater)
@@ -168,7 +170,7 @@ TEST_P(SweepStore, TwoConcurrentSweepsLoseNothing) {
             (r == &a.Result ? recordedA : recordedB) += static_cast<int>(s.Swept.Sightings.size());
             for (const auto& g : s.Swept.Sightings) {
                 auto [it, added] =
-                    seen[g.MacAddress].try_emplace({s.Swept.Address, g.Port, g.Uplink}, at, at);
+                    seen[g.MacAddress.Text()].try_emplace({s.Swept.Address, g.Port, g.Uplink}, at, at);
                 it->second.second = at;
             }
         }
@@ -561,7 +563,7 @@ TEST(SweepStoreSink, GoesOnStoringAfterASwitchTheStoreRefused) {
         TSwitchRecord s;
         s.Address = address;
         s.SeenAt = 1000;
-        s.Observed.Ports.push_back({1, "Gi0/1", 10, {mac}, "", ""});
+        s.Observed.Ports.push_back({1, "Gi0/1", 10, {{TMacAddress::Parse(mac), -1}}, "", ""});
         return s;
     };
     sink.SwitchDone(swept(std::string("127.0.1.1\0", 10), "00-00-00-00-00-01")); // no text the store takes
@@ -575,6 +577,46 @@ TEST(SweepStoreSink, GoesOnStoringAfterASwitchTheStoreRefused) {
     EXPECT_EQ(sink.Switches, 1);
     EXPECT_EQ(sink.Recorded, 1);
     EXPECT_EQ(store.Find("00-00-00-00-00-02").Devices.size(), 1u);
+}
+
+// After the sweep, the store drops the sweeps that ended and the sightings last seen more than
+// KeepDays before the sweep's end; 0 keeps everything.
+TEST(SweepStoreSink, DropsWhatIsOlderThanItsDaysAfterTheSweep) {
+    const int64_t day = 86400, end = 1000 * day;
+    for (const int keepDays : {400, 0}) {
+        SCOPED_TRACE("keep " + std::to_string(keepDays) + " days");
+        dbtest::TTempDir dir;
+        const std::string udl = dir / "store.udl";
+        dbtest::WriteUdl(udl, "Provider=SQLite;Data Source=sightings.db");
+        TSightingStore store;
+        store.Open(udl);
+        auto sweep = [&](int64_t at, const std::string& mac) {
+            TSweepStoreSink sink(store);
+            sink.KeepDays = keepDays;
+            TSweepRecord record;
+            record.Seed = "127.0.1.1";
+            record.StartedAt = at;
+            sink.SweepStarted(record);
+            TSwitchRecord s;
+            s.Address = "127.0.1.1";
+            s.SeenAt = at;
+            s.Observed.Ports.push_back({1, "Gi0/1", 10, {{TMacAddress::Parse(mac), -1}}, "", ""});
+            sink.SwitchDone(s);
+            record.FinishedAt = at + 1;
+            record.Ending = SweepEnding::Complete;
+            sink.SweepFinished(record);
+            EXPECT_TRUE(sink.Errors.empty()) << sink.Errors.front();
+            return sink.Removed;
+        };
+        sweep(end - 401 * day, "00-00-00-00-00-01");
+        sweep(end - 399 * day, "00-00-00-00-00-02");
+        const TStoreRemoval removed = sweep(end, "00-00-00-00-00-03");
+        EXPECT_EQ(removed.Sweeps, keepDays ? 1 : 0);
+        EXPECT_EQ(removed.Sightings, keepDays ? 1 : 0);
+        EXPECT_EQ(store.RowCount("sweeps"), keepDays ? 2 : 3);
+        EXPECT_EQ(store.Find("00-00-00-00-00-01").Devices.size(), keepDays ? 0u : 1u);
+        EXPECT_EQ(store.Find("00-00-00-00-00-02").Devices.size(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SweepStoreLost,

@@ -248,9 +248,9 @@ TEST_P(LearntIpTest, FillsTheIpCellWithoutMakingARowQueryable) {
     const LearntIpCase& c = GetParam();
     TInterfaceList list;
     list.Items.push_back(c.Make());
-    list.ArpIps["AA-AA-AA-00-00-01"] = {"10.0.0.1", "10.0.0.11"};
-    list.ArpIps["AA-AA-AA-00-00-03"] = {"10.0.0.3"};
-    list.ArpIps["CC-CC-CC-00-00-09"] = {"10.9.9.9"};
+    list.ArpIps[TMacAddress::Parse("AA-AA-AA-00-00-01")] = {"10.0.0.1", "10.0.0.11"};
+    list.ArpIps[TMacAddress::Parse("AA-AA-AA-00-00-03")] = {"10.0.0.3"};
+    list.ArpIps[TMacAddress::Parse("CC-CC-CC-00-00-09")] = {"10.9.9.9"};
     const auto rows = BuildTreeRows(list, false, {});
     ASSERT_EQ(rows.size(), 1u);
     const TTreeRow& row = rows[0];

@@ -88,10 +88,10 @@ inline void FillCases(TInterfaceList& list) {
 // IPs from ARP tables for the learnt MACs of rows 2 and 3, the first child of row 4 and a MAC
 // hidden behind row 0's neighbour: shown in the IP cell, never a reason to query.
 inline void AddArpIps(TInterfaceList& list) {
-    list.ArpIps["AA-BB-CC-00-00-00"] = {"10.0.3.1"};
-    list.ArpIps["AA-BB-CC-00-04-00"] = {"10.0.4.1", "10.0.4.2"};
-    list.ArpIps["AA-BB-CC-00-02-00"] = {"10.0.5.1"};
-    list.ArpIps["AA-BB-CC-00-09-00"] = {"10.0.1.9"};
+    list.ArpIps[TMacAddress::Parse("AA-BB-CC-00-00-00")] = {"10.0.3.1"};
+    list.ArpIps[TMacAddress::Parse("AA-BB-CC-00-04-00")] = {"10.0.4.1", "10.0.4.2"};
+    list.ArpIps[TMacAddress::Parse("AA-BB-CC-00-02-00")] = {"10.0.5.1"};
+    list.ArpIps[TMacAddress::Parse("AA-BB-CC-00-09-00")] = {"10.0.1.9"};
 }
 
 inline QString Q(const char* s) {
