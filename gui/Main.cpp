@@ -580,7 +580,7 @@ void TMainForm::AskKeyring() {
     });
 }
 
-void TMainForm::SetSnmpSettings(const TSnmpSettings& settings) {
+void TMainForm::SetSnmpSettings(const TSnmpChoices& settings) {
     snmp = settings;
     UpdateCommunityState();
 }

@@ -109,8 +109,8 @@ public:
     // Ctrl+L: the next run writes the trace log.
     bool LoggingEnabled() const { return loggingEnabled; }
     // What the SNMP dialog sets; the community comes from its box.
-    const TSnmpSettings& SnmpSettings() const { return snmp; }
-    void SetSnmpSettings(const TSnmpSettings& settings);
+    const TSnmpChoices& SnmpSettings() const { return snmp; }
+    void SetSnmpSettings(const TSnmpChoices& settings);
     // The inventory list, filled once at start-up; it lives and dies with the window.
     const TDeviceEntries& InventoryDevices() const { return inventory->InventoryDevices(); }
     // Status panel 1 text.
@@ -197,7 +197,7 @@ private:
     bool queryRunning = false;
     bool sweepRunning = false;
     bool loggingEnabled = false;
-    TSnmpSettings snmp;
+    TSnmpChoices snmp;
     // The switches of the last sweep, in the list's order.
     std::vector<TSweepSwitch> sweptSwitches;
     std::unique_ptr<TInventory> inventory;

@@ -26,7 +26,7 @@ struct TSweepSettings {
 
 // What the SNMP dialog sets for every query. The community of Credentials comes from the
 // window's box; passphrases live only in memory and, when RememberPassphrases, in the keyring.
-struct TSnmpSettings {
+struct TSnmpChoices {
     TSnmpCredentials Credentials;
     bool RememberPassphrases = false;
     // Forwarding tables per VLAN on enterprise-9 switches.
@@ -39,7 +39,7 @@ struct TSnmpSettings {
 struct TMainSettings {
     QString HostAddress;
     bool ShowVLANInfo = false;
-    TSnmpSettings Snmp;
+    TSnmpChoices Snmp;
 
     // Reads over the values held: a version, level or protocol that is missing or does not
     // parse keeps the one held.

@@ -277,7 +277,7 @@ private slots:
         TBoxRecorder boxes;
         auto form = Start();
         const std::string logDir = temp.filePath(QStringLiteral("logs")).toStdString();
-        TSnmpSettings snmp = form->SnmpSettings();
+        TSnmpChoices snmp = form->SnmpSettings();
         snmp.PerVlan = perVlan;
         snmp.ArpSources = arpSources;
         form->SetSnmpSettings(snmp);

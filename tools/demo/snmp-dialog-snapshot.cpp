@@ -32,7 +32,7 @@ void SaveWithDialog(TMainForm& form, const QString& path) {
     });
     // Chosen before the start: the start-up shows the Community box as v3 leaves it. Run with
     // a private XDG_CONFIG_HOME, so that no stored setting interferes.
-    TSnmpSettings snmp = form.SnmpSettings();
+    TSnmpChoices snmp = form.SnmpSettings();
     snmp.Credentials.Version = TSnmpVersion::V3;
     form.SetSnmpSettings(snmp);
     form.Hooks.SnmpDialogRunner = [&form, path](TSnmpDialog& d) {
