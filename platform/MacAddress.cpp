@@ -1,5 +1,7 @@
 #include "platform/MacAddress.h"
 
+#include "platform/vtUtils.h"
+
 #include <vector>
 
 namespace {
@@ -20,17 +22,6 @@ int HexValue(char c) {
     throw EMacAddress("'" + text + "' is not a MAC address: " + why + ".");
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == separator)
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
 } // namespace
 
 TMacPrefix ParseMacPrefix(const std::string& text) {
@@ -43,7 +34,7 @@ TMacPrefix ParseMacPrefix(const std::string& text) {
     const std::size_t width = dot ? 4 : 2;
     std::vector<std::string> groups;
     if (colon || dash || dot) {
-        groups = Split(text, separator);
+        SplitAtChar(text, separator, groups);
         if (groups.size() > 1 && groups.back().empty())
             groups.pop_back(); // "aa:bb:" is the prefix aa:bb
     } else {

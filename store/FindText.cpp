@@ -1,5 +1,7 @@
 #include "store/FindText.h"
 
+#include "platform/vtUtils.h"
+
 #include <vector>
 
 namespace {
@@ -22,20 +24,10 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == separator)
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
 // "a.b.c.d" with four decimal numbers 0..255: the address without leading zeros.
 bool Ipv4(const std::string& text, std::string& out) {
-    const auto parts = Split(text, '.');
+    vt::TStringList parts;
+    SplitAtChar(text, '.', parts);
     if (parts.size() != 4)
         return false;
     out.clear();
@@ -101,7 +93,8 @@ TFindQuery ParseFindText(const std::string& raw) {
     } else if (dash || dot) {
         // Only hex groups make it a MAC: "core-sw1" and "host.example" are names.
         const char separator = dash ? '-' : '.';
-        const auto groups = Split(text, separator);
+        vt::TStringList groups;
+        SplitAtChar(text, separator, groups);
         bool decimal = dot && groups.size() == 4;
         for (const auto& g : groups)
             decimal = decimal && !g.empty() && g.find_first_not_of("0123456789") == std::string::npos;
