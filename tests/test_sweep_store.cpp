@@ -31,6 +31,13 @@
 
 namespace {
 
+// A SQLite store of sightings in dir, opened through its UDL as a user's would be.
+void OpenSqliteStore(const dbtest::TTempDir& dir, TSightingStore& store) {
+    const std::string udl = dir / "store.udl";
+    dbtest::WriteUdl(udl, "Provider=SQLite;Data Source=sightings.db");
+    store.Open(udl);
+}
+
 const std::string DataDir = PL_SWEEP_DATA;
 
 const std::map<std::string, std::string> Network{{"127.0.1.1", "core"},      {"127.0.1.2", "dist-1"},
@@ -357,10 +364,8 @@ TEST(SweepStoreSink, ASightingIsSeenWhenItsSwitchWasRead) {
         agents.back()->Start();
     }
     dbtest::TTempDir dir;
-    const std::string udl = dir / "store.udl";
-    dbtest::WriteUdl(udl, "Provider=SQLite;Data Source=sightings.db");
     TSightingStore store;
-    store.Open(udl);
+    OpenSqliteStore(dir, store);
     TSweepStoreSink sink(store);
     TSweepOptions o;
     o.Seed = "127.0.1.1";
@@ -551,10 +556,8 @@ TEST(SweepStoreFrozen, AServerThatStopsAnsweringStopsTheSweepInsteadOfHangingIt)
 // A switch the store refuses is reported, and the switches after it are still stored.
 TEST(SweepStoreSink, GoesOnStoringAfterASwitchTheStoreRefused) {
     dbtest::TTempDir dir;
-    const std::string udl = dir / "store.udl";
-    dbtest::WriteUdl(udl, "Provider=SQLite;Data Source=sightings.db");
     TSightingStore store;
-    store.Open(udl);
+    OpenSqliteStore(dir, store);
     TSweepStoreSink sink(store);
     TSweepRecord record;
     record.Seed = "127.0.1.1";
@@ -586,10 +589,8 @@ TEST(SweepStoreSink, DropsWhatIsOlderThanItsDaysAfterTheSweep) {
     for (const int keepDays : {400, 0}) {
         SCOPED_TRACE("keep " + std::to_string(keepDays) + " days");
         dbtest::TTempDir dir;
-        const std::string udl = dir / "store.udl";
-        dbtest::WriteUdl(udl, "Provider=SQLite;Data Source=sightings.db");
         TSightingStore store;
-        store.Open(udl);
+        OpenSqliteStore(dir, store);
         auto sweep = [&](int64_t at, const std::string& mac) {
             TSweepStoreSink sink(store);
             sink.KeepDays = keepDays;
