@@ -164,6 +164,9 @@ void TfrmMain::CreateControls() {
     }
 
     connect(btnRun, &QPushButton::clicked, this, [this] { btnRunClick(); });
+    // A signal rather than a posted functor: the functor would be built on the worker thread
+    // and read on the window's through Qt's queue, where the thread checker cannot follow.
+    connect(this, &TfrmMain::ScriptRan, this, &TfrmMain::RunFinished, Qt::QueuedConnection);
     txtUDL->installEventFilter(this);
     txtScript->installEventFilter(this);
 }
@@ -189,8 +192,7 @@ void TfrmMain::btnRunClick() {
     const std::string scriptPath = txtScript->text().toStdString();
     FRunThread = std::thread([this, udl, scriptPath] {
         RunScript(udl, scriptPath);
-        QMetaObject::invokeMethod(
-            this, [this] { RunFinished(); }, Qt::QueuedConnection);
+        emit ScriptRan();
     });
 }
 

@@ -62,6 +62,8 @@ public:
 signals:
     // A run is through and its box has been shown.
     void RunDone();
+    // From the worker thread, queued: the script has run and its outcome is waiting.
+    void ScriptRan();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

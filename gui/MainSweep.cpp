@@ -84,7 +84,7 @@ void TMainForm::btnSweepClick() {
         sweepRunner = std::make_unique<TSweepRunner>();
         connect(
             sweepRunner.get(), &TSweepRunner::ProgressChanged, this,
-            [this](const TSweepProgress& p) { Guarded([this, &p] { SweepProgressed(p); }); },
+            [this] { Guarded([this] { SweepProgressed(sweepRunner->Progress()); }); },
             Qt::QueuedConnection);
         connect(
             sweepRunner.get(), &TSweepRunner::Finished, this,

@@ -6,8 +6,6 @@
 #include <exception>
 
 TSweepRunner::TSweepRunner(QObject* parent) : QObject(parent) {
-    // Queued connections copy the counts into the event.
-    qRegisterMetaType<TSweepProgress>();
 }
 
 TSweepRunner::~TSweepRunner() {
@@ -30,7 +28,7 @@ void TSweepRunner::Start(TSweepOptions options, std::unique_ptr<TSightingStore> 
             std::lock_guard lock(FLock);
             FProgress = p;
         }
-        emit ProgressChanged(p);
+        emit ProgressChanged();
     };
     FSweep = std::make_unique<TSweep>(std::move(options));
     FStore = std::move(store);

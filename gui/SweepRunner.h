@@ -21,8 +21,6 @@ struct TSweepOutcome {
     int Stored = 0;         // switches stored
 };
 
-Q_DECLARE_METATYPE(TSweepProgress)
-
 class TSweepRunner : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +41,10 @@ public:
     TSweepOutcome TakeResult();
 
 signals:
-    void ProgressChanged(TSweepProgress progress);
+    // The counts themselves are read with Progress(), under the runner's lock: a copy made on
+    // the sweep's thread and read on the window's would pass through Qt's event queue unseen by
+    // the thread checker.
+    void ProgressChanged();
     // The sweep's last act: the store is closed and the outcome is waiting.
     void Finished();
 
