@@ -84,8 +84,7 @@ void TMainForm::btnSweepClick() {
         sweepRunner = std::make_unique<TSweepRunner>();
         connect(
             sweepRunner.get(), &TSweepRunner::ProgressChanged, this,
-            [this] { Guarded([this] { SweepProgressed(sweepRunner->Progress()); }); },
-            Qt::QueuedConnection);
+            [this] { Guarded([this] { SweepProgressed(sweepRunner->Progress()); }); }, Qt::QueuedConnection);
         connect(
             sweepRunner.get(), &TSweepRunner::Finished, this,
             [this] {

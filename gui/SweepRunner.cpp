@@ -5,8 +5,7 @@
 
 #include <exception>
 
-TSweepRunner::TSweepRunner(QObject* parent) : QObject(parent) {
-}
+TSweepRunner::TSweepRunner(QObject* parent) : QObject(parent) {}
 
 TSweepRunner::~TSweepRunner() {
     if (FSweep)
