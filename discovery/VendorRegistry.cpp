@@ -1,6 +1,7 @@
 #include "discovery/VendorRegistry.h"
 
 #include "platform/MacAddress.h"
+#include "platform/vtDirs.h"
 
 #include <fstream>
 #include <iterator>
@@ -77,7 +78,8 @@ template <typename Map> bool LoadFile(const std::string& path, std::size_t digit
 } // namespace
 
 TVendorRegistry::TVendorRegistry(const std::string& folder) {
-    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+    const std::string base =
+        folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
     std::string missing;
     const auto note = [&](bool ok, const char* name) {
         if (!ok)
@@ -109,8 +111,12 @@ std::string TVendorRegistry::Vendor(const std::string& macText) const {
     return mac ? Vendor(mac->Number()) : std::string();
 }
 
-const char* TVendorRegistry::InstalledFolder() {
+std::string TVendorRegistry::InstalledFolder() {
+#ifdef _WIN32
+    return ProgramDirectory() + "ieee-data";
+#else
     return "/usr/share/ieee-data";
+#endif
 }
 
 const TVendorRegistry& TVendorRegistry::Installed() {

@@ -29,8 +29,9 @@ public:
 
     // The registries of the installed ieee-data package, read on first use (thread-safe).
     static const TVendorRegistry& Installed();
-    // Folder of the installed registries.
-    static const char* InstalledFolder();
+    // Folder of the installed registries: the ieee-data package's, or on Windows the ieee-data
+    // folder beside the program, where the installer puts them.
+    static std::string InstalledFolder();
 
 private:
     std::unordered_map<uint32_t, std::string> FMal; // 24-bit prefix

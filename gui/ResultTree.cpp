@@ -60,6 +60,9 @@ TResultTree::TResultTree(QWidget* parent) : QWidget(parent) {
     ctlData->setObjectName(QStringLiteral("ctlDataView"));
     ctlData->setFrameShape(QFrame::NoFrame);
     header = new TDataHeader(Qt::Horizontal, ctlData);
+    // The style's minimum (58 px under the Windows style) would widen the narrow columns past
+    // their designed and fitted widths.
+    header->setMinimumSectionSize(16);
     ctlData->setHeader(header);
     ctlData->setModel(model);
     delegate = new TResultTreeDelegate(ctlData);

@@ -34,6 +34,9 @@ set_target_properties(portledger PROPERTIES AUTOMOC ON)
 target_link_libraries(portledger PRIVATE portledger_gui)
 pl_add_version_resource(portledger FILE_DESCRIPTION "Portledger" ORIGINAL_FILENAME "Portledger.exe"
                         PRODUCT_NAME "Portledger")
+if(WIN32)
+  set_target_properties(portledger PROPERTIES OUTPUT_NAME Portledger WIN32_EXECUTABLE ON)
+endif()
 
 # The demo's and the program test's window picture: the same start as portledger with a hook
 # that saves the window after the first query (tools/demo). Not shipped.

@@ -1,13 +1,20 @@
 #include "tests/DbTestSupport.h"
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace dbtest {
 
 // Binds a port, then frees it without listening: a connection there is refused at once.
 int ClosedPort() {
+#ifdef _WIN32
+    // The Windows build runs only the window checks, which reach no database.
+    return 9;
+#else
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -23,6 +30,7 @@ int ClosedPort() {
     const int port = ntohs(addr.sin_port);
     close(fd);
     return port;
+#endif
 }
 
 std::string ScriptedOdbcConnectionString() {

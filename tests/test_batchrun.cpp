@@ -288,10 +288,14 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QStringList>("filters");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("udl") << "dlgOpenUDL" << QStringList{"Universal Data Link (*.udl)", "Alla filer (*)"}
-                             << "UDL";
-        QTest::newRow("script") << "dlgOpenScript" << QStringList{"SQL script (*.sql)", "Alla filer (*)"}
-                                << "sql";
+        // Qt's Windows dialogs spell "every file" the Windows way.
+#ifdef _WIN32
+        const QString all = QStringLiteral("Alla filer (*.*)");
+#else
+        const QString all = QStringLiteral("Alla filer (*)");
+#endif
+        QTest::newRow("udl") << "dlgOpenUDL" << QStringList{"Universal Data Link (*.udl)", all} << "UDL";
+        QTest::newRow("script") << "dlgOpenScript" << QStringList{"SQL script (*.sql)", all} << "sql";
     }
     void dialogsFilterAndExtension() {
         QFETCH(QString, dialog);
@@ -403,7 +407,9 @@ private slots:
     }
 
     // LF, CR and CR LF in one file: the database gets CR LF only, and a final CR LF.
-    void lineEndsBecomeCrLf_data() { AddBackendRows(); }
+    void lineEndsBecomeCrLf_data() {
+        AddBackendRows();
+    }
     void lineEndsBecomeCrLf() {
         QFETCH(QString, backend);
         TTestDb db(backend);
@@ -432,7 +438,9 @@ private slots:
 
     // 8-bit text: UTF-8 as it stands (without its BOM), a Windows-1252 file (not valid UTF-8) by
     // that code page.
-    void scriptCodePage_data() { AddBackendRows(); }
+    void scriptCodePage_data() {
+        AddBackendRows();
+    }
     void scriptCodePage() {
         QFETCH(QString, backend);
         TTestDb db(backend);
@@ -517,7 +525,9 @@ private slots:
 
     // Each press closes the connection and opens it again from the current UDL path: a
     // per-connection temporary table is new each time, and a changed path takes effect.
-    void twoPressesTwoConnections_data() { AddBackendRows(); }
+    void twoPressesTwoConnections_data() {
+        AddBackendRows();
+    }
     void twoPressesTwoConnections() {
         QFETCH(QString, backend);
         TTestDb db(backend);
@@ -708,7 +718,9 @@ private slots:
     // timer fires), "Kör script" is disabled under a busy cursor, and a second press, Enter and
     // a close do nothing. Once the lock goes, the run ends as any run does, and the close that
     // was asked for follows its box.
-    void longRunKeepsTheWindowResponsive_data() { AddBackendRows(); }
+    void longRunKeepsTheWindowResponsive_data() {
+        AddBackendRows();
+    }
     void longRunKeepsTheWindowResponsive() {
         QFETCH(QString, backend);
         TTestDb db(backend);

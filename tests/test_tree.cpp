@@ -299,7 +299,12 @@ void TestTree::bestFitAfterBuild() {
         const auto column = static_cast<C>(c);
         const int best = tree.BestFitWidth(column);
         const int expected = tree.IsColumnVisible(column) ? TResultTree::ScaledWidth(best) : best;
-        QCOMPARE(built[static_cast<std::size_t>(c)], expected);
+        const int got = built[static_cast<std::size_t>(c)];
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("column %1: built %2, best fit %3, expected %4")
+                                                 .arg(c)
+                                                 .arg(got)
+                                                 .arg(best)
+                                                 .arg(expected)));
     }
     const QFontMetrics fm(tree.View()->font());
     QVERIFY(built[static_cast<std::size_t>(C::DeviceName)] >

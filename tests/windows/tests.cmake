@@ -64,3 +64,58 @@ if(PL_LINUX_BUILD_DIR)
                    ${PL_LINUX_BUILD_DIR}/tools/snmp-test-agent ${CMAKE_SOURCE_DIR}/tools/demo ${PL_RECORDINGS_DIR})
   set_tests_properties(cli_same_json PROPERTIES TIMEOUT 300)
 endif()
+
+# The window tests that need no Linux-only peer, with the Windows platform plugin on the X display
+# that scripts/test-windows starts (Xvfb) and the DLLs of scripts/windows-deps on wine's path.
+if(PL_GUI)
+  set(PL_WIN_DLL_DIRS ${PL_WINDOWS_DEPS}/bin)
+  foreach(dll libstdc++-6.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}")
+      set(path /usr/${PL_MINGW_TRIPLE}/lib/${dll})
+    endif()
+    get_filename_component(dir ${path} DIRECTORY)
+    list(APPEND PL_WIN_DLL_DIRS ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES PL_WIN_DLL_DIRS)
+  set(PL_WINEPATH)
+  foreach(dir ${PL_WIN_DLL_DIRS})
+    string(REPLACE "/" "\\\\" dir "Z:${dir}")
+    list(APPEND PL_WINEPATH ${dir})
+  endforeach()
+  # WINEPATH is itself a ';' list: escaped, so that ctest keeps it one variable.
+  list(JOIN PL_WINEPATH "\\;" PL_WINEPATH)
+
+  function(pl_wine_qtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;FUNCTIONS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+    add_test(NAME ${name} COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-qtest ${CMAKE_SOURCE_DIR}/scripts/wine-run
+                                  ${CMAKE_BINARY_DIR}/wine $<TARGET_FILE:${name}> ${ARG_FUNCTIONS})
+    set_tests_properties(${name} PROPERTIES LABELS "${name};wine_gui" TIMEOUT 300
+                         ENVIRONMENT "PL_WINE_DISPLAY=1;WINEPATH=${PL_WINEPATH}")
+  endfunction()
+
+  pl_wine_qtest(test_tree SOURCES ${PL_TESTS}/test_tree.cpp ${PL_TESTS}/tree_fixture.h LIBS portledger_tree)
+  pl_wine_qtest(test_tree_columns SOURCES ${PL_TESTS}/test_tree_columns.cpp ${PL_TESTS}/tree_fixture.h
+                LIBS portledger_tree)
+  pl_wine_qtest(test_vtDialogs SOURCES ${PL_TESTS}/test_vtDialogs.cpp LIBS shared_gui)
+endif()
+
+# Batchrun's window checks; its script runs need the Linux database servers. Left out: the start
+# parameters (the program reads the system's own command line there, not the test's list) and
+# browsing: under wine the file dialog offers no selected file for the proposed name, which is not
+# yet explained.
+if(PL_GUI)
+  add_library(db_test_support STATIC ${PL_TESTS}/DbTestSupport.cpp)
+  target_link_libraries(db_test_support PUBLIC platform_db SQLite::SQLite3 GTest::gtest)
+  target_compile_definitions(db_test_support PRIVATE PL_SCRIPTED_ODBC_DRIVER="")
+  pl_wine_qtest(test_batchrun SOURCES ${PL_TESTS}/test_batchrun.cpp LIBS batchrun_gui db_test_support
+                FUNCTIONS windowAsDesigned anchors tabOrderStartsAtUdl statusPanels dialogsFilterAndExtension)
+  pl_add_version_resource(test_batchrun FILE_DESCRIPTION "Batchrun tests" ORIGINAL_FILENAME "test_batchrun"
+                          PRODUCT_NAME "Batchrun")
+  target_compile_definitions(test_batchrun PRIVATE PL_TEST_VERSION="${PROJECT_VERSION}"
+                             PL_TEST_COPYRIGHT="${PROJECT_COPYRIGHT}" PL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endif()
