@@ -24,6 +24,8 @@ _PRIVATE = tempfile.TemporaryDirectory(prefix="cli-same-json-")
 LINUX_CLI = shutil.copy(LINUX_CLI, os.path.join(_PRIVATE.name, "portledger-cli"))
 os.mkdir(os.path.join(_PRIVATE.name, "win"))
 WINDOWS_CLI = shutil.copy(WINDOWS_CLI, os.path.join(_PRIVATE.name, "win", "portledger-cli.exe"))
+# The Windows program reads the vendor registries from the ieee-data folder beside it.
+os.symlink("/usr/share/ieee-data", os.path.join(_PRIVATE.name, "win", "ieee-data"))
 
 RECORDING_FILES = sorted(glob.glob(os.path.join(RECORDINGS, "*.snmprec")))
 TARGETS = [("demo switch", "127.0.0.10", "lantor")] + [

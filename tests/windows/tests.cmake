@@ -63,30 +63,20 @@ if(PL_LINUX_BUILD_DIR)
                    $<TARGET_FILE:portledger-cli> ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine
                    ${PL_LINUX_BUILD_DIR}/tools/snmp-test-agent ${CMAKE_SOURCE_DIR}/tools/demo ${PL_RECORDINGS_DIR})
   set_tests_properties(cli_same_json PROPERTIES TIMEOUT 300)
+  # v3 authPriv (SHA-256, AES) with the OpenSSL of scripts/windows-deps, against snmpsim.
+  if(PL_WINDOWS_DEPS)
+    add_test(NAME cli_v3_same_json
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cli_v3_same_json.py --serve
+                     ${CMAKE_SOURCE_DIR}/scripts/snmpsim-run 127.0.0.30:161 ${PL_RECORDINGS_DIR}
+                     ${PL_LINUX_BUILD_DIR}/cli/portledger-cli $<TARGET_FILE:portledger-cli>
+                     ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine)
+    set_tests_properties(cli_v3_same_json PROPERTIES TIMEOUT 300)
+  endif()
 endif()
 
 # The window tests that need no Linux-only peer, with the Windows platform plugin on the X display
 # that scripts/test-windows starts (Xvfb) and the DLLs of scripts/windows-deps on wine's path.
 if(PL_GUI)
-  set(PL_WIN_DLL_DIRS ${PL_WINDOWS_DEPS}/bin)
-  foreach(dll libstdc++-6.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE path
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${path}")
-      set(path /usr/${PL_MINGW_TRIPLE}/lib/${dll})
-    endif()
-    get_filename_component(dir ${path} DIRECTORY)
-    list(APPEND PL_WIN_DLL_DIRS ${dir})
-  endforeach()
-  list(REMOVE_DUPLICATES PL_WIN_DLL_DIRS)
-  set(PL_WINEPATH)
-  foreach(dir ${PL_WIN_DLL_DIRS})
-    string(REPLACE "/" "\\\\" dir "Z:${dir}")
-    list(APPEND PL_WINEPATH ${dir})
-  endforeach()
-  # WINEPATH is itself a ';' list: escaped, so that ctest keeps it one variable.
-  list(JOIN PL_WINEPATH "\\;" PL_WINEPATH)
-
   function(pl_wine_qtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;FUNCTIONS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -95,7 +85,7 @@ if(PL_GUI)
     add_test(NAME ${name} COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-qtest ${CMAKE_SOURCE_DIR}/scripts/wine-run
                                   ${CMAKE_BINARY_DIR}/wine $<TARGET_FILE:${name}> ${ARG_FUNCTIONS})
     set_tests_properties(${name} PROPERTIES LABELS "${name};wine_gui" TIMEOUT 300
-                         ENVIRONMENT "PL_WINE_DISPLAY=1;WINEPATH=${PL_WINEPATH}")
+                         ENVIRONMENT "PL_WINE_DISPLAY=1")
   endfunction()
 
   pl_wine_qtest(test_tree SOURCES ${PL_TESTS}/test_tree.cpp ${PL_TESTS}/tree_fixture.h LIBS portledger_tree)
@@ -118,4 +108,32 @@ if(PL_GUI)
                           PRODUCT_NAME "Batchrun")
   target_compile_definitions(test_batchrun PRIVATE PL_TEST_VERSION="${PROJECT_VERSION}"
                              PL_TEST_COPYRIGHT="${PROJECT_COPYRIGHT}" PL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endif()
+
+# With the libraries of scripts/windows-deps every program here takes their DLLs (SQLite, and Qt
+# with the C++ runtime it was built with) from where they were built: wine's path.
+if(PL_WINDOWS_DEPS)
+  set(PL_WIN_DLL_DIRS ${PL_WINDOWS_DEPS}/bin)
+  foreach(dll libstdc++-6.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}")
+      set(path /usr/${PL_MINGW_TRIPLE}/lib/${dll})
+    endif()
+    get_filename_component(dir ${path} DIRECTORY)
+    list(APPEND PL_WIN_DLL_DIRS ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES PL_WIN_DLL_DIRS)
+  set(PL_WINEPATH)
+  foreach(dir ${PL_WIN_DLL_DIRS})
+    string(REPLACE "/" "\\\\" dir "Z:${dir}")
+    list(APPEND PL_WINEPATH ${dir})
+  endforeach()
+  # WINEPATH is itself a ';' list: escaped, so that ctest keeps it one variable.
+  list(JOIN PL_WINEPATH "\\;" PL_WINEPATH)
+
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "WINEPATH=${PL_WINEPATH}")
+  endforeach()
 endif()
