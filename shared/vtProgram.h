@@ -24,6 +24,12 @@ int RunMainForm(int& argc, char** argv, const QString& name, QPixmap (*iconPixma
             std::cout << ProgramVersionText(name.toStdString());
             return 0;
         }
+#ifdef _WIN32
+    // The Windows build's Qt has no DirectWrite, and its GDI font engine leaves the text of line
+    // edits undrawn under wine: FreeType draws every text alike. QT_QPA_PLATFORM still wins.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
     QApplication app(argc, argv);
     // After the toolkit has taken its own options out of argv.
     vt::SetProcessArguments(argc, argv);
