@@ -3,6 +3,8 @@
 # the C++ runtime DLLs that Qt's DLLs import, and the IEEE registries for the Vendor column.
 # `cmake --install build-windows --prefix DIR` lays it out; CPack's NSIS generator packs it.
 set(PL_WIN_DEPS_BIN ${PL_WINDOWS_DEPS}/bin)
+# scripts/windows-installer builds the programs it needs; packing need not build every test first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 install(TARGETS portledger batchrun portledger-cli RUNTIME DESTINATION .)
 install(FILES ${PL_WIN_DEPS_BIN}/Qt6Core.dll ${PL_WIN_DEPS_BIN}/Qt6Gui.dll ${PL_WIN_DEPS_BIN}/Qt6Widgets.dll
               ${PL_WIN_DEPS_BIN}/libqt6keychain.dll ${PL_WIN_DEPS_BIN}/sqlite3.dll DESTINATION .)
@@ -50,4 +52,8 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME Portledger.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+# A 64-bit installer for 64-bit programs: into "Program Files", not "Program Files (x86)", and it
+# runs where only 64-bit Windows programs can (wine64 without its 32-bit half).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 include(CPack)
