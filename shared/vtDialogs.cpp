@@ -224,9 +224,11 @@ std::uint16_t ShowMessageDialog(const std::string& msg, int kind, TMsgDlgButtons
     return ShowMessageDialog(AnsiToQString(msg), kind, buttons);
 }
 
-void ShowErrorBox(QWidget* owner, const QString& msg) {
+void ShowErrorBox(QWidget* owner, const QString& msg, const QString& details) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), BoxText(msg), QMessageBox::NoButton,
                     owner);
+    if (!details.isEmpty())
+        box.setDetailedText(BoxText(details));
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     ok->setProperty(ResultProperty, static_cast<uint>(mrOk));
     box.setDefaultButton(ok);
