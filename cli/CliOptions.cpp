@@ -308,8 +308,9 @@ void FinishQuery(TParse& parse, const std::vector<std::string>& positional,
     options.Address = vt::Trim(positional[0]);
     // Refused before anything could look the word up as a host name.
     if (IsCliSubcommand(options.Address))
-        throw ECliUsage("'" + options.Address + "' is a command, not an address: give it first (portledger-cli " +
-                        options.Address + ")");
+        throw ECliUsage("'" + options.Address +
+                        "' is a command, not an address: give it first (portledger-cli " + options.Address +
+                        ")");
 
     // An option the chosen version does not use would be silently ignored: refuse it.
     TSnmpCredentials& snmp = parse.Snmp();

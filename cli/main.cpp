@@ -435,7 +435,8 @@ int main(int argc, char** argv) {
             std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);
         std::cout.flush();
         if (result.Empty) {
-            std::cerr << FormatFailure(options.Address, result.ErrorMessage, result.ErrorAdvice, result.Refused);
+            std::cerr << FormatFailure(options.Address, result.ErrorMessage, result.ErrorAdvice,
+                                       result.Refused);
             return 1;
         }
         return 0;

@@ -25,10 +25,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -545,7 +545,8 @@ void TMainForm::WMDiscoveryDone() {
         if (SNMPThread->ErrorAdvice.empty())
             ShowErrorBox(this, AnsiToQString(SNMPThread->ErrorMessage));
         else
-            ShowErrorBox(this, AnsiToQString(SNMPThread->ErrorAdvice), AnsiToQString(SNMPThread->ErrorMessage));
+            ShowErrorBox(this, AnsiToQString(SNMPThread->ErrorAdvice),
+                         AnsiToQString(SNMPThread->ErrorMessage));
     }
 }
 
@@ -568,12 +569,12 @@ void TMainForm::BuildTree() {
     // Columns wider than the tree give up width, widest first, so that every one is in view.
     // The vertical scroll bar may come with the rows: its room is kept free.
     QTreeView* view = ui.ctlData->View();
-    const bool scrolls = view->verticalScrollBar()->isVisible() ||
-                         view->sizeHintForRow(0) * ui.ctlData->TopLevelRowCount() > view->viewport()->height();
-    const int scrollBar =
-        scrolls && !view->verticalScrollBar()->isVisible()
-            ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view)
-            : 0;
+    const bool scrolls =
+        view->verticalScrollBar()->isVisible() ||
+        view->sizeHintForRow(0) * ui.ctlData->TopLevelRowCount() > view->viewport()->height();
+    const int scrollBar = scrolls && !view->verticalScrollBar()->isVisible()
+                              ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view)
+                              : 0;
     ui.ctlData->FitColumnsTo(view->viewport()->width() - scrollBar);
 }
 
@@ -640,7 +641,9 @@ void TMainForm::WriteSettings() {
     place.Position = pos() + (normal.topLeft() - geometry().topLeft());
     place.Size = normal.size();
     place.Maximized = isMaximized();
-    place.BodySplitter = ui.splBody->sizes();
+    // A hidden sweep panel has no width to keep: the stored one stays for its next showing.
+    if (ui.pnlSweep->isVisible())
+        place.BodySplitter = ui.splBody->sizes();
     place.Write(file);
     TMainSettings::WriteLayout(file, *ui.ctlData);
     file.sync();

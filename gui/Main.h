@@ -223,8 +223,8 @@ private:
         QString Address;
         int ShownSwitch = -1;
     } earlier;
-    bool cancelling = false; // Cancel was pressed; the run has not ended yet
-    TSnmpKeyring* keyring = nullptr;           // child of the window
+    bool cancelling = false;         // Cancel was pressed; the run has not ended yet
+    TSnmpKeyring* keyring = nullptr; // child of the window
     // Why the keyring gave no passphrases at start-up ("" when it was not asked).
     QString keyringNote;
     bool shownOnce = false;

@@ -46,7 +46,8 @@ TWindowPlace TWindowPlace::Read(QSettings& settings) {
     if (width && height && *width >= MinWindowSide && *height >= MinWindowSide)
         place.Size = QSize(*width, *height);
     place.Maximized = StoredInt(settings, "Maximized").value_or(0) != 0;
-    for (const QString& part : settings.value(Key("BodySplitter")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& part :
+         settings.value(Key("BodySplitter")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int size = part.toInt(&ok);
         if (!ok || size < 0) {
@@ -70,10 +71,12 @@ void TWindowPlace::Write(QSettings& settings) const {
         settings.setValue(Key("Height"), Size.height());
     }
     settings.setValue(Key("Maximized"), Maximized ? 1 : 0);
-    QStringList sizes;
-    for (const int size : BodySplitter)
-        sizes.push_back(QString::number(size));
-    settings.setValue(Key("BodySplitter"), sizes.join(QLatin1Char(' ')));
+    if (!BodySplitter.isEmpty()) {
+        QStringList sizes;
+        for (const int size : BodySplitter)
+            sizes.push_back(QString::number(size));
+        settings.setValue(Key("BodySplitter"), sizes.join(QLatin1Char(' ')));
+    }
     settings.endGroup();
 }
 

@@ -35,7 +35,7 @@ struct TWindowPlace {
     std::optional<QPoint> Position;
     QSize Size; // invalid: none stored
     bool Maximized = false;
-    QList<int> BodySplitter; // empty: none stored
+    QList<int> BodySplitter; // empty: none stored (Write leaves the stored one as it is)
 
     // Values that are missing or do not parse are left out.
     static TWindowPlace Read(QSettings& settings);

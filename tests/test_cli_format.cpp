@@ -966,10 +966,8 @@ TEST_P(CliFailureTest, Says) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailureTest,
     testing::Values(
-        FailureCase{"refused",
-                    "Error, setting for number of retries reached.",
-                    "127.0.0.1 refused the request at once: nothing listens on UDP port 161 there.",
-                    true,
+        FailureCase{"refused", "Error, setting for number of retries reached.",
+                    "127.0.0.1 refused the request at once: nothing listens on UDP port 161 there.", true,
                     "portledger-cli: 127.0.0.1 refused the request at once: nothing listens on UDP port 161 "
                     "there.\n"},
         FailureCase{"no_answer",
