@@ -737,8 +737,9 @@ void TMainForm::FormDestroy() {
     if (DialogMainWindow() == this)
         SetDialogMainWindow(nullptr);
     // Wait for the thread before the list goes: a window destroyed without a close (the
-    // session ends) may still have a run writing to it.
+    // session ends) may still have a run writing to it, which is told to stop first.
     if (SNMPThread) {
+        SNMPThread->Cancel();
         SNMPThread->WaitFor();
         SNMPThread.reset();
     }
