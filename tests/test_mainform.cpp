@@ -943,6 +943,43 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(form->Controls().splBody->sizes(), sizes);
     }
+
+    // A stored place is used while it is on a screen and of a usable size; otherwise the window
+    // opens centred at its opening size.
+    void storedPlace_data() {
+        QTest::addColumn<QVariantList>("stored"); // Left, Top, Width, Height; empty: nothing stored
+        QTest::addColumn<bool>("keepsPlace");
+        QTest::addColumn<bool>("keepsSize");
+        QTest::newRow("nothing stored") << QVariantList{} << false << false;
+        QTest::newRow("on the screen") << QVariantList{40, 30, 700, 500} << true << true;
+        QTest::newRow("off every screen") << QVariantList{-5000, -5000, 700, 500} << false << true;
+        QTest::newRow("too small to be chosen") << QVariantList{40, 30, 120, 90} << true << false;
+        QTest::newRow("not numbers") << QVariantList{"left", "top", "wide", "high"} << false << false;
+    }
+    void storedPlace() {
+        QFETCH(QVariantList, stored);
+        QFETCH(bool, keepsPlace);
+        QFETCH(bool, keepsSize);
+        if (!stored.isEmpty()) {
+            QSettings s = Settings();
+            const char* keys[] = {"Window/Left", "Window/Top", "Window/Width", "Window/Height"};
+            for (int i = 0; i < 4; ++i)
+                s.setValue(QString::fromLatin1(keys[i]), stored[i]);
+        }
+        TBoxRecorder boxes;
+        auto form = Start({});
+        const QRect available = form->screen()->availableGeometry();
+        const QSize size =
+            keepsSize ? QSize(stored[2].toInt(), stored[3].toInt()) : TMainForm::OpeningSize(available);
+        QCOMPARE(form->size(), size);
+        if (keepsPlace) {
+            QCOMPARE(form->pos(), QPoint(stored[0].toInt(), stored[1].toInt()));
+        } else {
+            QRect centred(QPoint(0, 0), size);
+            centred.moveCenter(available.center());
+            QCOMPARE(form->pos(), centred.topLeft());
+        }
+    }
 };
 
 QTEST_MAIN(TestMainForm)
