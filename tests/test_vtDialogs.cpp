@@ -249,16 +249,29 @@ private slots:
         QFETCH(QString, shownDetails);
         QString text;
         QString detailed;
-        bool detailsButton = false;
+        QStringList captions;
+        QStringList afterClicks;
+        bool shownOnClick = false;
         SetDialogRunner([&](QMessageBox& box) {
             box.show();
             text = box.text();
             detailed = box.detailedText();
-            detailsButton = false;
-            for (QPushButton* b : box.findChildren<QPushButton*>())
-                detailsButton =
-                    detailsButton || (b->isVisible() && b->text().contains(QStringLiteral("Details")));
-            ButtonsInRow(box).at(0)->click();
+            captions.clear();
+            for (QPushButton* b : ButtonsInRow(box))
+                captions << b->text();
+            // The details open and close under the same caption.
+            for (QPushButton* b : ButtonsInRow(box))
+                if (b->text() == QStringLiteral("Details")) {
+                    b->click();
+                    for (QWidget* w : box.findChildren<QWidget*>())
+                        shownOnClick = shownOnClick || (w->isVisible() && w->inherits("QTextEdit"));
+                    afterClicks << b->text();
+                    b->click();
+                    afterClicks << b->text();
+                }
+            for (QPushButton* b : ButtonsInRow(box))
+                if (b->text() == QStringLiteral("OK"))
+                    b->click();
         });
         const QString sentence =
             QStringLiteral("No answer from 127.0.0.10 after 3 tries of 5 s: check the address, "
@@ -267,7 +280,13 @@ private slots:
         SetDialogRunner({});
         QCOMPARE(text, sentence);
         QCOMPARE(detailed, shownDetails);
-        QCOMPARE(detailsButton, !details.isEmpty());
+        if (details.isEmpty()) {
+            QCOMPARE(captions, QStringList{"OK"});
+        } else {
+            QCOMPARE(captions, (QStringList{"OK", "Details"}));
+            QCOMPARE(afterClicks, (QStringList{"Details", "Details"}));
+            QVERIFY(shownOnClick);
+        }
     }
 };
 
