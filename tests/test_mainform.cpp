@@ -800,6 +800,12 @@ private slots:
         // The first request is out and its answer awaited.
         QTRY_VERIFY_WITH_TIMEOUT(silent.RequestCount() > requests, 2000);
 
+        // Enter, which presses Start, never presses Cancel.
+        QTest::keyClick(form->Controls().txtHostAddress, Qt::Key_Return);
+        QVERIFY(form->QueryRunning());
+        QVERIFY(form->StatusText().startsWith(QStringLiteral("Querying device ")));
+        QVERIFY(form->Controls().btnStart->isEnabled());
+
         QSignalSpy done(form.get(), &TMainForm::DiscoveryDone);
         form->Controls().btnStart->click();
         QVERIFY(form->QueryRunning());
