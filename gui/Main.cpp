@@ -567,15 +567,14 @@ void TMainForm::BuildTree() {
     ui.ctlData->BuildTree(ShownInterfaces(), ui.chkVLANInfo->isChecked(),
                           [this](const std::string& mac) { return LookupDeviceName(mac); });
     // Columns wider than the tree give up width, widest first, so that every one is in view.
-    // The vertical scroll bar may come with the rows: its room is kept free.
+    // The vertical scroll bar is there when the collapsed rows need it: the build's expanded rows
+    // may have shown it for a moment, and its room comes back once they collapse.
     QTreeView* view = ui.ctlData->View();
+    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const int width = view->viewport()->width() + (view->verticalScrollBar()->isVisible() ? scrollBar : 0);
     const bool scrolls =
-        view->verticalScrollBar()->isVisible() ||
         view->sizeHintForRow(0) * ui.ctlData->TopLevelRowCount() > view->viewport()->height();
-    const int scrollBar = scrolls && !view->verticalScrollBar()->isVisible()
-                              ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view)
-                              : 0;
-    ui.ctlData->FitColumnsTo(view->viewport()->width() - scrollBar);
+    ui.ctlData->FitColumnsTo(width - (scrolls ? scrollBar : 0));
 }
 
 void TMainForm::chkVLANInfoClick() {
