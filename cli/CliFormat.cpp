@@ -237,3 +237,27 @@ std::string FormatRows(TCliFormat format, const std::string& host, const std::st
     }
     return FormatText(rows);
 }
+
+std::string FormatFailure(const std::string& address, const std::string& error, const std::string& advice,
+                          bool refused) {
+    const std::string prefix = "portledger-cli: ";
+    // The run's texts break lines with CR LF: one line here.
+    auto oneLine = [](const std::string& text) {
+        std::string line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            line += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+        }
+        return DisplayText(line);
+    };
+    if (!advice.empty()) {
+        std::string out = prefix + oneLine(advice) + "\n";
+        if (!refused && !error.empty())
+            out += prefix + "detail: " + oneLine(error) + "\n";
+        return out;
+    }
+    if (!error.empty())
+        return prefix + oneLine(error) + "\n";
+    return prefix + "no interfaces found at " + address + "\n";
+}

@@ -28,3 +28,10 @@ std::string JsonString(const std::string& utf8);
 // =, +, -, @, a tab or a CR gets a leading ' so that a spreadsheet shows it as text and never
 // runs it as a formula; a plain number ("-5") stays as it is.
 std::string CsvField(const std::string& text);
+
+// What a failed query says on stderr, one "portledger-cli: " line each: the plain sentence
+// (advice) first, then the run's own text as a detail line. A refusal at once is said alone:
+// the run's "retries reached" would contradict it. Without advice, the error alone; without
+// either, that nothing was found at address.
+std::string FormatFailure(const std::string& address, const std::string& error, const std::string& advice,
+                          bool refused);

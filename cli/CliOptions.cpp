@@ -306,6 +306,11 @@ void FinishQuery(TParse& parse, const std::vector<std::string>& positional,
     if (positional.empty() || vt::Trim(positional[0]).empty())
         throw ECliUsage("no address given");
     options.Address = vt::Trim(positional[0]);
+    // Refused before anything could look the word up as a host name.
+    if (IsCliSubcommand(options.Address))
+        throw ECliUsage("'" + options.Address +
+                        "' is a command, not an address: give it first (portledger-cli " + options.Address +
+                        ")");
 
     // An option the chosen version does not use would be silently ignored: refuse it.
     TSnmpCredentials& snmp = parse.Snmp();
@@ -397,11 +402,35 @@ std::vector<std::string> CliOptionNames(TCliCommand command) {
     return names;
 }
 
+const std::vector<TCliSubcommand>& CliSubcommands() {
+    static const std::vector<TCliSubcommand> commands = {
+        {"sweep", "query a switch and its neighbours, hop by hop, into the store of sightings"},
+        {"find", "find a MAC address, an IPv4 address or a device name in the store"},
+        {"help", "show this text (also --help; \"sweep --help\" and \"find --help\" for theirs)"},
+        {"version", "show the program's version (also --version)"},
+    };
+    return commands;
+}
+
+bool IsCliSubcommand(const std::string& word) {
+    for (const TCliSubcommand& command : CliSubcommands())
+        if (word == command.Name)
+            return true;
+    return false;
+}
+
 std::string CliUsage() {
+    std::string commands = "Commands:\n";
+    for (const TCliSubcommand& command : CliSubcommands()) {
+        std::string line = "  " + std::string(command.Name);
+        line.resize(21, ' ');
+        commands += line + command.Summary + "\n";
+    }
     return "usage: portledger-cli [options] [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
            "       portledger-cli sweep SEED --allow PREFIX ... [options]       (sweep --help)\n"
            "       portledger-cli find TEXT [--store UDL] [--format text|csv|json]   (find --help)\n"
-           "       portledger-cli help | version | --version\n"
+           "       portledger-cli help | version | --version\n" +
+           commands + "Query of one switch:\n" +
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n" +
            OptionLines(CliQuery, TSection::General) + SnmpHeading + OptionLines(CliQuery, TSection::Snmp) +
            "Exit status: 0 interfaces found, 1 none found (the reason on stderr), 2 usage error or\n"

@@ -77,6 +77,15 @@ TFindOptions ParseFindArguments(const std::vector<std::string>& args);
 // The query with the process's environment.
 TCliOptions ParseCliArguments(const std::vector<std::string>& args);
 
+// The words that name a subcommand when they come first: "sweep", "find", "help", "version".
+// Such a word is never taken for a switch's host name, wherever it stands.
+struct TCliSubcommand {
+    const char* Name;
+    const char* Summary; // one line for the usage
+};
+const std::vector<TCliSubcommand>& CliSubcommands();
+bool IsCliSubcommand(const std::string& word);
+
 // The usage texts, one option per line.
 std::string CliUsage();
 std::string SweepUsage();

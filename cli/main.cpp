@@ -157,6 +157,7 @@ TLookupDeviceName InventoryLookup(const TCliOptions& options, TInventory& invent
 struct TRunResult {
     std::string ErrorMessage;
     std::string ErrorAdvice;
+    bool Refused = false;
     bool Empty = true;
     std::vector<TTreeRow> Rows;
 };
@@ -189,6 +190,7 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     TRunResult result;
     result.ErrorMessage = thread->ErrorMessage;
     result.ErrorAdvice = thread->ErrorAdvice;
+    result.Refused = thread->Refused;
     if (settings.Logging)
         std::fprintf(stderr, "portledger-cli: %s\n",
                      thread->LogPath.empty() ? "the trace log could not be written"
@@ -387,7 +389,8 @@ int main(int argc, char** argv) {
     const TGetEnvironment environment = TakeSecretVariables();
     // Subcommands: the first argument names one; anything else is a query of one switch.
     const std::vector<std::string> args(argv + 1, argv + argc);
-    // A bare word that names a subcommand is never taken for a host name.
+    // A bare word that names a subcommand is never taken for a host name (the parser refuses
+    // one that does not come first).
     if (!args.empty() && (args[0] == "--version" || args[0] == "version")) {
         std::cout << ProgramVersionText("portledger-cli");
         return 0;
@@ -432,12 +435,8 @@ int main(int argc, char** argv) {
             std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);
         std::cout.flush();
         if (result.Empty) {
-            const std::string message = result.ErrorMessage.empty()
-                                            ? "no interfaces found at " + options.Address
-                                            : result.ErrorMessage;
-            std::cerr << "portledger-cli: " << DisplayText(message) << "\n";
-            if (!result.ErrorAdvice.empty())
-                std::cerr << "portledger-cli: " << DisplayText(result.ErrorAdvice) << "\n";
+            std::cerr << FormatFailure(options.Address, result.ErrorMessage, result.ErrorAdvice,
+                                       result.Refused);
             return 1;
         }
         return 0;

@@ -9,9 +9,13 @@ TSNMPThread::~TSNMPThread() {
 }
 
 void TSNMPThread::Execute() {
-    const TSwitchQueryResult result = RunSwitchQuery(HostAddress, Settings, *Interfaces, FProgress, LogLines);
+    TSwitchQueryHooks hooks;
+    hooks.Stop = &FStop;
+    const TSwitchQueryResult result =
+        RunSwitchQuery(HostAddress, Settings, *Interfaces, FProgress, LogLines, hooks);
     ErrorMessage = result.Error;
     ErrorAdvice = result.Advice;
+    Refused = result.Refused;
     LogPath = result.LogPath;
     FProgress.Reset();
     // Last action: the window may free this object once it has seen this message.

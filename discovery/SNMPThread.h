@@ -8,6 +8,7 @@
 #include "platform/TextList.h"
 #include "platform/Thread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -27,10 +28,15 @@ public:
     // about reaching it). The log holds ErrorMessage only.
     std::string ErrorMessage;
     std::string ErrorAdvice;
+    bool Refused = false; // every try met a closed port at once: ErrorAdvice says so
     vt::TStringList LogLines;
     std::string LogPath; // where Settings.Logging wrote the trace log; "" when nowhere
     // Progress steps taken; 0 again once the run has ended.
     int32_t ProgressCount() const { return FProgress.Count(); }
+    // Asks the run to stop, from any thread: no request goes out after it, and a wait for an
+    // answer ends within a short poll. The run still ends with WM_DISCOVERY_DONE.
+    void Cancel() { FStop.store(true); }
+    bool CancelRequested() const { return FStop.load(); }
 
 protected:
     void Execute() override;
@@ -38,4 +44,5 @@ protected:
 private:
     vt::TMessageTarget& FTarget;
     TRunProgress FProgress;
+    std::atomic<bool> FStop{false};
 };

@@ -5,6 +5,7 @@
 #include "discovery/SnmpWalker.h"
 #include "discovery/Stages.h"
 #include "discovery/VendorRegistry.h"
+#include "snmp/vtSNMPLib.h"
 
 #include <memory>
 
@@ -36,6 +37,8 @@ TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings&
     } catch (const std::exception& e) {
         result.Error = e.what();
         result.Advice = RunErrorAdvice(e, host, settings.Port, settings.Credentials.Version);
+        if (const auto* noAnswer = dynamic_cast<const EvtSNMPNoAnswer*>(&e))
+            result.Refused = noAnswer->Refused;
         log.Error("Execute", result.Error, "unknown");
     } catch (...) {
         result.Error = "Unknown error";

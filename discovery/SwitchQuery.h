@@ -27,8 +27,10 @@ struct TSwitchQueryHooks {
 };
 
 struct TSwitchQueryResult {
-    std::string Error;   // "" when the run succeeded
-    std::string Advice;  // a second line for a failed run: see RunErrorAdvice
+    std::string Error;  // "" when the run succeeded
+    std::string Advice; // a second line for a failed run: see RunErrorAdvice
+    // The agent's port refused every try at once: Advice says all there is to say.
+    bool Refused = false;
     std::string LogPath; // where the trace log went; "" when none was written
 };
 

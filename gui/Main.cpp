@@ -24,12 +24,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -96,16 +99,42 @@ void TMainForm::CreateControls() {
     CreateStatusBar();
     SetTabOrder();
 
-    resize(897, 631);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r(QPoint(0, 0), size());
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    PlaceWindow();
     ConnectControls();
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
     SetDialogMainWindow(this);
+}
+
+QSize TMainForm::OpeningSize(const QRect& available) {
+    // Room for the window's frame and title bar inside the free area.
+    return QSize(std::min(1350, available.width() - 16), std::min(680, available.height() - 48));
+}
+
+void TMainForm::PlaceWindow() {
+    QSettings file = OpenMainSettings();
+    const TWindowPlace place = TWindowPlace::Read(file);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 728);
+    QRect r(QPoint(0, 0), OpeningSize(available));
+    r.moveCenter(available.center());
+    if (place.Size.isValid())
+        r.setSize(place.Size.boundedTo(available.size()));
+    // A stored place off every screen (a monitor that is gone) opens centred instead.
+    bool onScreen = false;
+    if (place.Position)
+        for (QScreen* s : QGuiApplication::screens())
+            onScreen = onScreen || s->availableGeometry().intersects(QRect(*place.Position, r.size()));
+    if (onScreen)
+        r.moveTopLeft(*place.Position);
+    else
+        r.moveCenter(available.center());
+    resize(r.size());
+    move(r.topLeft());
+    if (place.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (!place.BodySplitter.isEmpty())
+        ui.splBody->setSizes(place.BodySplitter);
 }
 
 // Address, community, SNMP..., Start, "Show virtual ports", and Sweep... at the far end.
@@ -252,10 +281,11 @@ void TMainForm::ConnectControls() {
     });
     ui.ctlData->SetQueryRunning([this] { return queryRunning; });
     connect(ui.ctlData, &TResultTree::NeighbourQueryRequested, this, [this](const QString& ip) {
-        if (queryRunning)
+        if (queryRunning || sweepRunning)
             return;
+        const QString typed = ui.txtHostAddress->text();
         ui.txtHostAddress->setText(ip);
-        Guarded([this] { btnStartClick(); });
+        Guarded([this, typed] { StartQuery(typed); });
     });
 }
 
@@ -393,25 +423,45 @@ bool TMainForm::CheckQueryInputs(std::string& queried, TQuerySettings& settings)
 }
 
 void TMainForm::btnStartClick() {
+    if (queryRunning)
+        CancelQuery();
+    else
+        StartQuery(ui.txtHostAddress->text());
+}
+
+void TMainForm::CancelQuery() {
+    if (!queryRunning || !SNMPThread || cancelling)
+        return;
+    cancelling = true;
+    SNMPThread->Cancel();
+    // Pressed once is enough: the run ends within its poll and WMDiscoveryDone sets it back.
+    ui.btnStart->setEnabled(false);
+    ui.sbPanel1->setText(QStringLiteral("Cancelling..."));
+}
+
+void TMainForm::StartQuery(const QString& earlierAddress) {
     // A sweep owns the tree and the status bar until it is done.
-    if (sweepRunning)
+    if (sweepRunning || queryRunning)
         return;
     const std::string address = vt::Trim(ToModelText(ui.txtHostAddress->text()));
     std::string queried;
     TQuerySettings settings;
     if (!CheckQueryInputs(queried, settings))
         return;
-    // A new query starts from nothing.
-    shownSwitch = -1;
-    ui.ctlData->Clear();
-    {
-        std::lock_guard lock(Interfaces.Lock);
-        Interfaces.Clear();
-    }
     // The previous run posted WM_DISCOVERY_DONE as its last action; wait for its return.
     if (SNMPThread) {
         SNMPThread->WaitFor();
         SNMPThread.reset();
+    }
+    // A new query starts from nothing; what was shown is kept for a Cancel.
+    earlier.Address = earlierAddress;
+    earlier.ShownSwitch = std::exchange(shownSwitch, -1);
+    ui.ctlData->Clear();
+    {
+        std::lock_guard lock(Interfaces.Lock);
+        earlier.Items = std::move(Interfaces.Items);
+        earlier.ArpIps = std::move(Interfaces.ArpIps);
+        Interfaces.Clear();
     }
     SNMPThread = std::make_unique<TSNMPThread>(*this);
     SNMPThread->Interfaces = &Interfaces;
@@ -419,8 +469,9 @@ void TMainForm::btnStartClick() {
     SNMPThread->Settings = std::move(settings);
     if (Hooks.OnConfigureThread)
         Hooks.OnConfigureThread(*SNMPThread);
-    // No second Start while this one runs; the search animation covers the tree.
-    ui.btnStart->setEnabled(false);
+    // Start becomes Cancel while this one runs; the search animation covers the tree.
+    ui.btnStart->setText(QStringLiteral("Cancel"));
+    ui.btnStart->setEnabled(true);
     ui.btnSweep->setEnabled(false);
     ui.sbPanel1->setText(QStringLiteral("Querying device ") + AnsiToQString(address) + QStringLiteral("..."));
     queryRunning = true;
@@ -449,32 +500,53 @@ void TMainForm::WMDiscoveryDone() {
     ui.aviSearch->SetActive(false);
     ui.aviSearch->setVisible(false);
     queryRunning = false;
+    ui.btnStart->setText(QStringLiteral("Start"));
     ui.btnStart->setEnabled(true);
     ui.btnSweep->setEnabled(true);
     ui.pbProgress->setVisible(false);
     ui.pbProgress->setValue(0);
-    ui.sbPanel1->setText(QStringLiteral("Done"));
     // The run posted this as its very last action; joining it costs nothing and makes its
     // ErrorMessage and the list plainly complete for the reads below.
     if (SNMPThread)
         SNMPThread->WaitFor();
     ShowLogPlace();
+    if (std::exchange(cancelling, false)) {
+        // Back to the window as it was before the query: what the run found is dropped.
+        {
+            std::lock_guard lock(Interfaces.Lock);
+            Interfaces.Items = std::move(earlier.Items);
+            Interfaces.ArpIps = std::move(earlier.ArpIps);
+        }
+        shownSwitch = earlier.ShownSwitch;
+        pendingPort = 0;
+        ui.txtHostAddress->setText(earlier.Address);
+        earlier = {};
+        ui.ctlData->Clear();
+        BuildTree();
+        ui.sbPanel1->setText(QStringLiteral("Cancelled"));
+        return;
+    }
+    earlier = {};
     bool empty = false;
     {
         std::lock_guard lock(Interfaces.Lock);
         empty = Interfaces.Items.empty();
     }
     const int port = std::exchange(pendingPort, 0);
+    const bool failed = empty && SNMPThread && !SNMPThread->ErrorMessage.empty();
+    ui.sbPanel1->setText(failed ? QStringLiteral("Failed") : QStringLiteral("Done"));
     if (!empty) {
         BuildTree();
         if (port)
             SelectPort(port);
-    } else if (SNMPThread && !SNMPThread->ErrorMessage.empty()) {
-        // The run's own message first, then what happened at the address, when that is known.
-        std::string text = SNMPThread->ErrorMessage;
-        if (!SNMPThread->ErrorAdvice.empty())
-            text += "\r\n" + SNMPThread->ErrorAdvice;
-        ShowErrorBox(this, AnsiToQString(text));
+    } else if (failed) {
+        // What happened at the address in a plain sentence, when that is known; the run's own
+        // texts under Details.
+        if (SNMPThread->ErrorAdvice.empty())
+            ShowErrorBox(this, AnsiToQString(SNMPThread->ErrorMessage));
+        else
+            ShowErrorBox(this, AnsiToQString(SNMPThread->ErrorAdvice),
+                         AnsiToQString(SNMPThread->ErrorMessage));
     }
 }
 
@@ -494,6 +566,15 @@ void TMainForm::BuildTree() {
     // the worker's writes; an empty list leaves the tree as it is.
     ui.ctlData->BuildTree(ShownInterfaces(), ui.chkVLANInfo->isChecked(),
                           [this](const std::string& mac) { return LookupDeviceName(mac); });
+    // Columns wider than the tree give up width, widest first, so that every one is in view.
+    // The vertical scroll bar is there when the collapsed rows need it: the build's expanded rows
+    // may have shown it for a moment, and its room comes back once they collapse.
+    QTreeView* view = ui.ctlData->View();
+    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const int width = view->viewport()->width() + (view->verticalScrollBar()->isVisible() ? scrollBar : 0);
+    const bool scrolls =
+        view->sizeHintForRow(0) * ui.ctlData->TopLevelRowCount() > view->viewport()->height();
+    ui.ctlData->FitColumnsTo(width - (scrolls ? scrollBar : 0));
 }
 
 void TMainForm::chkVLANInfoClick() {
@@ -515,8 +596,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             FormKeyDown(key->key(), key->modifiers());
             // Enter anywhere presses the default button while it is enabled; in the Find box it
             // finds.
+            // While a query runs the button is Cancel, which Enter never presses.
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && ui.btnStart->isEnabled() &&
-                !ui.pnlFind->isAncestorOf(widget)) {
+                !queryRunning && !ui.pnlFind->isAncestorOf(widget)) {
                 ui.btnStart->click();
                 return true;
             }
@@ -553,6 +635,15 @@ void TMainForm::WriteSettings() {
     current.Snmp = snmp;
     QSettings file = OpenMainSettings();
     current.Write(file);
+    TWindowPlace place;
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    place.Position = pos() + (normal.topLeft() - geometry().topLeft());
+    place.Size = normal.size();
+    place.Maximized = isMaximized();
+    // A hidden sweep panel has no width to keep: the stored one stays for its next showing.
+    if (ui.pnlSweep->isVisible())
+        place.BodySplitter = ui.splBody->sizes();
+    place.Write(file);
     TMainSettings::WriteLayout(file, *ui.ctlData);
     file.sync();
 }
@@ -645,8 +736,9 @@ void TMainForm::FormDestroy() {
     if (DialogMainWindow() == this)
         SetDialogMainWindow(nullptr);
     // Wait for the thread before the list goes: a window destroyed without a close (the
-    // session ends) may still have a run writing to it.
+    // session ends) may still have a run writing to it, which is told to stop first.
     if (SNMPThread) {
+        SNMPThread->Cancel();
         SNMPThread->WaitFor();
         SNMPThread.reset();
     }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QCheckBox;
@@ -115,6 +116,9 @@ public:
     const TDeviceEntries& InventoryDevices() const { return inventory->InventoryDevices(); }
     // Status panel 1 text.
     QString StatusText() const;
+    // The client size the window opens at on a screen with this free area, when the settings
+    // hold none: every column of the first start fits on a 1366x768 screen.
+    static QSize OpeningSize(const QRect& available);
 
 signals:
     // Emitted once the start-up steps are through (also when they ended with an error).
@@ -147,7 +151,11 @@ private:
     bool FormCloseQuery(); // true: the window may close
     void FormDestroy();
     void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    // Start, or Cancel while a query runs.
     void btnStartClick();
+    // A query of the Address box; earlierAddress is the box's text to go back to on Cancel.
+    void StartQuery(const QString& earlierAddress);
+    void CancelQuery();
     void btnSnmpClick();
     void chkVLANInfoClick();
     void BuildTree();
@@ -169,6 +177,8 @@ private:
     bool ConnectInventory();
     std::string LookupDeviceName(const std::string& mac) const;
     void SetTreeVisible(bool visible);
+    // The window's place and size and the body's splitter, from the settings or the defaults.
+    void PlaceWindow();
     // Takes the stored SNMP settings and column layout, asks the keyring for remembered
     // passphrases, and returns the rest for the boxes.
     TMainSettings ReadSettings();
@@ -205,7 +215,16 @@ private:
     std::unique_ptr<TSightingStore> findStore; // opened at the first Find
     int shownSwitch = -1;                      // index into sweptSwitches, -1: the last query
     int pendingPort = 0;                       // ifIndex to select once the query is done
-    TSnmpKeyring* keyring = nullptr;           // child of the window
+    // What a cancelled query gives back: the rows, the address and the shown switch from
+    // before it started.
+    struct TEarlierView {
+        TInterfaceEntries Items;
+        std::unordered_map<TMacAddress, vt::TStringList> ArpIps;
+        QString Address;
+        int ShownSwitch = -1;
+    } earlier;
+    bool cancelling = false;         // Cancel was pressed; the run has not ended yet
+    TSnmpKeyring* keyring = nullptr; // child of the window
     // Why the keyring gave no passphrases at start-up ("" when it was not asked).
     QString keyringNote;
     bool shownOnce = false;

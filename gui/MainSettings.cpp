@@ -20,6 +20,66 @@ QSettings OpenMainSettings() {
     return QSettings(QString::fromLatin1(Organization), QString::fromLatin1(Application));
 }
 
+namespace {
+
+const char* const WindowGroup = "Window";
+// Smaller than this is no window anybody chose.
+constexpr int MinWindowSide = 200;
+
+std::optional<int> StoredInt(QSettings& settings, const char* key) {
+    bool ok = false;
+    const int value = settings.value(Key(key)).toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+TWindowPlace TWindowPlace::Read(QSettings& settings) {
+    TWindowPlace place;
+    settings.beginGroup(Key(WindowGroup));
+    const auto left = StoredInt(settings, "Left");
+    const auto top = StoredInt(settings, "Top");
+    if (left && top)
+        place.Position = QPoint(*left, *top);
+    const auto width = StoredInt(settings, "Width");
+    const auto height = StoredInt(settings, "Height");
+    if (width && height && *width >= MinWindowSide && *height >= MinWindowSide)
+        place.Size = QSize(*width, *height);
+    place.Maximized = StoredInt(settings, "Maximized").value_or(0) != 0;
+    for (const QString& part :
+         settings.value(Key("BodySplitter")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int size = part.toInt(&ok);
+        if (!ok || size < 0) {
+            place.BodySplitter.clear();
+            break;
+        }
+        place.BodySplitter.push_back(size);
+    }
+    settings.endGroup();
+    return place;
+}
+
+void TWindowPlace::Write(QSettings& settings) const {
+    settings.beginGroup(Key(WindowGroup));
+    if (Position) {
+        settings.setValue(Key("Left"), Position->x());
+        settings.setValue(Key("Top"), Position->y());
+    }
+    if (Size.isValid()) {
+        settings.setValue(Key("Width"), Size.width());
+        settings.setValue(Key("Height"), Size.height());
+    }
+    settings.setValue(Key("Maximized"), Maximized ? 1 : 0);
+    if (!BodySplitter.isEmpty()) {
+        QStringList sizes;
+        for (const int size : BodySplitter)
+            sizes.push_back(QString::number(size));
+        settings.setValue(Key("BodySplitter"), sizes.join(QLatin1Char(' ')));
+    }
+    settings.endGroup();
+}
+
 TSweepSettings TSweepSettings::Read(QSettings& settings) {
     TSweepSettings s;
     settings.beginGroup(Key(SweepGroup));

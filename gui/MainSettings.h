@@ -4,9 +4,14 @@
 // community are never written; v3 passphrases go to the desktop keyring only.
 #include "snmp/SnmpCredentials.h"
 
+#include <QList>
+#include <QPoint>
 #include <QSettings>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class TResultTree;
 
@@ -21,6 +26,19 @@ struct TSweepSettings {
     bool QueryAnyNeighbour = false; // not only switches and routers
 
     static TSweepSettings Read(QSettings& settings);
+    void Write(QSettings& settings) const;
+};
+
+// The window's place, in the "Window" group: its position (the frame's top left), its size
+// (as the window was before it was maximized), whether maximized, and the body's splitter.
+struct TWindowPlace {
+    std::optional<QPoint> Position;
+    QSize Size; // invalid: none stored
+    bool Maximized = false;
+    QList<int> BodySplitter; // empty: none stored (Write leaves the stored one as it is)
+
+    // Values that are missing or do not parse are left out.
+    static TWindowPlace Read(QSettings& settings);
     void Write(QSettings& settings) const;
 };
 

@@ -323,8 +323,67 @@ void TResultTree::ApplyBestFit() {
     for (int c = 0; c < TreeColumnCount; ++c) {
         const auto column = static_cast<TTreeColumn>(c);
         const int best = BestFit(column, normal, bold);
-        SetColumnWidth(column, IsColumnVisible(column) ? ScaledWidth(best) : best);
+        contentWidths[static_cast<std::size_t>(c)] = best;
+        SetColumnWidth(column, std::min(IsColumnVisible(column) ? ScaledWidth(best) : best, MaxFitWidth));
     }
+}
+
+std::vector<int> TResultTree::SqueezeWidths(const std::vector<int>& widths, const std::vector<int>& floors,
+                                            int available) {
+    const std::size_t n = widths.size();
+    auto total = [&](int level) {
+        long sum = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += std::min(widths[i], std::max(level, floors[i]));
+        return sum;
+    };
+    int high = 0;
+    for (const int w : widths)
+        high = std::max(high, w);
+    if (total(high) <= available)
+        return widths;
+    // The highest level at which the columns fit; at level 0 each stands at its floor.
+    int low = 0;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (total(mid) <= available)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    std::vector<int> result(n);
+    for (std::size_t i = 0; i < n; ++i)
+        result[i] = std::min(widths[i], std::max(low, floors[i]));
+    return result;
+}
+
+void TResultTree::FitColumnsTo(int available) {
+    std::vector<int> sections;
+    std::vector<int> widths;
+    std::vector<int> floors;
+    long total = 0;
+    for (int c = 0; c < TreeColumnCount; ++c)
+        if (!header->isSectionHidden(c)) {
+            sections.push_back(c);
+            widths.push_back(header->sectionSize(c));
+            total += widths.back();
+        }
+    if (total <= available)
+        return;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const int c = sections[i];
+        const int content = contentWidths[static_cast<std::size_t>(c)];
+        const int snug = content > 0 ? std::min(widths[i], content + FitPadding) : widths[i];
+        floors.push_back(static_cast<TTreeColumn>(c) == TTreeColumn::DevicePort
+                             ? snug
+                             : std::max(header->CaptionWidth(c), MinSqueezedWidth));
+        header->resizeSection(c, snug);
+        widths[i] = snug;
+    }
+    const std::vector<int> fitted = SqueezeWidths(widths, floors, available);
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        if (fitted[i] != widths[i])
+            header->resizeSection(sections[i], fitted[i]);
 }
 
 int TResultTree::BestFitWidth(TTreeColumn column) const {

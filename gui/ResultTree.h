@@ -60,6 +60,18 @@ public:
     int BestFitWidth(TTreeColumn column) const;
     // A visible column's width after a build: its best-fit width x 1.2, rounded.
     static int ScaledWidth(int bestFitWidth);
+    // No column is made wider than this by a build, however long its texts.
+    static constexpr int MaxFitWidth = 480;
+    // Narrows the visible columns until together they are no wider than available: first each
+    // to its content (the last build's best fit) plus FitPadding, then the widest to one level,
+    // none below its caption or MinSqueezedWidth; none grows. The neighbour's port is never cut.
+    void FitColumnsTo(int available);
+    static constexpr int FitPadding = 8;
+    static constexpr int MinSqueezedWidth = 90;
+    // The widths FitColumnsTo gives: each width no larger than before and no smaller than its
+    // floor (or its width, when that is smaller), the widest cut to one level.
+    static std::vector<int> SqueezeWidths(const std::vector<int>& widths, const std::vector<int>& floors,
+                                          int available);
 
     // Column menu popupData and its actions actShowSwitchPort ... actShowDeviceLLDP.
     QMenu* ColumnMenu() const { return popupData; }
@@ -122,6 +134,7 @@ private:
     std::array<QAction*, TreeColumnCount> actions{};
     std::array<int, TreeColumnCount> bandOfColumn{};
     std::array<int, TreeColumnCount> hiddenWidths{};
+    std::array<int, TreeColumnCount> contentWidths{}; // the last build's best fit
     std::array<int, 2> bandOrder{{0, 1}};
     std::function<bool()> queryRunning;
     bool movingColumns = false;

@@ -19,7 +19,7 @@ constexpr std::array<TTreeColumnLook, TreeColumnCount> kLooks = {{
     {"ctlDataSwitchAdminStatus", "actShowSwitchAdminStatus", 0, A::Center, false, 79},
     {"ctlDataSwitchOperStatus", "actShowSwitchOperStatus", 0, A::Center, true, 80},
     {"ctlDataDeviceName", "actShowDeviceName", 1, A::Left, true, 106},
-    {"ctlDataDeviceMACAddress", "actShowDeviceMACAddress", 1, A::Center, false, 123},
+    {"ctlDataDeviceMACAddress", "actShowDeviceMACAddress", 1, A::Center, true, 123},
     {"ctlDataDeviceVendor", "actShowDeviceVendor", 1, A::Left, true, 150},
     {"ctlDataDeviceIP", "actShowDeviceIP", 1, A::Left, true, 104},
     {"ctlDataDevicePort", "actShowDevicePort", 1, A::Left, true, 52},

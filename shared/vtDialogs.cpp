@@ -64,6 +64,32 @@ private:
     }
 };
 
+// A message box whose details button is "Details" whether the details show or not; the toolkit
+// names it "Show Details..." and renames it at each click.
+class TDetailsBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        // The toolkit adds its details button to the row here, connected anew: ours comes after.
+        QMessageBox::showEvent(event);
+        if (detailedText().isEmpty())
+            return;
+        for (QAbstractButton* button : buttons())
+            if (buttonRole(button) == QMessageBox::ActionRole &&
+                !button->property(RenamedProperty).toBool()) {
+                button->setProperty(RenamedProperty, true);
+                button->setText(QStringLiteral("Details"));
+                connect(button, &QAbstractButton::clicked, button,
+                        [button] { button->setText(QStringLiteral("Details")); });
+            }
+    }
+
+private:
+    static constexpr const char* RenamedProperty = "vtRenamed";
+};
+
 // The platform's own caption of a button, taken from the toolkit's standard button texts.
 QString StandardCaption(TMsgDlgBtn button) {
     QDialogButtonBox::StandardButton standard = QDialogButtonBox::NoButton;
@@ -224,10 +250,12 @@ std::uint16_t ShowMessageDialog(const std::string& msg, int kind, TMsgDlgButtons
     return ShowMessageDialog(AnsiToQString(msg), kind, buttons);
 }
 
-void ShowErrorBox(QWidget* owner, const QString& msg) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), BoxText(msg), QMessageBox::NoButton,
+void ShowErrorBox(QWidget* owner, const QString& msg, const QString& details) {
+    TDetailsBox box(QMessageBox::Critical, QStringLiteral("Error"), BoxText(msg), QMessageBox::NoButton,
                     owner);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    if (!details.isEmpty())
+        box.setDetailedText(BoxText(details));
     ok->setProperty(ResultProperty, static_cast<uint>(mrOk));
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);

@@ -84,8 +84,9 @@ std::unique_ptr<QMessageBox> BuildMessageDialog(const QString& msg, int kind, TM
 std::uint16_t ShowMessageDialog(const std::string& msg, int kind, TMsgDlgButtons buttons);
 std::uint16_t ShowMessageDialog(const QString& msg, int kind, TMsgDlgButtons buttons);
 
-// The toolkit's standard error box: title "Error", one button "OK".
-void ShowErrorBox(QWidget* owner, const QString& msg);
+// The toolkit's standard error box: title "Error", one button "OK". details, when not empty,
+// goes under the box's Details button: the plain sentence leads, the system's own texts follow.
+void ShowErrorBox(QWidget* owner, const QString& msg, const QString& details = QString());
 // The box for an error that no handler caught: the application title and the message.
 void ShowExceptionBox(QWidget* owner, const QString& msg);
 

@@ -64,6 +64,7 @@ struct TShownBox {
     QString Title;
     QString Text;
     int Icon = 0;
+    QString Details; // under the box's Details button; "" when it has none
 };
 
 // Captures every box (ShowMessageDialog and the standard boxes) and presses its first button.
@@ -71,7 +72,7 @@ class TBoxRecorder {
 public:
     TBoxRecorder() {
         SetDialogRunner([this](QMessageBox& box) {
-            Boxes.push_back({box.windowTitle(), box.text(), int(box.icon())});
+            Boxes.push_back({box.windowTitle(), box.text(), int(box.icon()), box.detailedText()});
             if (OnBox)
                 OnBox(box);
             const auto buttons = box.buttons();

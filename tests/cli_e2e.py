@@ -312,18 +312,20 @@ class Failures(unittest.TestCase):
         doc = json.loads(out)
         self.assertEqual(doc["rows"], [])
         self.assertNotEqual(doc["error"], "")
-        # The run's own message, then what happened at the address.
-        self.assertEqual(err, "portledger-cli: " + doc["error"] + "\n"
-                         "portledger-cli: 127.0.0.99 refused the request at once: "
+        # A refusal at once is said alone: the run's "retries reached" would contradict it.
+        self.assertEqual(err, "portledger-cli: 127.0.0.99 refused the request at once: "
                          "nothing listens on UDP port 161 there.\n")
 
     def test_wrong_community_gets_no_answer(self):
         rc, _, err = run(*FAST, "127.0.0.30")
         self.assertEqual(rc, 1)
-        self.assertTrue(err.startswith("portledger-cli: "), err)
-        self.assertTrue(err.endswith("\nportledger-cli: No answer from 127.0.0.30 after 1 try of 0.2 s: check the "
-                                     "address, the community, and that the switch allows SNMP from this host.\n"),
-                        err)
+        # The plain sentence first, then the run's own text as one detail line.
+        lines = err.splitlines()
+        self.assertEqual(lines[0], "portledger-cli: No answer from 127.0.0.30 after 1 try of 0.2 s: check the "
+                                   "address, the community, and that the switch allows SNMP from this host.", err)
+        self.assertEqual(len(lines), 2, err)
+        self.assertTrue(lines[1].startswith("portledger-cli: detail: Error, setting for number of retries reached. "
+                                            "Due to previous exception: "), err)
         rc, _, err = run("--community", " s3cret ", "127.0.0.30")
         self.assertEqual((rc, err), (0, ""))
 
@@ -399,8 +401,14 @@ class Failures(unittest.TestCase):
             rc, out, err = run(*args)
             self.assertEqual((rc, err), (0, ""), args)
             self.assertTrue(out.startswith("usage: portledger-cli"), args)
-            for sub in ("sweep", "find", "help", "version"):
-                self.assertIn(sub, out.split("  ADDRESS")[0], args)
+            commands = out.split("Commands:\n")[1].split("Query of one switch:")[0]
+            self.assertEqual([line.split()[0] for line in commands.splitlines()],
+                             ["sweep", "find", "help", "version"], args)
+        # Not first, such a word is refused as an address before any name lookup.
+        for word in ("help", "version", "find", "sweep"):
+            rc, out, err = run("--timeout", "100", word)
+            self.assertEqual((rc, out), (2, ""), word)
+            self.assertTrue(err.startswith("portledger-cli: '%s' is a command, not an address" % word), err)
         for args in (["--version"], ["version"]):
             rc, out, err = run(*args)
             self.assertEqual((rc, err), (0, ""), args)

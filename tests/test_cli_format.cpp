@@ -885,3 +885,101 @@ TEST(HostAddress, LocalhostResolvesThroughTheSystem) {
 }
 
 } // namespace
+
+// Every subcommand is in --help's command list, each once and in the table's order.
+TEST(CliOptions, HelpListsEverySubcommand) {
+    const std::string help = CliUsage();
+    const std::size_t start = help.find("Commands:\n");
+    ASSERT_NE(start, std::string::npos) << help;
+    std::vector<std::string> listed;
+    for (std::size_t at = start + 10; at < help.size() && help.compare(at, 2, "  ") == 0;) {
+        const std::size_t end = help.find('\n', at);
+        listed.push_back(help.substr(at + 2, help.find(' ', at + 2) - at - 2));
+        at = end + 1;
+    }
+    std::vector<std::string> names;
+    for (const TCliSubcommand& command : CliSubcommands())
+        names.push_back(command.Name);
+    EXPECT_EQ(listed, names);
+    EXPECT_EQ(names, (std::vector<std::string>{"sweep", "find", "help", "version"}));
+}
+
+// A subcommand's word where an address or seed stands is a usage error from the parser, so the
+// program never reaches the name lookup with it; the same word with any other text is a host.
+struct SubcommandWordCase {
+    const char* Name;
+    bool Sweep;
+    std::vector<std::string> Args;
+    bool Refused;
+};
+
+class CliSubcommandWordTest : public testing::TestWithParam<SubcommandWordCase> {};
+
+TEST_P(CliSubcommandWordTest, IsNeverAnAddress) {
+    const SubcommandWordCase& c = GetParam();
+    const auto parse = [&c] {
+        if (c.Sweep)
+            return ParseSweepArguments(c.Args, Environment({})).Query.Address;
+        return ParseCliArguments(c.Args, Environment({})).Address;
+    };
+    if (!c.Refused) {
+        EXPECT_FALSE(parse().empty());
+        return;
+    }
+    try {
+        parse();
+        FAIL() << "no usage error";
+    } catch (const ECliUsage& e) {
+        EXPECT_NE(e.Message().find("is a command, not an address"), std::string::npos) << e.Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CliSubcommandWordTest,
+    testing::Values(SubcommandWordCase{"help_after_option", false, {"--timeout", "150", "help"}, true},
+                    SubcommandWordCase{"version_blanks", false, {" version "}, true},
+                    SubcommandWordCase{"find_after_option", false, {"--log", "find"}, true},
+                    SubcommandWordCase{"sweep_word", false, {"--virtual", "sweep"}, true},
+                    SubcommandWordCase{"sweep_seed_help", true, {"help", "--allow", "10.0.0.0/8"}, true},
+                    SubcommandWordCase{"sweep_seed_find", true, {"--allow", "10.0.0.0/8", "find"}, true},
+                    SubcommandWordCase{"host_helpdesk", false, {"helpdesk"}, false},
+                    SubcommandWordCase{"host_upper_case", false, {"HELP"}, false}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+// A failed query on stderr: the plain sentence leads, the run's own text is one detail line, and
+// a refusal at once is said alone.
+struct FailureCase {
+    const char* Name;
+    std::string Error;
+    std::string Advice;
+    bool Refused;
+    std::string Expected;
+};
+
+class CliFailureTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(CliFailureTest, Says) {
+    const FailureCase& c = GetParam();
+    EXPECT_EQ(FormatFailure("sw1", c.Error, c.Advice, c.Refused), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFailureTest,
+    testing::Values(
+        FailureCase{"refused", "Error, setting for number of retries reached.",
+                    "127.0.0.1 refused the request at once: nothing listens on UDP port 161 there.", true,
+                    "portledger-cli: 127.0.0.1 refused the request at once: nothing listens on UDP port 161 "
+                    "there.\n"},
+        FailureCase{"no_answer",
+                    "Error, setting for number of retries reached.\r\nDue to previous exception: Timed out "
+                    "while waiting for data.",
+                    "No answer from 127.0.0.10 after 3 tries of 5 s: check the address, the community, and "
+                    "that the switch allows SNMP from this host.",
+                    false,
+                    "portledger-cli: No answer from 127.0.0.10 after 3 tries of 5 s: check the address, the "
+                    "community, and that the switch allows SNMP from this host.\n"
+                    "portledger-cli: detail: Error, setting for number of retries reached. Due to previous "
+                    "exception: Timed out while waiting for data.\n"},
+        FailureCase{"error_only", "tooBig at 1.3.6.1", "", false, "portledger-cli: tooBig at 1.3.6.1\n"},
+        FailureCase{"nothing_found", "", "", false, "portledger-cli: no interfaces found at sw1\n"}),
+    [](const auto& i) { return std::string(i.param.Name); });

@@ -4,13 +4,16 @@
 #include "MainFormFixture.h"
 
 #include "app/TreeRows.h"
+#include "gui/BandHeader.h"
 #include "gui/ResultTree.h"
 #include "gui/ResultTreeColumns.h"
 #include "gui/SearchAnimation.h"
+#include "gui/SweepPanel.h"
 #include "platform/ProcessInfo.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -19,7 +22,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -135,7 +140,7 @@ private slots:
         TBoxRecorder boxes;
         auto form = Start({});
         QCOMPARE(form->windowTitle(), QStringLiteral("Portledger"));
-        QCOMPARE(form->size(), QSize(897, 631));
+        QCOMPARE(form->size(), TMainForm::OpeningSize(form->screen()->availableGeometry()));
         QCOMPARE(form->Controls().txtCommunity->text(), QStringLiteral("lantor"));
         QVERIFY(form->Controls().btnStart->isDefault());
         QCOMPARE(form->Controls().sbPanel0->width(), 175);
@@ -330,7 +335,8 @@ private slots:
             interimStateOk =
                 form->Controls().ctlData->isVisible() && !form->Controls().aviSearch->isVisible() &&
                 !form->Controls().aviSearch->Active() && form->Controls().pbProgress->isVisible() &&
-                !form->Controls().btnStart->isEnabled() && form->QueryRunning() &&
+                form->Controls().btnStart->isEnabled() &&
+                form->Controls().btnStart->text() == QLatin1String("Cancel") && form->QueryRunning() &&
                 form->StatusText() == QLatin1String("Querying device 127.0.0.21...");
         };
         form->activateWindow();
@@ -340,9 +346,10 @@ private slots:
         form->Controls().txtCommunity->setFocus();
         QTest::keyClick(form->Controls().txtCommunity, Qt::Key_Return);
 
-        // Running, before the interface data is in.
+        // Running, before the interface data is in: Start is Cancel.
         QVERIFY(form->QueryRunning());
-        QVERIFY(!form->Controls().btnStart->isEnabled());
+        QVERIFY(form->Controls().btnStart->isEnabled());
+        QCOMPARE(form->Controls().btnStart->text(), QStringLiteral("Cancel"));
         QVERIFY(!form->Controls().ctlData->isVisible());
         QVERIFY(form->Controls().pnlSearch->isVisible());
         QVERIFY(form->Controls().aviSearch->isVisible());
@@ -374,6 +381,7 @@ private slots:
         // Idle after the run.
         QVERIFY(!form->QueryRunning());
         QVERIFY(form->Controls().btnStart->isEnabled());
+        QCOMPARE(form->Controls().btnStart->text(), QStringLiteral("Start"));
         QVERIFY(!form->Controls().pbProgress->isVisible());
         QCOMPARE(form->Controls().pbProgress->value(), 0);
         QCOMPARE(form->StatusText(), QStringLiteral("Done"));
@@ -486,7 +494,7 @@ private slots:
         form->Controls().btnStart->click();
         QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 0);
         QVERIFY(WaitDone(*form));
-        QCOMPARE(form->StatusText(), QStringLiteral("Done"));
+        QCOMPARE(form->StatusText(), QStringLiteral("Failed"));
         QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 0);
         QVERIFY(form->Controls().ctlData->isVisible());
         QVERIFY(!form->Controls().aviSearch->isVisible());
@@ -496,14 +504,20 @@ private slots:
         QCOMPARE(box.Title, QStringLiteral("Error"));
         QCOMPARE(box.Icon, int(QMessageBox::Critical));
         QVERIFY(!form->LastRun()->ErrorMessage.empty());
-        // The run's message, then what happened at the address.
-        QCOMPARE(
-            form->LastRun()->ErrorAdvice,
-            std::string("No answer from 127.0.0.21 after 1 try of 0.15 s: check the address, the community, "
-                        "and that the switch allows SNMP from this host."));
+        // The plain sentence leads; the run's own texts are under Details.
         QCOMPARE(box.Text,
-                 AnsiToQString(form->LastRun()->ErrorMessage + "\r\n" + form->LastRun()->ErrorAdvice)
-                     .replace("\r\n", "\n"));
+                 QStringLiteral("No answer from 127.0.0.21 after 1 try of 0.15 s: check the address, "
+                                "the community, and that the switch allows SNMP from this host."));
+        QCOMPARE(box.Details, AnsiToQString(form->LastRun()->ErrorMessage).replace("\r\n", "\n"));
+        QVERIFY2(box.Details.startsWith(QStringLiteral("Error, setting for number of retries reached.\n"
+                                                       "Due to previous exception: ")),
+                 qPrintable(box.Details));
+        // A query that works again says Done.
+        network->Switch.ClearFaults();
+        form->Controls().btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(form->StatusText(), QStringLiteral("Done"));
+        QCOMPARE(boxes.Boxes.size(), std::size_t(2));
     }
 
     void ctrlL_data() {
@@ -731,6 +745,246 @@ private slots:
         QVERIFY(!tree.ColumnAction(TTreeColumn::DevicePort)->isChecked());
         QVERIFY(tree.ColumnAction(TTreeColumn::SwitchIfIndex)->isChecked());
         tree.ColumnMenu()->close();
+    }
+
+    // Cancel during a query (Start's or a double-clicked neighbour's) of an agent that takes the
+    // requests and never answers: the run stops within one time-out, and the window is as it was
+    // before the query, with "Cancelled".
+    void cancelQuery_data() {
+        QTest::addColumn<bool>("neighbour");
+        QTest::newRow("Start") << false;
+        QTest::newRow("double-clicked neighbour") << true;
+    }
+    void cancelQuery() {
+        QFETCH(bool, neighbour);
+        TBoxRecorder boxes;
+        auto form = Start({"/IP=127.0.0.21"});
+        form->Controls().btnStart->click();
+        QVERIFY(WaitDone(*form));
+        TResultTree& tree = *form->Controls().ctlData;
+        QCOMPARE(tree.TopLevelRowCount(), 4);
+        QStringList before;
+        for (int r = 0; r < tree.TopLevelRowCount(); ++r)
+            before << DeviceBand(tree, r);
+        boxes.Boxes.clear();
+
+        // Time-outs far longer than the test waits: only the stop flag can end the run in time.
+        const int timeoutMs = 3000;
+        const std::string logDir = temp.path().toStdString();
+        form->Hooks.OnConfigureThread = [logDir](TSNMPThread& t) {
+            t.Settings.TimeoutMs = timeoutMs;
+            t.Settings.Retries = 3;
+            t.Settings.LogDirectory = logDir;
+        };
+        TTestAgent& silent = neighbour ? network->Neighbour : network->Switch;
+        silent.SetFault(TAgentFault::Silent);
+        struct TClear {
+            TTestAgent& Agent;
+            ~TClear() { Agent.ClearFaults(); }
+        } clear{silent};
+        const auto requests = silent.RequestCount();
+        if (neighbour) {
+            const QRect r = tree.View()->visualRect(tree.RowIndex(0, TTreeColumn::SwitchIfName));
+            QVERIFY(r.isValid());
+            // The view takes a double-click on the row its last press was on.
+            QTest::mouseClick(tree.View()->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(tree.View()->viewport(), Qt::LeftButton, {}, r.center());
+            QCOMPARE(form->Controls().txtHostAddress->text(), QStringLiteral("127.0.0.22"));
+        } else {
+            form->Controls().btnStart->click();
+        }
+        QVERIFY(form->QueryRunning());
+        QCOMPARE(form->Controls().btnStart->text(), QStringLiteral("Cancel"));
+        QVERIFY(form->Controls().btnStart->isEnabled());
+        QCOMPARE(tree.TopLevelRowCount(), 0);
+        // The first request is out and its answer awaited.
+        QTRY_VERIFY_WITH_TIMEOUT(silent.RequestCount() > requests, 2000);
+
+        // Enter, which presses Start, never presses Cancel.
+        QTest::keyClick(form->Controls().txtHostAddress, Qt::Key_Return);
+        QVERIFY(form->QueryRunning());
+        QVERIFY(form->StatusText().startsWith(QStringLiteral("Querying device ")));
+        QVERIFY(form->Controls().btnStart->isEnabled());
+
+        QSignalSpy done(form.get(), &TMainForm::DiscoveryDone);
+        form->Controls().btnStart->click();
+        QVERIFY(form->QueryRunning());
+        QVERIFY(!form->Controls().btnStart->isEnabled()); // pressed once is enough
+        QVERIFY(done.wait(timeoutMs));
+        QVERIFY(!form->QueryRunning());
+        QCOMPARE(form->StatusText(), QStringLiteral("Cancelled"));
+        QVERIFY(boxes.Boxes.empty());
+        QCOMPARE(form->Controls().btnStart->text(), QStringLiteral("Start"));
+        QVERIFY(form->Controls().btnStart->isEnabled());
+        QVERIFY(form->Controls().btnSweep->isEnabled());
+        QVERIFY(!form->Controls().pbProgress->isVisible());
+        QVERIFY(tree.isVisible());
+        QVERIFY(!form->Controls().aviSearch->isVisible());
+        QCOMPARE(form->Controls().txtHostAddress->text(), QStringLiteral("127.0.0.21"));
+        QStringList after;
+        for (int r = 0; r < tree.TopLevelRowCount(); ++r)
+            after << DeviceBand(tree, r);
+        QCOMPARE(after, before);
+        // The rows are the earlier query's again, also for a rebuild.
+        form->Controls().chkVLANInfo->setChecked(true);
+        QCOMPARE(tree.TopLevelRowCount(), 5);
+        // No request went out after the cancel.
+        const auto sent = silent.RequestCount();
+        QTest::qWait(300);
+        QCOMPARE(silent.RequestCount(), sent);
+    }
+
+    // The device's MAC column shows at first start; a layout saved before keeps its choice.
+    void defaultColumns_data() {
+        QTest::addColumn<QString>("savedLayout"); // "" : first start
+        QTest::addColumn<bool>("macShown");
+        QTest::newRow("first start") << "" << true;
+        QTest::newRow("layout saved with the MAC column hidden") << "older-layout.conf" << false;
+    }
+    void defaultColumns() {
+        QFETCH(QString, savedLayout);
+        QFETCH(bool, macShown);
+        if (!savedLayout.isEmpty()) {
+            const QString target = Settings().fileName();
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::remove(target);
+            QVERIFY(QFile::copy(QString::fromStdString(DataDir + "/settings/") + savedLayout, target));
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        TBoxRecorder boxes;
+        auto form = Start({});
+        TResultTree& tree = *form->Controls().ctlData;
+        QCOMPARE(tree.IsColumnVisible(TTreeColumn::DeviceMACAddress), macShown);
+        QCOMPARE(tree.ColumnAction(TTreeColumn::DeviceMACAddress)->isChecked(), macShown);
+        for (TTreeColumn column :
+             {TTreeColumn::SwitchPort, TTreeColumn::SwitchIfName, TTreeColumn::DeviceName,
+              TTreeColumn::DeviceVendor, TTreeColumn::DeviceIP, TTreeColumn::DevicePort})
+            QVERIFY(tree.IsColumnVisible(column));
+        QVERIFY(form->close());
+        // The choice is written back as it was.
+        QCOMPARE(Settings().value(QStringLiteral("ctlData/ctlDataDeviceMACAddress/Visible")).toBool(),
+                 macShown);
+    }
+
+    // At its opening size on a 1366x768 screen every column of the first start is in view
+    // before a query; after one the columns fit the tree, also in a narrower window, where the
+    // widest give way (the long interface name), and the band header spans the columns.
+    void columnsFitTheWindow_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1366x768 screen") << TMainForm::OpeningSize(QRect(0, 0, 1366, 728)).width();
+        QTest::newRow("narrower window") << 1000;
+    }
+    void columnsFitTheWindow() {
+        QFETCH(int, width);
+        TBoxRecorder boxes;
+        auto form = Start({"/IP=127.0.0.21"});
+        form->resize(width, 600);
+        QTest::qWait(50);
+        TResultTree& tree = *form->Controls().ctlData;
+        auto visibleWidth = [&] {
+            int sum = 0;
+            for (int c = 0; c < TreeColumnCount; ++c)
+                if (tree.IsColumnVisible(TTreeColumn(c)))
+                    sum += tree.ColumnWidth(TTreeColumn(c));
+            return sum;
+        };
+        if (width > 1000)
+            QVERIFY2(visibleWidth() <= tree.View()->viewport()->width(),
+                     qPrintable(QString::number(visibleWidth())));
+        // Long texts, so that the columns need more than the window has.
+        const TAgentRecords plain = network->Switch.Records();
+        struct TRestore {
+            TTestAgent& Agent;
+            const TAgentRecords& Records;
+            ~TRestore() { Agent.SetRecords(Records); }
+        } restore{network->Switch, plain};
+        QFile file(QString::fromStdString(DataDir + "/switch.snmprec"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        text.replace(QStringLiteral("|Port 2\n"),
+                     QStringLiteral("|A rather long interface description, port 2\n"));
+        network->Switch.SetRecords(ParseSnmpRec(text.toStdString(), "long texts"));
+        form->Controls().btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(tree.CellText(1, TTreeColumn::SwitchIfName),
+                 QStringLiteral("A rather long interface description, port 2"));
+        QCoreApplication::processEvents();
+        const int viewport = tree.View()->viewport()->width();
+        QVERIFY2(visibleWidth() <= viewport,
+                 qPrintable(QStringLiteral("%1 > %2").arg(visibleWidth()).arg(viewport)));
+        QCOMPARE(tree.View()->horizontalScrollBar()->maximum(), 0);
+        // The neighbour's port keeps the width of its content.
+        QVERIFY(tree.ColumnWidth(TTreeColumn::DevicePort) >= tree.BestFitWidth(TTreeColumn::DevicePort));
+        // Each band spans its columns.
+        for (int band = 0; band < 2; ++band) {
+            int sum = 0;
+            for (int c = 0; c < TreeColumnCount; ++c)
+                if (tree.IsColumnVisible(TTreeColumn(c)) && tree.ColumnBand(TTreeColumn(c)) == band)
+                    sum += tree.ColumnWidth(TTreeColumn(c));
+            QCOMPARE(tree.Bands()->BandRect(band).width(), sum);
+        }
+        QVERIFY(tree.Bands()->BandRect(1).right() < tree.Bands()->width());
+    }
+
+    // The window's size, place and splitter are kept across a restart.
+    void windowPlaceKept() {
+        TBoxRecorder boxes;
+        QList<int> sizes;
+        {
+            auto form = Start({});
+            form->resize(700, 500);
+            form->move(40, 30);
+            form->Controls().pnlSweep->setVisible(true);
+            form->Controls().splBody->setSizes({300, 700});
+            QTest::qWait(50);
+            sizes = form->Controls().splBody->sizes();
+            QVERIFY(form->close());
+        }
+        QCOMPARE(Settings().value(QStringLiteral("Window/Width")).toInt(), 700);
+        QCOMPARE(Settings().value(QStringLiteral("Window/Height")).toInt(), 500);
+        auto form = Start({});
+        QCOMPARE(form->size(), QSize(700, 500));
+        QCOMPARE(form->pos(), QPoint(40, 30));
+        form->Controls().pnlSweep->setVisible(true);
+        QTest::qWait(50);
+        QCOMPARE(form->Controls().splBody->sizes(), sizes);
+    }
+
+    // A stored place is used while it is on a screen and of a usable size; otherwise the window
+    // opens centred at its opening size.
+    void storedPlace_data() {
+        QTest::addColumn<QVariantList>("stored"); // Left, Top, Width, Height; empty: nothing stored
+        QTest::addColumn<bool>("keepsPlace");
+        QTest::addColumn<bool>("keepsSize");
+        QTest::newRow("nothing stored") << QVariantList{} << false << false;
+        QTest::newRow("on the screen") << QVariantList{40, 30, 700, 500} << true << true;
+        QTest::newRow("off every screen") << QVariantList{-5000, -5000, 700, 500} << false << true;
+        QTest::newRow("too small to be chosen") << QVariantList{40, 30, 120, 90} << true << false;
+        QTest::newRow("not numbers") << QVariantList{"left", "top", "wide", "high"} << false << false;
+    }
+    void storedPlace() {
+        QFETCH(QVariantList, stored);
+        QFETCH(bool, keepsPlace);
+        QFETCH(bool, keepsSize);
+        if (!stored.isEmpty()) {
+            QSettings s = Settings();
+            const char* keys[] = {"Window/Left", "Window/Top", "Window/Width", "Window/Height"};
+            for (int i = 0; i < 4; ++i)
+                s.setValue(QString::fromLatin1(keys[i]), stored[i]);
+        }
+        TBoxRecorder boxes;
+        auto form = Start({});
+        const QRect available = form->screen()->availableGeometry();
+        const QSize size =
+            keepsSize ? QSize(stored[2].toInt(), stored[3].toInt()) : TMainForm::OpeningSize(available);
+        QCOMPARE(form->size(), size);
+        if (keepsPlace) {
+            QCOMPARE(form->pos(), QPoint(stored[0].toInt(), stored[1].toInt()));
+        } else {
+            QRect centred(QPoint(0, 0), size);
+            centred.moveCenter(available.center());
+            QCOMPARE(form->pos(), centred.topLeft());
+        }
     }
 };
 

@@ -30,6 +30,8 @@ private slots:
     void virtualPortToggle();
     void scaledWidth_data();
     void scaledWidth();
+    void squeezeWidths_data();
+    void squeezeWidths();
     void bestFitAfterBuild();
     void doubleClick_data();
     void doubleClick();
@@ -275,6 +277,37 @@ void TestTree::scaledWidth() {
     QCOMPARE(TResultTree::ScaledWidth(best), scaled);
 }
 
+void TestTree::squeezeWidths_data() {
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<QList<int>>("floors");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("fits: unchanged") << QList<int>{50, 200, 100} << QList<int>{40, 90, 90} << 350
+                                     << QList<int>{50, 200, 100};
+    QTest::newRow("the widest gives way")
+        << QList<int>{50, 300, 100} << QList<int>{40, 90, 90} << 350 << QList<int>{50, 200, 100};
+    QTest::newRow("the widest two to one level")
+        << QList<int>{50, 300, 250, 100} << QList<int>{40, 90, 90, 90} << 550
+        << QList<int>{50, 200, 200, 100};
+    QTest::newRow("a floor holds") << QList<int>{50, 300, 250} << QList<int>{40, 90, 240} << 400
+                                   << QList<int>{50, 110, 240};
+    QTest::newRow("narrow columns never grow to a floor")
+        << QList<int>{30, 300} << QList<int>{90, 90} << 200 << QList<int>{30, 170};
+    QTest::newRow("cannot fit: every column at its floor")
+        << QList<int>{50, 300, 250} << QList<int>{40, 90, 120} << 100 << QList<int>{40, 90, 120};
+}
+
+void TestTree::squeezeWidths() {
+    QFETCH(QList<int>, widths);
+    QFETCH(QList<int>, floors);
+    QFETCH(int, available);
+    QFETCH(QList<int>, expected);
+    const std::vector<int> got =
+        TResultTree::SqueezeWidths(std::vector<int>(widths.begin(), widths.end()),
+                                   std::vector<int>(floors.begin(), floors.end()), available);
+    QCOMPARE(QList<int>(got.begin(), got.end()), expected);
+}
+
 void TestTree::bestFitAfterBuild() {
     TInterfaceList list;
     FillCases(list);
@@ -298,7 +331,8 @@ void TestTree::bestFitAfterBuild() {
     for (int c = 0; c < TreeColumnCount; ++c) {
         const auto column = static_cast<C>(c);
         const int best = tree.BestFitWidth(column);
-        const int expected = tree.IsColumnVisible(column) ? TResultTree::ScaledWidth(best) : best;
+        const int expected = std::min(tree.IsColumnVisible(column) ? TResultTree::ScaledWidth(best) : best,
+                                      TResultTree::MaxFitWidth);
         const int got = built[static_cast<std::size_t>(c)];
         QVERIFY2(got == expected, qPrintable(QStringLiteral("column %1: built %2, best fit %3, expected %4")
                                                  .arg(c)
@@ -306,6 +340,9 @@ void TestTree::bestFitAfterBuild() {
                                                  .arg(best)
                                                  .arg(expected)));
     }
+    // The long interface description would want more than the cap.
+    QVERIFY(TResultTree::ScaledWidth(tree.BestFitWidth(C::SwitchIfName)) > TResultTree::MaxFitWidth);
+    QCOMPARE(built[static_cast<std::size_t>(C::SwitchIfName)], TResultTree::MaxFitWidth);
     const QFontMetrics fm(tree.View()->font());
     QVERIFY(built[static_cast<std::size_t>(C::DeviceName)] >
             fm.horizontalAdvance(Q("A very long inventory name for a laptop in room 4711")));

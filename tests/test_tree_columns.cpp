@@ -59,7 +59,7 @@ void TestTreeColumns::columnsAtFirstStart_data() {
     QTest::newRow("admin") << C::SwitchAdminStatus << "Admin. status" << 0 << M << M << false << 79;
     QTest::newRow("oper") << C::SwitchOperStatus << "Oper. status" << 0 << M << M << true << 80;
     QTest::newRow("devname") << C::DeviceName << "Device name" << 1 << L << L << true << 106;
-    QTest::newRow("devmac") << C::DeviceMACAddress << "MAC address" << 1 << M << M << false << 123;
+    QTest::newRow("devmac") << C::DeviceMACAddress << "MAC address" << 1 << M << M << true << 123;
     QTest::newRow("vendor") << C::DeviceVendor << "Vendor" << 1 << L << L << true << 150;
     QTest::newRow("ip") << C::DeviceIP << "IP" << 1 << L << L << true << 104;
     QTest::newRow("devport") << C::DevicePort << "Port" << 1 << R << L << true << 52;

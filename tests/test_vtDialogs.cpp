@@ -231,6 +231,63 @@ private slots:
         QCOMPARE(title, QStringLiteral("Portledger"));
         QCOMPARE(captions, QStringList{"OK"});
     }
+
+    // The error box leads with its plain sentence; the system's own texts, when given, are
+    // under a Details button and not in the box's text.
+    void errorBoxDetails_data() {
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("shownDetails");
+        QTest::newRow("none") << QString() << QString();
+        QTest::newRow("system texts")
+            << QStringLiteral("Error, setting for number of retries reached.\r\nDue to previous exception: "
+                              "Timed out while waiting for data.")
+            << QStringLiteral("Error, setting for number of retries reached.\nDue to previous exception: "
+                              "Timed out while waiting for data.");
+    }
+    void errorBoxDetails() {
+        QFETCH(QString, details);
+        QFETCH(QString, shownDetails);
+        QString text;
+        QString detailed;
+        QStringList captions;
+        QStringList afterClicks;
+        bool shownOnClick = false;
+        SetDialogRunner([&](QMessageBox& box) {
+            box.show();
+            text = box.text();
+            detailed = box.detailedText();
+            captions.clear();
+            for (QPushButton* b : ButtonsInRow(box))
+                captions << b->text();
+            // The details open and close under the same caption.
+            for (QPushButton* b : ButtonsInRow(box))
+                if (b->text() == QStringLiteral("Details")) {
+                    b->click();
+                    for (QWidget* w : box.findChildren<QWidget*>())
+                        shownOnClick = shownOnClick || (w->isVisible() && w->inherits("QTextEdit"));
+                    afterClicks << b->text();
+                    b->click();
+                    afterClicks << b->text();
+                }
+            for (QPushButton* b : ButtonsInRow(box))
+                if (b->text() == QStringLiteral("OK"))
+                    b->click();
+        });
+        const QString sentence =
+            QStringLiteral("No answer from 127.0.0.10 after 3 tries of 5 s: check the address, "
+                           "the community, and that the switch allows SNMP from this host.");
+        ShowErrorBox(nullptr, sentence, details);
+        SetDialogRunner({});
+        QCOMPARE(text, sentence);
+        QCOMPARE(detailed, shownDetails);
+        if (details.isEmpty()) {
+            QCOMPARE(captions, QStringList{"OK"});
+        } else {
+            QCOMPARE(captions, (QStringList{"OK", "Details"}));
+            QCOMPARE(afterClicks, (QStringList{"Details", "Details"}));
+            QVERIFY(shownOnClick);
+        }
+    }
 };
 
 QTEST_MAIN(TestVtDialogs)

@@ -7,9 +7,7 @@
 #include "shared/vtDialogs.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QTimer>
 #include <QTreeView>
 
@@ -53,15 +51,8 @@ void SaveWindowAfterQuery(TMainForm& form, const QString& path) {
         }
         if (expanded >= 0)
             tree->SetExpanded(expanded, true);
-        // Devices without an inventory name show only their MAC address.
-        if (!tree->IsColumnVisible(TTreeColumn::DeviceMACAddress))
-            tree->ColumnAction(TTreeColumn::DeviceMACAddress)->trigger();
-        // Wide enough for every visible column, so the picture shows both bands whole.
+        // The window as a user gets it: its own size and columns.
         QTreeView* view = tree->View();
-        const int spare = form.width() - view->viewport()->width();
-        const int wanted = view->header()->length() + spare + 24;
-        if (wanted > form.width())
-            form.resize(wanted, form.height());
         if (neighbour >= 0)
             view->scrollTo(tree->RowIndex(neighbour));
         if (expanded >= 0)
