@@ -247,9 +247,10 @@ void TMainForm::ConnectControls() {
             [this](int index) { Guarded([this, index] { ShowSweptSwitch(index); }); });
     connect(ui.pnlFind, &TFindPanel::FindRequested, this,
             [this](const QString& text) { Guarded([this, text] { FindDevice(text); }); });
-    connect(ui.pnlFind, &TFindPanel::PlaceOpened, this, [this](const QString& address, int ifIndex) {
-        Guarded([this, address, ifIndex] { OpenPlace(address, ifIndex); });
-    });
+    connect(ui.pnlFind, &TFindPanel::PlaceOpened, this,
+            [this](const QString& address, int ifIndex, const QString& mac) {
+                Guarded([this, address, ifIndex, mac] { OpenPlace(address, ifIndex, mac); });
+            });
     ui.ctlData->SetQueryRunning([this] { return queryRunning; });
     connect(ui.ctlData, &TResultTree::NeighbourQueryRequested, this, [this](const QString& ip) {
         if (queryRunning)
@@ -465,10 +466,11 @@ void TMainForm::WMDiscoveryDone() {
         empty = Interfaces.Items.empty();
     }
     const int port = std::exchange(pendingPort, 0);
+    const QString mac = std::exchange(pendingMac, QString());
     if (!empty) {
         BuildTree();
         if (port)
-            SelectPort(port);
+            SelectPort(port, mac);
     } else if (SNMPThread && !SNMPThread->ErrorMessage.empty()) {
         // The run's own message first, then what happened at the address, when that is known.
         std::string text = SNMPThread->ErrorMessage;

@@ -431,12 +431,13 @@ private slots:
                  qPrintable(find.lblAnswer->text() + " " + find.AnswerText(0)));
         QVERIFY(find.tblFound->isVisible());
         const QStringList cells = find.AnswerText(0).split('|');
-        QVERIFY2(cells.value(1).contains(address) && cells.value(2) == QStringLiteral("Gi0/%1").arg(ifIndex),
+        QVERIFY2(cells.value(0) == QStringLiteral("current") && cells.value(2).contains(address) &&
+                     cells.value(3) == QStringLiteral("Gi0/%1").arg(ifIndex),
                  qPrintable(find.AnswerText(0)));
 
         // The table has just been shown: let the layout give it its size first.
         QCoreApplication::processEvents();
-        const QRect cell = find.tblFound->visualItemRect(find.tblFound->item(0, 1));
+        const QRect cell = find.tblFound->visualItemRect(find.tblFound->item(0, 2));
         QVERIFY(find.tblFound->viewport()->rect().contains(cell.center()));
         QSignalSpy queried(form.get(), &TMainForm::DiscoveryDone);
         QSignalSpy opened(&find, &TFindPanel::PlaceOpened);
