@@ -71,10 +71,10 @@ TFindPanel::TFindPanel(QWidget* parent) : QWidget(parent) {
 
     tblFound = new QTableWidget(0, ColCount, this);
     tblFound->setObjectName(QStringLiteral("tblFound"));
-    tblFound->setHorizontalHeaderLabels({QStringLiteral("Place"), QStringLiteral("Device"), QStringLiteral("Switch"),
-                                         QStringLiteral("Port"), QStringLiteral("VLAN"), QStringLiteral("IP"),
-                                         QStringLiteral("Vendor"), QStringLiteral("First seen"),
-                                         QStringLiteral("Last seen")});
+    tblFound->setHorizontalHeaderLabels(
+        {QStringLiteral("Place"), QStringLiteral("Device"), QStringLiteral("Switch"), QStringLiteral("Port"),
+         QStringLiteral("VLAN"), QStringLiteral("IP"), QStringLiteral("Vendor"), QStringLiteral("First seen"),
+         QStringLiteral("Last seen")});
     tblFound->verticalHeader()->setVisible(false);
     tblFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblFound->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -40,14 +40,13 @@ QString WaitingFor(const std::vector<TSweepSwitchView>& switches) {
         if (view.Status.State != TSwitchState::Running)
             continue;
         const QString address = QString::fromStdString(view.Switch.Swept.Address);
-        running << (view.Status.Name.empty()
-                        ? address
-                        : QString::fromStdString(view.Status.Name) + QStringLiteral(" (") + address +
-                              QStringLiteral(")"));
+        running << (view.Status.Name.empty() ? address
+                                             : QString::fromStdString(view.Status.Name) +
+                                                   QStringLiteral(" (") + address + QStringLiteral(")"));
     }
-    return running.isEmpty() ? QStringLiteral("Cancelling the sweep...")
-                             : QStringLiteral("Cancelling the sweep: waiting for ") +
-                                   running.join(QStringLiteral(", "));
+    return running.isEmpty()
+               ? QStringLiteral("Cancelling the sweep...")
+               : QStringLiteral("Cancelling the sweep: waiting for ") + running.join(QStringLiteral(", "));
 }
 
 } // namespace

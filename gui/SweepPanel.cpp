@@ -127,7 +127,8 @@ void TSweepPanel::UpdateSwitches(const std::vector<TSweepSwitchView>& switches, 
             item = new QTreeWidgetItem(lstSwitches);
             item->setData(0, IndexRole, static_cast<int>(i));
         }
-        const bool over = view.Status.State == TSwitchState::Done || view.Status.State == TSwitchState::Failed;
+        const bool over =
+            view.Status.State == TSwitchState::Done || view.Status.State == TSwitchState::Failed;
         ended += over ? 1 : 0;
         failed += view.Status.State == TSwitchState::Failed ? 1 : 0;
         // The name its neighbour reported, until the sweep's end names it.

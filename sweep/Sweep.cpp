@@ -73,11 +73,14 @@ struct TSweep::TState {
     }
 
     void ReportSwitch(const TSweepOptions& options, std::size_t index, TSwitchState state, int percent = 0) {
-        TSweepSwitchStatus& status = Statuses[index];
-        status.State = state;
-        status.Percent = percent;
+        Statuses[index].State = state;
+        Statuses[index].Percent = percent;
+        ReportAgain(options, index);
+    }
+
+    void ReportAgain(const TSweepOptions& options, std::size_t index) const {
         if (options.OnSwitch)
-            options.OnSwitch(status, Switches[index]);
+            options.OnSwitch(Statuses[index], Switches[index]);
     }
 
     // The queued switch of lowest hop, when it may start: a switch found at hop h could still
@@ -219,6 +222,11 @@ void TSweep::Worker(TState& state, TSweepSink* sink) {
                 n.State = gate;
             else if (auto known = state.ByAddress.find(n.Address); known != state.ByAddress.end()) {
                 n.State = TNeighbourState::Swept;
+                // The seed gets the name its neighbours know it by.
+                if (std::string& name = state.Statuses[known->second].Name; name.empty() && !n.Name.empty()) {
+                    name = n.Name;
+                    state.ReportAgain(FOptions, known->second);
+                }
                 // Found nearer than first thought, and not started yet: it may still go on.
                 TSwitchRecord& other = state.Switches[known->second].Swept;
                 if (!state.Started[known->second] && other.Hop > hop + 1) {

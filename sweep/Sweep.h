@@ -52,7 +52,7 @@ struct TSweepSwitchStatus {
     std::size_t Index = 0; // in the order the switches were queued, from 0
     TSwitchState State = TSwitchState::Queued;
     int Percent = 0;  // of a complete run, while it runs
-    std::string Name; // as the neighbour that led to it reports it ("" for the seed)
+    std::string Name; // as its neighbours report it ("" until one does: the seed at first)
 };
 
 struct TSweepOptions {

@@ -174,7 +174,7 @@ TEST_F(SweepRun, WholeNetworkPlacesEveryDeviceOnceAndHandsEachSwitchOn) {
     EXPECT_EQ(router->Name, "edge-router");
 }
 
-// Each switch is reported as it goes: queued (named as its neighbour reports it), running with
+// Each switch is reported as it goes: queued (named as its neighbours report it), running with
 // rising percentages, then done or failed with what its run found, while the sweep goes on.
 TEST_F(SweepRun, EachSwitchIsReportedAsItGoes) {
     struct TSeen {
@@ -199,6 +199,7 @@ TEST_F(SweepRun, EachSwitchIsReportedAsItGoes) {
             seen.push_back({s.Swept.Address, status.Name, s.Swept.Hop, {}, {}, false, 0, ended, {}});
         TSeen& x = seen[status.Index];
         x.Hop = s.Swept.Hop;
+        x.Name = status.Name;
         if (x.States.empty() || x.States.back() != status.State)
             x.States.push_back(status.State);
         if (status.State == TSwitchState::Running)
@@ -216,16 +217,14 @@ TEST_F(SweepRun, EachSwitchIsReportedAsItGoes) {
     ASSERT_FALSE(outOfOrder);
     ASSERT_EQ(seen.size(), result.Switches.size());
     ASSERT_EQ(seen[0].Address, "127.0.1.1");
-    EXPECT_EQ(seen[0].Name, "");
     bool queuedWhileOthersRan = false;
     for (const auto& x : seen) {
         SCOPED_TRACE(x.Address);
         const bool dead = x.Address == "127.0.1.9";
         EXPECT_EQ(x.States, (std::vector<TSwitchState>{TSwitchState::Queued, TSwitchState::Running,
                                                        dead ? TSwitchState::Failed : TSwitchState::Done}));
-        if (x.Address != "127.0.1.1") {
-            EXPECT_EQ(x.Name, dead ? "dead-sw" : Network.at(x.Address));
-        }
+        // The seed too, once a neighbour names it.
+        EXPECT_EQ(x.Name, dead ? "dead-sw" : Network.at(x.Address));
         EXPECT_EQ(x.Hop, At(result, x.Address).Swept.Hop);
         EXPECT_EQ(x.Interfaces, !dead);
         EXPECT_EQ(x.Neighbours, At(result, x.Address).Neighbours.size());
