@@ -44,9 +44,8 @@ QString WaitingFor(const std::vector<TSweepSwitchView>& switches) {
                                              : QString::fromStdString(view.Status.Name) +
                                                    QStringLiteral(" (") + address + QStringLiteral(")"));
     }
-    return running.isEmpty()
-               ? QStringLiteral("Cancelling the sweep...")
-               : QStringLiteral("Cancelling the sweep: waiting for ") + running.join(QStringLiteral(", "));
+    return running.isEmpty() ? QString()
+                             : QStringLiteral("Waiting for ") + running.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -161,7 +160,8 @@ void TMainForm::SweepProgressed(const TSweepProgress& p) {
         ui.sbPanel1->setText(QStringLiteral("%1 done, %2 failed").arg(p.Done).arg(p.Failed));
     // The switches through against those known so far: the known ones grow as the sweep goes.
     const int total = p.Queued + p.Running + p.Done + p.Failed;
-    ui.pbProgress->setFormat(QStringLiteral("%1 of %2 switches").arg(p.Done + p.Failed).arg(total));
+    if (ui.btnCancelSweep->isEnabled())
+        ui.pbProgress->setFormat(QStringLiteral("%1 of %2 switches").arg(p.Done + p.Failed).arg(total));
     ui.pbProgress->setValue(total ? (p.Done + p.Failed) * 100 / total : 0);
 }
 
@@ -180,8 +180,13 @@ void TMainForm::SweepSwitchesChanged() {
     // The switch on show has just finished: its ports come at once.
     if (shownSwitch >= 0 && !shownHadPorts && sweptSwitches[shownSwitch].Interfaces)
         ShowSweptSwitch(shownSwitch);
-    if (cancelling)
-        ui.sbPanel1->setText(WaitingFor(switches));
+    // The bar has the room for the switches a cancel waits for; the status panel has not.
+    if (cancelling) {
+        const QString waiting = WaitingFor(switches);
+        ui.sbPanel1->setText(QStringLiteral("Cancelling the sweep..."));
+        ui.sbPanel1->setToolTip(waiting);
+        ui.pbProgress->setFormat(waiting.isEmpty() ? QStringLiteral("Cancelling") : waiting);
+    }
 }
 
 void TMainForm::FitSweepPanel() {
@@ -211,6 +216,7 @@ void TMainForm::SweepFinished() {
     ui.pbProgress->setVisible(false);
     ui.pbProgress->setValue(0);
     ui.pbProgress->setFormat(QStringLiteral("%p%"));
+    ui.sbPanel1->setToolTip(QString());
     const TSweepProgress p = sweepRunner->Progress();
     ui.sbPanel0->setText(QStringLiteral("%1 switches, %2 failed").arg(p.Done + p.Failed).arg(p.Failed));
     // The switch chosen while the sweep ran stays on show; else the seed.

@@ -727,7 +727,8 @@ private slots:
         TSweepPanel& panel = *form->Controls().pnlSweep;
         QSignalSpy done(form.get(), &TMainForm::SweepDone);
         form->Controls().btnCancelSweep->click();
-        QCOMPARE(form->StatusText(), QStringLiteral("Cancelling the sweep: waiting for dist-2 (127.0.1.3)"));
+        QCOMPARE(form->StatusText(), QStringLiteral("Cancelling the sweep..."));
+        QCOMPARE(form->Controls().pbProgress->format(), QStringLiteral("Waiting for dist-2 (127.0.1.3)"));
         QCOMPARE(RowTexts(panel),
                  (QStringList{"core|127.0.1.1|0|done", "dist-1|127.0.1.2|1|done",
                               "dist-2|127.0.1.3|1|running, cancelling",
