@@ -314,7 +314,11 @@ void TMainForm::SelectPort(int ifIndex, const QString& mac) {
                     .compare(mac, Qt::CaseInsensitive) != 0)
                 continue;
             ui.ctlData->SetExpanded(row, true);
-            index = index.model()->index(child, index.column(), index);
+            // Its device cell in view: the MAC when that column shows, else the name.
+            const TTreeColumn cell = ui.ctlData->IsColumnVisible(TTreeColumn::DeviceMACAddress)
+                                         ? TTreeColumn::DeviceMACAddress
+                                         : TTreeColumn::DeviceName;
+            index = index.model()->index(child, ui.ctlData->RowIndex(row, cell).column(), index);
             break;
         }
         ui.ctlData->View()->setCurrentIndex(index);
