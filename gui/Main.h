@@ -161,7 +161,8 @@ private:
     void btnCancelSweepClick();
     void SweepProgressed(const TSweepProgress& progress);
     void SweepSwitchesChanged();
-    void FitSweepPanel();
+    // The list's width: the one the user gave it, else its content's up to a third of the window.
+    void FitSweepPanel(bool firstShow = false);
     void SweepFinished();
     void ShowSweptSwitch(int index);
     void FindDevice(const QString& text);

@@ -137,7 +137,9 @@ void TMainForm::btnSweepClick() {
     shownSwitch = -1;
     sweptSwitches.clear();
     ui.pnlSweep->UpdateSwitches({}, false);
+    const bool firstShow = !ui.pnlSweep->isVisible();
     ui.pnlSweep->setVisible(true);
+    FitSweepPanel(firstShow);
     ui.sbPanel1->setText(QStringLiteral("Sweeping from ") + QString::fromStdString(seed) +
                          QStringLiteral("..."));
     sweepRunner->Start(std::move(options), std::move(store));
@@ -189,7 +191,7 @@ void TMainForm::SweepSwitchesChanged() {
     }
 }
 
-void TMainForm::FitSweepPanel() {
+void TMainForm::FitSweepPanel(bool firstShow) {
     const QList<int> sizes = ui.splBody->sizes();
     if (sizes.size() != 2 || !ui.pnlSweep->isVisible())
         return;
@@ -197,9 +199,10 @@ void TMainForm::FitSweepPanel() {
     const int kept = OpenMainSettings().value(PanelWidthKey, 0).toInt();
     int wanted = kept;
     if (wanted <= 0) {
-        // Its content, up to a third of the window; it only grows, so that rows do not make it jump.
+        // Its content, up to a third of the window; after the first show it only grows, so that
+        // new rows do not make it jump.
         wanted = std::min(ui.pnlSweep->ContentWidth(), width() / 3);
-        if (sizes[0] >= wanted)
+        if (!firstShow && sizes[0] >= wanted)
             return;
     }
     if (sizes[0] != wanted && wanted < total)

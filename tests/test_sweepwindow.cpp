@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -741,6 +742,40 @@ private slots:
         QCOMPARE(RowTexts(panel), (QStringList{"core|127.0.1.1|0|done", "dist-1|127.0.1.2|1|done"}));
         QVERIFY(panel.lblTitle->text().endsWith(QStringLiteral("(cancelled)")));
         QCOMPARE(form->Controls().pbProgress->format(), QStringLiteral("%p%"));
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // The list takes its content's width on first show, up to a third of the window; a width the
+    // user drags it to is kept, also for the next window.
+    void sweepPanelWidth() {
+        TBoxRecorder boxes;
+        int dragged = 0;
+        {
+            auto form = Start();
+            form->resize(1200, 700);
+            QSplitter& splitter = *form->Controls().splBody;
+            QVERIFY(Sweep(*form, 1));
+            const int third = form->width() / 3;
+            const int content = form->Controls().pnlSweep->ContentWidth();
+            const int fitted = splitter.sizes().value(0);
+            QVERIFY2(fitted <= third && fitted >= std::min(content, third) - 2,
+                     qPrintable(QStringLiteral("%1 of %2, content %3").arg(fitted).arg(third).arg(content)));
+            // A drag of the handle, as a user's.
+            QSplitterHandle* handle = splitter.handle(1);
+            const QPoint from(handle->width() / 2, handle->height() / 2);
+            QTest::mousePress(handle, Qt::LeftButton, {}, from);
+            QTest::mouseMove(handle, from - QPoint(60, 0));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, from - QPoint(60, 0));
+            dragged = splitter.sizes().value(0);
+            QVERIFY2(dragged < fitted, qPrintable(QStringLiteral("%1 after %2").arg(dragged).arg(fitted)));
+            // Another sweep keeps it.
+            QVERIFY(Sweep(*form, 1));
+            QCOMPARE(splitter.sizes().value(0), dragged);
+        }
+        auto form = Start();
+        form->resize(1200, 700);
+        QVERIFY(Sweep(*form, 0));
+        QCOMPARE(form->Controls().splBody->sizes().value(0), dragged);
         QCOMPARE(BoxTexts(boxes), QString());
     }
 
