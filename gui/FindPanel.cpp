@@ -15,6 +15,7 @@
 namespace {
 
 enum TFoundColumn {
+    ColPlace,
     ColDevice,
     ColSwitch,
     ColPort,
@@ -27,6 +28,7 @@ enum TFoundColumn {
 };
 const int AddressRole = Qt::UserRole + 1;
 const int IfIndexRole = Qt::UserRole + 2;
+const int MacRole = Qt::UserRole + 3;
 
 QString Text(const std::string& s) {
     return QString::fromStdString(s);
@@ -39,6 +41,7 @@ QString Time(int64_t seconds) {
 struct TRow {
     const TFoundDevice* Device;
     const TFoundPlace* Place;
+    bool Current; // where the device is now; else an earlier place
 };
 
 } // namespace
@@ -68,10 +71,10 @@ TFindPanel::TFindPanel(QWidget* parent) : QWidget(parent) {
 
     tblFound = new QTableWidget(0, ColCount, this);
     tblFound->setObjectName(QStringLiteral("tblFound"));
-    tblFound->setHorizontalHeaderLabels({QStringLiteral("Device"), QStringLiteral("Switch"),
-                                         QStringLiteral("Port"), QStringLiteral("VLAN"), QStringLiteral("IP"),
-                                         QStringLiteral("Vendor"), QStringLiteral("First seen"),
-                                         QStringLiteral("Last seen")});
+    tblFound->setHorizontalHeaderLabels(
+        {QStringLiteral("Place"), QStringLiteral("Device"), QStringLiteral("Switch"), QStringLiteral("Port"),
+         QStringLiteral("VLAN"), QStringLiteral("IP"), QStringLiteral("Vendor"), QStringLiteral("First seen"),
+         QStringLiteral("Last seen")});
     tblFound->verticalHeader()->setVisible(false);
     tblFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblFound->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -108,8 +111,8 @@ bool TFindPanel::eventFilter(QObject* watched, QEvent* event) {
 void TFindPanel::ShowResult(const TFindResult& result) {
     std::vector<TRow> rows;
     for (const TFoundDevice& d : result.Devices)
-        for (const TFoundPlace& p : d.Places)
-            rows.push_back({&d, &p});
+        for (std::size_t i = 0; i < d.Places.size(); ++i)
+            rows.push_back({&d, &d.Places[i], i == 0});
     std::stable_sort(rows.begin(), rows.end(),
                      [](const TRow& a, const TRow& b) { return a.Place->LastSeen > b.Place->LastSeen; });
     tblFound->setRowCount(static_cast<int>(rows.size()));
@@ -127,7 +130,8 @@ void TFindPanel::ShowResult(const TFindResult& result) {
         QStringList ips;
         for (const auto& ip : p.Ips)
             ips << Text(ip);
-        const QStringList cells{device,
+        const QStringList cells{rows[r].Current ? QStringLiteral("current") : QStringLiteral("earlier"),
+                                device,
                                 where,
                                 port,
                                 p.Vlan < 0 ? QString() : QString::number(p.Vlan),
@@ -140,6 +144,7 @@ void TFindPanel::ShowResult(const TFindResult& result) {
             item->setToolTip(cells[c]);
             item->setData(AddressRole, Text(p.SwitchAddress));
             item->setData(IfIndexRole, p.IfIndex);
+            item->setData(MacRole, Text(rows[r].Device->MacAddress));
             tblFound->setItem(r, c, item);
         }
     }
@@ -181,5 +186,6 @@ QString TFindPanel::AnswerText(int row) const {
 void TFindPanel::OpenAnswer(int row) {
     const QTableWidgetItem* item = tblFound->item(row, 0);
     if (item)
-        emit PlaceOpened(item->data(AddressRole).toString(), item->data(IfIndexRole).toInt());
+        emit PlaceOpened(item->data(AddressRole).toString(), item->data(IfIndexRole).toInt(),
+                         item->data(MacRole).toString());
 }

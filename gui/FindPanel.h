@@ -1,7 +1,8 @@
 #pragma once
 // The Find box above the result tree: a MAC (any notation, or its start), an IP address or a
-// piece of a name, answered from the store of sightings in a small table, newest first. A
-// double-click on an answer asks the window to open that switch with the port selected.
+// piece of a name, answered from the store of sightings in a small table, newest first, each
+// place marked "current" (where the device is now) or "earlier". A double-click on an answer
+// asks the window to open that switch with the port selected.
 #include "store/SightingStore.h"
 
 #include <QWidget>
@@ -40,5 +41,6 @@ protected:
 
 signals:
     void FindRequested(const QString& text);
-    void PlaceOpened(const QString& switchAddress, int ifIndex);
+    // mac: the device's, for its own row under a port with several devices.
+    void PlaceOpened(const QString& switchAddress, int ifIndex, const QString& mac);
 };

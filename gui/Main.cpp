@@ -276,9 +276,10 @@ void TMainForm::ConnectControls() {
             [this](int index) { Guarded([this, index] { ShowSweptSwitch(index); }); });
     connect(ui.pnlFind, &TFindPanel::FindRequested, this,
             [this](const QString& text) { Guarded([this, text] { FindDevice(text); }); });
-    connect(ui.pnlFind, &TFindPanel::PlaceOpened, this, [this](const QString& address, int ifIndex) {
-        Guarded([this, address, ifIndex] { OpenPlace(address, ifIndex); });
-    });
+    connect(ui.pnlFind, &TFindPanel::PlaceOpened, this,
+            [this](const QString& address, int ifIndex, const QString& mac) {
+                Guarded([this, address, ifIndex, mac] { OpenPlace(address, ifIndex, mac); });
+            });
     ui.ctlData->SetQueryRunning([this] { return queryRunning; });
     connect(ui.ctlData, &TResultTree::NeighbourQueryRequested, this, [this](const QString& ip) {
         if (queryRunning || sweepRunning)
@@ -519,6 +520,7 @@ void TMainForm::WMDiscoveryDone() {
         }
         shownSwitch = earlier.ShownSwitch;
         pendingPort = 0;
+        pendingMac.clear();
         ui.txtHostAddress->setText(earlier.Address);
         earlier = {};
         ui.ctlData->Clear();
@@ -533,12 +535,13 @@ void TMainForm::WMDiscoveryDone() {
         empty = Interfaces.Items.empty();
     }
     const int port = std::exchange(pendingPort, 0);
+    const QString mac = std::exchange(pendingMac, QString());
     const bool failed = empty && SNMPThread && !SNMPThread->ErrorMessage.empty();
     ui.sbPanel1->setText(failed ? QStringLiteral("Failed") : QStringLiteral("Done"));
     if (!empty) {
         BuildTree();
         if (port)
-            SelectPort(port);
+            SelectPort(port, mac);
     } else if (failed) {
         // What happened at the address in a plain sentence, when that is known; the run's own
         // texts under Details.

@@ -168,11 +168,15 @@ private:
     void btnSweepClick();
     void btnCancelSweepClick();
     void SweepProgressed(const TSweepProgress& progress);
+    void SweepSwitchesChanged();
+    // The list's width: the one the user gave it, else its content's up to a third of the window.
+    void FitSweepPanel(bool firstShow = false);
     void SweepFinished();
     void ShowSweptSwitch(int index);
     void FindDevice(const QString& text);
-    // Shows the switch (from the last sweep, else by a query) with the port of ifIndex selected.
-    void OpenPlace(const QString& address, int ifIndex);
+    // Shows the switch (from the last sweep, else by a query) with the port of ifIndex selected,
+    // or the row of the device with mac under it when the port has several.
+    void OpenPlace(const QString& address, int ifIndex, const QString& mac);
 
     bool ConnectInventory();
     std::string LookupDeviceName(const std::string& mac) const;
@@ -190,7 +194,7 @@ private:
     void UpdateCommunityState();
     // The list the tree shows: a swept switch's, or the last query's.
     TInterfaceList& ShownInterfaces();
-    void SelectPort(int ifIndex);
+    void SelectPort(int ifIndex, const QString& mac = QString());
     // The Address box's address, the passphrases a query needs and the ARP sources, with the
     // settings of every query (as a single query and as each switch of a sweep); false when
     // refused.
@@ -215,6 +219,7 @@ private:
     std::unique_ptr<TSightingStore> findStore; // opened at the first Find
     int shownSwitch = -1;                      // index into sweptSwitches, -1: the last query
     int pendingPort = 0;                       // ifIndex to select once the query is done
+    QString pendingMac;                        // and the device's row under it
     // What a cancelled query gives back: the rows, the address and the shown switch from
     // before it started.
     struct TEarlierView {

@@ -4,6 +4,7 @@
 #include "store/SightingStore.h"
 
 #include <exception>
+#include <utility>
 
 TSweepRunner::TSweepRunner(QObject* parent) : QObject(parent) {}
 
@@ -20,6 +21,8 @@ void TSweepRunner::Start(TSweepOptions options, std::unique_ptr<TSightingStore> 
     {
         std::lock_guard lock(FLock);
         FProgress = TSweepProgress();
+        FSwitches.clear();
+        FSwitchesPending = false;
         FOutcome = TSweepOutcome();
     }
     options.OnProgress = [this](const TSweepProgress& p) {
@@ -28,6 +31,24 @@ void TSweepRunner::Start(TSweepOptions options, std::unique_ptr<TSightingStore> 
             FProgress = p;
         }
         emit ProgressChanged();
+    };
+    options.OnSwitch = [this](const TSweepSwitchStatus& status, const TSweepSwitch& s) {
+        bool signal = false;
+        {
+            std::lock_guard lock(FLock);
+            if (status.Index >= FSwitches.size())
+                FSwitches.resize(status.Index + 1);
+            TSweepSwitchView& view = FSwitches[status.Index];
+            // A step of a run changes its percentage only: the switch itself stays as it started.
+            const bool stepOnly = view.Status.State == TSwitchState::Running &&
+                                  status.State == TSwitchState::Running && !view.Switch.Swept.Address.empty();
+            view.Status = status;
+            if (!stepOnly)
+                view.Switch = s;
+            signal = !std::exchange(FSwitchesPending, true);
+        }
+        if (signal)
+            emit SwitchesChanged();
     };
     FSweep = std::make_unique<TSweep>(std::move(options));
     FStore = std::move(store);
@@ -76,6 +97,12 @@ void TSweepRunner::Cancel() {
 TSweepProgress TSweepRunner::Progress() const {
     std::lock_guard lock(FLock);
     return FProgress;
+}
+
+std::vector<TSweepSwitchView> TSweepRunner::Switches() {
+    std::lock_guard lock(FLock);
+    FSwitchesPending = false;
+    return FSwitches;
 }
 
 TSweepOutcome TSweepRunner::TakeResult() {

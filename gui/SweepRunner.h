@@ -1,8 +1,8 @@
 #pragma once
 // Runs one sweep off the window's thread and records it in the store of sightings. The window
-// hears of it only through the two signals, which are emitted on the sweep's thread: connect
-// them queued. ProgressChanged on every change of the counts, Finished once everything is
-// through (then TakeResult()).
+// hears of it only through the signals, which are emitted on the sweep's thread: connect them
+// queued. ProgressChanged on every change of the counts, SwitchesChanged when a switch is
+// queued, steps or ends, Finished once everything is through (then TakeResult()).
 #include "store/SightingStore.h"
 #include "sweep/Sweep.h"
 
@@ -13,12 +13,19 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct TSweepOutcome {
     TSweepResult Result;
     std::string StoreError; // "" when every switch went into the store
     std::string Error;      // "" unless the sweep could not run at all
     int Stored = 0;         // switches stored
+};
+
+// One switch as the sweep last reported it.
+struct TSweepSwitchView {
+    TSweepSwitchStatus Status;
+    TSweepSwitch Switch;
 };
 
 class TSweepRunner : public QObject {
@@ -37,6 +44,9 @@ public:
 
     // The latest counts.
     TSweepProgress Progress() const;
+    // Every switch known so far, in the order queued; from here on a change emits
+    // SwitchesChanged again.
+    std::vector<TSweepSwitchView> Switches();
     // After Finished: joins the thread and hands over what it found.
     TSweepOutcome TakeResult();
 
@@ -45,6 +55,8 @@ signals:
     // the sweep's thread and read on the window's would pass through Qt's event queue unseen by
     // the thread checker.
     void ProgressChanged();
+    // Read them with Switches(). Changes until then add no further signal.
+    void SwitchesChanged();
     // The sweep's last act: the store is closed and the outcome is waiting.
     void Finished();
 
@@ -54,5 +66,7 @@ private:
     std::thread FThread;
     mutable std::mutex FLock;
     TSweepProgress FProgress;
+    std::vector<TSweepSwitchView> FSwitches;
+    bool FSwitchesPending = false; // SwitchesChanged emitted and not read yet
     TSweepOutcome FOutcome;
 };

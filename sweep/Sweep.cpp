@@ -64,11 +64,23 @@ struct TSweep::TState {
     std::vector<bool> Interrupted; // started, then cut short by a stop
     std::unordered_map<std::string, std::size_t> ByAddress;
     std::vector<int> RunningPerHop; // switches running at each hop
+    std::vector<TSweepSwitchStatus> Statuses;
     TSweepProgress Progress;
 
     void Report(const TSweepOptions& options) const {
         if (options.OnProgress)
             options.OnProgress(Progress);
+    }
+
+    void ReportSwitch(const TSweepOptions& options, std::size_t index, TSwitchState state, int percent = 0) {
+        Statuses[index].State = state;
+        Statuses[index].Percent = percent;
+        ReportAgain(options, index);
+    }
+
+    void ReportAgain(const TSweepOptions& options, std::size_t index) const {
+        if (options.OnSwitch)
+            options.OnSwitch(Statuses[index], Switches[index]);
     }
 
     // The queued switch of lowest hop, when it may start: a switch found at hop h could still
@@ -87,15 +99,21 @@ struct TSweep::TState {
         return next;
     }
 
-    void Queue(const std::string& address, int hop) {
-        ByAddress.emplace(address, Switches.size());
+    void Queue(const TSweepOptions& options, const std::string& address, int hop, const std::string& name) {
+        const std::size_t index = Switches.size();
+        ByAddress.emplace(address, index);
         TSweepSwitch s;
         s.Swept.Address = address;
         s.Swept.Hop = hop;
         Switches.push_back(std::move(s));
         Started.push_back(false);
         Interrupted.push_back(false);
+        TSweepSwitchStatus status;
+        status.Index = index;
+        status.Name = name;
+        Statuses.push_back(std::move(status));
         ++Progress.Queued;
+        ReportSwitch(options, index, TSwitchState::Queued);
     }
 };
 
@@ -135,10 +153,15 @@ void TSweep::Worker(TState& state, TSweepSink* sink) {
         ++state.RunningPerHop[hop];
         --state.Progress.Queued;
         ++state.Progress.Running;
+        state.ReportSwitch(FOptions, index, TSwitchState::Running);
         state.Report(FOptions);
 
         lock.unlock();
-        TSwitchRun run = RunSwitch(address, FOptions, allowed, &FCancelled);
+        const auto stepped = [this, &state, index](int percent) {
+            std::lock_guard stepLock(state.Lock);
+            state.ReportSwitch(FOptions, index, TSwitchState::Running, percent);
+        };
+        TSwitchRun run = RunSwitch(address, FOptions, allowed, &FCancelled, stepped);
         // A stop during the run may have cut any of its walks short: it is not done.
         const bool interrupted = FCancelled;
         std::vector<TSweepNeighbour> neighbours;
@@ -188,6 +211,7 @@ void TSweep::Worker(TState& state, TSweepSink* sink) {
         --state.Progress.Running;
         if (interrupted) {
             state.Interrupted[index] = true;
+            state.ReportSwitch(FOptions, index, TSwitchState::Interrupted);
             state.Report(FOptions);
             state.Changed.notify_all();
             continue;
@@ -198,18 +222,26 @@ void TSweep::Worker(TState& state, TSweepSink* sink) {
                 n.State = gate;
             else if (auto known = state.ByAddress.find(n.Address); known != state.ByAddress.end()) {
                 n.State = TNeighbourState::Swept;
+                // The seed gets the name its neighbours know it by.
+                if (std::string& name = state.Statuses[known->second].Name; name.empty() && !n.Name.empty()) {
+                    name = n.Name;
+                    state.ReportAgain(FOptions, known->second);
+                }
                 // Found nearer than first thought, and not started yet: it may still go on.
                 TSwitchRecord& other = state.Switches[known->second].Swept;
-                if (!state.Started[known->second] && other.Hop > hop + 1)
+                if (!state.Started[known->second] && other.Hop > hop + 1) {
                     other.Hop = hop + 1;
+                    state.ReportSwitch(FOptions, known->second, TSwitchState::Queued);
+                }
             } else if (hop + 1 > FOptions.HopLimit)
                 n.State = TNeighbourState::BeyondHops;
             else {
                 n.State = TNeighbourState::Swept;
-                state.Queue(n.Address, hop + 1);
+                state.Queue(FOptions, n.Address, hop + 1, n.Name);
             }
         }
         state.Switches[index] = std::move(finished);
+        state.ReportSwitch(FOptions, index, run.Error.empty() ? TSwitchState::Done : TSwitchState::Failed);
         state.Report(FOptions);
         state.Changed.notify_all();
     }
@@ -238,7 +270,7 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
         // Then it loads when the rows first need it.
     }
     TState state;
-    state.Queue(FOptions.Seed, 0);
+    state.Queue(FOptions, FOptions.Seed, 0, std::string());
     state.Report(FOptions);
     std::vector<std::thread> workers;
     std::string threadError;

@@ -9,6 +9,7 @@
 #include "sweep/Prefixes.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,19 @@ struct TSweepProgress {
     int Failed = 0;
 };
 
+// Where one switch of a sweep is. Interrupted: running when a stop came, so neither done nor kept.
+enum class TSwitchState { Queued, Running, Done, Failed, Interrupted };
+
+struct TSweepSwitch;
+
+// One switch's change, as a window that lists the switches while the sweep goes on needs it.
+struct TSweepSwitchStatus {
+    std::size_t Index = 0; // in the order the switches were queued, from 0
+    TSwitchState State = TSwitchState::Queued;
+    int Percent = 0;  // of a complete run, while it runs
+    std::string Name; // as its neighbours report it ("" until one does: the seed at first)
+};
+
 struct TSweepOptions {
     std::string Seed; // dotted IPv4; queried whether or not the prefixes hold it
     TAllowedPrefixes Allowed;
@@ -55,6 +69,11 @@ struct TSweepOptions {
     bool QueryAnyNeighbour = false;
     // Called on every change of the counts, from any of the sweep's threads, one at a time.
     std::function<void(const TSweepProgress&)> OnProgress;
+    // Called when a switch is queued, starts, takes a step of its run and ends, under the same
+    // rule as OnProgress. The switch gives its address and hop; once it is done or failed, all
+    // its run found (its neighbours with the reason each was or was not queried). Its Name is
+    // filled only when the sweep places the devices at the end.
+    std::function<void(const TSweepSwitchStatus&, const TSweepSwitch&)> OnSwitch;
     // Device name of a MAC ("AA-BB-CC-DD-EE-FF"), from an inventory; may be empty.
     std::function<std::string(const std::string& mac)> LookupName;
 };

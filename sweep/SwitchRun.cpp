@@ -15,10 +15,17 @@
 
 namespace {
 
-// A sweep shows counts of switches, not each run's percentages.
-class TNoMessages : public vt::TMessageTarget {
+// A run's steps go to the sweep, which shows them beside the switch; nothing else is posted.
+class TStepMessages : public vt::TMessageTarget {
 public:
-    void PostMessage(uint32_t, intptr_t, intptr_t) override {}
+    explicit TStepMessages(const std::function<void(int)>& stepped) : FStepped(stepped) {}
+    void PostMessage(uint32_t msg, intptr_t wParam, intptr_t) override {
+        if (msg == vt::WM_DISCOVERY_PROGRESS && FStepped)
+            FStepped(static_cast<int>(wParam));
+    }
+
+private:
+    const std::function<void(int)>& FStepped;
 };
 
 // The capabilities of each port's neighbour, CDP's first, as the neighbour stages read them.
@@ -48,7 +55,8 @@ TNeighbourCapabilities TSwitchRun::CapabilitiesAt(int32_t ifIndex) const {
 }
 
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
-                     const std::function<bool(const std::string&)>& allowed, const std::atomic<bool>* stop) {
+                     const std::function<bool(const std::string&)>& allowed, const std::atomic<bool>* stop,
+                     const std::function<void(int)>& stepped) {
     TSwitchRun run;
     TQuerySettings settings = options.Query;
     if (settings.Logging) {
@@ -85,8 +93,8 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
         return SwitchAtAddress(*run.Interfaces, run.Capabilities, neighbour);
     };
     hooks.AfterStages = [&](TWalker&, TRunLog&) { readCapabilities(); };
-    TNoMessages noMessages;
-    TRunProgress progress(noMessages);
+    TStepMessages steps(stepped);
+    TRunProgress progress(steps);
     vt::TStringList lines;
     const TSwitchQueryResult result =
         RunSwitchQuery(address, settings, *run.Interfaces, progress, lines, hooks);

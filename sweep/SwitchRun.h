@@ -25,7 +25,8 @@ struct TSwitchRun {
 // allowed (when set) decides which neighbours are asked for their port's MAC; of those, only the
 // ones that report bridge or router capability are, unless options.QueryAnyNeighbour. stop (may
 // be null): set by another thread, it ends the run's walks within a short poll, with the error
-// "Cancelled".
+// "Cancelled". stepped (may be empty) hears each step of the run, as its percentage of a
+// complete run, on the run's thread.
 TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
                      const std::function<bool(const std::string&)>& allowed,
-                     const std::atomic<bool>* stop = nullptr);
+                     const std::atomic<bool>* stop = nullptr, const std::function<void(int)>& stepped = {});

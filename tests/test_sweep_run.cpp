@@ -174,6 +174,73 @@ TEST_F(SweepRun, WholeNetworkPlacesEveryDeviceOnceAndHandsEachSwitchOn) {
     EXPECT_EQ(router->Name, "edge-router");
 }
 
+// Each switch is reported as it goes: queued (named as its neighbours report it), running with
+// rising percentages, then done or failed with what its run found, while the sweep goes on.
+TEST_F(SweepRun, EachSwitchIsReportedAsItGoes) {
+    struct TSeen {
+        std::string Address;
+        std::string Name;
+        int Hop = 0;
+        std::vector<TSwitchState> States; // each change of state, in order
+        std::vector<int> Percents;        // the running steps
+        bool Interfaces = false;          // its ports came with its end
+        std::size_t Neighbours = 0;
+        int DoneBefore = 0; // switches done or failed when this one was queued
+        std::set<std::string> NotQueried;
+    };
+    std::vector<TSeen> seen;
+    int ended = 0;
+    bool outOfOrder = false;
+    TSweepOptions options = Options();
+    options.OnSwitch = [&](const TSweepSwitchStatus& status, const TSweepSwitch& s) {
+        if (status.Index > seen.size())
+            outOfOrder = true;
+        if (status.Index == seen.size())
+            seen.push_back({s.Swept.Address, status.Name, s.Swept.Hop, {}, {}, false, 0, ended, {}});
+        TSeen& x = seen[status.Index];
+        x.Hop = s.Swept.Hop;
+        x.Name = status.Name;
+        if (x.States.empty() || x.States.back() != status.State)
+            x.States.push_back(status.State);
+        if (status.State == TSwitchState::Running)
+            x.Percents.push_back(status.Percent);
+        if (status.State == TSwitchState::Done || status.State == TSwitchState::Failed) {
+            ++ended;
+            x.Interfaces = s.Interfaces != nullptr;
+            x.Neighbours = s.Neighbours.size();
+            for (const auto& n : s.Neighbours)
+                if (n.State != TNeighbourState::Swept)
+                    x.NotQueried.insert(n.Address + " " + NeighbourStateText(n.State));
+        }
+    };
+    const TSweepResult result = TSweep(options).Run();
+    ASSERT_FALSE(outOfOrder);
+    ASSERT_EQ(seen.size(), result.Switches.size());
+    ASSERT_EQ(seen[0].Address, "127.0.1.1");
+    bool queuedWhileOthersRan = false;
+    for (const auto& x : seen) {
+        SCOPED_TRACE(x.Address);
+        const bool dead = x.Address == "127.0.1.9";
+        EXPECT_EQ(x.States, (std::vector<TSwitchState>{TSwitchState::Queued, TSwitchState::Running,
+                                                       dead ? TSwitchState::Failed : TSwitchState::Done}));
+        // The seed too, once a neighbour names it.
+        EXPECT_EQ(x.Name, dead ? "dead-sw" : Network.at(x.Address));
+        EXPECT_EQ(x.Hop, At(result, x.Address).Swept.Hop);
+        EXPECT_EQ(x.Interfaces, !dead);
+        EXPECT_EQ(x.Neighbours, At(result, x.Address).Neighbours.size());
+        ASSERT_FALSE(x.Percents.empty());
+        EXPECT_EQ(x.Percents.front(), 0);
+        EXPECT_TRUE(std::is_sorted(x.Percents.begin(), x.Percents.end()));
+        if (!dead) {
+            EXPECT_GT(x.Percents.back(), 50);
+        }
+        queuedWhileOthersRan = queuedWhileOthersRan || x.DoneBefore > 0;
+    }
+    EXPECT_TRUE(queuedWhileOthersRan);
+    // The router outside the prefixes comes with the core's end, with its reason.
+    EXPECT_EQ(seen[0].NotQueried.count("10.99.0.1 outside"), 1u);
+}
+
 // Which switches a sweep queries, and which agents get no packet at all (neither a switch
 // query nor a neighbour-MAC query).
 struct TReachCase {
@@ -248,6 +315,11 @@ TEST_F(SweepRun, CancelStopsAWalkInFlightWithinItsTimeOut) {
     TSweepOptions options = Options("127.0.0.0/8", 3, 1);
     options.Query.TimeoutMs = timeoutMs;
     options.Query.Retries = 2;
+    std::vector<TSwitchState> states;
+    options.OnSwitch = [&](const TSweepSwitchStatus& status, const TSweepSwitch&) {
+        if (states.empty() || states.back() != status.State)
+            states.push_back(status.State);
+    };
     TSweep sweep(options);
     std::thread canceller([&] {
         while (Agents.at("127.0.1.1")->RequestCount() == 0)
@@ -267,6 +339,8 @@ TEST_F(SweepRun, CancelStopsAWalkInFlightWithinItsTimeOut) {
     EXPECT_TRUE(sink.Switches.empty());
     EXPECT_EQ(sink.Finished, 1);
     EXPECT_EQ(Agents.at("127.0.1.1")->RequestCount(), 1u); // no retry went out after the stop
+    EXPECT_EQ(states, (std::vector<TSwitchState>{TSwitchState::Queued, TSwitchState::Running,
+                                                 TSwitchState::Interrupted}));
 }
 
 TEST_F(SweepRun, MovedDeviceIsPlacedOnItsNewPort) {

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,9 +29,13 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -123,6 +128,47 @@ class TestSweepWindow : public QObject {
         return done.wait(RunTimeoutMs);
     }
 
+    TTestAgent& Agent(const std::string& address) {
+        for (auto& a : agents)
+            if (a->Address() == address)
+                return *a;
+        throw std::runtime_error("no agent at " + address);
+    }
+
+    // A sweep of one switch at a time whose third switch, dist-2, waits on access-4 that never
+    // answers (the query of its port's MAC), with a time-out far longer than the test takes:
+    // the sweep is caught in the middle. Returns once the list shows it so.
+    static const int HungTimeoutMs = 20000;
+    static QStringList HungRows() {
+        return {"core|127.0.1.1|0|done",      "dist-1|127.0.1.2|1|done",      "dist-2|127.0.1.3|1|running",
+                "dead-sw|127.0.1.9|1|queued", "access-1|127.0.1.11|2|queued", "access-2|127.0.1.12|2|queued"};
+    }
+    // The rows with a running switch's percentage left out.
+    static QStringList RowTexts(const TSweepPanel& panel) {
+        QStringList rows;
+        for (int i = 0; i < panel.SwitchCount(); ++i)
+            rows << panel.RowText(i).remove(QRegularExpression(QStringLiteral(" \\d+%$")));
+        return rows;
+    }
+    void StartHungSweep(TTestForm& form) {
+        form.Hooks.OnConfigureSweep = [](TSweepOptions& o) {
+            o.Query.TimeoutMs = HungTimeoutMs;
+            o.Query.Retries = 2;
+        };
+        Agent("127.0.1.14").SetFault(TAgentFault::Silent);
+        form.Controls().txtHostAddress->setText(QStringLiteral("127.0.1.1"));
+        form.Hooks.SweepDialogRunner = [](TSweepDialog& d) {
+            d.txtPrefixes->setText(QStringLiteral("127.0.0.0/8"));
+            d.spnHops->setValue(3);
+            d.spnParallel->setValue(1);
+            d.accept();
+            return d.result();
+        };
+        form.Controls().btnSweep->click();
+        QVERIFY(form.SweepRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(RowTexts(*form.Controls().pnlSweep), HungRows(), RunTimeoutMs);
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(temp.isValid());
@@ -137,6 +183,10 @@ private slots:
         }
     }
     void init() { Settings().clear(); }
+    void cleanup() {
+        for (auto& a : agents)
+            a->ClearFaults();
+    }
     void cleanupTestCase() { agents.clear(); }
 
     // Accepted fields go to the settings and come back in the next dialog; refused ones do not.
@@ -431,12 +481,13 @@ private slots:
                  qPrintable(find.lblAnswer->text() + " " + find.AnswerText(0)));
         QVERIFY(find.tblFound->isVisible());
         const QStringList cells = find.AnswerText(0).split('|');
-        QVERIFY2(cells.value(1).contains(address) && cells.value(2) == QStringLiteral("Gi0/%1").arg(ifIndex),
+        QVERIFY2(cells.value(0) == QStringLiteral("current") && cells.value(2).contains(address) &&
+                     cells.value(3) == QStringLiteral("Gi0/%1").arg(ifIndex),
                  qPrintable(find.AnswerText(0)));
 
         // The table has just been shown: let the layout give it its size first.
         QCoreApplication::processEvents();
-        const QRect cell = find.tblFound->visualItemRect(find.tblFound->item(0, 1));
+        const QRect cell = find.tblFound->visualItemRect(find.tblFound->item(0, 2));
         QVERIFY(find.tblFound->viewport()->rect().contains(cell.center()));
         QSignalSpy queried(form.get(), &TMainForm::DiscoveryDone);
         QSignalSpy opened(&find, &TFindPanel::PlaceOpened);
@@ -623,6 +674,183 @@ private slots:
             stored << QString::fromStdString(q.FieldByName("address"));
         QVERIFY2(stored.contains(QStringLiteral("127.0.1.1")), qPrintable(stored.join(' ')));
         QVERIFY2(!stored.contains(QStringLiteral("127.0.1.3")), qPrintable(stored.join(' '))); // in flight
+    }
+
+    // While the sweep goes on, each switch has its row with its state from the moment it is
+    // queued, the bar counts the switches through against those known, and a finished switch's
+    // ports show at once when it is selected.
+    void switchesShowWhileTheSweepRuns() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        StartHungSweep(*form);
+        if (QTest::currentTestFailed())
+            return;
+        TSweepPanel& panel = *form->Controls().pnlSweep;
+        QVERIFY(form->SweepRunning());
+        QVERIFY(panel.isVisible());
+        QVERIFY2(panel.RowText(2).contains(QRegularExpression(QStringLiteral("\\|running \\d+%$"))),
+                 qPrintable(panel.RowText(2)));
+        QCOMPARE(form->Controls().pbProgress->format(), QStringLiteral("2 of 6 switches"));
+        QCOMPARE(form->Controls().pbProgress->value(), 33);
+        // dist-1, then the core: each shows its ports while dist-2 still runs.
+        for (const auto& [index, ports] : std::vector<std::pair<int, int>>{{1, 4}, {0, 6}}) {
+            panel.SelectSwitch(index);
+            QCOMPARE(form->Controls().txtHostAddress->text(),
+                     panel.lstSwitches->topLevelItem(index)->text(1));
+            QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), ports);
+            QCOMPARE(form->Controls().ctlData->CellText(0, TTreeColumn::SwitchIfName),
+                     QStringLiteral("Gi0/1"));
+        }
+        // A switch still running has no ports to show yet.
+        panel.SelectSwitch(2);
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 0);
+        QVERIFY(form->SweepRunning());
+        // The router the core did not query is already listed under it.
+        QStringList notQueried;
+        for (int c = 0; c < panel.lstSwitches->topLevelItem(0)->childCount(); ++c)
+            notQueried << panel.lstSwitches->topLevelItem(0)->child(c)->text(3);
+        QVERIFY2(notQueried.join(';').contains(QStringLiteral("not queried: outside the allowed prefixes")),
+                 qPrintable(notQueried.join(';')));
+        QSignalSpy done(form.get(), &TMainForm::SweepDone);
+        form->Controls().btnCancelSweep->click();
+        QVERIFY(done.wait(HungTimeoutMs));
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // A cancel ends the sweep within one time-out (the walk in flight stops at once), and while it
+    // waits the window names the switches it waits for; those queued are not queried.
+    void cancelNamesTheSwitchesItWaitsFor() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        StartHungSweep(*form);
+        if (QTest::currentTestFailed())
+            return;
+        TSweepPanel& panel = *form->Controls().pnlSweep;
+        QSignalSpy done(form.get(), &TMainForm::SweepDone);
+        form->Controls().btnCancelSweep->click();
+        QCOMPARE(form->StatusText(), QStringLiteral("Cancelling the sweep..."));
+        QCOMPARE(form->Controls().pbProgress->format(), QStringLiteral("Waiting for dist-2 (127.0.1.3)"));
+        QCOMPARE(RowTexts(panel),
+                 (QStringList{"core|127.0.1.1|0|done", "dist-1|127.0.1.2|1|done",
+                              "dist-2|127.0.1.3|1|running, cancelling",
+                              "dead-sw|127.0.1.9|1|not queried: the sweep was cancelled",
+                              "access-1|127.0.1.11|2|not queried: the sweep was cancelled",
+                              "access-2|127.0.1.12|2|not queried: the sweep was cancelled"}));
+        QVERIFY(done.wait(HungTimeoutMs));
+        QCOMPARE(form->StatusText(), QStringLiteral("Sweep cancelled"));
+        // What is kept is what was queried.
+        QCOMPARE(RowTexts(panel), (QStringList{"core|127.0.1.1|0|done", "dist-1|127.0.1.2|1|done"}));
+        QVERIFY(panel.lblTitle->text().endsWith(QStringLiteral("(cancelled)")));
+        QCOMPARE(form->Controls().pbProgress->format(), QStringLiteral("%p%"));
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // The list takes its content's width on first show, up to a third of the window; a width the
+    // user drags it to is kept, also for the next window.
+    void sweepPanelWidth() {
+        TBoxRecorder boxes;
+        int dragged = 0;
+        {
+            auto form = Start();
+            form->resize(1200, 700);
+            QSplitter& splitter = *form->Controls().splBody;
+            QVERIFY(Sweep(*form, 1));
+            const int third = form->width() / 3;
+            const int content = form->Controls().pnlSweep->ContentWidth();
+            const int fitted = splitter.sizes().value(0);
+            QVERIFY2(fitted <= third && fitted >= std::min(content, third) - 2,
+                     qPrintable(QStringLiteral("%1 of %2, content %3").arg(fitted).arg(third).arg(content)));
+            // A drag of the handle, as a user's.
+            QSplitterHandle* handle = splitter.handle(1);
+            const QPoint from(handle->width() / 2, handle->height() / 2);
+            QTest::mousePress(handle, Qt::LeftButton, {}, from);
+            QTest::mouseMove(handle, from - QPoint(60, 0));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, from - QPoint(60, 0));
+            dragged = splitter.sizes().value(0);
+            QVERIFY2(dragged < fitted, qPrintable(QStringLiteral("%1 after %2").arg(dragged).arg(fitted)));
+            // Another sweep keeps it.
+            QVERIFY(Sweep(*form, 1));
+            QCOMPARE(splitter.sizes().value(0), dragged);
+        }
+        auto form = Start();
+        form->resize(1200, 700);
+        QVERIFY(Sweep(*form, 0));
+        QCOMPARE(form->Controls().splBody->sizes().value(0), dragged);
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // A port with several devices: Find's double-click opens its row on the device's own row,
+    // from the last sweep or by a query of its own.
+    void findSelectsTheDeviceRow_data() {
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<bool>("sweepFirst");
+        QTest::addColumn<int>("child");
+        QTest::newRow("first device, swept") << "00-50-56-00-0B-02" << true << 0;
+        QTest::newRow("second device, swept") << "00-50-56-00-0B-05" << true << 1;
+        QTest::newRow("second device, a query") << "00-50-56-00-0B-05" << false << 1;
+    }
+    void findSelectsTheDeviceRow() {
+        QFETCH(QString, mac);
+        QFETCH(bool, sweepFirst);
+        QFETCH(int, child);
+        TBoxRecorder boxes;
+        // access-1 learns a second host on Gi0/2, where it has no neighbour.
+        TTestAgent& access1 = Agent("127.0.1.11");
+        const TAgentRecords original = access1.Records();
+        struct TRestore {
+            TTestAgent& Agent;
+            const TAgentRecords& Records;
+            ~TRestore() { Agent.SetRecords(Records); }
+        } restore{access1, original};
+        TAgentRecords records = original;
+        const TAgentRecords added = RecordsFromLines({"1.3.6.1.2.1.17.4.3.1.2.0.80.86.0.11.5|2|2"});
+        const auto at = std::find_if(records.begin(), records.end(),
+                                     [&](const TAgentRecord& r) { return r.Arcs > added[0].Arcs; });
+        records.insert(at, added[0]);
+        access1.SetRecords(records);
+        static bool stored = false;
+        if (!stored) {
+            auto sweeper = Start();
+            QVERIFY(Sweep(*sweeper, 3));
+            stored = true;
+        }
+        auto form = Start();
+        if (sweepFirst)
+            QVERIFY(Sweep(*form, 3));
+        TFindPanel& find = *form->Controls().pnlFind;
+        find.txtFind->setText(mac);
+        QTest::keyClick(find.txtFind, Qt::Key_Return);
+        QCOMPARE(find.AnswerCount(), 1);
+        QVERIFY2(find.AnswerText(0).startsWith(QStringLiteral("current|")), qPrintable(find.AnswerText(0)));
+        QSignalSpy queried(form.get(), &TMainForm::DiscoveryDone);
+        QCoreApplication::processEvents();
+        const QRect cell = find.tblFound->visualItemRect(find.tblFound->item(0, 1));
+        QTest::mouseDClick(find.tblFound->viewport(), Qt::LeftButton, {}, cell.center());
+        if (!sweepFirst)
+            QVERIFY(queried.wait(RunTimeoutMs));
+        QCOMPARE(form->Controls().txtHostAddress->text(), QStringLiteral("127.0.1.11"));
+        const TResultTree& tree = *form->Controls().ctlData;
+        QCOMPARE(tree.CellText(1, TTreeColumn::SwitchIfName), QStringLiteral("Gi0/2"));
+        QCOMPARE(tree.ChildRowCount(1), 2);
+        QVERIFY(tree.IsExpanded(1));
+        const QModelIndex current = tree.View()->currentIndex();
+        QVERIFY(current.isValid());
+        QCOMPARE(current.parent().row(), tree.RowIndex(1).row());
+        QCOMPARE(current.row(), child);
+        QCOMPARE(tree.ChildCellText(1, child, TTreeColumn::DeviceMACAddress), mac);
+        QCOMPARE(BoxTexts(boxes), QString());
+    }
+
+    // Find's columns: where the device is now or was before first, the times last.
+    void findColumnsMarkFirstTimesLast() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        const QTableWidget& table = *form->Controls().pnlFind->tblFound;
+        QStringList headers;
+        for (int c = 0; c < table.columnCount(); ++c)
+            headers << table.horizontalHeaderItem(c)->text();
+        QCOMPARE(headers.first(), QStringLiteral("Place"));
+        QCOMPARE(headers.mid(headers.size() - 2), (QStringList{"First seen", "Last seen"}));
     }
 
     // A text that is no search says why, in the panel.

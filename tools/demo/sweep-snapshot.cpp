@@ -7,7 +7,6 @@
 #include "gui/FindPanel.h"
 #include "gui/Main.h"
 #include "gui/Program.h"
-#include "gui/ResultTree.h"
 #include "gui/SweepDialog.h"
 #include "gui/SweepPanel.h"
 #include "shared/vtDialogs.h"
@@ -15,14 +14,12 @@
 #include "tools/TestAgent.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
-#include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,16 +93,8 @@ void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork& network, const QString& 
         form.Controls().pnlFind->txtFind->setText(QString::fromLatin1(Laptop));
         form.Controls().pnlFind->btnFind->click();
         form.Controls().pnlFind->tblFound->selectRow(0);
+        // The window as a user sees it after the double-click: its own size and columns.
         form.Controls().pnlFind->OpenAnswer(0);
-        if (!form.Controls().ctlData->IsColumnVisible(TTreeColumn::DeviceMACAddress))
-            form.Controls().ctlData->ColumnAction(TTreeColumn::DeviceMACAddress)->trigger();
-        // The laptop's port, opened, with its devices.
-        for (int row = 0; row < form.Controls().ctlData->TopLevelRowCount(); ++row)
-            if (form.Controls().ctlData->View()->currentIndex().row() ==
-                    form.Controls().ctlData->RowIndex(row).row() &&
-                form.Controls().ctlData->ChildRowCount(row) > 0)
-                form.Controls().ctlData->SetExpanded(row, true);
-        form.resize(1280, 720);
         QTimer::singleShot(400, &form, [&form, path] {
             const bool saved = form.grab().save(path, "PNG");
             QApplication::exit(saved ? 0 : 1);
