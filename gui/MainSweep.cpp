@@ -171,19 +171,19 @@ void TMainForm::SweepSwitchesChanged() {
     if (!sweepRunning || !sweepRunner)
         return;
     const std::vector<TSweepSwitchView> switches = sweepRunner->Switches();
-    const bool cancelling = !ui.btnCancelSweep->isEnabled();
+    const bool sweepCancelling = !ui.btnCancelSweep->isEnabled();
     const bool shownHadPorts = shownSwitch >= 0 && shownSwitch < static_cast<int>(sweptSwitches.size()) &&
                                sweptSwitches[shownSwitch].Interfaces;
     sweptSwitches.resize(switches.size());
     for (std::size_t i = 0; i < switches.size(); ++i)
         sweptSwitches[i] = switches[i].Switch;
-    ui.pnlSweep->UpdateSwitches(switches, cancelling);
+    ui.pnlSweep->UpdateSwitches(switches, sweepCancelling);
     FitSweepPanel();
     // The switch on show has just finished: its ports come at once.
     if (shownSwitch >= 0 && !shownHadPorts && sweptSwitches[shownSwitch].Interfaces)
         ShowSweptSwitch(shownSwitch);
     // The bar has the room for the switches a cancel waits for; the status panel has not.
-    if (cancelling) {
+    if (sweepCancelling) {
         const QString waiting = WaitingFor(switches);
         ui.sbPanel1->setText(QStringLiteral("Cancelling the sweep..."));
         ui.sbPanel1->setToolTip(waiting);
