@@ -313,7 +313,9 @@ void TestTree::bestFitAfterBuild() {
     FillCases(list);
     // A child name far wider than anything else decides the device name column.
     list.Items[4]->Devices[2] = "AA-BB-CC-00-03-00";
-    list.Items[0]->IfDescr = "A rather long interface description that no caption matches";
+    list.Items[0]->IfDescr =
+        "A rather long interface description that no caption matches, written out at such "
+        "length that it wants more than the widest a fitted column may take";
     auto lookup = [](const std::string& mac) {
         return mac == "AA-BB-CC-00-03-00"
                    ? std::string("A very long inventory name for a laptop in room 4711")
