@@ -62,7 +62,9 @@ void Sweep(TMainForm& form) {
     form.Controls().btnSweep->click();
 }
 
-void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork& network, const QString& path,
+// network: null when another program serves the demo network (the Windows demo under wine, which
+// cannot serve several 127.0.0.N addresses on one port): then one sweep, and the laptop stays put.
+void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork* network, const QString& path,
                          const std::string& store) {
     SetDialogRunner([](QMessageBox& box) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(box.windowTitle()), qPrintable(box.text()));
@@ -83,9 +85,9 @@ void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork& network, const QString& 
     });
     auto sweeps = std::make_shared<int>(0);
     QObject::connect(&form, &TMainForm::StartupDone, &form, [&form] { Sweep(form); });
-    QObject::connect(&form, &TMainForm::SweepDone, &form, [&form, &network, path, sweeps] {
-        if (++*sweeps == 1) {
-            network.Later();
+    QObject::connect(&form, &TMainForm::SweepDone, &form, [&form, network, path, sweeps] {
+        if (network && ++*sweeps == 1) {
+            network->Later();
             // A second apart, so that the two places have their own times.
             QTimer::singleShot(1100, &form, [&form] { Sweep(form); });
             return;
@@ -110,11 +112,15 @@ int main(int argc, char** argv) {
     const char* demo = std::getenv("PORTLEDGER_DEMO_DIR");
     if (!snapshot || !*snapshot || !store || !*store || !demo || !*demo) {
         std::fprintf(stderr, "sweep-snapshot: set PORTLEDGER_SNAPSHOT (the picture), PORTLEDGER_STORE (a UDL "
-                             "file) and PORTLEDGER_DEMO_DIR (tools/demo)\n");
+                             "file) and PORTLEDGER_DEMO_DIR (tools/demo, or \"served\" when another program "
+                             "serves the demo network)\n");
         return 2;
     }
     TSightingStore::CreateDefaultUdl(store);
-    TDemoNetwork network(demo);
+    std::unique_ptr<TDemoNetwork> served;
+    if (std::string(demo) != "served")
+        served = std::make_unique<TDemoNetwork>(demo);
+    TDemoNetwork* network = served.get();
     const QString path = QString::fromLocal8Bit(snapshot);
     const std::string storePath = store;
     return RunProgram(argc, argv,
