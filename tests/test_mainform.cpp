@@ -78,6 +78,25 @@ const char* const InventorySql =
     "INSERT INTO SysInfo VALUES ('SALES','PRN2','00-50-56-0A-0B-0C','Network','Adapters','MACAddress');"
     "INSERT INTO SysInfo VALUES ('IT','SRV1','00-0A-0B-00-00-E0','Network','Adapters','MACAddress');";
 
+// The fixture switch answers from its recording with one text replaced, until this goes out of
+// scope. Ok is false when the recording cannot be read.
+struct TPatchedSwitch {
+    TPatchedSwitch(TTestAgent& agent, const QString& from, const QString& to, const char* name)
+        : Agent(agent), Plain(agent.Records()) {
+        QFile file(QString::fromStdString(DataDir + "/switch.snmprec"));
+        Ok = file.open(QIODevice::ReadOnly);
+        QString text = QString::fromUtf8(file.readAll());
+        text.replace(from, to);
+        Agent.SetRecords(ParseSnmpRec(text.toStdString(), name));
+    }
+    ~TPatchedSwitch() { Agent.SetRecords(Plain); }
+    TPatchedSwitch(const TPatchedSwitch&) = delete;
+    TPatchedSwitch& operator=(const TPatchedSwitch&) = delete;
+    TTestAgent& Agent;
+    const TAgentRecords Plain;
+    bool Ok = false;
+};
+
 } // namespace
 
 class TestMainForm : public QObject {
@@ -640,18 +659,10 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, message);
         TBoxRecorder boxes;
-        const TAgentRecords plain = network->Switch.Records();
-        struct TRestore {
-            TTestAgent& Agent;
-            const TAgentRecords& Records;
-            ~TRestore() { Agent.SetRecords(Records); }
-        } restore{network->Switch, plain};
-        QFile file(QString::fromStdString(DataDir + "/switch.snmprec"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(file.readAll());
-        text.replace(QStringLiteral(".1.4.127.0.0.22|"),
-                     QStringLiteral(".1.4.") + address + QStringLiteral("|"));
-        network->Switch.SetRecords(ParseSnmpRec(text.toStdString(), "switch+neighbour"));
+        const TPatchedSwitch patched(network->Switch, QStringLiteral(".1.4.127.0.0.22|"),
+                                     QStringLiteral(".1.4.") + address + QStringLiteral("|"),
+                                     "switch+neighbour");
+        QVERIFY(patched.Ok);
         auto form = Start({"/IP=127.0.0.21"});
         form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
@@ -892,18 +903,10 @@ private slots:
             QVERIFY2(visibleWidth() <= tree.View()->viewport()->width(),
                      qPrintable(QString::number(visibleWidth())));
         // Long texts, so that the columns need more than the window has.
-        const TAgentRecords plain = network->Switch.Records();
-        struct TRestore {
-            TTestAgent& Agent;
-            const TAgentRecords& Records;
-            ~TRestore() { Agent.SetRecords(Records); }
-        } restore{network->Switch, plain};
-        QFile file(QString::fromStdString(DataDir + "/switch.snmprec"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(file.readAll());
-        text.replace(QStringLiteral("|Port 2\n"),
-                     QStringLiteral("|A rather long interface description, port 2\n"));
-        network->Switch.SetRecords(ParseSnmpRec(text.toStdString(), "long texts"));
+        const TPatchedSwitch patched(network->Switch, QStringLiteral("|Port 2\n"),
+                                     QStringLiteral("|A rather long interface description, port 2\n"),
+                                     "long texts");
+        QVERIFY(patched.Ok);
         form->Controls().btnStart->click();
         QVERIFY(WaitDone(*form));
         QCOMPARE(tree.CellText(1, TTreeColumn::SwitchIfName),

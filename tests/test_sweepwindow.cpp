@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
@@ -76,6 +77,7 @@ class TestSweepWindow : public QObject {
 
     QTemporaryDir temp;
     std::vector<std::unique_ptr<TTestAgent>> agents;
+    QSet<QString> storedSweeps; // test functions whose store holds a sweep (FindWindow)
 
     // Each test function sweeps into a store of its own.
     QString StoreUdl() const {
@@ -126,6 +128,22 @@ class TestSweepWindow : public QObject {
         if (!form.SweepRunning())
             return false;
         return done.wait(RunTimeoutMs);
+    }
+
+    // A window to find in: this test function's store holds one whole sweep from another window
+    // (swept on the first call only), and the window has swept as well when sweepFirst. Null when
+    // a sweep did not end.
+    std::unique_ptr<TTestForm> FindWindow(bool sweepFirst) {
+        if (!storedSweeps.contains(QString::fromLatin1(QTest::currentTestFunction()))) {
+            auto sweeper = Start();
+            if (!Sweep(*sweeper, 3))
+                return nullptr;
+            storedSweeps.insert(QString::fromLatin1(QTest::currentTestFunction()));
+        }
+        auto form = Start();
+        if (sweepFirst && !Sweep(*form, 3))
+            return nullptr;
+        return form;
     }
 
     TTestAgent& Agent(const std::string& address) {
@@ -464,16 +482,8 @@ private slots:
         QFETCH(QString, address);
         QFETCH(int, ifIndex);
         TBoxRecorder boxes;
-        static bool stored = false;
-        if (!stored) {
-            // The store holds one whole sweep, from another window.
-            auto sweeper = Start();
-            QVERIFY(Sweep(*sweeper, 3));
-            stored = true;
-        }
-        auto form = Start();
-        if (sweepFirst)
-            QVERIFY(Sweep(*form, 3));
+        auto form = FindWindow(sweepFirst);
+        QVERIFY(form);
         form->Controls().pnlFind->txtFind->setText(text);
         QTest::keyClick(form->Controls().pnlFind->txtFind, Qt::Key_Return);
         TFindPanel& find = *form->Controls().pnlFind;
@@ -808,15 +818,8 @@ private slots:
                                      [&](const TAgentRecord& r) { return r.Arcs > added[0].Arcs; });
         records.insert(at, added[0]);
         access1.SetRecords(records);
-        static bool stored = false;
-        if (!stored) {
-            auto sweeper = Start();
-            QVERIFY(Sweep(*sweeper, 3));
-            stored = true;
-        }
-        auto form = Start();
-        if (sweepFirst)
-            QVERIFY(Sweep(*form, 3));
+        auto form = FindWindow(sweepFirst);
+        QVERIFY(form);
         TFindPanel& find = *form->Controls().pnlFind;
         find.txtFind->setText(mac);
         QTest::keyClick(find.txtFind, Qt::Key_Return);
