@@ -13,6 +13,7 @@ using A = TCellAlign;
 const std::vector<TTreeColumnInfo> kColumns = {
     {C::SwitchPort, "Port", K::Text, A::Right},
     {C::SwitchIfName, "Interface name", K::Text, A::Left},
+    {C::SwitchDescription, "Description", K::Text, A::Left},
     {C::SwitchVLAN, "VLAN", K::Text, A::Left},
     {C::SwitchIfIndex, "Interface index", K::Text, A::Right},
     {C::SwitchMACAddress, "MAC address", K::Text, A::Center},
@@ -62,6 +63,7 @@ TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup, cons
     row.Type = InterfaceTypeText(e.IfType);
     row.Duplex = DuplexText(e.Duplex);
     row.InterfaceName = e.IfDescr;
+    row.Description = e.IfAlias;
     row.Speed = SpeedText(e.IfSpeed);
     row.AdminStatus = StatusText(e.AdminStatus);
     row.OperStatus = StatusText(e.OperStatus);
@@ -100,6 +102,7 @@ TTreeRow VirtualRow(const TInterfaceEntry& e) {
     row.SwitchMacAddress = e.MacAddress;
     row.Type = InterfaceTypeText(e.IfType);
     row.InterfaceName = e.IfDescr;
+    row.Description = e.IfAlias;
     row.Vlan = e.VlanName;
     return row;
 }
@@ -124,6 +127,8 @@ std::string TTreeRow::CellText(TTreeColumn column, bool expanded) const {
         return Port;
     case C::SwitchIfName:
         return InterfaceName;
+    case C::SwitchDescription:
+        return Description;
     case C::SwitchVLAN:
         return Vlan;
     case C::SwitchIfIndex:
@@ -216,6 +221,38 @@ std::string ArpIpText(const TInterfaceList& list, const std::string& mac) {
     for (const auto& ip : found->second)
         text += (text.empty() ? "" : ", ") + ip;
     return text;
+}
+
+std::string EmptyResultText(const TInterfaceList& list, bool showVirtualPorts, const std::string& hint) {
+    const std::string host = list.Host.empty() ? std::string("The switch") : list.Host;
+    if (list.Items.empty())
+        return {};
+    std::size_t bridgePorts = 0, upWithout = 0;
+    for (const auto& e : list.Items) {
+        if (!e || e->BridgePort == -1)
+            continue;
+        ++bridgePorts;
+        if (e->OperStatus == 1 && e->Devices.empty() && !e->RemotePort)
+            ++upWithout;
+    }
+    if (bridgePorts == 0) {
+        if (showVirtualPorts)
+            return {};
+        const std::size_t n = list.Items.size();
+        return host + " answered with " + std::to_string(n) + (n == 1 ? " interface" : " interfaces") +
+               " but no bridge port: it may be a router, or its bridge table needs another community or "
+               "context." +
+               (hint.empty() ? "" : " " + hint);
+    }
+    // Devices missing from ports that are up say something only when no forwarding table gave
+    // a row: then it was empty, or could not be read.
+    if (upWithout == 0 || list.ForwardingWalks == 0 || list.ForwardingRows > 0)
+        return {};
+    const std::string ports = upWithout == 1 ? "1 port is up" : std::to_string(upWithout) + " ports are up";
+    if (!list.ForwardingErrors.empty())
+        return host + ": " + ports + " but no device was learnt: reading its forwarding table failed (" +
+               list.ForwardingErrors.front() + ").";
+    return host + ": " + ports + " but no device was learnt: its forwarding table was empty.";
 }
 
 std::string SeveralDevicesText(std::size_t count) {

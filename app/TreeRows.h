@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-// The 17 columns, in their order in the tree.
+// The 18 columns, in their order in the tree.
 enum class TTreeColumn : int {
     SwitchPort,
     SwitchIfName,
+    SwitchDescription,
     SwitchVLAN,
     SwitchIfIndex,
     SwitchMACAddress,
@@ -29,7 +30,7 @@ enum class TTreeColumn : int {
     DeviceCDP,
     DeviceLLDP,
 };
-constexpr int TreeColumnCount = 17;
+constexpr int TreeColumnCount = 18;
 
 enum class TCellKind { Text, StatusImage, CheckBox };
 enum class TCellAlign { Left, Right, Center, Default };
@@ -43,7 +44,7 @@ struct TTreeColumnInfo {
     TCellAlign CellAlign;
 };
 
-// The 17 column descriptions in tree order (index = static_cast<int>(TTreeColumn)).
+// The 18 column descriptions in tree order (index = static_cast<int>(TTreeColumn)).
 const std::vector<TTreeColumnInfo>& TreeColumns();
 
 // A child row of a port with several devices and no neighbour. CDP and LLDP are unchecked and
@@ -63,6 +64,7 @@ struct TTreeRow {
     // Switch band.
     std::string Port;             // BridgePort, decimal; "" on a virtual-port row
     std::string InterfaceName;    // IfDescr
+    std::string Description;      // IfAlias
     std::string Vlan;             // VlanName
     std::string InterfaceIndex;   // IfIndex, decimal
     std::string SwitchMacAddress; // the interface's own MacAddress
@@ -129,6 +131,15 @@ std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showV
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtualPorts,
                                     const TLookupDeviceName& lookupDeviceName,
                                     const TLookupVendor& lookupVendor = {});
+
+// How a display tells its user to show the interfaces without a bridge port.
+constexpr const char* ShowVirtualPortsHint = "Tick Show virtual ports to see the interfaces.";
+
+// Why rows built from list (with showVirtualPorts) after a run without error show nothing, or
+// why its ports that are up show no device; "" when there is nothing to explain. hint ends the
+// text of a switch with interfaces but no bridge port. The caller holds list.Lock.
+std::string EmptyResultText(const TInterfaceList& list, bool showVirtualPorts,
+                            const std::string& hint = ShowVirtualPortsHint);
 
 // "Several devices (n)".
 std::string SeveralDevicesText(std::size_t count);

@@ -9,6 +9,7 @@ namespace {
 // The JSON field of each column, in column order.
 const char* const JsonNames[TreeColumnCount] = {"port",
                                                 "interfaceName",
+                                                "portDescription",
                                                 "vlan",
                                                 "interfaceIndex",
                                                 "switchMacAddress",

@@ -159,6 +159,7 @@ struct TRunResult {
     std::string ErrorAdvice;
     bool Empty = true;
     std::vector<TTreeRow> Rows;
+    std::string Explanation; // why the rows, or their ports that are up, show nothing
 };
 
 // settings: the query's, its ARP sources checked; address: the checked form of options.Address.
@@ -199,6 +200,9 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
         result.Rows =
             BuildTreeRows(interfaces.Items, options.ShowVirtualPorts, lookup, MacVendor,
                           [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); });
+        if (result.ErrorMessage.empty())
+            result.Explanation = EmptyResultText(interfaces, options.ShowVirtualPorts,
+                                                 "Give --virtual to see the interfaces.");
     }
     return result;
 }
@@ -431,6 +435,8 @@ int main(int argc, char** argv) {
         if (!(result.Empty && options.Format == TCliFormat::Text))
             std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);
         std::cout.flush();
+        if (!result.Explanation.empty())
+            std::cerr << "portledger-cli: " << DisplayText(result.Explanation) << "\n";
         if (result.Empty) {
             const std::string message = result.ErrorMessage.empty()
                                             ? "no interfaces found at " + options.Address

@@ -32,6 +32,7 @@ class TInterfaceEntry {
 public:
     int32_t IfIndex = 0;
     std::string IfDescr;
+    std::string IfAlias; // the port's description (ifXTable); "" when the agent has none
     int32_t BridgePort = -1;
     int32_t VlanId = -1;
     std::string VlanName;
@@ -81,10 +82,21 @@ public:
     // IPv4 addresses of learnt MACs from ARP tables, in the order read. Shown only: nothing is
     // ever sent to these addresses.
     std::unordered_map<TMacAddress, vt::TStringList> ArpIps;
+    // The switch the list is from, as queried; "" when it was not filled by a query.
+    std::string Host;
+    // What the forwarding tables gave: walks made, rows read over all of them, and each failed
+    // walk's error. An empty result says which of these left the ports without devices.
+    int ForwardingWalks = 0;
+    int ForwardingRows = 0;
+    vt::TStringList ForwardingErrors;
 
-    // Empties the list for a new query: entries and ARP IPs alike. The caller holds Lock.
+    // Empties the list for a new query: entries, ARP IPs and what was read. The caller holds Lock.
     void Clear() {
         Items.clear();
         ArpIps.clear();
+        Host.clear();
+        ForwardingWalks = 0;
+        ForwardingRows = 0;
+        ForwardingErrors.clear();
     }
 };

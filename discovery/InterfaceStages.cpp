@@ -100,6 +100,7 @@ void TDiscoveryStages::GetInterfaces(const std::string& host) {
         column(
             "ifOperStatus", "1.3.6.1.2.1.2.2.1.8",
             [](TInterfaceEntry& e, const std::string& v) { e.OperStatus = vt::StrToIntDef(v, 0); }, false);
+        ReadAliases(host);
     } catch (...) {
         FProgress.Step();
         throw;
@@ -127,6 +128,25 @@ void TDiscoveryStages::ReadHighSpeeds(const std::string& host) {
         FLog.Walk("ifHighSpeed", OidIfHighSpeed, oids, values);
     } catch (const std::exception& e) {
         FLog.Error("GetInterfaces", e.what(), OidIfHighSpeed);
+    }
+}
+
+// The ports' descriptions, matched by ifIndex. An agent without ifXTable gives no rows; a
+// failure leaves the descriptions empty and does not end the run.
+void TDiscoveryStages::ReadAliases(const std::string& host) {
+    try {
+        vt::TStringList oids, values;
+        FWalker.Walk(host, Oid::IfAlias, oids, values);
+        {
+            std::lock_guard lock(FInterfaces.Lock);
+            const TInterfaceIndex index(FInterfaces.Items);
+            for (std::size_t i = 0; i < oids.size(); ++i)
+                if (TInterfaceEntry* entry = index.ByIfIndex(LastComponentAsInt(oids[i], -1)))
+                    entry->IfAlias = vt::ListAt(values, i);
+        }
+        FLog.Walk("ifAlias", Oid::IfAlias, oids, values);
+    } catch (const std::exception& e) {
+        FLog.Error("GetInterfaces", e.what(), Oid::IfAlias);
     }
 }
 
@@ -196,9 +216,16 @@ void TDiscoveryStages::ReadForwardingTable(const std::string& host, const char* 
                 else
                     entry->AddDevice(OidToMacText(oids[i], macFirst)); // shown as the agent sent it
             }
+            ++FInterfaces.ForwardingWalks;
+            FInterfaces.ForwardingRows += static_cast<int>(oids.size());
         }
         FLog.Walk(property, oid, oids, values);
     } catch (const std::exception& e) {
+        {
+            std::lock_guard lock(FInterfaces.Lock);
+            ++FInterfaces.ForwardingWalks;
+            FInterfaces.ForwardingErrors.push_back(e.what());
+        }
         FLog.Error(function, e.what(), oid);
     }
     FProgress.Step();

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QSettings;
 class QTreeView;
@@ -37,6 +38,10 @@ public:
     void ShowRows(std::vector<TTreeRow> rows);
     // Removes all rows (a new query starts).
     void Clear();
+    // Why the tree is empty, shown in its place, or why its ports that are up show no device,
+    // shown under it; "" shows nothing. BuildTree sets it from the list.
+    void SetExplanation(const QString& text);
+    QString Explanation() const;
 
     // Asked before a double-click starts a query; while it gives true nothing happens.
     void SetQueryRunning(std::function<bool()> queryRunning);
@@ -116,6 +121,7 @@ private:
     TResultTreeModel* model = nullptr;
     TResultTreeDelegate* delegate = nullptr;
     QTreeView* ctlData = nullptr;
+    QLabel* lblExplanation = nullptr; // over the empty viewport, else under the tree
     TDataHeader* header = nullptr;
     TBandHeader* bandHeader = nullptr;
     QMenu* popupData = nullptr;

@@ -10,6 +10,7 @@ using A = TCellAlign;
 constexpr std::array<TTreeColumnLook, TreeColumnCount> kLooks = {{
     {"ctlDataSwitchPort", "actShowSwitchPort", 0, A::Left, true, 53},
     {"ctlDataSwitchIfName", "actShowSwitchIfName", 0, A::Left, true, 0},
+    {"ctlDataSwitchDescription", "actShowSwitchDescription", 0, A::Left, true, 0},
     {"ctlDataSwitchVLAN", "actShowSwitchVLAN", 0, A::Left, true, 0},
     {"ctlDataSwitchIfIndex", "actShowSwitchIfIndex", 0, A::Left, false, 87},
     {"ctlDataSwitchMACAddress", "actShowSwitchMACAddress", 0, A::Center, false, 130},

@@ -1,5 +1,6 @@
 #include "gui/SweepPanel.h"
 
+#include "app/TreeRows.h"
 #include "sweep/NeighbourRule.h"
 
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -53,7 +55,13 @@ void TSweepPanel::ShowSwitches(const std::vector<TSweepSwitch>& switches, bool c
         const bool ok = s.Swept.Error.empty();
         failed += ok ? 0 : 1;
         // A failed switch shows what to check, as a failed query does; the error itself in the tip.
-        const QString state = ok ? QStringLiteral("done") : Text(s.Advice.empty() ? s.Swept.Error : s.Advice);
+        QString state = ok ? QStringLiteral("done") : Text(s.Advice.empty() ? s.Swept.Error : s.Advice);
+        // A switch that answered but whose tree would be empty says why.
+        if (ok && s.Interfaces) {
+            std::lock_guard lock(s.Interfaces->Lock);
+            if (const std::string why = EmptyResultText(*s.Interfaces, false); !why.empty())
+                state = QStringLiteral("done: ") + Text(why);
+        }
         auto* item = new QTreeWidgetItem(
             lstSwitches, {Text(s.Swept.Name), Text(s.Swept.Address), QString::number(s.Swept.Hop), state});
         item->setData(0, IndexRole, static_cast<int>(i));

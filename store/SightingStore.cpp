@@ -152,9 +152,8 @@ int64_t Int(const TDbQuery& q, const char* field) {
 // the newer facts alone. Every right-hand side reads the row as it was before the update.
 const char* const UpsertSighting =
     "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor,"
-    " device_name, name_lower, first_seen, last_seen, first_sweep, last_sweep) VALUES (?, ?, ?, ?, ?, ?, ?, "
-    "?,"
-    " ?, ?, ?, ?, ?, ?, ?)"
+    " device_name, name_lower, first_seen, last_seen, first_sweep, last_sweep, port_description,"
+    " description_lower) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
     " ON CONFLICT (mac, switch_address, port, uplink) DO UPDATE SET"
     " switch_name = CASE WHEN excluded.switch_name <> '' AND excluded.last_seen >= sightings.last_seen"
     " THEN excluded.switch_name ELSE sightings.switch_name END,"
@@ -169,6 +168,10 @@ const char* const UpsertSighting =
     " THEN excluded.device_name ELSE sightings.device_name END,"
     " name_lower = CASE WHEN excluded.device_name <> '' AND excluded.last_seen >= sightings.last_seen"
     " THEN excluded.name_lower ELSE sightings.name_lower END,"
+    " port_description = CASE WHEN excluded.last_seen >= sightings.last_seen"
+    " THEN excluded.port_description ELSE sightings.port_description END,"
+    " description_lower = CASE WHEN excluded.last_seen >= sightings.last_seen"
+    " THEN excluded.description_lower ELSE sightings.description_lower END,"
     " first_seen = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_seen"
     " ELSE sightings.first_seen END,"
     " first_sweep = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_sweep"
@@ -378,7 +381,8 @@ int TSightingStore::UpsertSightings(int64_t sweepId, const TSwitchRecord& swept,
     for (const auto& [key, s] : unique) {
         sighting.SetParameters({std::get<0>(key), swept.Address, swept.Name, s->Port, int64_t{s->IfIndex},
                                 int64_t{s->Vlan}, int64_t{s->Uplink ? 1 : 0}, JoinIps(s->Ips), s->Vendor,
-                                s->DeviceName, AsciiLower(s->DeviceName), seenAt, seenAt, sweepId, sweepId});
+                                s->DeviceName, AsciiLower(s->DeviceName), seenAt, seenAt, sweepId, sweepId,
+                                s->PortDescription, AsciiLower(s->PortDescription)});
         sighting.Execute();
     }
     return static_cast<int>(unique.size());
@@ -502,6 +506,10 @@ std::vector<int64_t> TSightingStore::MatchingMacs(const TFindQuery& query, int l
             collect(
                 "SELECT DISTINCT mac FROM sightings WHERE name_lower LIKE ? ESCAPE '!' ORDER BY mac LIMIT ?",
                 {ContainsPattern(query.NameLower)});
+        // A piece of a port's description finds the devices seen on that port.
+        collect("SELECT DISTINCT mac FROM sightings WHERE description_lower LIKE ? ESCAPE '!' ORDER BY mac "
+                "LIMIT ?",
+                {ContainsPattern(query.NameLower)});
     }
     std::vector<int64_t> out(macs.begin(), macs.end());
     if (out.size() > static_cast<std::size_t>(limit))
@@ -523,10 +531,10 @@ std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& mac
         params.emplace_back(std::in_place_type<int64_t>, mac);
     }
     TDbQuery q(FConnection);
-    q.SetSQL(
-        "SELECT mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor, device_name,"
-        " first_seen, last_seen, last_sweep FROM sightings WHERE mac IN (" +
-        marks + ") ORDER BY mac, last_seen DESC, uplink ASC, id DESC");
+    q.SetSQL("SELECT mac, switch_address, switch_name, port, port_description, if_index, vlan, uplink, ips, "
+             "vendor,"
+             " device_name, first_seen, last_seen, last_sweep FROM sightings WHERE mac IN (" +
+             marks + ") ORDER BY mac, last_seen DESC, uplink ASC, id DESC");
     q.SetParameters(std::move(params));
     int64_t current = -1;
     std::vector<int64_t> sweeps; // last_sweep of each place, in the order read
@@ -540,6 +548,7 @@ std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& mac
         p.SwitchAddress = q.FieldByName("switch_address");
         p.SwitchName = q.FieldByName("switch_name");
         p.Port = q.FieldByName("port");
+        p.PortDescription = q.FieldByName("port_description");
         p.IfIndex = static_cast<int32_t>(Int(q, "if_index"));
         p.Vlan = static_cast<int32_t>(Int(q, "vlan"));
         p.Uplink = Int(q, "uplink") != 0;

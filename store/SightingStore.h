@@ -26,6 +26,7 @@ struct TFoundPlace {
     std::string DeviceName;
     int64_t FirstSeen = 0; // Unix seconds, UTC
     int64_t LastSeen = 0;
+    std::string PortDescription{}; // may be ""
 };
 
 // One device: its places, where it is now first, then its earlier places newest first.

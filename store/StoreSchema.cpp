@@ -241,6 +241,12 @@ void Migration5(TDbConnection& c, bool postgres) {
     c.Execute("INSERT INTO sightings_search (sightings_search) VALUES ('rebuild')");
 }
 
+// The description of the port each device was seen on, found by a piece of it as names are.
+void Migration6(TDbConnection& c, bool) {
+    c.Execute("ALTER TABLE sightings ADD COLUMN port_description TEXT NOT NULL DEFAULT ''");
+    c.Execute("ALTER TABLE sightings ADD COLUMN description_lower TEXT NOT NULL DEFAULT ''");
+}
+
 const std::vector<TMigration>& Migrations() {
     static const std::vector<TMigration> list = {
         {1, "sweeps and sightings", Migration1},
@@ -248,6 +254,7 @@ const std::vector<TMigration>& Migrations() {
         {3, "trigram index of names", Migration3},
         {4, "switches recorded as they finish", Migration4},
         {5, "IPs and names kept with the sightings, references to sweeps", Migration5},
+        {6, "port descriptions kept with the sightings", Migration6},
     };
     return list;
 }

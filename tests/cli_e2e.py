@@ -29,10 +29,10 @@ del sys.argv[1:6]
 _PRIVATE_DIR = tempfile.TemporaryDirectory(prefix="cli-e2e-")
 CLI = shutil.copy(CLI, os.path.join(_PRIVATE_DIR.name, "portledger-cli"))
 
-FIELDS = ["port", "interfaceName", "vlan", "interfaceIndex", "switchMacAddress", "type", "speed", "duplex",
+FIELDS = ["port", "interfaceName", "portDescription", "vlan", "interfaceIndex", "switchMacAddress", "type", "speed", "duplex",
           "adminStatus", "operStatus", "deviceName", "deviceMacAddress", "deviceVendor", "ip", "devicePort", "cdp",
           "lldp", "children"]
-CAPTIONS = ["Port", "Interface name", "VLAN", "Interface index", "MAC address", "Type", "Speed (mbit/s)", "Duplex",
+CAPTIONS = ["Port", "Interface name", "Description", "VLAN", "Interface index", "MAC address", "Type", "Speed (mbit/s)", "Duplex",
             "Admin. status", "Oper. status", "Device name", "MAC address", "Vendor", "IP", "Port", "CDP", "LLDP"]
 # Short time-outs for the queries that are meant to fail.
 FAST = ["--timeout", "200", "--retries", "0"]
@@ -100,18 +100,19 @@ class DemoSwitchJson(unittest.TestCase):
         self.assertEqual([r["port"] for r in self.doc["rows"]], [str(n) for n in range(1, 27)])
 
     def test_switch_cells(self):
-        # port: interfaceName, vlan, interfaceIndex, switchMacAddress, type, speed, duplex, admin, oper
+        # port: interfaceName, portDescription, vlan, interfaceIndex, switchMacAddress, type, speed, duplex,
+        # admin, oper
         cases = {
-            "1": ("GigabitEthernet1/0/1", "OFFICE", "10101", "70-1F-53-A2-3C-81", "csmacd", "1000", "full duplex", "up", "up"),
-            "7": ("GigabitEthernet1/0/7", "PRINTERS", "10107", "70-1F-53-A2-3C-87", "csmacd", "100", "half duplex", "up", "up"),
-            "10": ("GigabitEthernet1/0/10", "OFFICE", "10110", "70-1F-53-A2-3C-8A", "csmacd", "10", "unknown", "down", "down"),
-            "19": ("GigabitEthernet1/0/19", "WLAN-AP", "10119", "70-1F-53-A2-3C-93", "csmacd", "1000", "full duplex", "up", "up"),
-            "23": ("GigabitEthernet1/0/23", "MGMT", "10123", "70-1F-53-A2-3C-97", "csmacd", "10", "unknown", "up", "lowerLayerDown"),
+            "1": ("GigabitEthernet1/0/1", "Desk 2.01 Jensen", "OFFICE", "10101", "70-1F-53-A2-3C-81", "csmacd", "1000", "full duplex", "up", "up"),
+            "7": ("GigabitEthernet1/0/7", "Printer 2F-PR1", "PRINTERS", "10107", "70-1F-53-A2-3C-87", "csmacd", "100", "half duplex", "up", "up"),
+            "10": ("GigabitEthernet1/0/10", "", "OFFICE", "10110", "70-1F-53-A2-3C-8A", "csmacd", "10", "unknown", "down", "down"),
+            "19": ("GigabitEthernet1/0/19", "AP 2F-North", "WLAN-AP", "10119", "70-1F-53-A2-3C-93", "csmacd", "1000", "full duplex", "up", "up"),
+            "23": ("GigabitEthernet1/0/23", "", "MGMT", "10123", "70-1F-53-A2-3C-97", "csmacd", "10", "unknown", "up", "lowerLayerDown"),
             # 10G: ifSpeed saturated, ifHighSpeed 10000; a trunk port has no VLAN membership.
-            "25": ("TenGigabitEthernet1/0/1", "", "10125", "70-1F-53-A2-3C-99", "csmacd", "10000", "full duplex", "up", "up"),
-            "26": ("TenGigabitEthernet1/0/2", "", "10126", "70-1F-53-A2-3C-9A", "csmacd", "10000", "unknown", "up", "notPresent"),
+            "25": ("TenGigabitEthernet1/0/1", "Uplink core-sw01 Te1/0/17", "", "10125", "70-1F-53-A2-3C-99", "csmacd", "10000", "full duplex", "up", "up"),
+            "26": ("TenGigabitEthernet1/0/2", "Uplink spare", "", "10126", "70-1F-53-A2-3C-9A", "csmacd", "10000", "unknown", "up", "notPresent"),
         }
-        keys = FIELDS[1:10]
+        keys = FIELDS[1:11]
         for port, want in cases.items():
             with self.subTest(port=port):
                 self.assertEqual(tuple(self.ports[port][k] for k in keys), want)
@@ -241,15 +242,16 @@ class DemoSwitchOtherFormats(unittest.TestCase):
         lines = list(csv.reader(io.StringIO(out)))
         self.assertEqual(lines[0], CAPTIONS)
         self.assertEqual(len(lines), 1 + 26 + 3 + 2 + 6)
-        self.assertTrue(all(len(line) == 17 for line in lines))
+        self.assertTrue(all(len(line) == 18 for line in lines))
         i = next(n for n, line in enumerate(lines) if line[0] == "6")
-        self.assertEqual(lines[i][10], "Several devices (3)")
+        self.assertEqual(lines[i][2], "Meeting room Fjord")
+        self.assertEqual(lines[i][11], "Several devices (3)")
         for k, mac in enumerate(("3C-52-82-10-06-01", "3C-52-82-10-06-02", "3C-52-82-10-06-03")):
             ip = ("10.20.10.61", "10.20.10.62", "")[k]
-            self.assertEqual(lines[i + 1 + k], [""] * 10 + ["", mac, "Hewlett Packard", ip, "", "false", "false"])
+            self.assertEqual(lines[i + 1 + k], [""] * 11 + ["", mac, "Hewlett Packard", ip, "", "false", "false"])
         self.assertEqual(lines[i + 4][0], "7")
         core = next(line for line in lines if line[0] == "25")
-        self.assertEqual(core[10:], ["core-sw01.example.net", "00-08-E3-FF-FC-11", "Cisco Systems, Inc", "127.0.0.11",
+        self.assertEqual(core[11:], ["core-sw01.example.net", "00-08-E3-FF-FC-11", "Cisco Systems, Inc", "127.0.0.11",
                                      "TenGigabitEthernet1/0/17", "true", "true"])
 
     def test_text_is_an_aligned_table(self):
@@ -268,6 +270,36 @@ class DemoSwitchOtherFormats(unittest.TestCase):
         child = lines[lines.index(next(line for line in lines if "Several devices (3)" in line)) + 1]
         self.assertEqual(child[:name_col].strip(), "")
         self.assertTrue(child[name_col:].strip().startswith("3C-52-82-10-06-01"))
+
+
+class SaysWhyEmpty(unittest.TestCase):
+    def test_interfaces_without_bridge_port(self):
+        # The server answers with its interfaces, none of them a bridge port.
+        for fmt in ("text", "json"):
+            with self.subTest(fmt=fmt):
+                rc, out, err = run("--format", fmt, "127.0.0.12")
+                self.assertEqual(rc, 0)
+                self.assertEqual(err, "portledger-cli: 127.0.0.12 answered with 3 interfaces but no bridge port: "
+                                      "it may be a router, or its bridge table needs another community or context. "
+                                      "Give --virtual to see the interfaces.\n")
+        rc, out, err = run("--format", "json", "--virtual", "127.0.0.12")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual([r["interfaceName"] for r in json.loads(out)["rows"]], ["lo", "eth0", "eth1"])
+
+    def test_core_switch_has_bridge_ports_and_learnt_macs(self):
+        # The floor switches at 127.0.0.21-22 are not served here: their MACs are not asked long.
+        rc, out, err = run(*FAST, "--format", "json", "127.0.0.11")
+        self.assertEqual((rc, err), (0, ""))
+        ports = by_port(json.loads(out)["rows"])
+        self.assertEqual(sorted(ports, key=int), [str(n) for n in range(1, 9)])
+        # Te1/0/17-19 lead to the floor switches: their neighbours are shown, described by the core.
+        self.assertEqual([(ports[p]["interfaceName"], ports[p]["portDescription"], ports[p]["deviceName"])
+                          for p in ("5", "6", "7")],
+                         [("TenGigabitEthernet1/0/17", "Downlink acc-sw-2f-01", "acc-sw-2f-01"),
+                          ("TenGigabitEthernet1/0/18", "Downlink acc-sw-3f-01", "acc-sw-3f-01"),
+                          ("TenGigabitEthernet1/0/19", "Downlink acc-sw-1f-01", "acc-sw-1f-01")])
+        self.assertEqual(ports["1"]["operStatus"], "down")
+        self.assertEqual(ports["7"]["duplex"], "full duplex")
 
 
 class OddTexts(unittest.TestCase):

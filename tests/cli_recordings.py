@@ -140,7 +140,7 @@ def expected_rows(rec):
     """The port rows that a run of this recording gives, keyed by bridge port."""
     ifindex = [to_int(v, 0) for _, v in rec.walk("1.3.6.1.2.1.2.2.1.1")]
     n = len(ifindex)
-    e = [{"ifIndex": i, "descr": "", "mac": "", "type": 0, "speed": 0, "admin": 0, "oper": 0, "bridge": -1,
+    e = [{"ifIndex": i, "descr": "", "alias": "", "mac": "", "type": 0, "speed": 0, "admin": 0, "oper": 0, "bridge": -1,
           "vlanId": -1, "vlan": "", "duplex": 0, "devices": [], "remote": None} for i in ifindex]
 
     def column(prefix, key, conv):
@@ -157,6 +157,9 @@ def expected_rows(rec):
     for x in e:
         if x["speed"] == 4294967295 and x["ifIndex"] in high:
             x["speed"] = high[x["ifIndex"]] * 1000000
+    alias = {o[-1]: text(v) for o, v in rec.walk("1.3.6.1.2.1.31.1.1.1.18")}
+    for x in e:
+        x["alias"] = alias.get(x["ifIndex"], "")
 
     def by_ifindex(i):
         return next((x for x in e if x["ifIndex"] == i), None)
@@ -234,7 +237,8 @@ def expected_rows(rec):
     for x in e:
         if x["bridge"] == -1:
             continue
-        row = {"port": str(x["bridge"]), "interfaceName": x["descr"], "vlan": x["vlan"],
+        row = {"port": str(x["bridge"]), "interfaceName": x["descr"],
+               "portDescription": x["alias"], "vlan": x["vlan"],
                "interfaceIndex": str(x["ifIndex"]), "switchMacAddress": x["mac"],
                "type": IFTYPES.get(x["type"], "other"), "speed": str(x["speed"] // 1000000),
                "duplex": DUPLEX.get(x["duplex"], ""), "adminStatus": STATUS.get(x["admin"], "unknown"),

@@ -438,7 +438,7 @@ TEST(Observation, StoredTextComesBackTheSame) {
     const TMacAddress a = TMacAddress::Parse(MacA), b = TMacAddress::Parse(MacB);
     TSwitchObservation o;
     o.Ports.push_back({3, "Gi0/3\twith\\odd\nbytes\r", 10, {{a, 20}, {b, -1}}, "CC", "phone \\ desk"});
-    o.Ports.push_back({4, "", -1, {}, "", ""});
+    o.Ports.push_back({4, "", -1, {}, "", "", "Desk\t4 \\ \"A\"\n"});
     o.Neighbours.push_back({3, "10.0.0.2", "sw\t2", true});
     o.Neighbours.push_back({5, "", "", false});
     o.ArpIps.push_back({a, {"10.0.0.5", "10.0.0.6"}});
@@ -450,6 +450,8 @@ TEST(Observation, StoredTextComesBackTheSame) {
     EXPECT_EQ(back.Ports[0].NeighbourName, o.Ports[0].NeighbourName);
     EXPECT_EQ(back.Ports[1].Vlan, -1);
     EXPECT_TRUE(back.Ports[1].Macs.empty());
+    EXPECT_EQ(back.Ports[0].Description, "");
+    EXPECT_EQ(back.Ports[1].Description, o.Ports[1].Description);
     ASSERT_EQ(back.Neighbours.size(), 2u);
     EXPECT_EQ(back.Neighbours[0].Name, "sw\t2");
     EXPECT_TRUE(back.Neighbours[0].Bridge);
@@ -459,6 +461,9 @@ TEST(Observation, StoredTextComesBackTheSame) {
     EXPECT_THROW(DecodeObservation("P\tx\t1\tGi0/1\t\t\n"), vt::Exception);
     EXPECT_THROW(DecodeObservation("P\t1\t1\tGi0/1\t\t\t" + MacA + "/x\n"), vt::Exception);
     EXPECT_THROW(DecodeObservation("Q\t1\n"), vt::Exception);
+    // A description belongs to the port just before it.
+    EXPECT_THROW(DecodeObservation("D\t1\tDesk\n"), vt::Exception);
+    EXPECT_THROW(DecodeObservation("P\t1\t1\tGi0/1\t\t\nD\t2\tDesk\n"), vt::Exception);
 }
 
 // A text an earlier program stored: MACs without their VLAN, and texts of odd agents that

@@ -304,10 +304,12 @@ TEST(TreeRows, PortRowSwitchCells) {
     entries[0]->AdminStatus = 2;
     entries[0]->OperStatus = 7;
     entries[0]->IfType = 117;
+    entries[0]->IfAlias = "Desk 2.05 Jensen";
     const auto rows = BuildTreeRows(entries, false, {});
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<std::string> expected = {"5",
                                                "Gi1/0/10105",
+                                               "Desk 2.05 Jensen",
                                                "users",
                                                "10105",
                                                "00-11-22-33-44-10115",
@@ -369,6 +371,7 @@ TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
     entries.push_back(Port(4, -1));
     entries[1]->IfType = 53;
     entries[1]->IfDescr = "Vlan10";
+    entries[1]->IfAlias = "Office SVI";
 
     const auto without = BuildTreeRows(entries, false, Lookup);
     ASSERT_EQ(without.size(), 2u);
@@ -384,14 +387,118 @@ TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
     const TTreeRow& v = with[2];
     EXPECT_TRUE(v.IsVirtual);
     // A virtual port shows index, MAC, type, name and VLAN; its neighbour and MACs are not shown.
-    const std::vector<std::string> expected = {
-        "", "Vlan10", "users", "2",    "00-11-22-33-44-12", "propVirtual", "", "", "", "", "", "", "",
-        "", "",       "false", "false"};
+    const std::vector<std::string> expected = {"",
+                                               "Vlan10",
+                                               "Office SVI",
+                                               "users",
+                                               "2",
+                                               "00-11-22-33-44-12",
+                                               "propVirtual",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "false",
+                                               "false"};
     for (int c = 0; c < TreeColumnCount; ++c)
         EXPECT_EQ(v.CellText(static_cast<TTreeColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
     EXPECT_TRUE(v.Children.empty());
     EXPECT_FALSE(v.Bold());
 }
+
+// Why a result shows nothing: a switch without bridge ports, or ports that are up without a
+// device because no forwarding table gave a row.
+struct EmptyCase {
+    const char* Name;
+    std::function<void(TInterfaceList&)> Make;
+    bool ShowVirtualPorts;
+    std::string Text;
+};
+
+class EmptyResultTest : public testing::TestWithParam<EmptyCase> {};
+
+TEST_P(EmptyResultTest, SaysWhy) {
+    TInterfaceList list;
+    list.Host = "127.0.0.11";
+    GetParam().Make(list);
+    EXPECT_EQ(EmptyResultText(list, GetParam().ShowVirtualPorts), GetParam().Text);
+}
+
+void NoBridgePorts(TInterfaceList& l) {
+    for (int i = 1; i <= 9; ++i)
+        l.Items.push_back(Port(i, -1));
+}
+
+// Bridge ports 1-3: 1 and 2 up without devices, 3 down; the tables were walked twice.
+void SilentPorts(TInterfaceList& l) {
+    l.Items.push_back(Port(1, 1));
+    l.Items.push_back(Port(2, 2));
+    l.Items.push_back(Port(3, 3));
+    l.Items.back()->OperStatus = 2;
+    l.ForwardingWalks = 2;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmptyResultTest,
+    testing::Values(
+        EmptyCase{
+            "NoBridgePort", NoBridgePorts, false,
+            "127.0.0.11 answered with 9 interfaces but no bridge port: it may be a router, or its bridge "
+            "table needs another community or context. Tick Show virtual ports to see the interfaces."},
+        EmptyCase{"NoBridgePortVirtualShown", NoBridgePorts, true, ""},
+        EmptyCase{
+            "OneInterfaceNoHost",
+            [](TInterfaceList& l) {
+                l.Host.clear();
+                l.Items.push_back(Port(1, -1));
+            },
+            false,
+            "The switch answered with 1 interface but no bridge port: it may be a router, or its bridge "
+            "table needs another community or context. Tick Show virtual ports to see the interfaces."},
+        EmptyCase{"NothingRead", [](TInterfaceList&) {}, false, ""},
+        EmptyCase{"ForwardingTableEmpty", SilentPorts, false,
+                  "127.0.0.11: 2 ports are up but no device was learnt: its forwarding table was empty."},
+        EmptyCase{"ForwardingWalkFailed",
+                  [](TInterfaceList& l) {
+                      SilentPorts(l);
+                      l.ForwardingErrors = {"Timeout", "noSuchName"};
+                  },
+                  false,
+                  "127.0.0.11: 2 ports are up but no device was learnt: reading its forwarding table failed "
+                  "(Timeout)."},
+        EmptyCase{"OneUpPort",
+                  [](TInterfaceList& l) {
+                      SilentPorts(l);
+                      l.Items[1]->OperStatus = 7;
+                  },
+                  false,
+                  "127.0.0.11: 1 port is up but no device was learnt: its forwarding table was empty."},
+        // Rows were read, so a silent port is just silent.
+        EmptyCase{"SomeRowsRead",
+                  [](TInterfaceList& l) {
+                      SilentPorts(l);
+                      l.ForwardingRows = 1;
+                  },
+                  false, ""},
+        // The run ended before the forwarding tables: its error says why.
+        EmptyCase{"TablesNotWalked",
+                  [](TInterfaceList& l) {
+                      SilentPorts(l);
+                      l.ForwardingWalks = 0;
+                  },
+                  false, ""},
+        EmptyCase{"UpPortsHaveNeighbours",
+                  [](TInterfaceList& l) {
+                      l.Items.push_back(Port(1, 1, {}, Neighbour("CC-CC-CC-00-00-01", true, false)));
+                      l.ForwardingWalks = 2;
+                  },
+                  false, ""}),
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(TreeRows, EmptyListGivesNoRowsAndNullRowHasNoIp) {
     EXPECT_TRUE(BuildTreeRows(TInterfaceEntries{}, true, Lookup).empty());
@@ -533,11 +640,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const auto& i) { return TestName(i.index, i.param.Bytes); });
 
-TEST(TreeColumns, SeventeenInTreeOrderWithTheirCaptions) {
+TEST(TreeColumns, EighteenInTreeOrderWithTheirCaptions) {
     const auto& cols = TreeColumns();
     ASSERT_EQ(static_cast<int>(cols.size()), TreeColumnCount);
+    ASSERT_EQ(TreeColumnCount, 18);
     const char* captions[] = {"Port",
                               "Interface name",
+                              "Description",
                               "VLAN",
                               "Interface index",
                               "MAC address",
