@@ -1,6 +1,7 @@
 #include "gui/SweepPanel.h"
 
 #include "app/TreeRows.h"
+#include "sweep/Links.h"
 #include "sweep/NeighbourRule.h"
 
 #include <QHeaderView>
@@ -40,6 +41,13 @@ TSweepPanel::TSweepPanel(QWidget* parent) : QWidget(parent) {
     lstSwitches->setUniformRowHeights(true);
     lstSwitches->header()->setStretchLastSection(true);
     column->addWidget(lstSwitches, 1);
+    lblMismatches = new QLabel(this);
+    lblMismatches->setObjectName(QStringLiteral("lblMismatches"));
+    lblMismatches->setWordWrap(true);
+    lblMismatches->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblMismatches->setStyleSheet(QStringLiteral("color: rgb(170, 20, 20)"));
+    lblMismatches->hide();
+    column->addWidget(lblMismatches);
     connect(lstSwitches, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item && !item->parent())
             emit SwitchSelected(item->data(0, IndexRole).toInt());
@@ -89,6 +97,12 @@ void TSweepPanel::ShowSwitches(const std::vector<TSweepSwitch>& switches, bool c
     if (cancelled)
         title += QStringLiteral(" (cancelled)");
     lblTitle->setText(title);
+    QStringList mismatches;
+    for (const TSweptLink& link : SweptLinks(switches))
+        for (const std::string& text : MismatchTexts(link))
+            mismatches << Text(text);
+    lblMismatches->setText(mismatches.join(QLatin1Char('\n')));
+    lblMismatches->setVisible(!mismatches.isEmpty());
 }
 
 int TSweepPanel::SwitchCount() const {

@@ -28,6 +28,8 @@ public:
 
     QLabel* lblTitle = nullptr;
     QTreeWidget* lstSwitches = nullptr;
+    // The links whose two ends disagree on duplex or speed, one line each; hidden when none.
+    QLabel* lblMismatches = nullptr;
 
 signals:
     // index into the list given to ShowSwitches.

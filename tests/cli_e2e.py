@@ -47,7 +47,8 @@ def setUpModule():
     agent = subprocess.Popen(
         [AGENT, "--community", "lantor", f"127.0.0.10={DEMO}/acc-sw-2f-01.snmprec",
          f"127.0.0.11={DEMO}/core-sw01.snmprec", f"127.0.0.12={DEMO}/backup-srv01.snmprec",
-         f"127.0.0.13={FIXTURES}/arp-router.snmprec",
+         f"127.0.0.13={FIXTURES}/arp-router.snmprec", f"127.0.0.21={DEMO}/acc-sw-3f-01.snmprec",
+         f"127.0.0.22={DEMO}/acc-sw-1f-01.snmprec",
          "--community", "s3cret", f"127.0.0.30={FIXTURES}/qbridge-text.snmprec"],
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     lines = []
@@ -286,7 +287,7 @@ class SaysWhyEmpty(unittest.TestCase):
         self.assertEqual((rc, err), (0, ""))
         self.assertEqual([r["interfaceName"] for r in json.loads(out)["rows"]], ["lo", "eth0", "eth1"])
 
-    def test_core_switch_has_bridge_ports_and_learnt_macs(self):
+    def test_core_switch_has_bridge_ports(self):
         # The floor switches at 127.0.0.21-22 are not served here: their MACs are not asked long.
         rc, out, err = run(*FAST, "--format", "json", "127.0.0.11")
         self.assertEqual((rc, err), (0, ""))
@@ -300,6 +301,31 @@ class SaysWhyEmpty(unittest.TestCase):
                           ("TenGigabitEthernet1/0/19", "Downlink acc-sw-1f-01", "acc-sw-1f-01")])
         self.assertEqual(ports["1"]["operStatus"], "down")
         self.assertEqual(ports["7"]["duplex"], "full duplex")
+
+
+class DemoNetworkSweep(unittest.TestCase):
+    """The demo network swept from the access switch: floor 1's uplink runs half duplex against
+    the core's full duplex, and the sweep says so; no other link disagrees."""
+
+    def sweep(self, *args):
+        with tempfile.TemporaryDirectory(prefix="cli-e2e-store-") as folder:
+            udl = os.path.join(folder, "Sightings.udl")
+            with open(udl, "w") as f:
+                f.write("[oledb]\nProvider=SQLite;Data Source=" + os.path.join(folder, "sightings.db") + "\n")
+            return run("sweep", "127.0.0.10", "--allow", "127.0.0.0/24", "--store", udl, *args)
+
+    def test_duplex_mismatch_in_text_and_json(self):
+        want = "duplex mismatch: core-sw01.example.net Te1/0/19 full, acc-sw-1f-01 Te1/0/1 half"
+        rc, out, err = self.sweep()
+        self.assertEqual(rc, 0, err)
+        self.assertEqual([line for line in out.splitlines() if "mismatch" in line], [want])
+        rc, out, err = self.sweep("--format", "json")
+        self.assertEqual(rc, 0, err)
+        [mismatch] = json.loads(out)["mismatches"]
+        self.assertEqual((mismatch["kind"], mismatch["text"]), ("duplex", want))
+        self.assertEqual([(e["address"], e["port"], e["duplex"]) for e in mismatch["ends"]],
+                         [("127.0.0.11", "TenGigabitEthernet1/0/19", "full duplex"),
+                          ("127.0.0.22", "TenGigabitEthernet1/0/1", "half duplex")])
 
 
 class OddTexts(unittest.TestCase):

@@ -150,9 +150,10 @@ void TestTree::emptyTreeSaysWhy() {
     QVERIFY(QTest::qWaitForWindowExposed(&tree));
     tree.BuildTree(list, false, Lookup);
     QCOMPARE(tree.TopLevelRowCount(), 0);
-    const QString why = Q("127.0.0.11 answered with 9 interfaces but no bridge port: it may be a router, or its "
-                          "bridge table needs another community or context. Tick Show virtual ports to see the "
-                          "interfaces.");
+    const QString why =
+        Q("127.0.0.11 answered with 9 interfaces but no bridge port: it may be a router, or its "
+          "bridge table needs another community or context. Tick Show virtual ports to see the "
+          "interfaces.");
     QCOMPARE(tree.Explanation(), why);
     // Shown in the tree's place: over the empty rows, as wide as they are.
     auto* label = tree.findChild<QLabel*>(Q("lblExplanation"));
