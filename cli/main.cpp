@@ -197,9 +197,10 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     {
         std::lock_guard lock(interfaces.Lock);
         result.Empty = interfaces.Items.empty();
-        result.Rows =
-            BuildTreeRows(interfaces.Items, options.ShowVirtualPorts, lookup, MacVendor,
-                          [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); });
+        result.Rows = BuildTreeRows(
+            interfaces.Items, options.ShowVirtualPorts, lookup, MacVendor,
+            [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); },
+            interfaces.SysUpTime, interfaces.ReadAt);
         if (result.ErrorMessage.empty())
             result.Explanation = EmptyResultText(interfaces, options.ShowVirtualPorts,
                                                  "Give --virtual to see the interfaces.");

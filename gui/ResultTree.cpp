@@ -39,9 +39,10 @@ constexpr std::array<TTreeColumn, TreeColumnCount> kMenuOrder = {
     TTreeColumn::SwitchPort,        TTreeColumn::SwitchIfName,     TTreeColumn::SwitchDescription,
     TTreeColumn::SwitchIfIndex,     TTreeColumn::SwitchVLAN,       TTreeColumn::SwitchMACAddress,
     TTreeColumn::SwitchType,        TTreeColumn::SwitchSpeed,      TTreeColumn::SwitchDuplex,
-    TTreeColumn::SwitchAdminStatus, TTreeColumn::SwitchOperStatus, TTreeColumn::DeviceName,
-    TTreeColumn::DeviceMACAddress,  TTreeColumn::DeviceVendor,     TTreeColumn::DeviceIP,
-    TTreeColumn::DevicePort,        TTreeColumn::DeviceCDP,        TTreeColumn::DeviceLLDP,
+    TTreeColumn::SwitchAdminStatus, TTreeColumn::SwitchOperStatus, TTreeColumn::SwitchLastChange,
+    TTreeColumn::DeviceName,        TTreeColumn::DeviceMACAddress, TTreeColumn::DeviceVendor,
+    TTreeColumn::DeviceIP,          TTreeColumn::DevicePort,       TTreeColumn::DeviceCDP,
+    TTreeColumn::DeviceLLDP,
 };
 
 } // namespace
@@ -290,8 +291,10 @@ void TResultTree::BuildTree(const TInterfaceList& interfaces, bool showVirtualPo
         std::lock_guard lock(interfaces.Lock);
         if (interfaces.Items.empty())
             return;
-        rows = BuildTreeRows(interfaces.Items, showVirtualPorts, lookupDeviceName, MacVendor,
-                             [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); });
+        rows = BuildTreeRows(
+            interfaces.Items, showVirtualPorts, lookupDeviceName, MacVendor,
+            [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); },
+            interfaces.SysUpTime, interfaces.ReadAt);
         explanation = QString::fromStdString(DisplayText(EmptyResultText(interfaces, showVirtualPorts)));
     }
     ShowRows(std::move(rows));

@@ -19,6 +19,7 @@ constexpr std::array<TTreeColumnLook, TreeColumnCount> kLooks = {{
     {"ctlDataSwitchDuplex", "actShowSwitchDuplex", 0, A::Left, false, 0},
     {"ctlDataSwitchAdminStatus", "actShowSwitchAdminStatus", 0, A::Center, false, 79},
     {"ctlDataSwitchOperStatus", "actShowSwitchOperStatus", 0, A::Center, true, 80},
+    {"ctlDataSwitchLastChange", "actShowSwitchLastChange", 0, A::Left, false, 0},
     {"ctlDataDeviceName", "actShowDeviceName", 1, A::Left, true, 106},
     {"ctlDataDeviceMACAddress", "actShowDeviceMACAddress", 1, A::Center, false, 123},
     {"ctlDataDeviceVendor", "actShowDeviceVendor", 1, A::Left, true, 150},

@@ -30,10 +30,10 @@ _PRIVATE_DIR = tempfile.TemporaryDirectory(prefix="cli-e2e-")
 CLI = shutil.copy(CLI, os.path.join(_PRIVATE_DIR.name, "portledger-cli"))
 
 FIELDS = ["port", "interfaceName", "portDescription", "vlan", "interfaceIndex", "switchMacAddress", "type", "speed", "duplex",
-          "adminStatus", "operStatus", "deviceName", "deviceMacAddress", "deviceVendor", "ip", "devicePort", "cdp",
+          "adminStatus", "operStatus", "lastChange", "deviceName", "deviceMacAddress", "deviceVendor", "ip", "devicePort", "cdp",
           "lldp", "children"]
 CAPTIONS = ["Port", "Interface name", "Description", "VLAN", "Interface index", "MAC address", "Type", "Speed (mbit/s)", "Duplex",
-            "Admin. status", "Oper. status", "Device name", "MAC address", "Vendor", "IP", "Port", "CDP", "LLDP"]
+            "Admin. status", "Oper. status", "Last change", "Device name", "MAC address", "Vendor", "IP", "Port", "CDP", "LLDP"]
 # Short time-outs for the queries that are meant to fail.
 FAST = ["--timeout", "200", "--retries", "0"]
 
@@ -92,8 +92,11 @@ class DemoSwitchJson(unittest.TestCase):
         self.assertEqual(len(self.doc["rows"]), 26)
         for row in self.doc["rows"]:
             self.assertEqual(list(row), FIELDS)
-            for f in FIELDS[:15]:
-                self.assertIsInstance(row[f], str, f)
+            for f in FIELDS[:16]:
+                if f != "lastChange":
+                    self.assertIsInstance(row[f], str, f)
+            # The demo switch gives no ifLastChange: nothing is known of its ports' changes.
+            self.assertIsNone(row["lastChange"])
             self.assertIsInstance(row["cdp"], bool)
             self.assertIsInstance(row["lldp"], bool)
             for child in row["children"]:
@@ -243,16 +246,16 @@ class DemoSwitchOtherFormats(unittest.TestCase):
         lines = list(csv.reader(io.StringIO(out)))
         self.assertEqual(lines[0], CAPTIONS)
         self.assertEqual(len(lines), 1 + 26 + 3 + 2 + 6)
-        self.assertTrue(all(len(line) == 18 for line in lines))
+        self.assertTrue(all(len(line) == 19 for line in lines))
         i = next(n for n, line in enumerate(lines) if line[0] == "6")
         self.assertEqual(lines[i][2], "Meeting room Fjord")
-        self.assertEqual(lines[i][11], "Several devices (3)")
+        self.assertEqual(lines[i][12], "Several devices (3)")
         for k, mac in enumerate(("3C-52-82-10-06-01", "3C-52-82-10-06-02", "3C-52-82-10-06-03")):
             ip = ("10.20.10.61", "10.20.10.62", "")[k]
-            self.assertEqual(lines[i + 1 + k], [""] * 11 + ["", mac, "Hewlett Packard", ip, "", "false", "false"])
+            self.assertEqual(lines[i + 1 + k], [""] * 12 + ["", mac, "Hewlett Packard", ip, "", "false", "false"])
         self.assertEqual(lines[i + 4][0], "7")
         core = next(line for line in lines if line[0] == "25")
-        self.assertEqual(core[11:], ["core-sw01.example.net", "00-08-E3-FF-FC-11", "Cisco Systems, Inc", "127.0.0.11",
+        self.assertEqual(core[12:], ["core-sw01.example.net", "00-08-E3-FF-FC-11", "Cisco Systems, Inc", "127.0.0.11",
                                      "TenGigabitEthernet1/0/17", "true", "true"])
 
     def test_text_is_an_aligned_table(self):

@@ -13,6 +13,7 @@ stay empty. The ARP tables hold real (non-loopback) addresses: the send trace sh
 sent to the switch and its neighbours only.
 Fails when no recording is served.
 """
+import datetime
 import json
 import os
 import subprocess
@@ -295,8 +296,21 @@ class Recordings(unittest.TestCase):
         want = expected_rows(rec)
         self.assertGreater(len(want), 0)
         self.assertEqual(sorted(got, key=int), sorted(want, key=int))
+        uptime = [int(v) for _, v in rec.walk("1.3.6.1.2.1.1.3")]
+        changes = {o[-1]: int(v) for o, v in rec.walk("1.3.6.1.2.1.2.2.1.9")}
         for port in want:
             with self.subTest(community=community, port=port):
+                # Reckoned back from the moment of reading: an ISO time a change that can be told
+                # exactly; null when the agent gives none, or changed before its uptime wrapped.
+                change = got[port].pop("lastChange")
+                ticks = changes.get(int(want[port]["interfaceIndex"]), -1)
+                if not uptime or uptime[0] < 0 or ticks < 0 or ticks > uptime[0]:
+                    self.assertIsNone(change)
+                else:
+                    when = datetime.datetime.strptime(change, "%Y-%m-%dT%H:%M:%SZ").replace(tzinfo=datetime.timezone.utc)
+                    age = (uptime[0] if ticks == 0 else uptime[0] - ticks) // 100
+                    now = datetime.datetime.now(datetime.timezone.utc)
+                    self.assertLess(abs((now - when).total_seconds() - age), 600)
                 self.assertEqual(got[port], want[port])
         return want
 

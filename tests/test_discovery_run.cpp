@@ -300,6 +300,8 @@ TEST_F(DiscoveryRun, LogFileHoldsEveryWalkOfTheRunWithCrLf) {
                            "Property: ifAdminStatus  OID: 1.3.6.1.2.1.2.2.1.7",
                            "Property: ifOperStatus  OID: 1.3.6.1.2.1.2.2.1.8",
                            "Property: ifAlias  OID: 1.3.6.1.2.1.31.1.1.1.18",
+                           "Property: ifLastChange  OID: 1.3.6.1.2.1.2.2.1.9",
+                           "Property: sysUpTime  OID: 1.3.6.1.2.1.1.3",
                            "Property: dot1dBasePort  OID: 1.3.6.1.2.1.17.1.4.1.1",
                            "Property: dot1dBasePortIfIndex  OID: 1.3.6.1.2.1.17.1.4.1.2",
                            "Property: dot3StatsDuplexStatus  OID: 1.3.6.1.2.1.10.7.2.1.19",

@@ -200,6 +200,8 @@ TEST_F(Stages, RunWalksEveryColumnInOrderAndAsksNeighboursAtTheirAddresses) {
         {Switch, "1.3.6.1.2.1.2.2.1.7"},
         {Switch, "1.3.6.1.2.1.2.2.1.8"},
         {Switch, "1.3.6.1.2.1.31.1.1.1.18"},
+        {Switch, "1.3.6.1.2.1.2.2.1.9"},
+        {Switch, "1.3.6.1.2.1.1.3"},
         {Switch, "1.3.6.1.2.1.17.1.4.1.1"},
         {Switch, "1.3.6.1.2.1.17.1.4.1.2"},
         {Switch, "1.3.6.1.2.1.10.7.2.1.19"},
@@ -413,6 +415,61 @@ INSTANTIATE_TEST_SUITE_P(
                                nullptr,
                                {{10102, "Desk 2.02"}, {10104, "Uplink core"}}},
                     TAliasCase{"WalkFails", {"1.3.6.1.2.1.31.1.1.1.18.10102|4|Desk 2.02"}, "tooBig", {}}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// ifLastChange by ifIndex and sysUpTime once; a failing walk leaves both unread and the stage
+// goes on without a progress step of its own.
+struct TLastChangeCase {
+    const char* Name;
+    vt::TStringList Extra;
+    const char* FailingOid; // nullptr: none fails
+    std::map<int32_t, int64_t> LastChanges;
+    int64_t SysUpTime;
+};
+
+void PrintTo(const TLastChangeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class LastChanges : public Stages, public testing::WithParamInterface<TLastChangeCase> {};
+
+TEST_P(LastChanges, ReadByIfIndexWithTheUptime) {
+    const auto& c = GetParam();
+    Serve(Switch, Records("qbridge.snmprec", c.Extra));
+    if (c.FailingOid)
+        Walker.Fail(Switch, c.FailingOid, "genErr");
+    const int64_t before =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    EXPECT_NO_THROW(Run.GetInterfaces(Switch));
+    for (int32_t ifIndex : {1100, 10101, 10102, 10103, 10104, 10105}) {
+        SCOPED_TRACE(ifIndex);
+        const auto want = c.LastChanges.find(ifIndex);
+        EXPECT_EQ(ByIfIndex(ifIndex)->LastChange, want == c.LastChanges.end() ? -1 : want->second);
+    }
+    EXPECT_EQ(List.SysUpTime, c.SysUpTime);
+    if (c.SysUpTime >= 0) {
+        EXPECT_GE(List.ReadAt, before);
+    }
+    EXPECT_EQ(Progress.Count(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LastChanges,
+    testing::Values(TLastChangeCase{"NotAnswered", {}, nullptr, {}, -1},
+                    TLastChangeCase{"ByIfIndex",
+                                    {"1.3.6.1.2.1.2.2.1.9.10102|67|0",
+                                     "1.3.6.1.2.1.2.2.1.9.10104|67|4294967295",
+                                     "1.3.6.1.2.1.2.2.1.9.10105|2|-5", "1.3.6.1.2.1.2.2.1.9.77|67|12",
+                                     "1.3.6.1.2.1.1.3.0|67|345600000"},
+                                    nullptr,
+                                    {{10102, 0}, {10104, 4294967295}},
+                                    345600000},
+                    TLastChangeCase{"UptimeFails",
+                                    {"1.3.6.1.2.1.2.2.1.9.10102|67|500", "1.3.6.1.2.1.1.3.0|67|900"},
+                                    "1.3.6.1.2.1.1.3",
+                                    {{10102, 500}},
+                                    -1}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 // --- forwarding tables -----------------------------------------------------------------

@@ -60,6 +60,7 @@ void TestTreeColumns::columnsAtFirstStart_data() {
     QTest::newRow("duplex") << C::SwitchDuplex << "Duplex" << 0 << L << L << false << 0;
     QTest::newRow("admin") << C::SwitchAdminStatus << "Admin. status" << 0 << M << M << false << 79;
     QTest::newRow("oper") << C::SwitchOperStatus << "Oper. status" << 0 << M << M << true << 80;
+    QTest::newRow("lastchange") << C::SwitchLastChange << "Last change" << 0 << L << L << false << 0;
     QTest::newRow("devname") << C::DeviceName << "Device name" << 1 << L << L << true << 106;
     QTest::newRow("devmac") << C::DeviceMACAddress << "MAC address" << 1 << M << M << false << 123;
     QTest::newRow("vendor") << C::DeviceVendor << "Vendor" << 1 << L << L << true << 150;
@@ -110,26 +111,35 @@ void TestTreeColumns::columnsAtFirstStart() {
 void TestTreeColumns::columnMenuOrder() {
     TResultTree tree;
     const QList<QAction*> items = tree.ColumnMenu()->actions();
-    QCOMPARE(items.size(), 19);
-    const QStringList names = {
-        "actShowSwitchPort",   "actShowSwitchIfName",      "actShowSwitchDescription", "actShowSwitchIfIndex",
-        "actShowSwitchVLAN",   "actShowSwitchMACAddress",  "actShowSwitchType",        "actShowSwitchSpeed",
-        "actShowSwitchDuplex", "actShowSwitchAdminStatus", "actShowSwitchOperStatus",  "",
-        "actShowDeviceName",   "actShowDeviceMACAddress",  "actShowDeviceVendor",      "actShowDeviceIP",
-        "actShowDevicePort",   "actShowDeviceCDP",         "actShowDeviceLLDP"};
-    const QStringList captions = {"Port",         "Interface name",
-                                  "Description",  "Interface index",
-                                  "VLAN",         "MAC address",
-                                  "Type",         "Speed (mbit/s)",
-                                  "Duplex",       "Admin. status",
-                                  "Oper. status", "",
-                                  "Device name",  "MAC address",
-                                  "Vendor",       "IP",
-                                  "Port",         "CDP",
-                                  "LLDP"};
+    QCOMPARE(items.size(), 20);
+    const QStringList names = {"actShowSwitchPort",
+                               "actShowSwitchIfName",
+                               "actShowSwitchDescription",
+                               "actShowSwitchIfIndex",
+                               "actShowSwitchVLAN",
+                               "actShowSwitchMACAddress",
+                               "actShowSwitchType",
+                               "actShowSwitchSpeed",
+                               "actShowSwitchDuplex",
+                               "actShowSwitchAdminStatus",
+                               "actShowSwitchOperStatus",
+                               "actShowSwitchLastChange",
+                               "",
+                               "actShowDeviceName",
+                               "actShowDeviceMACAddress",
+                               "actShowDeviceVendor",
+                               "actShowDeviceIP",
+                               "actShowDevicePort",
+                               "actShowDeviceCDP",
+                               "actShowDeviceLLDP"};
+    const QStringList captions = {"Port",   "Interface name", "Description",  "Interface index",
+                                  "VLAN",   "MAC address",    "Type",         "Speed (mbit/s)",
+                                  "Duplex", "Admin. status",  "Oper. status", "Last change",
+                                  "",       "Device name",    "MAC address",  "Vendor",
+                                  "IP",     "Port",           "CDP",          "LLDP"};
     for (int i = 0; i < items.size(); ++i) {
-        QCOMPARE(items[i]->isSeparator(), i == 11);
-        if (i == 11)
+        QCOMPARE(items[i]->isSeparator(), i == 12);
+        if (i == 12)
             continue;
         QCOMPARE(items[i]->objectName(), names[i]);
         QCOMPARE(items[i]->text(), captions[i]);
@@ -195,13 +205,13 @@ void TestTreeColumns::layoutAcrossRestart() {
         tree.SetColumnWidth(C::SwitchIfName, 217);
         tree.SetColumnWidth(C::DevicePort, 61); // hidden column keeps its width
         tree.MoveColumn(C::SwitchSpeed, 0);
-        tree.MoveColumn(C::DeviceIP, 11);
+        tree.MoveColumn(C::DeviceIP, 12);
         for (int c = 0; c < TreeColumnCount; ++c) {
             widths[static_cast<std::size_t>(c)] = tree.ColumnWidth(static_cast<C>(c));
             positions[static_cast<std::size_t>(c)] = tree.ColumnPosition(static_cast<C>(c));
         }
         QCOMPARE(positions[static_cast<std::size_t>(C::SwitchSpeed)], 0);
-        QCOMPARE(positions[static_cast<std::size_t>(C::DeviceIP)], 11);
+        QCOMPARE(positions[static_cast<std::size_t>(C::DeviceIP)], 12);
         QSettings settings(file, QSettings::IniFormat);
         tree.StoreLayout(settings);
     }
@@ -279,8 +289,8 @@ void TestTreeColumns::restoreOlderLayoutWithoutVendor() {
     {
         TResultTree tree;
         tree.MoveColumn(C::SwitchSpeed, 0);
-        tree.MoveColumn(C::DeviceMACAddress, 11);
-        tree.MoveColumn(C::DeviceLLDP, 12);
+        tree.MoveColumn(C::DeviceMACAddress, 12);
+        tree.MoveColumn(C::DeviceLLDP, 13);
         tree.SetColumnVisible(C::DeviceMACAddress, true);
         tree.SetColumnWidth(C::DeviceIP, 140);
         QSettings s(file, QSettings::IniFormat);
@@ -309,10 +319,10 @@ void TestTreeColumns::restoreOlderLayoutWithoutVendor() {
     QSettings s(file, QSettings::IniFormat);
     tree.RestoreLayout(s);
     QCOMPARE(tree.ColumnPosition(C::SwitchSpeed), 0);
-    QCOMPARE(tree.ColumnPosition(C::DeviceMACAddress), 11);
-    QCOMPARE(tree.ColumnPosition(C::DeviceVendor), 12);
-    QCOMPARE(tree.ColumnPosition(C::DeviceLLDP), 13);
-    QCOMPARE(tree.ColumnPosition(C::DeviceName), 14);
+    QCOMPARE(tree.ColumnPosition(C::DeviceMACAddress), 12);
+    QCOMPARE(tree.ColumnPosition(C::DeviceVendor), 13);
+    QCOMPARE(tree.ColumnPosition(C::DeviceLLDP), 14);
+    QCOMPARE(tree.ColumnPosition(C::DeviceName), 15);
     QVERIFY(tree.IsColumnVisible(C::DeviceVendor));
     QVERIFY(tree.ColumnAction(C::DeviceVendor)->isChecked());
     QCOMPARE(tree.ColumnBand(C::DeviceVendor), 1);
@@ -412,13 +422,13 @@ void TestTreeColumns::columnsStayInTheirBand() {
     // Dragging "IP" to the far left puts it back at the front of its own band.
     tree.MoveColumn(C::DeviceIP, 0);
     QCOMPARE(tree.ColumnPosition(C::SwitchPort), 0);
-    QCOMPARE(tree.ColumnPosition(C::DeviceIP), 11);
-    for (int c = 0; c < TreeColumnCount; ++c)
-        QCOMPARE(tree.ColumnPosition(static_cast<C>(c)) < 11, tree.ColumnBand(static_cast<C>(c)) == 0);
-    // Within a band a move stays where it was put.
-    tree.MoveColumn(C::DevicePort, 11);
-    QCOMPARE(tree.ColumnPosition(C::DevicePort), 11);
     QCOMPARE(tree.ColumnPosition(C::DeviceIP), 12);
+    for (int c = 0; c < TreeColumnCount; ++c)
+        QCOMPARE(tree.ColumnPosition(static_cast<C>(c)) < 12, tree.ColumnBand(static_cast<C>(c)) == 0);
+    // Within a band a move stays where it was put.
+    tree.MoveColumn(C::DevicePort, 12);
+    QCOMPARE(tree.ColumnPosition(C::DevicePort), 12);
+    QCOMPARE(tree.ColumnPosition(C::DeviceIP), 13);
 }
 
 void TestTreeColumns::dragColumnWithMouse_data() {
@@ -474,7 +484,7 @@ void TestTreeColumns::dragColumnWithMouse() {
             shown.append(header->logicalIndex(v));
     QCOMPARE(shown, leading);
     for (int c = 0; c < TreeColumnCount; ++c)
-        QCOMPARE(tree.ColumnPosition(static_cast<C>(c)) < 11, tree.ColumnBand(static_cast<C>(c)) == 0);
+        QCOMPARE(tree.ColumnPosition(static_cast<C>(c)) < 12, tree.ColumnBand(static_cast<C>(c)) == 0);
     // The expand marks stay in the leftmost visible column.
     QCOMPARE(tree.View()->treePosition(), leading.first());
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <thread>
 
@@ -323,6 +324,7 @@ TEST(TreeRows, PortRowSwitchCells) {
                                                "",
                                                "",
                                                "",
+                                               "",
                                                "false",
                                                "false"};
     for (int c = 0; c < TreeColumnCount; ++c)
@@ -394,6 +396,7 @@ TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
                                                "2",
                                                "00-11-22-33-44-12",
                                                "propVirtual",
+                                               "",
                                                "",
                                                "",
                                                "",
@@ -499,6 +502,74 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   false, ""}),
     [](const auto& p) { return std::string(p.param.Name); });
+
+// When a port's status last changed: since start-up, a time, or only "more than" once the
+// uptime (hundredths, wrapping at 2^32: about 497 days) has wrapped.
+struct LastChangeCase {
+    const char* Name;
+    int64_t LastChange, SysUpTime;
+    TLastChangeKind Kind;
+    int64_t AgeSeconds;
+    std::string Text; // for a time it is the local time, checked apart
+    std::string Iso;
+};
+
+class LastChangeTest : public testing::TestWithParam<LastChangeCase> {};
+
+constexpr int64_t ReadAt = 1797000000; // 2026-12-11T14:40:00Z
+constexpr int64_t Day = 8640000;       // hundredths
+
+TEST_P(LastChangeTest, KindAgeAndTexts) {
+    const auto& c = GetParam();
+    const TLastChange change = LastChangeOf(c.LastChange, c.SysUpTime, ReadAt);
+    EXPECT_EQ(change.Kind, c.Kind);
+    EXPECT_EQ(change.AgeSeconds, c.AgeSeconds);
+    EXPECT_EQ(LastChangeIsoText(change), c.Iso);
+    if (c.Kind == TLastChangeKind::At) {
+        const auto t = static_cast<std::time_t>(ReadAt - c.AgeSeconds);
+        char local[32];
+        std::strftime(local, sizeof local, "%Y-%m-%d %H:%M", std::localtime(&t));
+        EXPECT_EQ(LastChangeText(change), local);
+    } else {
+        EXPECT_EQ(LastChangeText(change), c.Text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LastChangeTest,
+    testing::Values(LastChangeCase{"NotRead", -1, 100 * Day, TLastChangeKind::Unknown, 0, "", ""},
+                    LastChangeCase{"NoUptime", 5, -1, TLastChangeKind::Unknown, 0, "", ""},
+                    LastChangeCase{"SinceStartUp", 0, 12 * Day + 500, TLastChangeKind::SinceStartUp,
+                                   12 * 86400 + 5, "since start-up (12 d)", "2026-11-29T14:39:55Z"},
+                    LastChangeCase{"ThreeDaysAgo", 37 * Day, 40 * Day, TLastChangeKind::At, 3 * 86400, "",
+                                   "2026-12-08T14:40:00Z"},
+                    LastChangeCase{"FortyDaysAgo", 60 * Day, 100 * Day, TLastChangeKind::At, 40 * 86400, "",
+                                   "2026-11-01T14:40:00Z"},
+                    // Uptime 10 days past a wrap; the change 70 days before the wrap: more than 80 days.
+                    LastChangeCase{"BeforeTheWrap", 4294967296 - 70 * Day, 10 * Day, TLastChangeKind::AtLeast,
+                                   80 * 86400, "more than 80 days", ""},
+                    LastChangeCase{"WrappedFourHundredDays", 4294967296 - 390 * Day, 10 * Day,
+                                   TLastChangeKind::AtLeast, 400 * 86400, "more than 400 days", ""}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+TEST(TreeRows, PortRowsCarryTheLastChange) {
+    TInterfaceEntries entries;
+    entries.push_back(Port(1, 1));
+    entries.push_back(Port(2, 2));
+    entries.push_back(Port(3, -1));
+    entries[0]->LastChange = 0;
+    entries[1]->LastChange = 4294967295;
+    entries[2]->LastChange = 0;
+    const auto rows = BuildTreeRows(entries, true, {}, {}, {}, 3 * Day, ReadAt);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].CellText(TTreeColumn::SwitchLastChange), "since start-up (3 d)");
+    EXPECT_EQ(rows[0].LastChangeIso, "2026-12-08T14:40:00Z");
+    EXPECT_EQ(rows[1].CellText(TTreeColumn::SwitchLastChange), "more than 3 days");
+    EXPECT_EQ(rows[1].LastChangeIso, "");
+    EXPECT_EQ(rows[2].CellText(TTreeColumn::SwitchLastChange), ""); // a virtual port shows none
+    // Without the uptime nothing is known.
+    EXPECT_EQ(BuildTreeRows(entries, false, {})[0].CellText(TTreeColumn::SwitchLastChange), "");
+}
 
 TEST(TreeRows, EmptyListGivesNoRowsAndNullRowHasNoIp) {
     EXPECT_TRUE(BuildTreeRows(TInterfaceEntries{}, true, Lookup).empty());
@@ -640,10 +711,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const auto& i) { return TestName(i.index, i.param.Bytes); });
 
-TEST(TreeColumns, EighteenInTreeOrderWithTheirCaptions) {
+TEST(TreeColumns, NineteenInTreeOrderWithTheirCaptions) {
     const auto& cols = TreeColumns();
     ASSERT_EQ(static_cast<int>(cols.size()), TreeColumnCount);
-    ASSERT_EQ(TreeColumnCount, 18);
+    ASSERT_EQ(TreeColumnCount, 19);
     const char* captions[] = {"Port",
                               "Interface name",
                               "Description",
@@ -655,6 +726,7 @@ TEST(TreeColumns, EighteenInTreeOrderWithTheirCaptions) {
                               "Duplex",
                               "Admin. status",
                               "Oper. status",
+                              "Last change",
                               "Device name",
                               "MAC address",
                               "Vendor",
