@@ -598,6 +598,27 @@ TFindResult TSightingStore::Find(const std::string& text, int maxDevices) {
     return result;
 }
 
+bool TSightingStore::HasSwitch(const std::string& address) {
+    TDbQuery q(FConnection);
+    q.SetSQL("SELECT count(*) AS n FROM sweep_switches WHERE address = ?");
+    q.SetParameters({address});
+    q.Open();
+    return Int(q, "n") > 0;
+}
+
+std::map<std::string, TPortSightings> TSightingStore::PortSightings(const std::string& address) {
+    std::map<std::string, TPortSightings> ports;
+    TDbQuery q(FConnection);
+    q.SetSQL("SELECT port, max(last_seen) AS last_seen, max(uplink) AS uplink,"
+             " count(DISTINCT CASE WHEN vlan >= 0 THEN vlan END) AS vlans FROM sightings"
+             " WHERE switch_address = ? GROUP BY port");
+    q.SetParameters({address});
+    for (q.Open(); !q.Eof(); q.Next())
+        ports[q.FieldByName("port")] = {Int(q, "last_seen"), Int(q, "uplink") != 0,
+                                        static_cast<int>(Int(q, "vlans"))};
+    return ports;
+}
+
 int64_t TSightingStore::RowCount(const std::string& table) {
     for (char c : table)
         if (!((c >= 'a' && c <= 'z') || c == '_'))

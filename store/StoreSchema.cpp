@@ -247,6 +247,11 @@ void Migration6(TDbConnection& c, bool) {
     c.Execute("ALTER TABLE sightings ADD COLUMN description_lower TEXT NOT NULL DEFAULT ''");
 }
 
+// What was seen on each port of a switch, for the free-ports report.
+void Migration7(TDbConnection& c, bool) {
+    c.Execute("CREATE INDEX sightings_switch_port ON sightings (switch_address, port, last_seen)");
+}
+
 const std::vector<TMigration>& Migrations() {
     static const std::vector<TMigration> list = {
         {1, "sweeps and sightings", Migration1},
@@ -255,6 +260,7 @@ const std::vector<TMigration>& Migrations() {
         {4, "switches recorded as they finish", Migration4},
         {5, "IPs and names kept with the sightings, references to sweeps", Migration5},
         {6, "port descriptions kept with the sightings", Migration6},
+        {7, "sightings by switch and port", Migration7},
     };
     return list;
 }

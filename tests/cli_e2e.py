@@ -95,8 +95,8 @@ class DemoSwitchJson(unittest.TestCase):
             for f in FIELDS[:16]:
                 if f != "lastChange":
                     self.assertIsInstance(row[f], str, f)
-            # The demo switch gives no ifLastChange: nothing is known of its ports' changes.
-            self.assertIsNone(row["lastChange"])
+            # The demo switch gives ifLastChange and sysUpTime: every change is known.
+            self.assertRegex(row["lastChange"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
             self.assertIsInstance(row["cdp"], bool)
             self.assertIsInstance(row["lldp"], bool)
             for child in row["children"]:
@@ -304,6 +304,47 @@ class SaysWhyEmpty(unittest.TestCase):
                           ("TenGigabitEthernet1/0/19", "Downlink acc-sw-1f-01", "acc-sw-1f-01")])
         self.assertEqual(ports["1"]["operStatus"], "down")
         self.assertEqual(ports["7"]["duplex"], "full duplex")
+
+
+class FreePorts(unittest.TestCase):
+    """The demo switch's down ports: Gi1/0/10 for 3 days, Gi1/0/14 for 40, Gi1/0/18 for 100,
+    Gi1/0/15 since start-up (143 days), Gi1/0/23 (lower layer down) for 60, Te1/0/2 (not present)
+    for 50."""
+
+    def free(self, *args):
+        with tempfile.TemporaryDirectory(prefix="cli-e2e-free-") as folder:
+            rc, out, err = run("free", "127.0.0.10", "--store", os.path.join(folder, "none.udl"), *args)
+            self.assertEqual(err, "portledger-cli: the store of sightings does not have 127.0.0.10: only the "
+                                  "switch's own state was counted\n")
+            return rc, out
+
+    def test_days(self):
+        for days, want in ((None, ["GigabitEthernet1/0/14", "GigabitEthernet1/0/15", "GigabitEthernet1/0/18",
+                                   "GigabitEthernet1/0/23", "TenGigabitEthernet1/0/2"]),
+                           ("45", ["GigabitEthernet1/0/15", "GigabitEthernet1/0/18", "GigabitEthernet1/0/23",
+                                   "TenGigabitEthernet1/0/2"]),
+                           ("2", ["GigabitEthernet1/0/10", "GigabitEthernet1/0/14", "GigabitEthernet1/0/15",
+                                  "GigabitEthernet1/0/18", "GigabitEthernet1/0/23", "TenGigabitEthernet1/0/2"])):
+            with self.subTest(days=days):
+                rc, out = self.free("--format", "json", *(["--days", days] if days else []))
+                self.assertEqual(rc, 0)
+                doc = json.loads(out)
+                self.assertEqual((doc["switch"], doc["days"], doc["storeHasSwitch"]),
+                                 ("127.0.0.10", int(days or 30), False))
+                self.assertEqual([p["port"] for p in doc["ports"]], want)
+                started = [p for p in doc["ports"] if p["port"] == "GigabitEthernet1/0/15"][0]
+                self.assertEqual(started["unchanged"], "since start-up (142 d)")
+                self.assertIsNone(started["lastDevice"])
+
+    def test_text_and_bad_days(self):
+        rc, out = self.free("--days", "90")
+        self.assertEqual(rc, 0)
+        lines = out.splitlines()
+        self.assertEqual(lines[0].split(), ["Port", "Description", "Last", "change", "Last", "device"])
+        self.assertEqual([line.split()[0] for line in lines[1:]], ["GigabitEthernet1/0/15", "GigabitEthernet1/0/18"])
+        rc, out, err = run("free", "127.0.0.10", "--days", "0")
+        self.assertEqual((rc, out), (2, ""))
+        self.assertIn("--days must be a whole number from 1 to 36500, not '0'", err)
 
 
 class DemoNetworkSweep(unittest.TestCase):

@@ -435,6 +435,35 @@ TEST_P(StoreTest, FindsByMacPrefixIpAndName) {
     EXPECT_THROW(store.Find("ca:fe:zz"), EFindText);
 }
 
+// What was seen on each port of a switch: the newest sighting, uplink or not, and its VLANs.
+TEST_P(StoreTest, PortSightingsOfASwitch) {
+    TSightingStore store;
+    store.Open(Udl());
+    EXPECT_FALSE(store.HasSwitch("127.0.0.2"));
+    auto at = [](const std::string& mac, const std::string& port, int32_t vlan, bool uplink = false) {
+        TSighting s = Seen(mac, port, uplink);
+        s.Vlan = vlan;
+        return s;
+    };
+    Sweep(store,
+          {Switch("127.0.0.2", {at("00-00-00-00-00-01", "Gi0/1", 10), at("00-00-00-00-00-02", "Gi0/2", 10)})},
+          1000);
+    Sweep(store,
+          {Switch("127.0.0.2",
+                  {at("00-00-00-00-00-01", "Gi0/1", 10), at("00-00-00-00-00-03", "Gi0/24", 10, true),
+                   at("00-00-00-00-00-04", "Gi0/24", 20, true), at("00-00-00-00-00-05", "Gi0/24", -1, true)}),
+           Switch("127.0.0.3", {at("00-00-00-00-00-06", "Gi0/2", 30)})},
+          2000);
+    EXPECT_TRUE(store.HasSwitch("127.0.0.2"));
+    EXPECT_FALSE(store.HasSwitch("127.0.0.9"));
+    std::vector<std::string> ports;
+    for (const auto& [port, seen] : store.PortSightings("127.0.0.2"))
+        ports.push_back(port + " " + std::to_string(seen.LastSeen) + (seen.Uplink ? " uplink " : " edge ") +
+                        std::to_string(seen.Vlans));
+    EXPECT_EQ(ports,
+              (std::vector<std::string>{"Gi0/1 2000 edge 1", "Gi0/2 1000 edge 1", "Gi0/24 2000 uplink 2"}));
+}
+
 // Sweeps that ended before the limit go with their switches' results, and the sightings last
 // seen before it; a place seen since keeps its first-seen time and loses only its reference to
 // the removed sweep. An unfinished sweep stays, whatever its age.

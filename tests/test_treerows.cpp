@@ -1,4 +1,5 @@
 // The row builder: device-band cases, virtual ports, speeds and the value-text tables.
+#include "app/FreePorts.h"
 #include "app/TreeRows.h"
 
 #include "tests/TestNames.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -739,5 +741,164 @@ TEST(TreeColumns, NineteenInTreeOrderWithTheirCaptions) {
         EXPECT_STREQ(cols[static_cast<std::size_t>(i)].Caption, captions[i]);
     }
 }
+
+} // namespace
+
+// --- free ports ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t Now = 1797000000;
+constexpr int64_t DaySeconds = 86400;
+
+// A switch up 500 days (its uptime has wrapped once: sysUpTime counts only the last ~3 days),
+// with bridge ports 1..n; each case sets its ports up.
+struct FreeCase {
+    const char* Name;
+    int64_t SysUpTime;                          // hundredths
+    std::function<void(TInterfaceEntry&)> Port; // bridge port 1, down unless the case says
+    bool InStore;
+    TPortSightings Seen; // the store's sightings of port 1 (LastSeen 0: none)
+    bool Free;
+    int64_t LastDevice;
+};
+
+class FreePortsTest : public testing::TestWithParam<FreeCase> {};
+
+TEST_P(FreePortsTest, ByTheRule) {
+    const FreeCase& c = GetParam();
+    TInterfaceList list;
+    list.SysUpTime = c.SysUpTime;
+    list.ReadAt = Now;
+    list.Items.push_back(Port(1, 1));
+    list.Items[0]->OperStatus = 2;
+    c.Port(*list.Items[0]);
+    std::map<std::string, TPortSightings> history;
+    if (c.Seen.LastSeen > 0)
+        history[list.Items[0]->IfDescr] = c.Seen;
+    const auto free = FreePorts(list, 30, Now, c.InStore ? &history : nullptr);
+    ASSERT_EQ(free.size(), c.Free ? 1u : 0u);
+    if (c.Free) {
+        EXPECT_EQ(free[0].IfIndex, 1);
+        EXPECT_EQ(free[0].Port, "Gi1/0/1");
+        EXPECT_EQ(free[0].LastDevice, c.LastDevice);
+    }
+}
+
+// Hundredths of a second for d days.
+constexpr int64_t Ticks(int64_t d) {
+    return d * 8640000;
+}
+
+void DownFor(TInterfaceEntry& e, int64_t days, int64_t uptimeDays) {
+    e.LastChange = Ticks(uptimeDays - days);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreePortsTest,
+    testing::Values(
+        FreeCase{
+            "Down3Days", Ticks(100), [](TInterfaceEntry& e) { DownFor(e, 3, 100); }, false, {}, false, 0},
+        FreeCase{
+            "Down40Days", Ticks(100), [](TInterfaceEntry& e) { DownFor(e, 40, 100); }, false, {}, true, 0},
+        FreeCase{"Down40DaysNeverSeen",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) { DownFor(e, 40, 100); },
+                 true,
+                 {},
+                 true,
+                 0},
+        FreeCase{"Down40DaysDeviceLastWeek",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) { DownFor(e, 40, 100); },
+                 true,
+                 {Now - 7 * DaySeconds, false, 1},
+                 false,
+                 0},
+        FreeCase{"Down40DaysDeviceTwoMonthsAgo",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) { DownFor(e, 40, 100); },
+                 true,
+                 {Now - 60 * DaySeconds, false, 1},
+                 true,
+                 Now - 60 * DaySeconds},
+        // An uplink or a trunk in the store's eyes is never free.
+        FreeCase{"StoreSawItAsUplink",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) { DownFor(e, 40, 100); },
+                 true,
+                 {Now - 90 * DaySeconds, true, 1},
+                 false,
+                 0},
+        FreeCase{"StoreSawSeveralVlans",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) { DownFor(e, 40, 100); },
+                 true,
+                 {Now - 90 * DaySeconds, false, 2},
+                 false,
+                 0},
+        // 400 days down on an agent up 450 days: within one uptime, a date.
+        FreeCase{
+            "Down400Days", Ticks(450), [](TInterfaceEntry& e) { DownFor(e, 400, 450); }, false, {}, true, 0},
+        // Uptime wrapped: sysUpTime says 3 days, the change is before the wrap, at least 3 + 97 days ago.
+        FreeCase{"WrappedUptime",
+                 Ticks(3),
+                 [](TInterfaceEntry& e) { e.LastChange = (int64_t{1} << 32) - Ticks(97); },
+                 false,
+                 {},
+                 true,
+                 0},
+        // Wrapped, but the change known only to be at least 5 days ago: not free.
+        FreeCase{"WrappedTooRecent",
+                 Ticks(2),
+                 [](TInterfaceEntry& e) { e.LastChange = (int64_t{1} << 32) - Ticks(3); },
+                 false,
+                 {},
+                 false,
+                 0},
+        // Down since start-up 10 days ago: the agent's uptime is shorter than the 30 days.
+        FreeCase{"SinceStartUp", Ticks(10), [](TInterfaceEntry& e) { e.LastChange = 0; }, false, {}, true, 0},
+        FreeCase{"Up",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) {
+                     DownFor(e, 40, 100);
+                     e.OperStatus = 1;
+                 },
+                 false,
+                 {},
+                 false,
+                 0},
+        FreeCase{"LowerLayerDown",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) {
+                     DownFor(e, 40, 100);
+                     e.OperStatus = 7;
+                 },
+                 false,
+                 {},
+                 true,
+                 0},
+        FreeCase{"Neighbour",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) {
+                     DownFor(e, 40, 100);
+                     e.RemotePort = Neighbour("CC-CC-CC-00-00-01", true, false);
+                 },
+                 false,
+                 {},
+                 false,
+                 0},
+        FreeCase{"LastChangeNotRead", Ticks(100), [](TInterfaceEntry&) {}, false, {}, false, 0},
+        FreeCase{"VirtualPort",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) {
+                     DownFor(e, 40, 100);
+                     e.BridgePort = -1;
+                 },
+                 false,
+                 {},
+                 false,
+                 0}),
+    [](const auto& p) { return std::string(p.param.Name); });
 
 } // namespace

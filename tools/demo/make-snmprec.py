@@ -19,6 +19,7 @@ import os
 import sys
 
 INT, STR, OID, IP, COUNTER, GAUGE, TICKS = 2, 4, 6, 64, 65, 66, 67
+UPTIME = 1234567890  # sysUpTime of every agent: about 143 days
 
 
 class Rec:
@@ -49,17 +50,23 @@ def mac(text):
 def system(r, descr, object_id, name, location):
     r.add("1.3.6.1.2.1.1.1.0", STR, descr)
     r.add("1.3.6.1.2.1.1.2.0", OID, object_id)
-    r.add("1.3.6.1.2.1.1.3.0", TICKS, 1234567890)
+    r.add("1.3.6.1.2.1.1.3.0", TICKS, UPTIME)
     r.add("1.3.6.1.2.1.1.4.0", STR, "noc@example.net")
     r.add("1.3.6.1.2.1.1.5.0", STR, name)
     r.add("1.3.6.1.2.1.1.6.0", STR, location)
     r.add("1.3.6.1.2.1.1.7.0", INT, 6)
 
 
-def interfaces(r, ifs, aliases=None):
+def interfaces(r, ifs, aliases=None, changed=None):
     """ifs: list of (ifIndex, descr, type, speed bit/s, mac text or '', admin, oper); aliases:
-    ifIndex -> the port's description (ifAlias), None for an agent without that column."""
+    ifIndex -> the port's description (ifAlias), None for an agent without that column; changed:
+    ifIndex -> days before now its status last changed (0: not since start-up), None for an
+    agent without ifLastChange."""
     r.add("1.3.6.1.2.1.2.1.0", INT, len(ifs))
+    if changed is not None:
+        for (i, *_rest) in ifs:
+            days = changed.get(i, 0)
+            r.add(f"1.3.6.1.2.1.2.2.1.9.{i}", TICKS, 0 if days == 0 else UPTIME - days * 8640000)
     if aliases is not None:
         for (i, *_rest) in ifs:
             r.add(f"1.3.6.1.2.1.31.1.1.1.18.{i}", STR, aliases.get(i, ""))
@@ -108,7 +115,11 @@ def switch():
                10111: "Printer 2F-PR2", 10119: "AP 2F-North", 10120: "AP 2F-South", 10121: "AP 2F-Lounge",
                10122: "Printer 2F-PR3 (plotter)", 10124: "backup-srv01 eth0",
                10125: "Uplink core-sw01 Te1/0/17", 10126: "Uplink spare"}
-    interfaces(r, vlan_ifs + phys + other, aliases)
+    # Down ports: Gi1/0/10 for 3 days, Gi1/0/14 for 40, Gi1/0/18 for 100, Gi1/0/15 since start-up;
+    # the ports that are up changed 2 to 20 days ago.
+    changed = {10100 + n: 2 + n % 19 for n in ports}
+    changed.update({10110: 3, 10114: 40, 10118: 100, 10115: 0, 10123: 60, 10125: 20, 10126: 50})
+    interfaces(r, vlan_ifs + phys + other, aliases, changed)
 
     # Bridge ports 1..26 are Gi1/0/1..24, Te1/0/1..2.
     r.add("1.3.6.1.2.1.17.1.1.0", "4x", bytes(mac(base + "80")).hex())
