@@ -152,8 +152,8 @@ int64_t Int(const TDbQuery& q, const char* field) {
 // the newer facts alone. Every right-hand side reads the row as it was before the update.
 const char* const UpsertSighting =
     "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor,"
-    " device_name, name_lower, first_seen, last_seen, first_sweep, last_sweep, port_description,"
-    " description_lower) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+    " device_name, name_lower, first_seen, last_seen, first_sweep, last_sweep, port_description)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
     " ON CONFLICT (mac, switch_address, port, uplink) DO UPDATE SET"
     " switch_name = CASE WHEN excluded.switch_name <> '' AND excluded.last_seen >= sightings.last_seen"
     " THEN excluded.switch_name ELSE sightings.switch_name END,"
@@ -170,8 +170,6 @@ const char* const UpsertSighting =
     " THEN excluded.name_lower ELSE sightings.name_lower END,"
     " port_description = CASE WHEN excluded.last_seen >= sightings.last_seen"
     " THEN excluded.port_description ELSE sightings.port_description END,"
-    " description_lower = CASE WHEN excluded.last_seen >= sightings.last_seen"
-    " THEN excluded.description_lower ELSE sightings.description_lower END,"
     " first_seen = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_seen"
     " ELSE sightings.first_seen END,"
     " first_sweep = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_sweep"
@@ -180,6 +178,17 @@ const char* const UpsertSighting =
     " ELSE sightings.last_seen END,"
     " last_sweep = CASE WHEN excluded.last_seen >= sightings.last_seen THEN excluded.last_sweep"
     " ELSE sightings.last_sweep END";
+
+// A port's description, kept as new as the newest sighting that told it.
+const char* const UpsertDescription =
+    "INSERT INTO port_descriptions (switch_address, port, description, description_lower, seen_at)"
+    " VALUES (?, ?, ?, ?, ?) ON CONFLICT (switch_address, port) DO UPDATE SET"
+    " description = CASE WHEN excluded.seen_at >= port_descriptions.seen_at THEN excluded.description"
+    " ELSE port_descriptions.description END,"
+    " description_lower = CASE WHEN excluded.seen_at >= port_descriptions.seen_at"
+    " THEN excluded.description_lower ELSE port_descriptions.description_lower END,"
+    " seen_at = CASE WHEN excluded.seen_at > port_descriptions.seen_at THEN excluded.seen_at"
+    " ELSE port_descriptions.seen_at END";
 
 } // namespace
 
@@ -382,8 +391,18 @@ int TSightingStore::UpsertSightings(int64_t sweepId, const TSwitchRecord& swept,
         sighting.SetParameters({std::get<0>(key), swept.Address, swept.Name, s->Port, int64_t{s->IfIndex},
                                 int64_t{s->Vlan}, int64_t{s->Uplink ? 1 : 0}, JoinIps(s->Ips), s->Vendor,
                                 s->DeviceName, AsciiLower(s->DeviceName), seenAt, seenAt, sweepId, sweepId,
-                                s->PortDescription, AsciiLower(s->PortDescription)});
+                                s->PortDescription});
         sighting.Execute();
+    }
+    // Each port once, in key order.
+    std::map<std::string, std::string> descriptions;
+    for (const auto& [key, s] : unique)
+        descriptions[s->Port] = s->PortDescription;
+    TDbCommand description(FConnection);
+    description.SetSQL(UpsertDescription);
+    for (const auto& [port, text] : descriptions) {
+        description.SetParameters({swept.Address, port, text, AsciiLower(text), seenAt});
+        description.Execute();
     }
     return static_cast<int>(unique.size());
 }
@@ -450,6 +469,10 @@ TStoreRemoval TSightingStore::RemoveOlderThan(int64_t before) {
         sightings.SetSQL("DELETE FROM sightings WHERE last_seen < ?");
         sightings.SetParameters({before});
         removed.Sightings = sightings.Execute();
+        TDbCommand descriptions(FConnection);
+        descriptions.SetSQL("DELETE FROM port_descriptions WHERE seen_at < ?");
+        descriptions.SetParameters({before});
+        descriptions.Execute();
         // A finished sweep that ended before: its switches' results go with it, and the sightings
         // it first or last saw, seen since, keep no reference to it.
         const std::string old = "SELECT id FROM sweeps WHERE finished_at IS NOT NULL AND finished_at < ?";
@@ -507,8 +530,9 @@ std::vector<int64_t> TSightingStore::MatchingMacs(const TFindQuery& query, int l
                 "SELECT DISTINCT mac FROM sightings WHERE name_lower LIKE ? ESCAPE '!' ORDER BY mac LIMIT ?",
                 {ContainsPattern(query.NameLower)});
         // A piece of a port's description finds the devices seen on that port.
-        collect("SELECT DISTINCT mac FROM sightings WHERE description_lower LIKE ? ESCAPE '!' ORDER BY mac "
-                "LIMIT ?",
+        collect("SELECT DISTINCT s.mac AS mac FROM port_descriptions d JOIN sightings s"
+                " ON s.switch_address = d.switch_address AND s.port = d.port"
+                " WHERE d.description_lower LIKE ? ESCAPE '!' ORDER BY s.mac LIMIT ?",
                 {ContainsPattern(query.NameLower)});
     }
     std::vector<int64_t> out(macs.begin(), macs.end());

@@ -242,14 +242,18 @@ void Migration5(TDbConnection& c, bool postgres) {
 }
 
 // The description of the port each device was seen on, found by a piece of it as names are.
+// Find searches the small table of descriptions, one row per port, not every sighting.
 void Migration6(TDbConnection& c, bool) {
     c.Execute("ALTER TABLE sightings ADD COLUMN port_description TEXT NOT NULL DEFAULT ''");
-    c.Execute("ALTER TABLE sightings ADD COLUMN description_lower TEXT NOT NULL DEFAULT ''");
+    c.Execute("CREATE TABLE port_descriptions (switch_address TEXT NOT NULL, port TEXT NOT NULL,"
+              " description TEXT NOT NULL, description_lower TEXT NOT NULL, seen_at BIGINT NOT NULL,"
+              " PRIMARY KEY (switch_address, port))");
 }
 
 // What was seen on each port of a switch, for the free-ports report.
 void Migration7(TDbConnection& c, bool) {
-    c.Execute("CREATE INDEX sightings_switch_port ON sightings (switch_address, port, last_seen)");
+    c.Execute(
+        "CREATE INDEX sightings_switch_port ON sightings (switch_address, port, last_seen, uplink, vlan)");
 }
 
 const std::vector<TMigration>& Migrations() {
