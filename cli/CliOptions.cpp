@@ -401,6 +401,7 @@ std::string CliUsage() {
     return "usage: portledger-cli [options] [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
            "       portledger-cli sweep SEED --allow PREFIX ... [options]       (sweep --help)\n"
            "       portledger-cli find TEXT [--store UDL] [--format text|csv|json]   (find --help)\n"
+           "       portledger-cli free SWITCH [--days N] [--store UDL] [options]     (free --help)\n"
            "       portledger-cli help | version | --version\n"
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n" +
            OptionLines(CliQuery, TSection::General) + SnmpHeading + OptionLines(CliQuery, TSection::Snmp) +

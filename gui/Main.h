@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QSplitter;
 class QStatusBar;
 class TFindPanel;
@@ -55,6 +56,8 @@ struct TMainControls {
     QPushButton* btnSnmp = nullptr;
     QPushButton* btnStart = nullptr;
     QCheckBox* chkVLANInfo = nullptr;
+    QPushButton* btnFreePorts = nullptr; // the tree shows only the free ports
+    QSpinBox* spnFreeDays = nullptr;     // unused for this many days
     QPushButton* btnSweep = nullptr;
     // The body: the swept switches beside the Find box and the tree over the search panel.
     QSplitter* splBody = nullptr;

@@ -284,7 +284,8 @@ void TResultTree::SetQueryRunning(std::function<bool()> running) {
 }
 
 void TResultTree::BuildTree(const TInterfaceList& interfaces, bool showVirtualPorts,
-                            const TLookupDeviceName& lookupDeviceName) {
+                            const TLookupDeviceName& lookupDeviceName,
+                            const std::function<bool(const TTreeRow&)>& keep, const QString& noneKept) {
     std::vector<TTreeRow> rows;
     QString explanation;
     {
@@ -296,6 +297,11 @@ void TResultTree::BuildTree(const TInterfaceList& interfaces, bool showVirtualPo
             [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); },
             interfaces.SysUpTime, interfaces.ReadAt);
         explanation = QString::fromStdString(DisplayText(EmptyResultText(interfaces, showVirtualPorts)));
+    }
+    if (keep) {
+        std::erase_if(rows, [&keep](const TTreeRow& row) { return !keep(row); });
+        if (rows.empty() && explanation.isEmpty())
+            explanation = noneKept;
     }
     ShowRows(std::move(rows));
     SetExplanation(explanation);

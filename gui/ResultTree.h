@@ -31,8 +31,10 @@ public:
 
     // Rebuilds every row from the result list, holding its Lock for the whole read. An empty
     // list leaves the tree exactly as it is.
+    // keep, when set, leaves out the rows it refuses; when it leaves none, noneKept explains.
     void BuildTree(const TInterfaceList& interfaces, bool showVirtualPorts,
-                   const TLookupDeviceName& lookupDeviceName);
+                   const TLookupDeviceName& lookupDeviceName,
+                   const std::function<bool(const TTreeRow&)>& keep = {}, const QString& noneKept = {});
     // Shows rows built elsewhere: one batch with repainting suspended, then best fit over the
     // expanded rows, x 1.2 for the visible columns, and everything collapsed.
     void ShowRows(std::vector<TTreeRow> rows);

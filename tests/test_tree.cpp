@@ -168,6 +168,15 @@ void TestTree::emptyTreeSaysWhy() {
     QCOMPARE(tree.Explanation(), why);
     tree.Clear();
     QCOMPARE(tree.Explanation(), QString());
+    // A filter that keeps no row says so, in the same place.
+    list.Items[0]->BridgePort = 1;
+    tree.BuildTree(
+        list, false, Lookup, [](const TTreeRow&) { return false; }, Q("No free ports."));
+    QCOMPARE(tree.TopLevelRowCount(), 0);
+    QCOMPARE(tree.Explanation(), Q("No free ports."));
+    tree.BuildTree(list, false, Lookup, [](const TTreeRow& row) { return row.InterfaceIndex == "1"; });
+    QCOMPARE(tree.TopLevelRowCount(), 1);
+    QCOMPARE(tree.Explanation(), QString());
 }
 
 void TestTree::boldRows() {
