@@ -2,17 +2,32 @@
 
 #include "discovery/Conversions.h"
 
+#include <chrono>
+#include <ctime>
 #include <mutex>
 
 namespace {
 
 using C = TTreeColumn;
+
+struct TUptime {
+    int64_t SysUpTime = -1;
+    int64_t ReadAt = 0;
+};
+
+constexpr int64_t TicksWrap = int64_t{1} << 32;
+constexpr int64_t SecondsPerDay = 86400;
+
+std::string Two(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
 using K = TCellKind;
 using A = TCellAlign;
 
 const std::vector<TTreeColumnInfo> kColumns = {
     {C::SwitchPort, "Port", K::Text, A::Right},
     {C::SwitchIfName, "Interface name", K::Text, A::Left},
+    {C::SwitchDescription, "Description", K::Text, A::Left},
     {C::SwitchVLAN, "VLAN", K::Text, A::Left},
     {C::SwitchIfIndex, "Interface index", K::Text, A::Right},
     {C::SwitchMACAddress, "MAC address", K::Text, A::Center},
@@ -21,6 +36,7 @@ const std::vector<TTreeColumnInfo> kColumns = {
     {C::SwitchDuplex, "Duplex", K::Text, A::Left},
     {C::SwitchAdminStatus, "Admin. status", K::StatusImage, A::Center},
     {C::SwitchOperStatus, "Oper. status", K::StatusImage, A::Center},
+    {C::SwitchLastChange, "Last change", K::Text, A::Left},
     {C::DeviceName, "Device name", K::Text, A::Left},
     {C::DeviceMACAddress, "MAC address", K::Text, A::Center},
     {C::DeviceVendor, "Vendor", K::Text, A::Left},
@@ -53,8 +69,11 @@ std::string NeighbourPortText(const TRemotePortEntry& r) {
 }
 
 TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup, const TLookupVendor& vendor,
-                 const TLookupIps& ips) {
+                 const TLookupIps& ips, const TUptime& uptime) {
     TTreeRow row;
+    const TLastChange change = LastChangeOf(e.LastChange, uptime.SysUpTime, uptime.ReadAt);
+    row.LastChange = LastChangeText(change);
+    row.LastChangeIso = LastChangeIsoText(change);
     row.Port = std::to_string(e.BridgePort);
     row.InterfaceIndex = std::to_string(e.IfIndex);
     row.Vlan = e.VlanName;
@@ -62,6 +81,7 @@ TTreeRow PortRow(const TInterfaceEntry& e, const TLookupDeviceName& lookup, cons
     row.Type = InterfaceTypeText(e.IfType);
     row.Duplex = DuplexText(e.Duplex);
     row.InterfaceName = e.IfDescr;
+    row.Description = e.IfAlias;
     row.Speed = SpeedText(e.IfSpeed);
     row.AdminStatus = StatusText(e.AdminStatus);
     row.OperStatus = StatusText(e.OperStatus);
@@ -100,6 +120,7 @@ TTreeRow VirtualRow(const TInterfaceEntry& e) {
     row.SwitchMacAddress = e.MacAddress;
     row.Type = InterfaceTypeText(e.IfType);
     row.InterfaceName = e.IfDescr;
+    row.Description = e.IfAlias;
     row.Vlan = e.VlanName;
     return row;
 }
@@ -124,6 +145,8 @@ std::string TTreeRow::CellText(TTreeColumn column, bool expanded) const {
         return Port;
     case C::SwitchIfName:
         return InterfaceName;
+    case C::SwitchDescription:
+        return Description;
     case C::SwitchVLAN:
         return Vlan;
     case C::SwitchIfIndex:
@@ -140,6 +163,8 @@ std::string TTreeRow::CellText(TTreeColumn column, bool expanded) const {
         return AdminStatus;
     case C::SwitchOperStatus:
         return OperStatus;
+    case C::SwitchLastChange:
+        return LastChange;
     case C::DeviceName:
         return expanded ? ExpandedDeviceName() : CollapsedDeviceName();
     case C::DeviceMACAddress:
@@ -186,12 +211,14 @@ std::string DisplayChildCellText(const TTreeChildRow& child, TTreeColumn column)
 
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,
                                     const TLookupDeviceName& lookupDeviceName,
-                                    const TLookupVendor& lookupVendor, const TLookupIps& lookupIps) {
+                                    const TLookupVendor& lookupVendor, const TLookupIps& lookupIps,
+                                    int64_t sysUpTime, int64_t readAt) {
     std::vector<TTreeRow> rows;
     rows.reserve(entries.size());
+    const TUptime uptime{sysUpTime, readAt};
     for (const auto& e : entries)
         if (e && e->BridgePort != -1)
-            rows.push_back(PortRow(*e, lookupDeviceName, lookupVendor, lookupIps));
+            rows.push_back(PortRow(*e, lookupDeviceName, lookupVendor, lookupIps, uptime));
     if (showVirtualPorts)
         for (const auto& e : entries)
             if (e && e->BridgePort == -1)
@@ -203,8 +230,9 @@ std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtual
                                     const TLookupDeviceName& lookupDeviceName,
                                     const TLookupVendor& lookupVendor) {
     std::lock_guard lock(list.Lock);
-    return BuildTreeRows(list.Items, showVirtualPorts, lookupDeviceName, lookupVendor,
-                         [&list](const std::string& mac) { return ArpIpText(list, mac); });
+    return BuildTreeRows(
+        list.Items, showVirtualPorts, lookupDeviceName, lookupVendor,
+        [&list](const std::string& mac) { return ArpIpText(list, mac); }, list.SysUpTime, list.ReadAt);
 }
 
 std::string ArpIpText(const TInterfaceList& list, const std::string& mac) {
@@ -216,6 +244,94 @@ std::string ArpIpText(const TInterfaceList& list, const std::string& mac) {
     for (const auto& ip : found->second)
         text += (text.empty() ? "" : ", ") + ip;
     return text;
+}
+
+std::string EmptyResultText(const TInterfaceList& list, bool showVirtualPorts, const std::string& hint) {
+    const std::string host = list.Host.empty() ? std::string("The switch") : list.Host;
+    if (list.Items.empty())
+        return {};
+    std::size_t bridgePorts = 0, upWithout = 0;
+    for (const auto& e : list.Items) {
+        if (!e || e->BridgePort == -1)
+            continue;
+        ++bridgePorts;
+        if (e->OperStatus == 1 && e->Devices.empty() && !e->RemotePort)
+            ++upWithout;
+    }
+    if (bridgePorts == 0) {
+        if (showVirtualPorts)
+            return {};
+        const std::size_t n = list.Items.size();
+        return host + " answered with " + std::to_string(n) + (n == 1 ? " interface" : " interfaces") +
+               " but no bridge port: it may be a router, or its bridge table needs another community or "
+               "context." +
+               (hint.empty() ? "" : " " + hint);
+    }
+    // Devices missing from ports that are up say something only when no forwarding table gave
+    // a row: then it was empty, or could not be read.
+    if (upWithout == 0 || list.ForwardingWalks == 0 || list.ForwardingRows > 0)
+        return {};
+    const std::string ports = upWithout == 1 ? "1 port is up" : std::to_string(upWithout) + " ports are up";
+    if (!list.ForwardingErrors.empty())
+        return host + ": " + ports + " but no device was learnt: reading its forwarding table failed (" +
+               list.ForwardingErrors.front() + ").";
+    return host + ": " + ports + " but no device was learnt: its forwarding table was empty.";
+}
+
+TLastChange LastChangeOf(int64_t lastChange, int64_t sysUpTime, int64_t readAt) {
+    TLastChange c;
+    if (lastChange < 0 || sysUpTime < 0 || lastChange >= TicksWrap || sysUpTime >= TicksWrap)
+        return c;
+    if (lastChange == 0) {
+        c.Kind = TLastChangeKind::SinceStartUp;
+        c.AgeSeconds = sysUpTime / 100;
+    } else if (lastChange <= sysUpTime) {
+        c.Kind = TLastChangeKind::At;
+        c.AgeSeconds = (sysUpTime - lastChange) / 100;
+    } else {
+        // Changed before the uptime wrapped, perhaps several wraps ago: a lower bound only.
+        c.Kind = TLastChangeKind::AtLeast;
+        c.AgeSeconds = (TicksWrap - lastChange + sysUpTime) / 100;
+    }
+    c.At = readAt - c.AgeSeconds;
+    return c;
+}
+
+std::string LastChangeText(const TLastChange& change) {
+    switch (change.Kind) {
+    case TLastChangeKind::Unknown:
+        return {};
+    case TLastChangeKind::SinceStartUp:
+        return "since start-up (" + std::to_string(change.AgeSeconds / SecondsPerDay) + " d)";
+    case TLastChangeKind::AtLeast:
+        return "more than " + std::to_string(change.AgeSeconds / SecondsPerDay) + " days";
+    case TLastChangeKind::At:
+        break;
+    }
+    // Local time: localtime's buffer is shared, so one caller at a time.
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    const auto t = static_cast<std::time_t>(change.At);
+    const std::tm* local = std::localtime(&t);
+    if (!local)
+        return {};
+    return std::to_string(local->tm_year + 1900) + "-" + Two(local->tm_mon + 1) + "-" + Two(local->tm_mday) +
+           " " + Two(local->tm_hour) + ":" + Two(local->tm_min);
+}
+
+std::string LastChangeIsoText(const TLastChange& change) {
+    if (change.Kind != TLastChangeKind::At && change.Kind != TLastChangeKind::SinceStartUp)
+        return {};
+    using namespace std::chrono;
+    const sys_seconds t{seconds(change.At)};
+    const sys_days day = floor<days>(t);
+    const year_month_day date(day);
+    const hh_mm_ss<seconds> time(t - day);
+    return std::to_string(static_cast<int>(date.year())) + "-" +
+           Two(static_cast<int>(unsigned(date.month()))) + "-" + Two(static_cast<int>(unsigned(date.day()))) +
+           "T" + Two(static_cast<int>(time.hours().count())) + ":" +
+           Two(static_cast<int>(time.minutes().count())) + ":" +
+           Two(static_cast<int>(time.seconds().count())) + "Z";
 }
 
 std::string SeveralDevicesText(std::size_t count) {

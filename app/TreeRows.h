@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-// The 17 columns, in their order in the tree.
+// The 19 columns, in their order in the tree.
 enum class TTreeColumn : int {
     SwitchPort,
     SwitchIfName,
+    SwitchDescription,
     SwitchVLAN,
     SwitchIfIndex,
     SwitchMACAddress,
@@ -21,6 +22,7 @@ enum class TTreeColumn : int {
     SwitchDuplex,
     SwitchAdminStatus,
     SwitchOperStatus,
+    SwitchLastChange,
     DeviceName,
     DeviceMACAddress,
     DeviceVendor,
@@ -29,7 +31,7 @@ enum class TTreeColumn : int {
     DeviceCDP,
     DeviceLLDP,
 };
-constexpr int TreeColumnCount = 17;
+constexpr int TreeColumnCount = 19;
 
 enum class TCellKind { Text, StatusImage, CheckBox };
 enum class TCellAlign { Left, Right, Center, Default };
@@ -43,7 +45,7 @@ struct TTreeColumnInfo {
     TCellAlign CellAlign;
 };
 
-// The 17 column descriptions in tree order (index = static_cast<int>(TTreeColumn)).
+// The 19 column descriptions in tree order (index = static_cast<int>(TTreeColumn)).
 const std::vector<TTreeColumnInfo>& TreeColumns();
 
 // A child row of a port with several devices and no neighbour. CDP and LLDP are unchecked and
@@ -63,6 +65,7 @@ struct TTreeRow {
     // Switch band.
     std::string Port;             // BridgePort, decimal; "" on a virtual-port row
     std::string InterfaceName;    // IfDescr
+    std::string Description;      // IfAlias
     std::string Vlan;             // VlanName
     std::string InterfaceIndex;   // IfIndex, decimal
     std::string SwitchMacAddress; // the interface's own MacAddress
@@ -71,6 +74,8 @@ struct TTreeRow {
     std::string Duplex;           // DuplexText(Duplex); "" on a virtual-port row
     std::string AdminStatus;      // StatusText(AdminStatus); "" on a virtual-port row
     std::string OperStatus;       // StatusText(OperStatus); "" on a virtual-port row
+    std::string LastChange;       // LastChangeText of the port; "" on a virtual-port row
+    std::string LastChangeIso;    // the change as ISO 8601 UTC; "" when it is not known exactly
 
     // Device band.
     std::string DeviceName; // collapsed text: "Several devices (n)" when there are children
@@ -122,13 +127,43 @@ std::string ArpIpText(const TInterfaceList& list, const std::string& mac);
 // Builds the rows from entries: port rows in list order, then (showVirtualPorts) the rows of
 // the interfaces without a bridge port. The caller holds the result list's Lock while this
 // runs. An empty lookup function counts as one that always gives "".
+// sysUpTime and readAt: the list's, for the ports' last change (-1: not read).
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceEntries& entries, bool showVirtualPorts,
                                     const TLookupDeviceName& lookupDeviceName,
-                                    const TLookupVendor& lookupVendor = {}, const TLookupIps& lookupIps = {});
+                                    const TLookupVendor& lookupVendor = {}, const TLookupIps& lookupIps = {},
+                                    int64_t sysUpTime = -1, int64_t readAt = 0);
 // The same with the list's ARP IPs, taking list.Lock for the whole read.
 std::vector<TTreeRow> BuildTreeRows(const TInterfaceList& list, bool showVirtualPorts,
                                     const TLookupDeviceName& lookupDeviceName,
                                     const TLookupVendor& lookupVendor = {});
+
+// How a display tells its user to show the interfaces without a bridge port.
+constexpr const char* ShowVirtualPortsHint = "Tick Show virtual ports to see the interfaces.";
+
+// Why rows built from list (with showVirtualPorts) after a run without error show nothing, or
+// why its ports that are up show no device; "" when there is nothing to explain. hint ends the
+// text of a switch with interfaces but no bridge port. The caller holds list.Lock.
+std::string EmptyResultText(const TInterfaceList& list, bool showVirtualPorts,
+                            const std::string& hint = ShowVirtualPortsHint);
+
+// When a port's status last changed, from ifLastChange and sysUpTime (both hundredths of a
+// second; sysUpTime wraps at 2^32, about 497 days) read at readAt (Unix seconds).
+enum class TLastChangeKind {
+    Unknown,      // not read
+    SinceStartUp, // no change since the agent started: Age is its uptime
+    At,           // Age ago, at At
+    AtLeast,      // before the uptime last wrapped: at least Age ago
+};
+struct TLastChange {
+    TLastChangeKind Kind = TLastChangeKind::Unknown;
+    int64_t AgeSeconds = 0;
+    int64_t At = 0; // Unix seconds; for SinceStartUp the start-up
+};
+TLastChange LastChangeOf(int64_t lastChange, int64_t sysUpTime, int64_t readAt);
+// "since start-up (12 d)", "2026-11-30 14:05" (local time), "more than 600 days", or "".
+std::string LastChangeText(const TLastChange& change);
+// "2026-11-30T13:05:00Z" for a change known to the second (At, or the start-up), else "".
+std::string LastChangeIsoText(const TLastChange& change);
 
 // "Several devices (n)".
 std::string SeveralDevicesText(std::size_t count);

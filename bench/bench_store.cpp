@@ -1,8 +1,8 @@
 // The store of sightings at scale. Find on a store of 1,000,000 sightings (100,000 devices,
 // each seen at 10 places: its edge port and 9 uplinks), by whole MAC, MAC prefix, IP and a piece
-// of a name; and the store's size after 10 sweeps of an unchanged network against one.
-// SQLite always; PostgreSQL when PL_SERVERS_ENV names a running test server (bench/find-store
-// starts one).
+// of a name; the port history of one switch that the free-ports report reads; and the store's size after 10
+// sweeps of an unchanged network against one. SQLite always; PostgreSQL when PL_SERVERS_ENV names a running
+// test server (bench/find-store starts one).
 #include "store/SightingStore.h"
 
 #include <benchmark/benchmark.h>
@@ -135,6 +135,19 @@ void BM_Find(benchmark::State& state, bool postgres, std::string text, std::size
     state.counters["sightings"] = static_cast<double>(bench.Store.RowCount("sightings"));
 }
 
+// The history the free-ports report reads: what was seen on each port of one switch, here one
+// that holds 100,000 of the million sightings on its 48 ports.
+void BM_FreePortHistory(benchmark::State& state, bool postgres) {
+    TBenchStore& bench = FilledStore(postgres);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bench.Store.HasSwitch("10.1.0.0")); // the filled store has no sweeps
+        const auto ports = bench.Store.PortSightings("10.1.0.0");
+        if (ports.size() != 48)
+            state.SkipWithError(("found " + std::to_string(ports.size()) + " ports").c_str());
+        benchmark::DoNotOptimize(ports);
+    }
+}
+
 // Ten sweeps of 20 switches with 48 devices each; the rows after the first and after the
 // tenth. Only sweeps and sweep_switches (one row per sweep and per switch in it) grow.
 void BM_StoreSize(benchmark::State& state, bool postgres) {
@@ -187,6 +200,8 @@ void Register(bool postgres) {
         benchmark::RegisterBenchmark(("BM_Find/" + backend + "/" + f.name).c_str(), BM_Find, postgres, f.text,
                                      f.devices)
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_FreePortHistory/" + backend).c_str(), BM_FreePortHistory, postgres)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_StoreSize/" + backend).c_str(), BM_StoreSize, postgres)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

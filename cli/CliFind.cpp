@@ -46,6 +46,7 @@ std::vector<std::string> Cells(const std::string& mac, bool current, const TFoun
             DisplayText(p.SwitchName),
             p.SwitchAddress,
             DisplayText(p.Port),
+            DisplayText(p.PortDescription),
             p.Uplink ? "true" : "false",
             VlanText(p.Vlan),
             JoinIps(p.Ips),
@@ -55,9 +56,9 @@ std::vector<std::string> Cells(const std::string& mac, bool current, const TFoun
             IsoTime(p.LastSeen)};
 }
 
-const std::vector<std::string> CsvHeader = {"MAC address", "Place",  "Switch",     "Switch address",
-                                            "Port",        "Uplink", "VLAN",       "IP",
-                                            "Vendor",      "Name",   "First seen", "Last seen"};
+const std::vector<std::string> CsvHeader = {
+    "MAC address", "Place", "Switch", "Switch address", "Port",       "Description", "Uplink",
+    "VLAN",        "IP",    "Vendor", "Name",           "First seen", "Last seen"};
 
 } // namespace
 
@@ -99,6 +100,7 @@ std::string FormatFindJson(const std::string& text, const TFindResult& result) {
                    ", \"switchName\": " + JsonString(DisplayText(p.SwitchName)) +
                    ", \"switchAddress\": " + JsonString(p.SwitchAddress) +
                    ", \"port\": " + JsonString(DisplayText(p.Port)) +
+                   ", \"portDescription\": " + JsonString(DisplayText(p.PortDescription)) +
                    ", \"ifIndex\": " + std::to_string(p.IfIndex) +
                    ", \"vlan\": " + (p.Vlan < 0 ? "null" : std::to_string(p.Vlan)) +
                    ", \"uplink\": " + (p.Uplink ? "true" : "false") + ", \"ips\": [" + ips + "]" +
@@ -127,15 +129,15 @@ std::string FormatFindCsv(const TFindResult& result) {
 }
 
 std::string FormatFindText(const TFindResult& result) {
-    const std::vector<std::string> header = {"MAC address", "Place", "Where",      "VLAN",
+    const std::vector<std::string> header = {"MAC address", "Place", "Where",      "Description", "VLAN",
                                              "IP",          "Name",  "First seen", "Last seen"};
     std::vector<std::vector<std::string>> rows = {header};
     for (const auto& d : result.Devices)
         for (std::size_t i = 0; i < d.Places.size(); ++i) {
             const auto& p = d.Places[i];
-            rows.push_back({d.MacAddress, i == 0 ? "current" : "earlier", PlaceText(p), VlanText(p.Vlan),
-                            JoinIps(p.Ips), DisplayText(p.DeviceName), IsoTime(p.FirstSeen),
-                            IsoTime(p.LastSeen)});
+            rows.push_back({d.MacAddress, i == 0 ? "current" : "earlier", PlaceText(p),
+                            DisplayText(p.PortDescription), VlanText(p.Vlan), JoinIps(p.Ips),
+                            DisplayText(p.DeviceName), IsoTime(p.FirstSeen), IsoTime(p.LastSeen)});
         }
     std::vector<std::size_t> widths(header.size(), 0);
     for (const auto& r : rows)

@@ -9,6 +9,7 @@ namespace {
 // The JSON field of each column, in column order.
 const char* const JsonNames[TreeColumnCount] = {"port",
                                                 "interfaceName",
+                                                "portDescription",
                                                 "vlan",
                                                 "interfaceIndex",
                                                 "switchMacAddress",
@@ -17,6 +18,7 @@ const char* const JsonNames[TreeColumnCount] = {"port",
                                                 "duplex",
                                                 "adminStatus",
                                                 "operStatus",
+                                                "lastChange",
                                                 "deviceName",
                                                 "deviceMacAddress",
                                                 "deviceVendor",
@@ -155,6 +157,8 @@ std::string FormatJson(const std::string& host, const std::string& error, const 
                 out += row.Cdp ? "true" : "false";
             else if (col == TTreeColumn::DeviceLLDP)
                 out += row.Lldp ? "true" : "false";
+            else if (col == TTreeColumn::SwitchLastChange)
+                out += row.LastChangeIso.empty() ? "null" : JsonString(row.LastChangeIso);
             else
                 out += JsonString(row.DisplayCellText(col));
         }

@@ -13,7 +13,7 @@
 const char* JsonFieldName(TTreeColumn column);
 
 std::string FormatJson(const std::string& host, const std::string& error, const std::vector<TTreeRow>& rows);
-// Header of the 16 column captions, then one line per row, children after their port row.
+// Header of the column captions, then one line per row, children after their port row.
 // Check-box cells are "true" or "false".
 std::string FormatCsv(const std::vector<TTreeRow>& rows);
 // The same lines as an aligned table; checked boxes show "x".

@@ -406,7 +406,9 @@ const std::vector<TCliSubcommand>& CliSubcommands() {
     static const std::vector<TCliSubcommand> commands = {
         {"sweep", "query a switch and its neighbours, hop by hop, into the store of sightings"},
         {"find", "find a MAC address, an IPv4 address or a device name in the store"},
-        {"help", "show this text (also --help; \"sweep --help\" and \"find --help\" for theirs)"},
+        {"free", "list the ports of a switch that are down and have been free for N days"},
+        {"help",
+         "show this text (also --help; \"sweep --help\", \"find --help\" and \"free --help\" for theirs)"},
         {"version", "show the program's version (also --version)"},
     };
     return commands;
@@ -429,6 +431,7 @@ std::string CliUsage() {
     return "usage: portledger-cli [options] [--snmp-version 1|2c|3 [SNMP options]] ADDRESS\n"
            "       portledger-cli sweep SEED --allow PREFIX ... [options]       (sweep --help)\n"
            "       portledger-cli find TEXT [--store UDL] [--format text|csv|json]   (find --help)\n"
+           "       portledger-cli free SWITCH [--days N] [--store UDL] [options]     (free --help)\n"
            "       portledger-cli help | version | --version\n" +
            commands + "Query of one switch:\n" +
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n" +

@@ -3,6 +3,7 @@
 //   portledger-cli [query options] ADDRESS
 //   portledger-cli sweep SEED --allow PREFIX ... [sweep options] [query options]
 //   portledger-cli find TEXT [--store UDL] [--format text|csv|json]
+//   portledger-cli free SWITCH [--days N] [--store UDL] [query options] (CliFree.h)
 // Each row names the option, its argument, the range of a number, the commands that take it
 // and its help line; the usage texts are made from the rows.
 // v3 passphrases and the community come from the environment or from files, so that they need

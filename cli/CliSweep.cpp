@@ -1,6 +1,7 @@
 #include "cli/CliSweep.h"
 
 #include "cli/CliFormat.h"
+#include "sweep/Links.h"
 #include "sweep/NeighbourRule.h"
 
 #include <algorithm>
@@ -87,6 +88,13 @@ std::string FormatSweepText(const TSweepResult& result) {
                        (n.Name.empty() ? "" : " " + DisplayText(n.Name)) +
                        " not queried: " + DisplayText(NotQueriedText(n)) + "\n";
     }
+    // Links whose two ends were both read and disagree.
+    std::string mismatches;
+    for (const TSweptLink& link : SweptLinks(result.Switches))
+        for (const std::string& text : MismatchTexts(link))
+            mismatches += DisplayText(text) + "\n";
+    if (!mismatches.empty())
+        out += "\n" + mismatches;
     return out;
 }
 
@@ -142,6 +150,23 @@ std::string FormatSweepJson(const TSweepResult& result) {
                    ", \"placement\": " + str(PlacementText(g)) + "}";
         }
         out += "]}";
+    }
+    out += "],\n \"mismatches\": [";
+    bool first = true;
+    auto end = [&str](const TLinkEnd& e) {
+        return "{\"address\": " + str(e.Address) + ", \"name\": " + str(e.Name) +
+               ", \"ifIndex\": " + std::to_string(e.IfIndex) + ", \"port\": " + str(e.Port) +
+               ", \"duplex\": " + str(DuplexText(e.Duplex)) + ", \"speed\": " + std::to_string(e.Speed) + "}";
+    };
+    for (const TSweptLink& link : SweptLinks(result.Switches)) {
+        const std::vector<std::string> texts = MismatchTexts(link);
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            const bool duplex = k == 0 && link.DuplexMismatch();
+            out += std::string(first ? "" : ",") + "\n  {\"kind\": " + (duplex ? "\"duplex\"" : "\"speed\"") +
+                   ", \"text\": " + str(texts[k]) + ", \"ends\": [" + end(link.Near) + ", " + end(link.Far) +
+                   "]}";
+            first = false;
+        }
     }
     out += "]}\n";
     return out;

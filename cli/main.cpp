@@ -6,6 +6,7 @@
 #include "app/TreeRows.h"
 #include "cli/CliFind.h"
 #include "cli/CliFormat.h"
+#include "cli/CliFree.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSweep.h"
 #include "discovery/SNMPThread.h"
@@ -160,13 +161,13 @@ struct TRunResult {
     bool Refused = false;
     bool Empty = true;
     std::vector<TTreeRow> Rows;
+    std::string Explanation; // why the rows, or their ports that are up, show nothing
 };
 
 // settings: the query's, its ARP sources checked; address: the checked form of options.Address.
 TRunResult Discover(const TCliOptions& options, const std::string& address, const TQuerySettings& settings,
-                    const TLookupDeviceName& lookup) {
+                    const TLookupDeviceName& lookup, TInterfaceList& interfaces) {
     const bool showProgress = isatty(STDERR_FILENO) != 0;
-    TInterfaceList interfaces;
     vt::TMessageQueue queue;
     auto thread = std::make_unique<TSNMPThread>(queue);
     thread->Interfaces = &interfaces;
@@ -198,9 +199,13 @@ TRunResult Discover(const TCliOptions& options, const std::string& address, cons
     {
         std::lock_guard lock(interfaces.Lock);
         result.Empty = interfaces.Items.empty();
-        result.Rows =
-            BuildTreeRows(interfaces.Items, options.ShowVirtualPorts, lookup, MacVendor,
-                          [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); });
+        result.Rows = BuildTreeRows(
+            interfaces.Items, options.ShowVirtualPorts, lookup, MacVendor,
+            [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); },
+            interfaces.SysUpTime, interfaces.ReadAt);
+        if (result.ErrorMessage.empty())
+            result.Explanation = EmptyResultText(interfaces, options.ShowVirtualPorts,
+                                                 "Give --virtual to see the interfaces.");
     }
     return result;
 }
@@ -379,6 +384,80 @@ TGetEnvironment TakeSecretVariables() {
     };
 }
 
+// portledger-cli free SWITCH ...: the switch is queried as a query does, then its ports are held
+// against the store of sightings when the store has the switch.
+int FreeCommand(const std::vector<std::string>& args, const TGetEnvironment& environment) {
+    TFreeOptions options;
+    try {
+        options = ParseFreeArguments(args, environment);
+    } catch (const ECliUsage& e) {
+        std::cerr << "portledger-cli: " << e.Message() << "\n" << FreeUsage();
+        return 2;
+    }
+    if (options.Query.Help) {
+        std::cout << FreeUsage();
+        return 0;
+    }
+    std::string address;
+    try {
+        address = CheckHostAddress(options.Query.Address);
+    } catch (const EHostAddress& e) {
+        std::cerr << "portledger-cli: " << e.what() << "\n";
+        return 2;
+    }
+    TQuerySettings settings = options.Query.Settings;
+    if (!CheckArpSources(settings) || !CheckUdlOption(options.Query.UdlPath))
+        return 2;
+    try {
+        TInventory inventory;
+        const TLookupDeviceName lookup = InventoryLookup(options.Query, inventory);
+        TInterfaceList interfaces;
+        const TRunResult result = Discover(options.Query, address, settings, lookup, interfaces);
+        if (!result.ErrorMessage.empty() || result.Empty) {
+            std::cerr << "portledger-cli: "
+                      << DisplayText(result.ErrorMessage.empty()
+                                         ? "no interfaces found at " + options.Query.Address
+                                         : result.ErrorMessage)
+                      << "\n";
+            return 1;
+        }
+        bool known = false;
+        std::map<std::string, TPortSightings> history;
+        TSightingStore store;
+        try {
+            store.Open(options.StoreUdl, false);
+            known = store.HasSwitch(address);
+            if (known)
+                history = store.PortSightings(address);
+        } catch (const EStore& e) {
+            if (!e.Missing) {
+                std::cerr << "portledger-cli: " << e.what() << "\n";
+                return 3;
+            }
+        } catch (const std::exception& e) {
+            std::cerr << "portledger-cli: " << store.ErrorText(e) << "\n";
+            return 3;
+        }
+        const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        std::vector<TFreePort> ports;
+        {
+            std::lock_guard lock(interfaces.Lock);
+            ports = FreePorts(interfaces, options.Days, now, known ? &history : nullptr);
+        }
+        std::cout << FormatFree(options.Query.Format, options.Query.Address, options.Days, known, ports);
+        std::cout.flush();
+        if (!known)
+            std::cerr << "portledger-cli: the store of sightings does not have " << options.Query.Address
+                      << ": only the switch's own state was counted\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "portledger-cli: " << e.what() << "\n";
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -401,6 +480,8 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args[0] == "find")
         return RunFind(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    if (!args.empty() && args[0] == "free")
+        return FreeCommand(std::vector<std::string>(args.begin() + 1, args.end()), environment);
     if (!args.empty() && args[0] == "sweep")
         return SweepCommand(std::vector<std::string>(args.begin() + 1, args.end()), environment);
     TCliOptions options;
@@ -429,11 +510,14 @@ int main(int argc, char** argv) {
     try {
         TInventory inventory;
         const TLookupDeviceName lookup = InventoryLookup(options, inventory);
-        const TRunResult result = Discover(options, address, settings, lookup);
+        TInterfaceList interfaces;
+        const TRunResult result = Discover(options, address, settings, lookup, interfaces);
         // A failed run has no table: the reason goes to stderr alone.
         if (!(result.Empty && options.Format == TCliFormat::Text))
             std::cout << FormatRows(options.Format, options.Address, result.ErrorMessage, result.Rows);
         std::cout.flush();
+        if (!result.Explanation.empty())
+            std::cerr << "portledger-cli: " << DisplayText(result.Explanation) << "\n";
         if (result.Empty) {
             std::cerr << FormatFailure(options.Address, result.ErrorMessage, result.ErrorAdvice,
                                        result.Refused);

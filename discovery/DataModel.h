@@ -32,6 +32,7 @@ class TInterfaceEntry {
 public:
     int32_t IfIndex = 0;
     std::string IfDescr;
+    std::string IfAlias; // the port's description (ifXTable); "" when the agent has none
     int32_t BridgePort = -1;
     int32_t VlanId = -1;
     std::string VlanName;
@@ -40,6 +41,7 @@ public:
     int64_t IfSpeed = 0; // bit/s; unsigned 32-bit ifSpeed widened, or ifHighSpeed x 1e6
     int32_t AdminStatus = 0;
     int32_t OperStatus = 0;
+    int64_t LastChange = -1; // ifLastChange: sysUpTime hundredths at the last status change; -1 unread
     vt::TStringList Devices; // learnt MACs in the order first seen, as the rows show them
     // The VLAN each learnt MAC was first learnt in, where the forwarding table tells it (the
     // FDB id of dot1qTpFdbTable, the context of a per-VLAN table); a trunk learns in many.
@@ -81,10 +83,26 @@ public:
     // IPv4 addresses of learnt MACs from ARP tables, in the order read. Shown only: nothing is
     // ever sent to these addresses.
     std::unordered_map<TMacAddress, vt::TStringList> ArpIps;
+    // The switch the list is from, as queried; "" when it was not filled by a query.
+    std::string Host;
+    // sysUpTime in hundredths of a second (it wraps at 2^32), read with ifLastChange; -1 unread.
+    int64_t SysUpTime = -1;
+    int64_t ReadAt = 0; // Unix seconds, UTC, when sysUpTime was read
+    // What the forwarding tables gave: walks made, rows read over all of them, and each failed
+    // walk's error. An empty result says which of these left the ports without devices.
+    int ForwardingWalks = 0;
+    int ForwardingRows = 0;
+    vt::TStringList ForwardingErrors;
 
-    // Empties the list for a new query: entries and ARP IPs alike. The caller holds Lock.
+    // Empties the list for a new query: entries, ARP IPs and what was read. The caller holds Lock.
     void Clear() {
         Items.clear();
         ArpIps.clear();
+        Host.clear();
+        SysUpTime = -1;
+        ReadAt = 0;
+        ForwardingWalks = 0;
+        ForwardingRows = 0;
+        ForwardingErrors.clear();
     }
 };

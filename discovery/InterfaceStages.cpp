@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/vtUtils.h"
 
+#include <chrono>
 #include <cstdio>
 #include <limits>
 
@@ -20,6 +21,8 @@ const char* const OidIfSpeed = "1.3.6.1.2.1.2.2.1.5";
 const char* const OidIfHighSpeed = "1.3.6.1.2.1.31.1.1.1.15";
 // ifSpeed saturates here; the real speed is then in ifHighSpeed (Mbit/s).
 constexpr int64_t SaturatedSpeed = 4294967295;
+// TimeTicks are unsigned 32-bit: sysUpTime wraps here.
+constexpr int64_t TimeTicksLimit = 4294967295;
 
 // An unsigned 32-bit gauge, widened; 0 when the text is no such number.
 int64_t Gauge32(const std::string& text) {
@@ -100,6 +103,8 @@ void TDiscoveryStages::GetInterfaces(const std::string& host) {
         column(
             "ifOperStatus", "1.3.6.1.2.1.2.2.1.8",
             [](TInterfaceEntry& e, const std::string& v) { e.OperStatus = vt::StrToIntDef(v, 0); }, false);
+        ReadAliases(host);
+        ReadLastChanges(host);
     } catch (...) {
         FProgress.Step();
         throw;
@@ -127,6 +132,63 @@ void TDiscoveryStages::ReadHighSpeeds(const std::string& host) {
         FLog.Walk("ifHighSpeed", OidIfHighSpeed, oids, values);
     } catch (const std::exception& e) {
         FLog.Error("GetInterfaces", e.what(), OidIfHighSpeed);
+    }
+}
+
+// The ports' descriptions, matched by ifIndex. An agent without ifXTable gives no rows; a
+// failure leaves the descriptions empty and does not end the run.
+void TDiscoveryStages::ReadAliases(const std::string& host) {
+    try {
+        vt::TStringList oids, values;
+        FWalker.Walk(host, Oid::IfAlias, oids, values);
+        {
+            std::lock_guard lock(FInterfaces.Lock);
+            const TInterfaceIndex index(FInterfaces.Items);
+            for (std::size_t i = 0; i < oids.size(); ++i)
+                if (TInterfaceEntry* entry = index.ByIfIndex(LastComponentAsInt(oids[i], -1)))
+                    entry->IfAlias = vt::ListAt(values, i);
+        }
+        FLog.Walk("ifAlias", Oid::IfAlias, oids, values);
+    } catch (const std::exception& e) {
+        FLog.Error("GetInterfaces", e.what(), Oid::IfAlias);
+    }
+}
+
+// When each port's status last changed, against the agent's uptime read right after it. A
+// failure leaves both unread and does not end the run.
+void TDiscoveryStages::ReadLastChanges(const std::string& host) {
+    const char* oid = Oid::IfLastChange;
+    try {
+        vt::TStringList oids, values;
+        FWalker.Walk(host, Oid::IfLastChange, oids, values);
+        {
+            std::lock_guard lock(FInterfaces.Lock);
+            const TInterfaceIndex index(FInterfaces.Items);
+            for (std::size_t i = 0; i < oids.size(); ++i) {
+                int64_t ticks = 0;
+                TInterfaceEntry* entry = index.ByIfIndex(LastComponentAsInt(oids[i], -1));
+                if (entry && vt::TryStrToInt64(vt::ListAt(values, i), ticks) && ticks >= 0 &&
+                    ticks <= TimeTicksLimit)
+                    entry->LastChange = ticks;
+            }
+        }
+        FLog.Walk("ifLastChange", Oid::IfLastChange, oids, values);
+        oids.clear();
+        values.clear();
+        oid = Oid::SysUpTime;
+        FWalker.Walk(host, Oid::SysUpTime, oids, values);
+        int64_t ticks = 0;
+        if (!values.empty() && vt::TryStrToInt64(values.front(), ticks) && ticks >= 0 &&
+            ticks <= TimeTicksLimit) {
+            std::lock_guard lock(FInterfaces.Lock);
+            FInterfaces.SysUpTime = ticks;
+            FInterfaces.ReadAt = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+        }
+        FLog.Walk("sysUpTime", Oid::SysUpTime, oids, values);
+    } catch (const std::exception& e) {
+        FLog.Error("GetInterfaces", e.what(), oid);
     }
 }
 
@@ -196,9 +258,16 @@ void TDiscoveryStages::ReadForwardingTable(const std::string& host, const char* 
                 else
                     entry->AddDevice(OidToMacText(oids[i], macFirst)); // shown as the agent sent it
             }
+            ++FInterfaces.ForwardingWalks;
+            FInterfaces.ForwardingRows += static_cast<int>(oids.size());
         }
         FLog.Walk(property, oid, oids, values);
     } catch (const std::exception& e) {
+        {
+            std::lock_guard lock(FInterfaces.Lock);
+            ++FInterfaces.ForwardingWalks;
+            FInterfaces.ForwardingErrors.push_back(e.what());
+        }
         FLog.Error(function, e.what(), oid);
     }
     FProgress.Step();

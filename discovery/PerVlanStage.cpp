@@ -106,6 +106,8 @@ void TDiscoveryStages::ReadVlanForwardingTable(TWalker& walker, const std::strin
             else
                 entry->AddDevice(OidToMacText(oids[i], 11)); // shown as the agent sent it
         }
+        ++FInterfaces.ForwardingWalks;
+        FInterfaces.ForwardingRows += static_cast<int>(oids.size());
     }
     FLog.Walk(std::string("dot1dTpFdbPort") + suffix, Oid::Dot1dTpFdbPort, oids, values);
 }

@@ -67,6 +67,8 @@ private:
     TInterfaceEntry& EntryAt(std::size_t index) const;
     void QueryNeighbourMac(TRemotePortEntry& entry);
     void ReadHighSpeeds(const std::string& host);
+    void ReadAliases(const std::string& host);
+    void ReadLastChanges(const std::string& host);
     void ReadForwardingTable(const std::string& host, const char* function, const char* property,
                              const char* oid, int macFirst);
     void ReadVlanForwardingTable(TWalker& walker, const std::string& host, int32_t vlan, const char*& step);

@@ -13,6 +13,10 @@ TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings&
                                   TInterfaceList& interfaces, TRunProgress& progress,
                                   vt::TStringList& logLines, const TSwitchQueryHooks& hooks) {
     TSwitchQueryResult result;
+    {
+        std::lock_guard lock(interfaces.Lock);
+        interfaces.Host = host;
+    }
     TRunLog log(settings.Logging, logLines);
     std::unique_ptr<TSnmpWalker> walker;
     try {

@@ -137,6 +137,8 @@ private:
         if (c == '"') {
             v.Kind = TJson::String;
             v.Text = Str();
+        } else if (c == 'n') {
+            Expect("null");
         } else if (c == 't' || c == 'f') {
             v.Kind = TJson::Bool;
             v.Flag = c == 't';
@@ -292,6 +294,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (col == TTreeColumn::DeviceCDP || col == TTreeColumn::DeviceLLDP)
                 Check(cell.Kind == TJson::Bool &&
                       cell.Flag == (col == TTreeColumn::DeviceCDP ? rows[r].Cdp : rows[r].Lldp));
+            else if (col == TTreeColumn::SwitchLastChange) // ISO 8601 or null, never the cell text
+                Check(rows[r].LastChangeIso.empty()
+                          ? cell.Kind == TJson::Null
+                          : cell.Kind == TJson::String && cell.Text == rows[r].LastChangeIso);
             else
                 Check(cell.Kind == TJson::String && cell.Text == DisplayText(rows[r].CellText(col)));
         }

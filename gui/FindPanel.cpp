@@ -125,6 +125,8 @@ void TFindPanel::ShowResult(const TFindResult& result) {
                                              : Text(p.SwitchName) + QStringLiteral(" (") +
                                                    Text(p.SwitchAddress) + QStringLiteral(")");
         QString port = Text(p.Port);
+        if (!p.PortDescription.empty())
+            port += QStringLiteral(" \u201C") + Text(p.PortDescription) + QStringLiteral("\u201D");
         if (p.Uplink)
             port = QStringLiteral("behind uplink ") + port;
         QStringList ips;

@@ -1,5 +1,7 @@
 #include "gui/Main.h"
 
+#include "app/FreePorts.h"
+
 #include "gui/FindPanel.h"
 #include "gui/ResultTree.h"
 #include "gui/SearchAnimation.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -33,7 +36,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <map>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #if defined(__SANITIZE_THREAD__)
@@ -176,8 +183,22 @@ QWidget* TMainForm::CreateQueryStrip(QWidget* parent) {
     grid->addWidget(ui.btnSnmp, 1, 2);
     grid->addWidget(ui.btnStart, 1, 3);
     grid->addWidget(ui.chkVLANInfo, 1, 4);
-    grid->setColumnStretch(5, 1);
-    grid->addWidget(ui.btnSweep, 1, 6);
+    ui.btnFreePorts = new QPushButton(QStringLiteral("Free ports"), strip);
+    ui.btnFreePorts->setObjectName(QStringLiteral("btnFreePorts"));
+    ui.btnFreePorts->setCheckable(true);
+    ui.btnFreePorts->setAutoDefault(false);
+    ui.btnFreePorts->setToolTip(
+        QStringLiteral("Show only the ports that are down, unchanged and without a device "
+                       "for the days given"));
+    ui.spnFreeDays = new QSpinBox(strip);
+    ui.spnFreeDays->setObjectName(QStringLiteral("spnFreeDays"));
+    ui.spnFreeDays->setRange(1, 36500);
+    ui.spnFreeDays->setValue(30);
+    ui.spnFreeDays->setSuffix(QStringLiteral(" days"));
+    grid->addWidget(ui.btnFreePorts, 1, 5);
+    grid->addWidget(ui.spnFreeDays, 1, 6);
+    grid->setColumnStretch(7, 1);
+    grid->addWidget(ui.btnSweep, 1, 8);
     return strip;
 }
 
@@ -270,6 +291,11 @@ void TMainForm::ConnectControls() {
     connect(ui.btnStart, &QPushButton::clicked, this, [this] { Guarded([this] { btnStartClick(); }); });
     connect(ui.btnSnmp, &QPushButton::clicked, this, [this] { Guarded([this] { btnSnmpClick(); }); });
     connect(ui.chkVLANInfo, &QCheckBox::toggled, this, [this] { Guarded([this] { chkVLANInfoClick(); }); });
+    connect(ui.btnFreePorts, &QPushButton::toggled, this, [this] { Guarded([this] { BuildTree(); }); });
+    connect(ui.spnFreeDays, &QSpinBox::valueChanged, this, [this] {
+        if (ui.btnFreePorts->isChecked())
+            Guarded([this] { BuildTree(); });
+    });
     connect(ui.btnSweep, &QPushButton::clicked, this, [this] { Guarded([this] { btnSweepClick(); }); });
     connect(ui.btnCancelSweep, &QPushButton::clicked, this, [this] { btnCancelSweepClick(); });
     connect(ui.pnlSweep, &TSweepPanel::SwitchSelected, this,
@@ -567,8 +593,11 @@ void TMainForm::ShowLogPlace() {
 void TMainForm::BuildTree() {
     // The tree holds the list's Lock for its whole read, so a build during a run never meets
     // the worker's writes; an empty list leaves the tree as it is.
-    ui.ctlData->BuildTree(ShownInterfaces(), ui.chkVLANInfo->isChecked(),
-                          [this](const std::string& mac) { return LookupDeviceName(mac); });
+    const auto lookup = [this](const std::string& mac) { return LookupDeviceName(mac); };
+    if (!ui.btnFreePorts->isChecked())
+        ui.ctlData->BuildTree(ShownInterfaces(), ui.chkVLANInfo->isChecked(), lookup);
+    else
+        BuildFreePortsTree(lookup);
     // Columns wider than the tree give up width, widest first, so that every one is in view.
     // The vertical scroll bar is there when the collapsed rows need it: the build's expanded rows
     // may have shown it for a moment, and its room comes back once they collapse.
@@ -578,6 +607,42 @@ void TMainForm::BuildTree() {
     const bool scrolls =
         view->sizeHintForRow(0) * ui.ctlData->TopLevelRowCount() > view->viewport()->height();
     ui.ctlData->FitColumnsTo(width - (scrolls ? scrollBar : 0));
+}
+
+void TMainForm::BuildFreePortsTree(const std::function<std::string(const std::string&)>& lookup) {
+    // Free ports by the same rule as portledger-cli free; the store's history counts when the
+    // store has the switch, and a store that cannot be read leaves only the switch's own state.
+    const TInterfaceList& list = ShownInterfaces();
+    const int days = ui.spnFreeDays->value();
+    std::string host;
+    {
+        std::lock_guard lock(list.Lock);
+        host = list.Host;
+    }
+    std::map<std::string, TPortSightings> history;
+    bool known = false;
+    try {
+        TSightingStore store;
+        store.Open(Hooks.SightingStoreUdlPath, false);
+        known = !host.empty() && store.HasSwitch(host);
+        if (known)
+            history = store.PortSightings(host);
+    } catch (const std::exception&) {
+        known = false;
+    }
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::set<std::string> free;
+    {
+        std::lock_guard lock(list.Lock);
+        for (const TFreePort& p : FreePorts(list, days, now, known ? &history : nullptr))
+            free.insert(std::to_string(p.IfIndex));
+    }
+    ui.ctlData->BuildTree(
+        list, false, lookup, [&free](const TTreeRow& row) { return free.count(row.InterfaceIndex) > 0; },
+        QStringLiteral("No free ports: no port has been down, unchanged and without a device for %1 days.")
+            .arg(days));
 }
 
 void TMainForm::chkVLANInfoClick() {

@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QSplitter;
 class QStatusBar;
 class TFindPanel;
@@ -56,6 +57,8 @@ struct TMainControls {
     QPushButton* btnSnmp = nullptr;
     QPushButton* btnStart = nullptr;
     QCheckBox* chkVLANInfo = nullptr;
+    QPushButton* btnFreePorts = nullptr; // the tree shows only the free ports
+    QSpinBox* spnFreeDays = nullptr;     // unused for this many days
     QPushButton* btnSweep = nullptr;
     // The body: the swept switches beside the Find box and the tree over the search panel.
     QSplitter* splBody = nullptr;
@@ -159,6 +162,7 @@ private:
     void btnSnmpClick();
     void chkVLANInfoClick();
     void BuildTree();
+    void BuildFreePortsTree(const std::function<std::string(const std::string&)>& lookup);
     void WMStartup();
     void WMDiscoveryProgress(intptr_t percent);
     void WMInterfacesReady();

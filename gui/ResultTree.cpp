@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeView>
@@ -35,12 +36,13 @@ const TTreeColumnInfo& Info(TTreeColumn column) {
 
 // Menu order differs from column order: "Interface index" comes before "VLAN".
 constexpr std::array<TTreeColumn, TreeColumnCount> kMenuOrder = {
-    TTreeColumn::SwitchPort,       TTreeColumn::SwitchIfName,     TTreeColumn::SwitchIfIndex,
-    TTreeColumn::SwitchVLAN,       TTreeColumn::SwitchMACAddress, TTreeColumn::SwitchType,
-    TTreeColumn::SwitchSpeed,      TTreeColumn::SwitchDuplex,     TTreeColumn::SwitchAdminStatus,
-    TTreeColumn::SwitchOperStatus, TTreeColumn::DeviceName,       TTreeColumn::DeviceMACAddress,
-    TTreeColumn::DeviceVendor,     TTreeColumn::DeviceIP,         TTreeColumn::DevicePort,
-    TTreeColumn::DeviceCDP,        TTreeColumn::DeviceLLDP,
+    TTreeColumn::SwitchPort,        TTreeColumn::SwitchIfName,     TTreeColumn::SwitchDescription,
+    TTreeColumn::SwitchIfIndex,     TTreeColumn::SwitchVLAN,       TTreeColumn::SwitchMACAddress,
+    TTreeColumn::SwitchType,        TTreeColumn::SwitchSpeed,      TTreeColumn::SwitchDuplex,
+    TTreeColumn::SwitchAdminStatus, TTreeColumn::SwitchOperStatus, TTreeColumn::SwitchLastChange,
+    TTreeColumn::DeviceName,        TTreeColumn::DeviceMACAddress, TTreeColumn::DeviceVendor,
+    TTreeColumn::DeviceIP,          TTreeColumn::DevicePort,       TTreeColumn::DeviceCDP,
+    TTreeColumn::DeviceLLDP,
 };
 
 } // namespace
@@ -117,6 +119,13 @@ TResultTree::TResultTree(QWidget* parent) : QWidget(parent) {
     inner->setSpacing(0);
     inner->addWidget(bandHeader);
     inner->addWidget(ctlData);
+    lblExplanation = new QLabel(frame);
+    lblExplanation->setObjectName(QStringLiteral("lblExplanation"));
+    lblExplanation->setWordWrap(true);
+    lblExplanation->setMargin(12);
+    lblExplanation->setAlignment(Qt::AlignCenter);
+    lblExplanation->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblExplanation->hide();
 
     CreateColumnMenu();
 
@@ -278,19 +287,52 @@ void TResultTree::SetQueryRunning(std::function<bool()> running) {
 }
 
 void TResultTree::BuildTree(const TInterfaceList& interfaces, bool showVirtualPorts,
-                            const TLookupDeviceName& lookupDeviceName) {
+                            const TLookupDeviceName& lookupDeviceName,
+                            const std::function<bool(const TTreeRow&)>& keep, const QString& noneKept) {
     std::vector<TTreeRow> rows;
+    QString explanation;
     {
         std::lock_guard lock(interfaces.Lock);
         if (interfaces.Items.empty())
             return;
-        rows = BuildTreeRows(interfaces.Items, showVirtualPorts, lookupDeviceName, MacVendor,
-                             [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); });
+        rows = BuildTreeRows(
+            interfaces.Items, showVirtualPorts, lookupDeviceName, MacVendor,
+            [&interfaces](const std::string& mac) { return ArpIpText(interfaces, mac); },
+            interfaces.SysUpTime, interfaces.ReadAt);
+        explanation = QString::fromStdString(DisplayText(EmptyResultText(interfaces, showVirtualPorts)));
+    }
+    if (keep) {
+        std::erase_if(rows, [&keep](const TTreeRow& row) { return !keep(row); });
+        if (rows.empty() && explanation.isEmpty())
+            explanation = noneKept;
     }
     ShowRows(std::move(rows));
+    SetExplanation(explanation);
+}
+
+void TResultTree::SetExplanation(const QString& text) {
+    lblExplanation->setText(text);
+    auto* inner = static_cast<QVBoxLayout*>(ctlData->parentWidget()->layout());
+    const bool empty = model->rowCount() == 0;
+    // An empty tree gives its place to the text; under rows it is one line below them.
+    inner->removeWidget(lblExplanation);
+    if (empty) {
+        lblExplanation->setParent(ctlData->viewport());
+        lblExplanation->setGeometry(ctlData->viewport()->rect());
+    } else {
+        lblExplanation->setParent(ctlData->parentWidget());
+        inner->addWidget(lblExplanation);
+    }
+    lblExplanation->setAlignment(empty ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    lblExplanation->setVisible(!text.isEmpty());
+}
+
+QString TResultTree::Explanation() const {
+    return lblExplanation->isVisible() ? lblExplanation->text() : QString();
 }
 
 void TResultTree::ShowRows(std::vector<TTreeRow> rows) {
+    SetExplanation({});
     ctlData->setUpdatesEnabled(false);
     bandHeader->setUpdatesEnabled(false);
     model->SetRows(std::move(rows));
@@ -309,6 +351,7 @@ void TResultTree::ShowRows(std::vector<TTreeRow> rows) {
 
 void TResultTree::Clear() {
     model->Clear();
+    SetExplanation({});
 }
 
 int TResultTree::ScaledWidth(int bestFitWidth) {
@@ -462,6 +505,9 @@ bool TResultTree::HasNeighbourIP(const QModelIndex& index) const {
 }
 
 bool TResultTree::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ctlData->viewport() && event->type() == QEvent::Resize &&
+        lblExplanation->parentWidget() == ctlData->viewport())
+        lblExplanation->setGeometry(ctlData->viewport()->rect());
     if (watched == ctlData->viewport() && event->type() == QEvent::MouseButtonDblClick)
         lastDoubleClick = static_cast<QMouseEvent*>(event)->position().toPoint();
     return QWidget::eventFilter(watched, event);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QSettings;
 class QTreeView;
@@ -30,13 +31,19 @@ public:
 
     // Rebuilds every row from the result list, holding its Lock for the whole read. An empty
     // list leaves the tree exactly as it is.
+    // keep, when set, leaves out the rows it refuses; when it leaves none, noneKept explains.
     void BuildTree(const TInterfaceList& interfaces, bool showVirtualPorts,
-                   const TLookupDeviceName& lookupDeviceName);
+                   const TLookupDeviceName& lookupDeviceName,
+                   const std::function<bool(const TTreeRow&)>& keep = {}, const QString& noneKept = {});
     // Shows rows built elsewhere: one batch with repainting suspended, then best fit over the
     // expanded rows, x 1.2 for the visible columns, and everything collapsed.
     void ShowRows(std::vector<TTreeRow> rows);
     // Removes all rows (a new query starts).
     void Clear();
+    // Why the tree is empty, shown in its place, or why its ports that are up show no device,
+    // shown under it; "" shows nothing. BuildTree sets it from the list.
+    void SetExplanation(const QString& text);
+    QString Explanation() const;
 
     // Asked before a double-click starts a query; while it gives true nothing happens.
     void SetQueryRunning(std::function<bool()> queryRunning);
@@ -128,6 +135,7 @@ private:
     TResultTreeModel* model = nullptr;
     TResultTreeDelegate* delegate = nullptr;
     QTreeView* ctlData = nullptr;
+    QLabel* lblExplanation = nullptr; // over the empty viewport, else under the tree
     TDataHeader* header = nullptr;
     TBandHeader* bandHeader = nullptr;
     QMenu* popupData = nullptr;

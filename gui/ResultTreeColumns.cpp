@@ -10,6 +10,7 @@ using A = TCellAlign;
 constexpr std::array<TTreeColumnLook, TreeColumnCount> kLooks = {{
     {"ctlDataSwitchPort", "actShowSwitchPort", 0, A::Left, true, 53},
     {"ctlDataSwitchIfName", "actShowSwitchIfName", 0, A::Left, true, 0},
+    {"ctlDataSwitchDescription", "actShowSwitchDescription", 0, A::Left, true, 0},
     {"ctlDataSwitchVLAN", "actShowSwitchVLAN", 0, A::Left, true, 0},
     {"ctlDataSwitchIfIndex", "actShowSwitchIfIndex", 0, A::Left, false, 87},
     {"ctlDataSwitchMACAddress", "actShowSwitchMACAddress", 0, A::Center, false, 130},
@@ -18,6 +19,7 @@ constexpr std::array<TTreeColumnLook, TreeColumnCount> kLooks = {{
     {"ctlDataSwitchDuplex", "actShowSwitchDuplex", 0, A::Left, false, 0},
     {"ctlDataSwitchAdminStatus", "actShowSwitchAdminStatus", 0, A::Center, false, 79},
     {"ctlDataSwitchOperStatus", "actShowSwitchOperStatus", 0, A::Center, true, 80},
+    {"ctlDataSwitchLastChange", "actShowSwitchLastChange", 0, A::Left, false, 0},
     {"ctlDataDeviceName", "actShowDeviceName", 1, A::Left, true, 106},
     {"ctlDataDeviceMACAddress", "actShowDeviceMACAddress", 1, A::Center, true, 123},
     {"ctlDataDeviceVendor", "actShowDeviceVendor", 1, A::Left, true, 150},

@@ -1,5 +1,7 @@
 #include "gui/SweepPanel.h"
 
+#include "app/TreeRows.h"
+#include "sweep/Links.h"
 #include "sweep/NeighbourRule.h"
 
 #include <QFontMetrics>
@@ -10,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -78,6 +81,13 @@ TSweepPanel::TSweepPanel(QWidget* parent) : QWidget(parent) {
     lstSwitches->setUniformRowHeights(true);
     lstSwitches->header()->setStretchLastSection(true);
     column->addWidget(lstSwitches, 1);
+    lblMismatches = new QLabel(this);
+    lblMismatches->setObjectName(QStringLiteral("lblMismatches"));
+    lblMismatches->setWordWrap(true);
+    lblMismatches->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblMismatches->setStyleSheet(QStringLiteral("color: rgb(170, 20, 20)"));
+    lblMismatches->hide();
+    column->addWidget(lblMismatches);
     connect(lstSwitches, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item && !item->parent())
             emit SwitchSelected(item->data(0, IndexRole).toInt());
@@ -92,7 +102,13 @@ void TSweepPanel::ShowSwitches(const std::vector<TSweepSwitch>& switches, bool c
         const TSweepSwitch& s = switches[i];
         const bool ok = s.Swept.Error.empty();
         failed += ok ? 0 : 1;
-        const QString state = ok ? QStringLiteral("done") : FailedText(s);
+        QString state = ok ? QStringLiteral("done") : FailedText(s);
+        // A switch that answered but whose tree would be empty says why.
+        if (ok && s.Interfaces) {
+            std::lock_guard lock(s.Interfaces->Lock);
+            if (const std::string why = EmptyResultText(*s.Interfaces, false); !why.empty())
+                state = QStringLiteral("done: ") + Text(why);
+        }
         auto* item = new QTreeWidgetItem(
             lstSwitches, {Text(s.Swept.Name), Text(s.Swept.Address), QString::number(s.Swept.Hop), state});
         item->setData(0, IndexRole, static_cast<int>(i));
@@ -110,6 +126,12 @@ void TSweepPanel::ShowSwitches(const std::vector<TSweepSwitch>& switches, bool c
     if (cancelled)
         title += QStringLiteral(" (cancelled)");
     lblTitle->setText(title);
+    QStringList mismatches;
+    for (const TSweptLink& link : SweptLinks(switches))
+        for (const std::string& text : MismatchTexts(link))
+            mismatches << Text(text);
+    lblMismatches->setText(mismatches.join(QLatin1Char('\n')));
+    lblMismatches->setVisible(!mismatches.isEmpty());
 }
 
 void TSweepPanel::UpdateSwitches(const std::vector<TSweepSwitchView>& switches, bool cancelling) {

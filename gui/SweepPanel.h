@@ -36,6 +36,8 @@ public:
 
     QLabel* lblTitle = nullptr;
     QTreeWidget* lstSwitches = nullptr;
+    // The links whose two ends disagree on duplex or speed, one line each; hidden when none.
+    QLabel* lblMismatches = nullptr;
 
 private:
     void FitColumns();

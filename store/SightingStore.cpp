@@ -152,9 +152,8 @@ int64_t Int(const TDbQuery& q, const char* field) {
 // the newer facts alone. Every right-hand side reads the row as it was before the update.
 const char* const UpsertSighting =
     "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor,"
-    " device_name, name_lower, first_seen, last_seen, first_sweep, last_sweep) VALUES (?, ?, ?, ?, ?, ?, ?, "
-    "?,"
-    " ?, ?, ?, ?, ?, ?, ?)"
+    " device_name, name_lower, first_seen, last_seen, first_sweep, last_sweep, port_description)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
     " ON CONFLICT (mac, switch_address, port, uplink) DO UPDATE SET"
     " switch_name = CASE WHEN excluded.switch_name <> '' AND excluded.last_seen >= sightings.last_seen"
     " THEN excluded.switch_name ELSE sightings.switch_name END,"
@@ -169,6 +168,8 @@ const char* const UpsertSighting =
     " THEN excluded.device_name ELSE sightings.device_name END,"
     " name_lower = CASE WHEN excluded.device_name <> '' AND excluded.last_seen >= sightings.last_seen"
     " THEN excluded.name_lower ELSE sightings.name_lower END,"
+    " port_description = CASE WHEN excluded.last_seen >= sightings.last_seen"
+    " THEN excluded.port_description ELSE sightings.port_description END,"
     " first_seen = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_seen"
     " ELSE sightings.first_seen END,"
     " first_sweep = CASE WHEN excluded.first_seen < sightings.first_seen THEN excluded.first_sweep"
@@ -177,6 +178,17 @@ const char* const UpsertSighting =
     " ELSE sightings.last_seen END,"
     " last_sweep = CASE WHEN excluded.last_seen >= sightings.last_seen THEN excluded.last_sweep"
     " ELSE sightings.last_sweep END";
+
+// A port's description, kept as new as the newest sighting that told it.
+const char* const UpsertDescription =
+    "INSERT INTO port_descriptions (switch_address, port, description, description_lower, seen_at)"
+    " VALUES (?, ?, ?, ?, ?) ON CONFLICT (switch_address, port) DO UPDATE SET"
+    " description = CASE WHEN excluded.seen_at >= port_descriptions.seen_at THEN excluded.description"
+    " ELSE port_descriptions.description END,"
+    " description_lower = CASE WHEN excluded.seen_at >= port_descriptions.seen_at"
+    " THEN excluded.description_lower ELSE port_descriptions.description_lower END,"
+    " seen_at = CASE WHEN excluded.seen_at > port_descriptions.seen_at THEN excluded.seen_at"
+    " ELSE port_descriptions.seen_at END";
 
 } // namespace
 
@@ -378,8 +390,19 @@ int TSightingStore::UpsertSightings(int64_t sweepId, const TSwitchRecord& swept,
     for (const auto& [key, s] : unique) {
         sighting.SetParameters({std::get<0>(key), swept.Address, swept.Name, s->Port, int64_t{s->IfIndex},
                                 int64_t{s->Vlan}, int64_t{s->Uplink ? 1 : 0}, JoinIps(s->Ips), s->Vendor,
-                                s->DeviceName, AsciiLower(s->DeviceName), seenAt, seenAt, sweepId, sweepId});
+                                s->DeviceName, AsciiLower(s->DeviceName), seenAt, seenAt, sweepId, sweepId,
+                                s->PortDescription});
         sighting.Execute();
+    }
+    // Each port once, in key order.
+    std::map<std::string, std::string> descriptions;
+    for (const auto& [key, s] : unique)
+        descriptions[s->Port] = s->PortDescription;
+    TDbCommand description(FConnection);
+    description.SetSQL(UpsertDescription);
+    for (const auto& [port, text] : descriptions) {
+        description.SetParameters({swept.Address, port, text, AsciiLower(text), seenAt});
+        description.Execute();
     }
     return static_cast<int>(unique.size());
 }
@@ -446,6 +469,10 @@ TStoreRemoval TSightingStore::RemoveOlderThan(int64_t before) {
         sightings.SetSQL("DELETE FROM sightings WHERE last_seen < ?");
         sightings.SetParameters({before});
         removed.Sightings = sightings.Execute();
+        TDbCommand descriptions(FConnection);
+        descriptions.SetSQL("DELETE FROM port_descriptions WHERE seen_at < ?");
+        descriptions.SetParameters({before});
+        descriptions.Execute();
         // A finished sweep that ended before: its switches' results go with it, and the sightings
         // it first or last saw, seen since, keep no reference to it.
         const std::string old = "SELECT id FROM sweeps WHERE finished_at IS NOT NULL AND finished_at < ?";
@@ -502,6 +529,11 @@ std::vector<int64_t> TSightingStore::MatchingMacs(const TFindQuery& query, int l
             collect(
                 "SELECT DISTINCT mac FROM sightings WHERE name_lower LIKE ? ESCAPE '!' ORDER BY mac LIMIT ?",
                 {ContainsPattern(query.NameLower)});
+        // A piece of a port's description finds the devices seen on that port.
+        collect("SELECT DISTINCT s.mac AS mac FROM port_descriptions d JOIN sightings s"
+                " ON s.switch_address = d.switch_address AND s.port = d.port"
+                " WHERE d.description_lower LIKE ? ESCAPE '!' ORDER BY s.mac LIMIT ?",
+                {ContainsPattern(query.NameLower)});
     }
     std::vector<int64_t> out(macs.begin(), macs.end());
     if (out.size() > static_cast<std::size_t>(limit))
@@ -523,10 +555,10 @@ std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& mac
         params.emplace_back(std::in_place_type<int64_t>, mac);
     }
     TDbQuery q(FConnection);
-    q.SetSQL(
-        "SELECT mac, switch_address, switch_name, port, if_index, vlan, uplink, ips, vendor, device_name,"
-        " first_seen, last_seen, last_sweep FROM sightings WHERE mac IN (" +
-        marks + ") ORDER BY mac, last_seen DESC, uplink ASC, id DESC");
+    q.SetSQL("SELECT mac, switch_address, switch_name, port, port_description, if_index, vlan, uplink, ips, "
+             "vendor,"
+             " device_name, first_seen, last_seen, last_sweep FROM sightings WHERE mac IN (" +
+             marks + ") ORDER BY mac, last_seen DESC, uplink ASC, id DESC");
     q.SetParameters(std::move(params));
     int64_t current = -1;
     std::vector<int64_t> sweeps; // last_sweep of each place, in the order read
@@ -540,6 +572,7 @@ std::vector<TFoundDevice> TSightingStore::Places(const std::vector<int64_t>& mac
         p.SwitchAddress = q.FieldByName("switch_address");
         p.SwitchName = q.FieldByName("switch_name");
         p.Port = q.FieldByName("port");
+        p.PortDescription = q.FieldByName("port_description");
         p.IfIndex = static_cast<int32_t>(Int(q, "if_index"));
         p.Vlan = static_cast<int32_t>(Int(q, "vlan"));
         p.Uplink = Int(q, "uplink") != 0;
@@ -587,6 +620,27 @@ TFindResult TSightingStore::Find(const std::string& text, int maxDevices) {
     }
     result.Devices = Places(macs);
     return result;
+}
+
+bool TSightingStore::HasSwitch(const std::string& address) {
+    TDbQuery q(FConnection);
+    q.SetSQL("SELECT count(*) AS n FROM sweep_switches WHERE address = ?");
+    q.SetParameters({address});
+    q.Open();
+    return Int(q, "n") > 0;
+}
+
+std::map<std::string, TPortSightings> TSightingStore::PortSightings(const std::string& address) {
+    std::map<std::string, TPortSightings> ports;
+    TDbQuery q(FConnection);
+    q.SetSQL("SELECT port, max(last_seen) AS last_seen, max(uplink) AS uplink,"
+             " count(DISTINCT CASE WHEN vlan >= 0 THEN vlan END) AS vlans FROM sightings"
+             " WHERE switch_address = ? GROUP BY port");
+    q.SetParameters({address});
+    for (q.Open(); !q.Eof(); q.Next())
+        ports[q.FieldByName("port")] = {Int(q, "last_seen"), Int(q, "uplink") != 0,
+                                        static_cast<int>(Int(q, "vlans"))};
+    return ports;
 }
 
 int64_t TSightingStore::RowCount(const std::string& table) {

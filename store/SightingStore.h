@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,12 +27,20 @@ struct TFoundPlace {
     std::string DeviceName;
     int64_t FirstSeen = 0; // Unix seconds, UTC
     int64_t LastSeen = 0;
+    std::string PortDescription{}; // may be ""
 };
 
 // One device: its places, where it is now first, then its earlier places newest first.
 struct TFoundDevice {
     std::string MacAddress; // "AA-BB-CC-DD-EE-FF"
     std::vector<TFoundPlace> Places;
+};
+
+// What the store saw on one port of a switch, over all its sweeps.
+struct TPortSightings {
+    int64_t LastSeen = 0; // Unix seconds, UTC: the newest sighting of a device there
+    bool Uplink = false;  // a sighting there was behind an uplink
+    int Vlans = 0;        // distinct VLANs its devices were learnt in
 };
 
 // A sweep left without its end mark by a program that has gone.
@@ -116,6 +125,11 @@ public:
     // Devices that match the text (see ParseFindText), at most maxDevices of them. Raises
     // EFindText for a broken MAC notation.
     TFindResult Find(const std::string& text, int maxDevices = 100);
+
+    // Whether a sweep recorded the switch at this address (reached or not).
+    bool HasSwitch(const std::string& address);
+    // What was seen on each port (ifDescr) of the switch at this address.
+    std::map<std::string, TPortSightings> PortSightings(const std::string& address);
 
     // For tests and the store-size benchmark: the number of rows of a table of the store.
     int64_t RowCount(const std::string& table);

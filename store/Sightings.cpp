@@ -10,6 +10,7 @@
 //   N ifIndex bridge address name
 //   A mac ip...
 //   I mac name
+//   D ifIndex description        (a port's description, after its P record)
 
 namespace {
 
@@ -67,6 +68,12 @@ std::string EncodeObservation(const TSwitchObservation& o) {
         for (const auto& mac : p.Macs)
             Field(out, mac.Vlan < 0 ? mac.Mac.Text() : mac.Mac.Text() + "/" + std::to_string(mac.Vlan));
         out += '\n';
+        if (!p.Description.empty()) {
+            out += 'D';
+            Field(out, std::to_string(p.IfIndex));
+            Field(out, p.Description);
+            out += '\n';
+        }
     }
     for (const auto& n : o.Neighbours) {
         out += 'N';
@@ -116,6 +123,9 @@ TSwitchObservation DecodeObservation(const std::string& text) {
                         {*mac, slash == std::string::npos ? -1 : Number(field->substr(slash + 1))});
             }
             o.Ports.push_back(std::move(p));
+        } else if (kind == "D" && f.size() == 3 && !o.Ports.empty() &&
+                   o.Ports.back().IfIndex == Number(f[1])) {
+            o.Ports.back().Description = f[2];
         } else if (kind == "N" && f.size() == 5) {
             o.Neighbours.push_back({Number(f[1]), f[3], f[4], f[2] == "1"});
         } else if (kind == "A" && f.size() >= 2) {

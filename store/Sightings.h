@@ -16,8 +16,9 @@ struct TSighting {
     std::string DeviceName;       // inventory or neighbour name; may be empty
     std::string Port;             // the port as the rows show it (ifDescr)
     int32_t IfIndex = 0;
-    int32_t Vlan = -1;   // the VLAN it was learnt in, else the port's; -1 when unknown
-    bool Uplink = false; // true: seen only behind this uplink port
+    int32_t Vlan = -1;             // the VLAN it was learnt in, else the port's; -1 when unknown
+    bool Uplink = false;           // true: seen only behind this uplink port
+    std::string PortDescription{}; // the port's ifAlias; may be empty
 };
 
 // A MAC learnt on a port, with the VLAN it was learnt in (-1 when the table does not say).
@@ -36,6 +37,7 @@ struct TObservedPort {
     std::vector<TObservedMac> Macs; // learnt on the port, in the order first seen
     std::string NeighbourMac;       // MAC its neighbour reported, with that neighbour's name
     std::string NeighbourName;
+    std::string Description{}; // ifAlias
 };
 
 struct TObservedNeighbour {

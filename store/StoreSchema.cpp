@@ -241,6 +241,21 @@ void Migration5(TDbConnection& c, bool postgres) {
     c.Execute("INSERT INTO sightings_search (sightings_search) VALUES ('rebuild')");
 }
 
+// The description of the port each device was seen on, found by a piece of it as names are.
+// Find searches the small table of descriptions, one row per port, not every sighting.
+void Migration6(TDbConnection& c, bool) {
+    c.Execute("ALTER TABLE sightings ADD COLUMN port_description TEXT NOT NULL DEFAULT ''");
+    c.Execute("CREATE TABLE port_descriptions (switch_address TEXT NOT NULL, port TEXT NOT NULL,"
+              " description TEXT NOT NULL, description_lower TEXT NOT NULL, seen_at BIGINT NOT NULL,"
+              " PRIMARY KEY (switch_address, port))");
+}
+
+// What was seen on each port of a switch, for the free-ports report.
+void Migration7(TDbConnection& c, bool) {
+    c.Execute(
+        "CREATE INDEX sightings_switch_port ON sightings (switch_address, port, last_seen, uplink, vlan)");
+}
+
 const std::vector<TMigration>& Migrations() {
     static const std::vector<TMigration> list = {
         {1, "sweeps and sightings", Migration1},
@@ -248,6 +263,8 @@ const std::vector<TMigration>& Migrations() {
         {3, "trigram index of names", Migration3},
         {4, "switches recorded as they finish", Migration4},
         {5, "IPs and names kept with the sightings, references to sweeps", Migration5},
+        {6, "port descriptions kept with the sightings", Migration6},
+        {7, "sightings by switch and port", Migration7},
     };
     return list;
 }

@@ -92,6 +92,7 @@ void PlaceDevices(std::vector<TSweepSwitch>& switches,
             sighting.Vendor = vendor ? vendor(text) : std::string();
             sighting.DeviceName = name;
             sighting.Port = p.Port->IfDescr;
+            sighting.PortDescription = p.Port->IfAlias;
             sighting.IfIndex = p.Port->IfIndex;
             // The VLAN the MAC was learnt in; a trunk's own VLAN says nothing of it.
             const int32_t learnt = p.Port->LearntVlan(mac);
@@ -118,6 +119,7 @@ TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
         TObservedPort p;
         p.IfIndex = e->IfIndex;
         p.Port = e->IfDescr;
+        p.Description = e->IfAlias;
         p.Vlan = e->VlanId;
         for (const auto& text : e->Devices)
             if (const auto mac = TMacAddress::TryParse(text))
@@ -166,6 +168,7 @@ void PlaceObserved(std::vector<TSwitchRecord>& switches,
                 auto e = std::make_unique<TInterfaceEntry>();
                 e->IfIndex = p.IfIndex;
                 e->IfDescr = p.Port;
+                e->IfAlias = p.Description;
                 e->VlanId = p.Vlan;
                 for (const auto& mac : p.Macs)
                     e->AddDevice(mac.Mac, mac.Vlan);

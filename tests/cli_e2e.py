@@ -29,11 +29,11 @@ del sys.argv[1:6]
 _PRIVATE_DIR = tempfile.TemporaryDirectory(prefix="cli-e2e-")
 CLI = shutil.copy(CLI, os.path.join(_PRIVATE_DIR.name, "portledger-cli"))
 
-FIELDS = ["port", "interfaceName", "vlan", "interfaceIndex", "switchMacAddress", "type", "speed", "duplex",
-          "adminStatus", "operStatus", "deviceName", "deviceMacAddress", "deviceVendor", "ip", "devicePort", "cdp",
+FIELDS = ["port", "interfaceName", "portDescription", "vlan", "interfaceIndex", "switchMacAddress", "type", "speed", "duplex",
+          "adminStatus", "operStatus", "lastChange", "deviceName", "deviceMacAddress", "deviceVendor", "ip", "devicePort", "cdp",
           "lldp", "children"]
-CAPTIONS = ["Port", "Interface name", "VLAN", "Interface index", "MAC address", "Type", "Speed (mbit/s)", "Duplex",
-            "Admin. status", "Oper. status", "Device name", "MAC address", "Vendor", "IP", "Port", "CDP", "LLDP"]
+CAPTIONS = ["Port", "Interface name", "Description", "VLAN", "Interface index", "MAC address", "Type", "Speed (mbit/s)", "Duplex",
+            "Admin. status", "Oper. status", "Last change", "Device name", "MAC address", "Vendor", "IP", "Port", "CDP", "LLDP"]
 # Short time-outs for the queries that are meant to fail.
 FAST = ["--timeout", "200", "--retries", "0"]
 
@@ -47,7 +47,8 @@ def setUpModule():
     agent = subprocess.Popen(
         [AGENT, "--community", "lantor", f"127.0.0.10={DEMO}/acc-sw-2f-01.snmprec",
          f"127.0.0.11={DEMO}/core-sw01.snmprec", f"127.0.0.12={DEMO}/backup-srv01.snmprec",
-         f"127.0.0.13={FIXTURES}/arp-router.snmprec",
+         f"127.0.0.13={FIXTURES}/arp-router.snmprec", f"127.0.0.21={DEMO}/acc-sw-3f-01.snmprec",
+         f"127.0.0.22={DEMO}/acc-sw-1f-01.snmprec",
          "--community", "s3cret", f"127.0.0.30={FIXTURES}/qbridge-text.snmprec"],
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     lines = []
@@ -91,8 +92,11 @@ class DemoSwitchJson(unittest.TestCase):
         self.assertEqual(len(self.doc["rows"]), 26)
         for row in self.doc["rows"]:
             self.assertEqual(list(row), FIELDS)
-            for f in FIELDS[:15]:
-                self.assertIsInstance(row[f], str, f)
+            for f in FIELDS[:16]:
+                if f != "lastChange":
+                    self.assertIsInstance(row[f], str, f)
+            # The demo switch gives ifLastChange and sysUpTime: every change is known.
+            self.assertRegex(row["lastChange"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
             self.assertIsInstance(row["cdp"], bool)
             self.assertIsInstance(row["lldp"], bool)
             for child in row["children"]:
@@ -100,18 +104,19 @@ class DemoSwitchJson(unittest.TestCase):
         self.assertEqual([r["port"] for r in self.doc["rows"]], [str(n) for n in range(1, 27)])
 
     def test_switch_cells(self):
-        # port: interfaceName, vlan, interfaceIndex, switchMacAddress, type, speed, duplex, admin, oper
+        # port: interfaceName, portDescription, vlan, interfaceIndex, switchMacAddress, type, speed, duplex,
+        # admin, oper
         cases = {
-            "1": ("GigabitEthernet1/0/1", "OFFICE", "10101", "70-1F-53-A2-3C-81", "csmacd", "1000", "full duplex", "up", "up"),
-            "7": ("GigabitEthernet1/0/7", "PRINTERS", "10107", "70-1F-53-A2-3C-87", "csmacd", "100", "half duplex", "up", "up"),
-            "10": ("GigabitEthernet1/0/10", "OFFICE", "10110", "70-1F-53-A2-3C-8A", "csmacd", "10", "unknown", "down", "down"),
-            "19": ("GigabitEthernet1/0/19", "WLAN-AP", "10119", "70-1F-53-A2-3C-93", "csmacd", "1000", "full duplex", "up", "up"),
-            "23": ("GigabitEthernet1/0/23", "MGMT", "10123", "70-1F-53-A2-3C-97", "csmacd", "10", "unknown", "up", "lowerLayerDown"),
+            "1": ("GigabitEthernet1/0/1", "Desk 2.01 Jensen", "OFFICE", "10101", "70-1F-53-A2-3C-81", "csmacd", "1000", "full duplex", "up", "up"),
+            "7": ("GigabitEthernet1/0/7", "Printer 2F-PR1", "PRINTERS", "10107", "70-1F-53-A2-3C-87", "csmacd", "100", "half duplex", "up", "up"),
+            "10": ("GigabitEthernet1/0/10", "", "OFFICE", "10110", "70-1F-53-A2-3C-8A", "csmacd", "10", "unknown", "down", "down"),
+            "19": ("GigabitEthernet1/0/19", "AP 2F-North", "WLAN-AP", "10119", "70-1F-53-A2-3C-93", "csmacd", "1000", "full duplex", "up", "up"),
+            "23": ("GigabitEthernet1/0/23", "", "MGMT", "10123", "70-1F-53-A2-3C-97", "csmacd", "10", "unknown", "up", "lowerLayerDown"),
             # 10G: ifSpeed saturated, ifHighSpeed 10000; a trunk port has no VLAN membership.
-            "25": ("TenGigabitEthernet1/0/1", "", "10125", "70-1F-53-A2-3C-99", "csmacd", "10000", "full duplex", "up", "up"),
-            "26": ("TenGigabitEthernet1/0/2", "", "10126", "70-1F-53-A2-3C-9A", "csmacd", "10000", "unknown", "up", "notPresent"),
+            "25": ("TenGigabitEthernet1/0/1", "Uplink core-sw01 Te1/0/17", "", "10125", "70-1F-53-A2-3C-99", "csmacd", "10000", "full duplex", "up", "up"),
+            "26": ("TenGigabitEthernet1/0/2", "Uplink spare", "", "10126", "70-1F-53-A2-3C-9A", "csmacd", "10000", "unknown", "up", "notPresent"),
         }
-        keys = FIELDS[1:10]
+        keys = FIELDS[1:11]
         for port, want in cases.items():
             with self.subTest(port=port):
                 self.assertEqual(tuple(self.ports[port][k] for k in keys), want)
@@ -241,15 +246,16 @@ class DemoSwitchOtherFormats(unittest.TestCase):
         lines = list(csv.reader(io.StringIO(out)))
         self.assertEqual(lines[0], CAPTIONS)
         self.assertEqual(len(lines), 1 + 26 + 3 + 2 + 6)
-        self.assertTrue(all(len(line) == 17 for line in lines))
+        self.assertTrue(all(len(line) == 19 for line in lines))
         i = next(n for n, line in enumerate(lines) if line[0] == "6")
-        self.assertEqual(lines[i][10], "Several devices (3)")
+        self.assertEqual(lines[i][2], "Meeting room Fjord")
+        self.assertEqual(lines[i][12], "Several devices (3)")
         for k, mac in enumerate(("3C-52-82-10-06-01", "3C-52-82-10-06-02", "3C-52-82-10-06-03")):
             ip = ("10.20.10.61", "10.20.10.62", "")[k]
-            self.assertEqual(lines[i + 1 + k], [""] * 10 + ["", mac, "Hewlett Packard", ip, "", "false", "false"])
+            self.assertEqual(lines[i + 1 + k], [""] * 12 + ["", mac, "Hewlett Packard", ip, "", "false", "false"])
         self.assertEqual(lines[i + 4][0], "7")
         core = next(line for line in lines if line[0] == "25")
-        self.assertEqual(core[10:], ["core-sw01.example.net", "00-08-E3-FF-FC-11", "Cisco Systems, Inc", "127.0.0.11",
+        self.assertEqual(core[12:], ["core-sw01.example.net", "00-08-E3-FF-FC-11", "Cisco Systems, Inc", "127.0.0.11",
                                      "TenGigabitEthernet1/0/17", "true", "true"])
 
     def test_text_is_an_aligned_table(self):
@@ -268,6 +274,102 @@ class DemoSwitchOtherFormats(unittest.TestCase):
         child = lines[lines.index(next(line for line in lines if "Several devices (3)" in line)) + 1]
         self.assertEqual(child[:name_col].strip(), "")
         self.assertTrue(child[name_col:].strip().startswith("3C-52-82-10-06-01"))
+
+
+class SaysWhyEmpty(unittest.TestCase):
+    def test_interfaces_without_bridge_port(self):
+        # The server answers with its interfaces, none of them a bridge port.
+        for fmt in ("text", "json"):
+            with self.subTest(fmt=fmt):
+                rc, out, err = run("--format", fmt, "127.0.0.12")
+                self.assertEqual(rc, 0)
+                self.assertEqual(err, "portledger-cli: 127.0.0.12 answered with 3 interfaces but no bridge port: "
+                                      "it may be a router, or its bridge table needs another community or context. "
+                                      "Give --virtual to see the interfaces.\n")
+        rc, out, err = run("--format", "json", "--virtual", "127.0.0.12")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual([r["interfaceName"] for r in json.loads(out)["rows"]], ["lo", "eth0", "eth1"])
+
+    def test_core_switch_has_bridge_ports(self):
+        # The floor switches at 127.0.0.21-22 are not served here: their MACs are not asked long.
+        rc, out, err = run(*FAST, "--format", "json", "127.0.0.11")
+        self.assertEqual((rc, err), (0, ""))
+        ports = by_port(json.loads(out)["rows"])
+        self.assertEqual(sorted(ports, key=int), [str(n) for n in range(1, 9)])
+        # Te1/0/17-19 lead to the floor switches: their neighbours are shown, described by the core.
+        self.assertEqual([(ports[p]["interfaceName"], ports[p]["portDescription"], ports[p]["deviceName"])
+                          for p in ("5", "6", "7")],
+                         [("TenGigabitEthernet1/0/17", "Downlink acc-sw-2f-01", "acc-sw-2f-01"),
+                          ("TenGigabitEthernet1/0/18", "Downlink acc-sw-3f-01", "acc-sw-3f-01"),
+                          ("TenGigabitEthernet1/0/19", "Downlink acc-sw-1f-01", "acc-sw-1f-01")])
+        self.assertEqual(ports["1"]["operStatus"], "down")
+        self.assertEqual(ports["7"]["duplex"], "full duplex")
+
+
+class FreePorts(unittest.TestCase):
+    """The demo switch's down ports: Gi1/0/10 for 3 days, Gi1/0/14 for 40, Gi1/0/18 for 100,
+    Gi1/0/15 since start-up (143 days), Gi1/0/23 (lower layer down) for 60, Te1/0/2 (not present)
+    for 50."""
+
+    def free(self, *args):
+        with tempfile.TemporaryDirectory(prefix="cli-e2e-free-") as folder:
+            rc, out, err = run("free", "127.0.0.10", "--store", os.path.join(folder, "none.udl"), *args)
+            self.assertEqual(err, "portledger-cli: the store of sightings does not have 127.0.0.10: only the "
+                                  "switch's own state was counted\n")
+            return rc, out
+
+    def test_days(self):
+        for days, want in ((None, ["GigabitEthernet1/0/14", "GigabitEthernet1/0/15", "GigabitEthernet1/0/18",
+                                   "GigabitEthernet1/0/23", "TenGigabitEthernet1/0/2"]),
+                           ("45", ["GigabitEthernet1/0/15", "GigabitEthernet1/0/18", "GigabitEthernet1/0/23",
+                                   "TenGigabitEthernet1/0/2"]),
+                           ("2", ["GigabitEthernet1/0/10", "GigabitEthernet1/0/14", "GigabitEthernet1/0/15",
+                                  "GigabitEthernet1/0/18", "GigabitEthernet1/0/23", "TenGigabitEthernet1/0/2"])):
+            with self.subTest(days=days):
+                rc, out = self.free("--format", "json", *(["--days", days] if days else []))
+                self.assertEqual(rc, 0)
+                doc = json.loads(out)
+                self.assertEqual((doc["switch"], doc["days"], doc["storeHasSwitch"]),
+                                 ("127.0.0.10", int(days or 30), False))
+                self.assertEqual([p["port"] for p in doc["ports"]], want)
+                started = [p for p in doc["ports"] if p["port"] == "GigabitEthernet1/0/15"][0]
+                self.assertEqual(started["unchanged"], "since start-up (142 d)")
+                self.assertIsNone(started["lastDevice"])
+
+    def test_text_and_bad_days(self):
+        rc, out = self.free("--days", "90")
+        self.assertEqual(rc, 0)
+        lines = out.splitlines()
+        self.assertEqual(lines[0].split(), ["Port", "Description", "Last", "change", "Last", "device"])
+        self.assertEqual([line.split()[0] for line in lines[1:]], ["GigabitEthernet1/0/15", "GigabitEthernet1/0/18"])
+        rc, out, err = run("free", "127.0.0.10", "--days", "0")
+        self.assertEqual((rc, out), (2, ""))
+        self.assertIn("--days must be a whole number from 1 to 36500, not '0'", err)
+
+
+class DemoNetworkSweep(unittest.TestCase):
+    """The demo network swept from the access switch: floor 1's uplink runs half duplex against
+    the core's full duplex, and the sweep says so; no other link disagrees."""
+
+    def sweep(self, *args):
+        with tempfile.TemporaryDirectory(prefix="cli-e2e-store-") as folder:
+            udl = os.path.join(folder, "Sightings.udl")
+            with open(udl, "w") as f:
+                f.write("[oledb]\nProvider=SQLite;Data Source=" + os.path.join(folder, "sightings.db") + "\n")
+            return run("sweep", "127.0.0.10", "--allow", "127.0.0.0/24", "--store", udl, *args)
+
+    def test_duplex_mismatch_in_text_and_json(self):
+        want = "duplex mismatch: core-sw01.example.net Te1/0/19 full, acc-sw-1f-01 Te1/0/1 half"
+        rc, out, err = self.sweep()
+        self.assertEqual(rc, 0, err)
+        self.assertEqual([line for line in out.splitlines() if "mismatch" in line], [want])
+        rc, out, err = self.sweep("--format", "json")
+        self.assertEqual(rc, 0, err)
+        [mismatch] = json.loads(out)["mismatches"]
+        self.assertEqual((mismatch["kind"], mismatch["text"]), ("duplex", want))
+        self.assertEqual([(e["address"], e["port"], e["duplex"]) for e in mismatch["ends"]],
+                         [("127.0.0.11", "TenGigabitEthernet1/0/19", "full duplex"),
+                          ("127.0.0.22", "TenGigabitEthernet1/0/1", "half duplex")])
 
 
 class OddTexts(unittest.TestCase):

@@ -13,6 +13,7 @@ stay empty. The ARP tables hold real (non-loopback) addresses: the send trace sh
 sent to the switch and its neighbours only.
 Fails when no recording is served.
 """
+import datetime
 import json
 import os
 import subprocess
@@ -140,7 +141,7 @@ def expected_rows(rec):
     """The port rows that a run of this recording gives, keyed by bridge port."""
     ifindex = [to_int(v, 0) for _, v in rec.walk("1.3.6.1.2.1.2.2.1.1")]
     n = len(ifindex)
-    e = [{"ifIndex": i, "descr": "", "mac": "", "type": 0, "speed": 0, "admin": 0, "oper": 0, "bridge": -1,
+    e = [{"ifIndex": i, "descr": "", "alias": "", "mac": "", "type": 0, "speed": 0, "admin": 0, "oper": 0, "bridge": -1,
           "vlanId": -1, "vlan": "", "duplex": 0, "devices": [], "remote": None} for i in ifindex]
 
     def column(prefix, key, conv):
@@ -157,6 +158,9 @@ def expected_rows(rec):
     for x in e:
         if x["speed"] == 4294967295 and x["ifIndex"] in high:
             x["speed"] = high[x["ifIndex"]] * 1000000
+    alias = {o[-1]: text(v) for o, v in rec.walk("1.3.6.1.2.1.31.1.1.1.18")}
+    for x in e:
+        x["alias"] = alias.get(x["ifIndex"], "")
 
     def by_ifindex(i):
         return next((x for x in e if x["ifIndex"] == i), None)
@@ -234,7 +238,8 @@ def expected_rows(rec):
     for x in e:
         if x["bridge"] == -1:
             continue
-        row = {"port": str(x["bridge"]), "interfaceName": x["descr"], "vlan": x["vlan"],
+        row = {"port": str(x["bridge"]), "interfaceName": x["descr"],
+               "portDescription": x["alias"], "vlan": x["vlan"],
                "interfaceIndex": str(x["ifIndex"]), "switchMacAddress": x["mac"],
                "type": IFTYPES.get(x["type"], "other"), "speed": str(x["speed"] // 1000000),
                "duplex": DUPLEX.get(x["duplex"], ""), "adminStatus": STATUS.get(x["admin"], "unknown"),
@@ -291,8 +296,21 @@ class Recordings(unittest.TestCase):
         want = expected_rows(rec)
         self.assertGreater(len(want), 0)
         self.assertEqual(sorted(got, key=int), sorted(want, key=int))
+        uptime = [int(v) for _, v in rec.walk("1.3.6.1.2.1.1.3")]
+        changes = {o[-1]: int(v) for o, v in rec.walk("1.3.6.1.2.1.2.2.1.9")}
         for port in want:
             with self.subTest(community=community, port=port):
+                # Reckoned back from the moment of reading: an ISO time a change that can be told
+                # exactly; null when the agent gives none, or changed before its uptime wrapped.
+                change = got[port].pop("lastChange")
+                ticks = changes.get(int(want[port]["interfaceIndex"]), -1)
+                if not uptime or uptime[0] < 0 or ticks < 0 or ticks > uptime[0]:
+                    self.assertIsNone(change)
+                else:
+                    when = datetime.datetime.strptime(change, "%Y-%m-%dT%H:%M:%SZ").replace(tzinfo=datetime.timezone.utc)
+                    age = (uptime[0] if ticks == 0 else uptime[0] - ticks) // 100
+                    now = datetime.datetime.now(datetime.timezone.utc)
+                    self.assertLess(abs((now - when).total_seconds() - age), 600)
                 self.assertEqual(got[port], want[port])
         return want
 

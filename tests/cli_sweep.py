@@ -78,7 +78,8 @@ def sweep(*args):
 
 
 SHAPE = {
-    "top": {"seed": str, "settings": str, "startedAt": int, "finishedAt": int, "cancelled": bool, "switches": list},
+    "top": {"seed": str, "settings": str, "startedAt": int, "finishedAt": int, "cancelled": bool, "switches": list,
+            "mismatches": list},
     "switch": {"address": str, "name": str, "hop": int, "error": str, "uplinks": list, "neighbours": list,
                "devices": list},
     "uplink": {"ifIndex": int, "port": str},

@@ -10,6 +10,7 @@ over v2c and over v3 must give the same json as over v1, byte for byte. The pass
 planted: they must not appear in any output or log of a run, whatever its end.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -81,6 +82,9 @@ class Versions(unittest.TestCase):
         for text in (p.stdout, p.stderr, logged):
             for secret in (AUTH, PRIV):
                 self.assertNotIn(secret.encode(), text, f"a passphrase leaks with {args}")
+        # When a port's status changed is reckoned back from the moment of reading: the runs differ
+        # only in the seconds between them.
+        p.stdout = re.sub(rb'"lastChange": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ"', b'"lastChange": "(time)"', p.stdout)
         return p
 
     def v3(self, user, community, auth=AUTH, priv=PRIV, timeout_ms=1000):

@@ -50,13 +50,11 @@ protected:
                 0,
                 {Seen("00-11-22-33-44-55", "Gi0/5", false, {"10.0.0.9"}, "Laptop-7")}}},
               First);
-        sweep({{"127.0.0.2", "core", "", 0, {Seen("00-11-22-33-44-66", "Gi0/1", true, {}, "")}},
-               {"127.0.0.3",
-                "access-1",
-                "",
-                1,
-                {Seen("00-11-22-33-44-55", "Fa0/7", false, {"10.0.0.9", "10.0.1.9"}, "Laptop-7")}}},
-              Later);
+        TSighting phone = Seen("00-11-22-33-44-66", "Gi0/1", true, {}, "");
+        phone.PortDescription = "Uplink, dist-1";
+        TSighting laptop = Seen("00-11-22-33-44-55", "Fa0/7", false, {"10.0.0.9", "10.0.1.9"}, "Laptop-7");
+        laptop.PortDescription = "Desk 1.07 \"Lund\"";
+        sweep({{"127.0.0.2", "core", "", 0, {phone}}, {"127.0.0.3", "access-1", "", 1, {laptop}}}, Later);
     }
 
     int Run(std::vector<std::string> args) {
@@ -79,12 +77,15 @@ TEST_F(CliFindTest, JsonShowsTheNewPlaceFirstAndKeepsTheOld) {
         "{\"query\": \"0011.2233.4455\", \"kind\": \"mac\", \"truncated\": false, \"devices\": ["
         "{\"macAddress\": \"00-11-22-33-44-55\", \"places\": ["
         "{\"current\": true, \"where\": \"access-1 (127.0.0.3) port Fa0/7\", \"switchName\": \"access-1\", "
-        "\"switchAddress\": \"127.0.0.3\", \"port\": \"Fa0/7\", \"ifIndex\": 5, \"vlan\": 20, \"uplink\": "
+        "\"switchAddress\": \"127.0.0.3\", \"port\": \"Fa0/7\", \"portDescription\": \"Desk 1.07 "
+        "\\\"Lund\\\"\", "
+        "\"ifIndex\": 5, \"vlan\": 20, \"uplink\": "
         "false, "
         "\"ips\": [\"10.0.0.9\", \"10.0.1.9\"], \"vendor\": \"Acme\", \"deviceName\": \"Laptop-7\", "
         "\"firstSeen\": \"2026-12-16T01:00:00Z\", \"lastSeen\": \"2026-12-16T01:00:00Z\"}, "
         "{\"current\": false, \"where\": \"core (127.0.0.2) port Gi0/5\", \"switchName\": \"core\", "
-        "\"switchAddress\": \"127.0.0.2\", \"port\": \"Gi0/5\", \"ifIndex\": 5, \"vlan\": 20, \"uplink\": "
+        "\"switchAddress\": \"127.0.0.2\", \"port\": \"Gi0/5\", \"portDescription\": \"\", \"ifIndex\": 5, "
+        "\"vlan\": 20, \"uplink\": "
         "false, "
         "\"ips\": [\"10.0.0.9\"], \"vendor\": \"Acme\", \"deviceName\": \"Laptop-7\", "
         "\"firstSeen\": \"2026-12-16T00:00:00Z\", \"lastSeen\": \"2026-12-16T00:00:00Z\"}]}]}\n");
@@ -93,17 +94,19 @@ TEST_F(CliFindTest, JsonShowsTheNewPlaceFirstAndKeepsTheOld) {
 
 TEST_F(CliFindTest, CsvAndTextNameTheUplink) {
     EXPECT_EQ(Run({"00:11:22:33:44:66", "--format", "csv"}), 0);
-    EXPECT_EQ(FOut.str(),
-              "MAC address,Place,Switch,Switch address,Port,Uplink,VLAN,IP,Vendor,Name,First seen,"
-              "Last seen\r\n"
-              "00-11-22-33-44-66,current,core,127.0.0.2,Gi0/1,true,,,Acme,,2026-12-16T01:00:00Z,"
-              "2026-12-16T01:00:00Z\r\n");
+    EXPECT_EQ(
+        FOut.str(),
+        "MAC address,Place,Switch,Switch address,Port,Description,Uplink,VLAN,IP,Vendor,Name,First seen,"
+        "Last seen\r\n"
+        "00-11-22-33-44-66,current,core,127.0.0.2,Gi0/1,\"Uplink, dist-1\",true,,,Acme,,2026-12-16T01:00:00Z,"
+        "2026-12-16T01:00:00Z\r\n");
     EXPECT_EQ(Run({"00-11-22-33-44-66"}), 0);
     EXPECT_EQ(FOut.str(),
-              "MAC address        Place    Where                                           VLAN  IP  "
+              "MAC address        Place    Where                                           Description     "
+              "VLAN  IP  "
               "Name  First seen            Last seen\n"
-              "00-11-22-33-44-66  current  behind uplink Gi0/1 of switch core (127.0.0.2)        "
-              "          2026-12-16T01:00:00Z  2026-12-16T01:00:00Z\n");
+              "00-11-22-33-44-66  current  behind uplink Gi0/1 of switch core (127.0.0.2)  Uplink, dist-1  "
+              "                2026-12-16T01:00:00Z  2026-12-16T01:00:00Z\n");
 }
 
 // Each kind of text, and what the exit status and stderr say.
@@ -125,16 +128,19 @@ TEST_P(CliFindExitTest, StatusAndMessages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Find, CliFindExitTest,
-    ::testing::Values(ExitCase{{"10.0.1.9"}, 0, "access-1 (127.0.0.3) port Fa0/7", ""},
-                      ExitCase{{"laptop"}, 0, "core (127.0.0.2) port Gi0/5", ""},
-                      ExitCase{{"00-11-22"}, 0, "00-11-22-33-44-66", ""},
-                      ExitCase{{"printer"}, 1, "", "nothing found for 'printer'"},
-                      ExitCase{{"printer", "--format", "json"}, 1, "\"devices\": []", "nothing found"},
-                      ExitCase{{"00:11:zz"}, 2, "", "'00:11:zz' is not a MAC address"},
-                      ExitCase{{}, 2, "", "find needs a TEXT"},
-                      ExitCase{{"a", "b"}, 2, "", "find takes one TEXT"},
-                      ExitCase{{"a", "--format", "xml"}, 2, "", "unknown format 'xml'"},
-                      ExitCase{{"a", "--bogus"}, 2, "", "unknown option '--bogus'"}),
+    ::testing::Values(
+        ExitCase{{"10.0.1.9"}, 0, "access-1 (127.0.0.3) port Fa0/7", ""},
+        ExitCase{{"laptop"}, 0, "core (127.0.0.2) port Gi0/5", ""},
+        // A piece of a port's description finds what was seen on that port.
+        ExitCase{{"1.07 \"lund"}, 0, "access-1 (127.0.0.3) port Fa0/7  Desk 1.07 \"Lund\"", ""},
+        ExitCase{{"DIST-1"}, 0, "behind uplink Gi0/1 of switch core (127.0.0.2)  Uplink, dist-1", ""},
+        ExitCase{{"00-11-22"}, 0, "00-11-22-33-44-66", ""},
+        ExitCase{{"printer"}, 1, "", "nothing found for 'printer'"},
+        ExitCase{{"printer", "--format", "json"}, 1, "\"devices\": []", "nothing found"},
+        ExitCase{{"00:11:zz"}, 2, "", "'00:11:zz' is not a MAC address"},
+        ExitCase{{}, 2, "", "find needs a TEXT"}, ExitCase{{"a", "b"}, 2, "", "find takes one TEXT"},
+        ExitCase{{"a", "--format", "xml"}, 2, "", "unknown format 'xml'"},
+        ExitCase{{"a", "--bogus"}, 2, "", "unknown option '--bogus'"}),
     [](const auto& p) {
         std::string text;
         for (const auto& a : p.param.args)

@@ -772,6 +772,8 @@ TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
     TTreeRow row;
     row.Port = "3";
     row.Vlan = "F\xF6rs\xE4ljning"; // Latin-1
+    row.Description = "K\xFC"
+                      "che \"Nord\""; // Latin-1, with quotes
     row.DeviceName = "Several devices (2)";
     row.Children = {{"pc", "AA-00-00-00-00-01", "(locally administered)", "10.0.0.1, 10.0.0.2"},
                     {"", "00-00-0C-00-00-02", "Cisco Systems, Inc", ""}};
@@ -779,11 +781,14 @@ TEST(CliFormat, JsonDecodesLatin1CellsAndKeepsFieldOrder) {
     const std::string json = FormatJson("h", "", {row});
     EXPECT_EQ(json,
               "{\"host\": \"h\", \"error\": \"\", \"rows\": [\n"
-              "  {\"port\": \"3\", \"interfaceName\": \"\", \"vlan\": \"F\xC3\xB6rs\xC3\xA4ljning\", "
+              "  {\"port\": \"3\", \"interfaceName\": \"\", "
+              "\"portDescription\": \"K\xC3\xBC"
+              "che \\\"Nord\\\"\", \"vlan\": \"F\xC3\xB6rs\xC3\xA4ljning\", "
               "\"interfaceIndex\": \"\", "
               "\"switchMacAddress\": \"\", \"type\": \"\", \"speed\": \"\", \"duplex\": \"\", "
               "\"adminStatus\": \"\", "
-              "\"operStatus\": \"\", \"deviceName\": \"Several devices (2)\", \"deviceMacAddress\": \"\", "
+              "\"operStatus\": \"\", \"lastChange\": null, \"deviceName\": \"Several devices (2)\", "
+              "\"deviceMacAddress\": \"\", "
               "\"deviceVendor\": \"\", \"ip\": \"\", "
               "\"devicePort\": \"\", \"cdp\": false, \"lldp\": true, \"children\": [{\"deviceName\": \"pc\", "
               "\"deviceMacAddress\": \"AA-00-00-00-00-01\", \"deviceVendor\": \"(locally administered)\", "

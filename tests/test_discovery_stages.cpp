@@ -199,6 +199,9 @@ TEST_F(Stages, RunWalksEveryColumnInOrderAndAsksNeighboursAtTheirAddresses) {
         {Switch, "1.3.6.1.2.1.31.1.1.1.15"},
         {Switch, "1.3.6.1.2.1.2.2.1.7"},
         {Switch, "1.3.6.1.2.1.2.2.1.8"},
+        {Switch, "1.3.6.1.2.1.31.1.1.1.18"},
+        {Switch, "1.3.6.1.2.1.2.2.1.9"},
+        {Switch, "1.3.6.1.2.1.1.3"},
         {Switch, "1.3.6.1.2.1.17.1.4.1.1"},
         {Switch, "1.3.6.1.2.1.17.1.4.1.2"},
         {Switch, "1.3.6.1.2.1.10.7.2.1.19"},
@@ -364,7 +367,154 @@ TEST_F(Stages, FailedIfHighSpeedWalkKeepsTheSpeedsAndTheStageGoesOn) {
     EXPECT_EQ(Progress.Count(), 7);
 }
 
+// Port descriptions (ifAlias) go to the interface of their row's ifIndex, whatever the order;
+// an agent without the column, or whose walk fails, leaves them empty and the stage goes on.
+struct TAliasCase {
+    const char* Name;
+    vt::TStringList Extra;                  // records added to qbridge.snmprec
+    const char* Failure;                    // a failing walk's message, or nullptr
+    std::map<int32_t, std::string> Aliases; // ifIndex -> the expected description
+};
+
+void PrintTo(const TAliasCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class PortDescriptions : public Stages, public testing::WithParamInterface<TAliasCase> {};
+
+TEST_P(PortDescriptions, GoToTheirInterfaceByIfIndex) {
+    const auto& c = GetParam();
+    Serve(Switch, Records("qbridge.snmprec", c.Extra));
+    if (c.Failure)
+        Walker.Fail(Switch, "1.3.6.1.2.1.31.1.1.1.18", c.Failure);
+    EXPECT_NO_THROW(Run.GetInterfaces(Switch));
+    for (int32_t ifIndex : {1100, 10101, 10102, 10103, 10104, 10105}) {
+        SCOPED_TRACE(ifIndex);
+        ASSERT_NE(ByIfIndex(ifIndex), nullptr);
+        const auto want = c.Aliases.find(ifIndex);
+        EXPECT_EQ(ByIfIndex(ifIndex)->IfAlias, want == c.Aliases.end() ? "" : want->second);
+    }
+    EXPECT_EQ(ByIfIndex(10105)->OperStatus, 6); // the columns before it were read
+    if (c.Failure)
+        EXPECT_EQ(LoggedError("GetInterfaces"), (vt::TStringList{"Error in function:  GetInterfaces",
+                                                                 std::string("Error message:  ") + c.Failure,
+                                                                 "Last OID:  1.3.6.1.2.1.31.1.1.1.18"}));
+    else
+        EXPECT_EQ(LoggedError("GetInterfaces"), vt::TStringList{});
+    EXPECT_EQ(Progress.Count(), 7); // no step of its own
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortDescriptions,
+    testing::Values(TAliasCase{"NoIfXTable", {}, nullptr, {}},
+                    // Rows for two interfaces only, the second for an ifIndex the switch does not have.
+                    TAliasCase{"SomeRowsByIndex",
+                               {"1.3.6.1.2.1.31.1.1.1.18.10102|4|Desk 2.02",
+                                "1.3.6.1.2.1.31.1.1.1.18.10104|4|Uplink core",
+                                "1.3.6.1.2.1.31.1.1.1.18.99999|4|gone"},
+                               nullptr,
+                               {{10102, "Desk 2.02"}, {10104, "Uplink core"}}},
+                    TAliasCase{"WalkFails", {"1.3.6.1.2.1.31.1.1.1.18.10102|4|Desk 2.02"}, "tooBig", {}}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// ifLastChange by ifIndex and sysUpTime once; a failing walk leaves both unread and the stage
+// goes on without a progress step of its own.
+struct TLastChangeCase {
+    const char* Name;
+    vt::TStringList Extra;
+    const char* FailingOid; // nullptr: none fails
+    std::map<int32_t, int64_t> LastChanges;
+    int64_t SysUpTime;
+};
+
+void PrintTo(const TLastChangeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class LastChanges : public Stages, public testing::WithParamInterface<TLastChangeCase> {};
+
+TEST_P(LastChanges, ReadByIfIndexWithTheUptime) {
+    const auto& c = GetParam();
+    Serve(Switch, Records("qbridge.snmprec", c.Extra));
+    if (c.FailingOid)
+        Walker.Fail(Switch, c.FailingOid, "genErr");
+    const int64_t before =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    EXPECT_NO_THROW(Run.GetInterfaces(Switch));
+    for (int32_t ifIndex : {1100, 10101, 10102, 10103, 10104, 10105}) {
+        SCOPED_TRACE(ifIndex);
+        const auto want = c.LastChanges.find(ifIndex);
+        EXPECT_EQ(ByIfIndex(ifIndex)->LastChange, want == c.LastChanges.end() ? -1 : want->second);
+    }
+    EXPECT_EQ(List.SysUpTime, c.SysUpTime);
+    if (c.SysUpTime >= 0) {
+        EXPECT_GE(List.ReadAt, before);
+    }
+    EXPECT_EQ(Progress.Count(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LastChanges,
+    testing::Values(TLastChangeCase{"NotAnswered", {}, nullptr, {}, -1},
+                    TLastChangeCase{"ByIfIndex",
+                                    {"1.3.6.1.2.1.2.2.1.9.10102|67|0",
+                                     "1.3.6.1.2.1.2.2.1.9.10104|67|4294967295",
+                                     "1.3.6.1.2.1.2.2.1.9.10105|2|-5", "1.3.6.1.2.1.2.2.1.9.77|67|12",
+                                     "1.3.6.1.2.1.1.3.0|67|345600000"},
+                                    nullptr,
+                                    {{10102, 0}, {10104, 4294967295}},
+                                    345600000},
+                    TLastChangeCase{"UptimeFails",
+                                    {"1.3.6.1.2.1.2.2.1.9.10102|67|500", "1.3.6.1.2.1.1.3.0|67|900"},
+                                    "1.3.6.1.2.1.1.3",
+                                    {{10102, 500}},
+                                    -1}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
 // --- forwarding tables -----------------------------------------------------------------
+
+// The list keeps what its forwarding tables gave, so that an empty result can say why.
+struct TForwardingCase {
+    const char* Name;
+    std::vector<const char*> Failing; // columns whose walk fails
+    bool Rows;                        // some rows were read
+    vt::TStringList Errors;
+};
+
+void PrintTo(const TForwardingCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ForwardingRecord : public Stages, public testing::WithParamInterface<TForwardingCase> {};
+
+TEST_P(ForwardingRecord, CountsWalksRowsAndErrors) {
+    Serve(Switch, Records("qbridge.snmprec"));
+    for (const char* oid : GetParam().Failing)
+        Walker.Fail(Switch, oid, std::string("failed ") + oid);
+    Run.GetInterfaces(Switch);
+    Run.GetBridgePorts(Switch);
+    Run.GetDeviceBridgeEntries(Switch);
+    Run.GetDeviceVLANBridgeEntries(Switch);
+    EXPECT_EQ(List.ForwardingWalks, 2);
+    EXPECT_EQ(List.ForwardingRows > 0, GetParam().Rows);
+    EXPECT_EQ(List.ForwardingErrors, GetParam().Errors);
+    List.Clear();
+    EXPECT_EQ(List.ForwardingWalks, 0);
+    EXPECT_EQ(List.ForwardingRows, 0);
+    EXPECT_TRUE(List.ForwardingErrors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForwardingRecord,
+    testing::Values(TForwardingCase{"BothRead", {}, true, {}},
+                    TForwardingCase{
+                        "OneFails", {"1.3.6.1.2.1.17.4.3.1.2"}, true, {"failed 1.3.6.1.2.1.17.4.3.1.2"}},
+                    TForwardingCase{"BothFail",
+                                    {"1.3.6.1.2.1.17.4.3.1.2", "1.3.6.1.2.1.17.7.1.2.2.1.2"},
+                                    false,
+                                    {"failed 1.3.6.1.2.1.17.4.3.1.2", "failed 1.3.6.1.2.1.17.7.1.2.2.1.2"}}),
+    [](const auto& p) { return std::string(p.param.Name); });
 
 TEST_F(Stages, ForwardingRowsGoToTheFirstInterfaceOfTheirBridgePortOnceInFirstSightingOrder) {
     Serve(Switch, RecordsFromLines({

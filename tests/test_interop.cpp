@@ -24,6 +24,9 @@ const char* const Columns[] = {
     "1.3.6.1.2.1.2.2.1.6",           // ifPhysAddress
     "1.3.6.1.2.1.2.2.1.7",           // ifAdminStatus
     "1.3.6.1.2.1.2.2.1.8",           // ifOperStatus
+    "1.3.6.1.2.1.2.2.1.9",           // ifLastChange
+    "1.3.6.1.2.1.1.3",               // sysUpTime
+    "1.3.6.1.2.1.31.1.1.1.18",       // ifAlias
     "1.3.6.1.2.1.31.1.1.1.15",       // ifHighSpeed
     "1.3.6.1.2.1.17.1.4.1.1",        // dot1dBasePort
     "1.3.6.1.2.1.17.1.4.1.2",        // dot1dBasePortIfIndex

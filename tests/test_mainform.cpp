@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -329,6 +330,26 @@ private slots:
         QVERIFY(form->QueryRunning());
         QVERIFY(WaitDone(*form));
         QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 4);
+    }
+
+    // The Free ports button filters the tree by the free-ports rule and says when none is free;
+    // the fixture switch gives no ifLastChange, so no port is known to be unused.
+    void freePortsButton() {
+        TBoxRecorder boxes;
+        auto form = Start({});
+        form->Controls().txtHostAddress->setText(QStringLiteral("127.0.0.21"));
+        form->Controls().btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 4);
+        form->Controls().spnFreeDays->setValue(45);
+        form->Controls().btnFreePorts->setChecked(true);
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 0);
+        QCOMPARE(form->Controls().ctlData->Explanation(),
+                 QStringLiteral(
+                     "No free ports: no port has been down, unchanged and without a device for 45 days."));
+        form->Controls().btnFreePorts->setChecked(false);
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 4);
+        QCOMPARE(form->Controls().ctlData->Explanation(), QString());
     }
 
     // A whole query through the window's states; Enter presses Start.

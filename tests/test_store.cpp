@@ -140,16 +140,31 @@ TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
                     "INSERT INTO sweeps (seed, settings, started_at, finished_at) VALUES ('127.0.0.3', '',"
                     " 200, NULL)");
             }
-            c.Execute(
-                "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink,"
-                " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES"
-                " (187723572702975, '127.0.0.2', 'core', 'Gi0/5', 5, 10, 0, '10.0.0.5, 10.0.0.6', 'Acme',"
-                " 'Printer-3', 100, 100, 1, 1)");
-            // A place whose first sweep the store no longer holds.
-            c.Execute("INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink,"
-                      " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES"
-                      " (187723572702974, '127.0.0.4', '', 'Gi0/9', 9, 10, 1, '', 'Acme', '', 50, 90, 7, 1)");
-            if (from >= 2) {
+            if (from >= 5) {
+                // The fifth keeps the lower-case name with the sighting and a reference only to a
+                // sweep it holds.
+                c.Execute("INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan,"
+                          " uplink, ips, vendor, device_name, name_lower, first_seen, last_seen, first_sweep,"
+                          " last_sweep) VALUES (187723572702975, '127.0.0.2', 'core', 'Gi0/5', 5, 10, 0,"
+                          " '10.0.0.5, 10.0.0.6', 'Acme', 'Printer-3', 'printer-3', 100, 100, 1, 1)");
+                c.Execute(
+                    "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan,"
+                    " uplink, ips, vendor, device_name, name_lower, first_seen, last_seen, first_sweep,"
+                    " last_sweep) VALUES (187723572702974, '127.0.0.4', '', 'Gi0/9', 9, 10, 1, '', 'Acme',"
+                    " '', '', 50, 90, NULL, 1)");
+            } else {
+                c.Execute(
+                    "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink,"
+                    " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES"
+                    " (187723572702975, '127.0.0.2', 'core', 'Gi0/5', 5, 10, 0, '10.0.0.5, 10.0.0.6', 'Acme',"
+                    " 'Printer-3', 100, 100, 1, 1)");
+                // A place whose first sweep the store no longer holds.
+                c.Execute(
+                    "INSERT INTO sightings (mac, switch_address, switch_name, port, if_index, vlan, uplink,"
+                    " ips, vendor, device_name, first_seen, last_seen, first_sweep, last_sweep) VALUES"
+                    " (187723572702974, '127.0.0.4', '', 'Gi0/9', 9, 10, 1, '', 'Acme', '', 50, 90, 7, 1)");
+            }
+            if (from >= 2 && from < 5) { // the fifth moved them onto the sightings
                 c.Execute(
                     "INSERT INTO addresses (mac, ip, first_seen, last_seen) VALUES"
                     " (187723572702975, '10.0.0.5', 100, 100), (187723572702975, '10.0.0.6', 100, 100)");
@@ -191,6 +206,10 @@ TEST_P(StoreTest, MigratesFromEachEarlierVersion) {
             EXPECT_EQ(PlacesOf(store, text), std::vector<std::string>{"127.0.0.2 Gi0/5"}) << text;
         EXPECT_EQ(PlacesOf(store, "aa:bb:cc:dd:ee:fe"), std::vector<std::string>{"127.0.0.4 Gi0/9 (uplink)"});
         EXPECT_EQ(PlacesOf(store, "10.0.0.50"), std::vector<std::string>{"0 devices"});
+        // Places stored before descriptions were kept have none.
+        const TFindResult printer = store.Find("printer");
+        ASSERT_EQ(printer.Devices.size(), 1u);
+        EXPECT_EQ(printer.Devices[0].Places.at(0).PortDescription, "");
     }
 }
 
@@ -363,8 +382,20 @@ TEST_P(StoreTest, FindsByMacPrefixIpAndName) {
     Sweep(store,
           {Switch("127.0.0.2", {Seen("CA-FE-00-00-00-01", "Gi0/1", false, {"10.1.0.1"}, "Lab 100% printer"),
                                 Seen("CA-FE-00-00-00-02", "Gi0/2", false, {"10.1.0.2"}, "cafe-kiosk"),
-                                Seen("00-00-0C-00-00-03", "Gi0/3", false, {"10.1.0.3"}, "Cafe_Till")})},
+                                Seen("00-00-0C-00-00-03", "Gi0/3", false, {"10.1.0.3"}, "Cafe_Till"),
+                                Seen("00-00-0C-00-00-04", "Gi0/4", false, {"10.1.0.4"}, "")})},
           1000);
+    // Sweeps store the ports' descriptions with their sightings; a later sweep's replaces them.
+    auto described = [](const std::string& mac, const std::string& port, const std::string& description) {
+        TSighting s = Seen(mac, port);
+        s.PortDescription = description;
+        return s;
+    };
+    Sweep(store,
+          {Switch("127.0.0.2", {described("00-00-0C-00-00-04", "Gi0/4", "Room Fjord"),
+                                described("00-00-0C-00-00-03", "Gi0/3", "old text")})},
+          1500);
+    Sweep(store, {Switch("127.0.0.2", {described("00-00-0C-00-00-03", "Gi0/3", "Desk 4-17 NORD")})}, 2000);
     struct Case {
         const char* text;
         std::vector<std::string> macs;
@@ -381,6 +412,10 @@ TEST_P(StoreTest, FindsByMacPrefixIpAndName) {
         {"t\"x", {}},                  // a quote is text
         {"Ti", {"00-00-0C-00-00-03"}}, // too short for trigrams
         {"nowhere", {}},
+        {"fjord", {"00-00-0C-00-00-04"}},       // a piece of a port's description
+        {"desk 4-17 n", {"00-00-0C-00-00-03"}}, // the newest description
+        {"old text", {}},
+        {"Fj", {"00-00-0C-00-00-04"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> macs;
@@ -388,10 +423,45 @@ TEST_P(StoreTest, FindsByMacPrefixIpAndName) {
             macs.push_back(d.MacAddress);
         EXPECT_EQ(macs, c.macs) << c.text;
     }
+    const TFindResult room = store.Find("room fjord");
+    ASSERT_EQ(room.Devices.size(), 1u);
+    ASSERT_EQ(room.Devices[0].Places.size(), 1u);
+    EXPECT_EQ(room.Devices[0].Places[0].Port, "Gi0/4");
+    EXPECT_EQ(room.Devices[0].Places[0].PortDescription, "Room Fjord");
+    EXPECT_EQ(room.Devices[0].Places[0].SwitchAddress, "127.0.0.2");
     const TFindResult some = store.Find("ca", 1);
     EXPECT_TRUE(some.Truncated);
     EXPECT_EQ(some.Devices.size(), 1u);
     EXPECT_THROW(store.Find("ca:fe:zz"), EFindText);
+}
+
+// What was seen on each port of a switch: the newest sighting, uplink or not, and its VLANs.
+TEST_P(StoreTest, PortSightingsOfASwitch) {
+    TSightingStore store;
+    store.Open(Udl());
+    EXPECT_FALSE(store.HasSwitch("127.0.0.2"));
+    auto at = [](const std::string& mac, const std::string& port, int32_t vlan, bool uplink = false) {
+        TSighting s = Seen(mac, port, uplink);
+        s.Vlan = vlan;
+        return s;
+    };
+    Sweep(store,
+          {Switch("127.0.0.2", {at("00-00-00-00-00-01", "Gi0/1", 10), at("00-00-00-00-00-02", "Gi0/2", 10)})},
+          1000);
+    Sweep(store,
+          {Switch("127.0.0.2",
+                  {at("00-00-00-00-00-01", "Gi0/1", 10), at("00-00-00-00-00-03", "Gi0/24", 10, true),
+                   at("00-00-00-00-00-04", "Gi0/24", 20, true), at("00-00-00-00-00-05", "Gi0/24", -1, true)}),
+           Switch("127.0.0.3", {at("00-00-00-00-00-06", "Gi0/2", 30)})},
+          2000);
+    EXPECT_TRUE(store.HasSwitch("127.0.0.2"));
+    EXPECT_FALSE(store.HasSwitch("127.0.0.9"));
+    std::vector<std::string> ports;
+    for (const auto& [port, seen] : store.PortSightings("127.0.0.2"))
+        ports.push_back(port + " " + std::to_string(seen.LastSeen) + (seen.Uplink ? " uplink " : " edge ") +
+                        std::to_string(seen.Vlans));
+    EXPECT_EQ(ports,
+              (std::vector<std::string>{"Gi0/1 2000 edge 1", "Gi0/2 1000 edge 1", "Gi0/24 2000 uplink 2"}));
 }
 
 // Sweeps that ended before the limit go with their switches' results, and the sightings last

@@ -3,6 +3,7 @@
 #include "discovery/Cdp.h"
 #include "discovery/Lldp.h"
 #include "platform/HostAddress.h"
+#include "sweep/Links.h"
 #include "sweep/NeighbourRule.h"
 #include "sweep/Placement.h"
 #include "sweep/Prefixes.h"
@@ -438,7 +439,7 @@ TEST(Observation, StoredTextComesBackTheSame) {
     const TMacAddress a = TMacAddress::Parse(MacA), b = TMacAddress::Parse(MacB);
     TSwitchObservation o;
     o.Ports.push_back({3, "Gi0/3\twith\\odd\nbytes\r", 10, {{a, 20}, {b, -1}}, "CC", "phone \\ desk"});
-    o.Ports.push_back({4, "", -1, {}, "", ""});
+    o.Ports.push_back({4, "", -1, {}, "", "", "Desk\t4 \\ \"A\"\n"});
     o.Neighbours.push_back({3, "10.0.0.2", "sw\t2", true});
     o.Neighbours.push_back({5, "", "", false});
     o.ArpIps.push_back({a, {"10.0.0.5", "10.0.0.6"}});
@@ -450,6 +451,8 @@ TEST(Observation, StoredTextComesBackTheSame) {
     EXPECT_EQ(back.Ports[0].NeighbourName, o.Ports[0].NeighbourName);
     EXPECT_EQ(back.Ports[1].Vlan, -1);
     EXPECT_TRUE(back.Ports[1].Macs.empty());
+    EXPECT_EQ(back.Ports[0].Description, "");
+    EXPECT_EQ(back.Ports[1].Description, o.Ports[1].Description);
     ASSERT_EQ(back.Neighbours.size(), 2u);
     EXPECT_EQ(back.Neighbours[0].Name, "sw\t2");
     EXPECT_TRUE(back.Neighbours[0].Bridge);
@@ -459,6 +462,9 @@ TEST(Observation, StoredTextComesBackTheSame) {
     EXPECT_THROW(DecodeObservation("P\tx\t1\tGi0/1\t\t\n"), vt::Exception);
     EXPECT_THROW(DecodeObservation("P\t1\t1\tGi0/1\t\t\t" + MacA + "/x\n"), vt::Exception);
     EXPECT_THROW(DecodeObservation("Q\t1\n"), vt::Exception);
+    // A description belongs to the port just before it.
+    EXPECT_THROW(DecodeObservation("D\t1\tDesk\n"), vt::Exception);
+    EXPECT_THROW(DecodeObservation("P\t1\t1\tGi0/1\t\t\nD\t2\tDesk\n"), vt::Exception);
 }
 
 // A text an earlier program stored: MACs without their VLAN, and texts of odd agents that
@@ -473,6 +479,169 @@ TEST(Observation, TextOfAnEarlierProgramIsRead) {
     ASSERT_EQ(o.ArpIps.size(), 1u);
     EXPECT_EQ(o.ArpIps[0].first, TMacAddress::Parse(MacA));
     EXPECT_TRUE(o.Names.empty());
+}
+
+// --- links and their mismatches ------------------------------------------------------------
+
+struct TLinkPort {
+    int32_t IfIndex;
+    std::string Descr;
+    int32_t Duplex;
+    int64_t Speed;
+    std::string NeighbourIp; // the neighbour the port reports, "" for none
+    std::string NeighbourPort;
+};
+
+TSweepSwitch LinkSwitch(const std::string& address, const std::string& name,
+                        const std::vector<TLinkPort>& ports, const std::string& error = "") {
+    TSweepSwitch s;
+    s.Swept.Address = address;
+    s.Swept.Name = name;
+    s.Swept.Error = error;
+    s.Interfaces = std::make_shared<TInterfaceList>();
+    for (const auto& p : ports) {
+        auto e = std::make_unique<TInterfaceEntry>();
+        e->IfIndex = p.IfIndex;
+        e->IfDescr = p.Descr;
+        e->Duplex = p.Duplex;
+        e->IfSpeed = p.Speed;
+        if (!p.NeighbourIp.empty()) {
+            e->RemotePort = std::make_unique<TRemotePortEntry>();
+            e->RemotePort->IpAddress = p.NeighbourIp;
+            TSweepNeighbour n;
+            n.IfIndex = p.IfIndex;
+            n.Port = p.Descr;
+            n.Address = p.NeighbourIp;
+            n.Name = "reported-" + p.NeighbourIp;
+            n.RemotePort = p.NeighbourPort;
+            n.State = TNeighbourState::Swept;
+            s.Neighbours.push_back(std::move(n));
+        }
+        s.Interfaces->Items.push_back(std::move(e));
+    }
+    return s;
+}
+
+constexpr int64_t G = 1000000000, M = 100000000;
+
+struct TLinkCase {
+    const char* Name;
+    std::vector<TSweepSwitch> (*Make)();
+    std::vector<std::string> Links;      // "near port -> far port, both read" per link
+    std::vector<std::string> Mismatches; // every text, in link order
+};
+
+void PrintTo(const TLinkCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class SweptLinksTest : public testing::TestWithParam<TLinkCase> {};
+
+TEST_P(SweptLinksTest, OnceEachWithTheirMismatches) {
+    const auto switches = GetParam().Make();
+    std::vector<std::string> links, mismatches;
+    for (const TSweptLink& l : SweptLinks(switches)) {
+        links.push_back(l.Near.Address + " " + l.Near.Port + " -> " + l.Far.Address + " " + l.Far.Port +
+                        (l.FarSwept ? ", both read" : ""));
+        for (const auto& text : MismatchTexts(l))
+            mismatches.push_back(text);
+    }
+    EXPECT_EQ(links, GetParam().Links);
+    EXPECT_EQ(mismatches, GetParam().Mismatches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SweptLinksTest,
+    testing::Values(
+        TLinkCase{"DuplexDiffers",
+                  [] {
+                      return std::vector<TSweepSwitch>{
+                          LinkSwitch("127.0.0.2", "A",
+                                     {{1, "GigabitEthernet1/0/1", 3, G, "127.0.0.3", "Fa0/24"}}),
+                          LinkSwitch("127.0.0.3", "B",
+                                     {{24, "FastEthernet0/24", 2, G, "127.0.0.2", "GigabitEthernet1/0/1"}})};
+                  },
+                  {"127.0.0.2 GigabitEthernet1/0/1 -> 127.0.0.3 FastEthernet0/24, both read"},
+                  {"duplex mismatch: A Gi1/0/1 full, B Fa0/24 half"}},
+        TLinkCase{"SpeedAndDuplexDiffer",
+                  [] {
+                      return std::vector<TSweepSwitch>{
+                          LinkSwitch("127.0.0.2", "A",
+                                     {{1, "GigabitEthernet1/0/1", 2, M, "127.0.0.3", "Fa0/24"}}),
+                          LinkSwitch("127.0.0.3", "", {{24, "FastEthernet0/24", 3, G, "", ""}})};
+                  },
+                  {"127.0.0.2 GigabitEthernet1/0/1 -> 127.0.0.3 FastEthernet0/24, both read"},
+                  {"duplex mismatch: A Gi1/0/1 half, reported-127.0.0.3 Fa0/24 full",
+                   "speed mismatch: A Gi1/0/1 100 Mbit/s, reported-127.0.0.3 Fa0/24 1000 Mbit/s"}},
+        TLinkCase{"Agree",
+                  [] {
+                      return std::vector<TSweepSwitch>{
+                          LinkSwitch("127.0.0.2", "A", {{1, "Gi0/1", 3, G, "127.0.0.3", "Gi0/2"}}),
+                          LinkSwitch("127.0.0.3", "B", {{2, "Gi0/2", 3, G, "127.0.0.2", "Gi0/1"}})};
+                  },
+                  {"127.0.0.2 Gi0/1 -> 127.0.0.3 Gi0/2, both read"},
+                  {}},
+        // "unknown" at one end is no mismatch; nor is a speed that one end does not give.
+        TLinkCase{"UnknownDuplexAndSpeed",
+                  [] {
+                      return std::vector<TSweepSwitch>{
+                          LinkSwitch("127.0.0.2", "A", {{1, "Gi0/1", 1, 0, "127.0.0.3", "Gi0/2"}}),
+                          LinkSwitch("127.0.0.3", "B", {{2, "Gi0/2", 3, G, "127.0.0.2", "Gi0/1"}})};
+                  },
+                  {"127.0.0.2 Gi0/1 -> 127.0.0.3 Gi0/2, both read"},
+                  {}},
+        // Only one end read: a link drawn faded, never a mismatch.
+        TLinkCase{"FarNotSwept",
+                  [] {
+                      return std::vector<TSweepSwitch>{
+                          LinkSwitch("127.0.0.2", "A", {{1, "Gi0/1", 3, G, "127.0.0.9", "Fa0/1"}})};
+                  },
+                  {"127.0.0.2 Gi0/1 -> 127.0.0.9 Fa0/1"},
+                  {}},
+        TLinkCase{"FarFailed",
+                  [] {
+                      return std::vector<TSweepSwitch>{
+                          LinkSwitch("127.0.0.2", "A", {{1, "Gi0/1", 3, G, "127.0.0.3", "Fa0/1"}}),
+                          LinkSwitch("127.0.0.3", "B", {{1, "FastEthernet0/1", 2, M, "127.0.0.2", "Gi0/1"}},
+                                     "Timeout")};
+                  },
+                  {"127.0.0.2 Gi0/1 -> 127.0.0.3 Fa0/1"},
+                  {}},
+        // The far end names its port in a way the near one does not know: the port whose own
+        // neighbour is the near switch is the far end.
+        TLinkCase{"FarPortByItsNeighbour",
+                  [] {
+                      return std::vector<TSweepSwitch>{
+                          LinkSwitch("127.0.0.2", "A", {{1, "Gi0/1", 3, G, "127.0.0.3", "port 7"}}),
+                          LinkSwitch("127.0.0.3", "B",
+                                     {{6, "eth6", 3, G, "", ""}, {7, "eth7", 2, G, "127.0.0.2", "Gi0/1"}})};
+                  },
+                  {"127.0.0.2 Gi0/1 -> 127.0.0.3 eth7, both read"},
+                  {"duplex mismatch: A Gi0/1 full, B eth7 half"}},
+        // Two links between the same pair, each seen from both ends.
+        TLinkCase{"TwoLinksOnce",
+                  [] {
+                      return std::vector<TSweepSwitch>{
+                          LinkSwitch("127.0.0.2", "A",
+                                     {{1, "Te1/0/1", 3, 10 * G, "127.0.0.3", "Te1/0/1"},
+                                      {2, "Te1/0/2", 3, 10 * G, "127.0.0.3", "Te1/0/2"}}),
+                          LinkSwitch("127.0.0.3", "B",
+                                     {{1, "TenGigabitEthernet1/0/1", 3, 10 * G, "127.0.0.2", "Te1/0/1"},
+                                      {2, "TenGigabitEthernet1/0/2", 3, G, "127.0.0.2", "Te1/0/2"}})};
+                  },
+                  {"127.0.0.2 Te1/0/1 -> 127.0.0.3 TenGigabitEthernet1/0/1, both read",
+                   "127.0.0.2 Te1/0/2 -> 127.0.0.3 TenGigabitEthernet1/0/2, both read"},
+                  {"speed mismatch: A Te1/0/2 10000 Mbit/s, B Te1/0/2 1000 Mbit/s"}}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+TEST(ShortPortName, AbbreviatesOnlyANameFollowedByItsNumber) {
+    EXPECT_EQ(ShortPortName("GigabitEthernet1/0/1"), "Gi1/0/1");
+    EXPECT_EQ(ShortPortName("TenGigabitEthernet1/0/19"), "Te1/0/19");
+    EXPECT_EQ(ShortPortName("FastEthernet0/24"), "Fa0/24");
+    EXPECT_EQ(ShortPortName("Ethernet1"), "Et1");
+    EXPECT_EQ(ShortPortName("GigabitEthernet"), "GigabitEthernet");
+    EXPECT_EQ(ShortPortName("GigabitEthernetX"), "GigabitEthernetX");
+    EXPECT_EQ(ShortPortName("eth0"), "eth0");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +29,7 @@ private slots:
     void collapsedAndExpandedText();
     void emptyListLeavesTree();
     void virtualPortToggle();
+    void emptyTreeSaysWhy();
     void scaledWidth_data();
     void scaledWidth();
     void squeezeWidths_data();
@@ -134,6 +136,49 @@ void TestTree::childRows() {
             tree.View()->model()->index(i, static_cast<int>(C::DeviceLLDP), tree.RowIndex(row));
         QCOMPARE(child.data(Qt::CheckStateRole).toInt(), static_cast<int>(Qt::Unchecked));
     }
+}
+
+void TestTree::emptyTreeSaysWhy() {
+    // A router's answer: interfaces, none of them a bridge port.
+    TInterfaceList list;
+    list.Host = "127.0.0.11";
+    for (int i = 1; i <= 9; ++i) {
+        list.Items.push_back(std::make_unique<TInterfaceEntry>());
+        list.Items.back()->IfIndex = i;
+    }
+    TResultTree tree;
+    tree.resize(800, 300);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    tree.BuildTree(list, false, Lookup);
+    QCOMPARE(tree.TopLevelRowCount(), 0);
+    const QString why =
+        Q("127.0.0.11 answered with 9 interfaces but no bridge port: it may be a router, or its "
+          "bridge table needs another community or context. Tick Show virtual ports to see the "
+          "interfaces.");
+    QCOMPARE(tree.Explanation(), why);
+    // Shown in the tree's place: over the empty rows, as wide as they are.
+    auto* label = tree.findChild<QLabel*>(Q("lblExplanation"));
+    QVERIFY(label);
+    QCOMPARE(label->parentWidget(), tree.View()->viewport());
+    QCOMPARE(label->geometry(), tree.View()->viewport()->rect());
+    // The virtual ports fill the tree: nothing to explain.
+    tree.BuildTree(list, true, Lookup);
+    QCOMPARE(tree.TopLevelRowCount(), 9);
+    QCOMPARE(tree.Explanation(), QString());
+    tree.BuildTree(list, false, Lookup);
+    QCOMPARE(tree.Explanation(), why);
+    tree.Clear();
+    QCOMPARE(tree.Explanation(), QString());
+    // A filter that keeps no row says so, in the same place.
+    list.Items[0]->BridgePort = 1;
+    tree.BuildTree(
+        list, false, Lookup, [](const TTreeRow&) { return false; }, Q("No free ports."));
+    QCOMPARE(tree.TopLevelRowCount(), 0);
+    QCOMPARE(tree.Explanation(), Q("No free ports."));
+    tree.BuildTree(list, false, Lookup, [](const TTreeRow& row) { return row.InterfaceIndex == "1"; });
+    QCOMPARE(tree.TopLevelRowCount(), 1);
+    QCOMPARE(tree.Explanation(), QString());
 }
 
 void TestTree::boldRows() {

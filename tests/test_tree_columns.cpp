@@ -30,6 +30,7 @@ private slots:
     void layoutAcrossRestart();
     void restoreIgnoresUnknownAndBadValues();
     void restoreOlderLayoutWithoutVendor();
+    void restoreOlderLayoutWithoutDescription();
     void restoreBands();
     void bandHeaderFollowsColumns();
     void columnsStayInTheirBand();
@@ -50,6 +51,7 @@ void TestTreeColumns::columnsAtFirstStart_data() {
     const int L = Qt::AlignLeft, R = Qt::AlignRight, M = Qt::AlignHCenter;
     QTest::newRow("port") << C::SwitchPort << "Port" << 0 << R << L << true << 53;
     QTest::newRow("ifname") << C::SwitchIfName << "Interface name" << 0 << L << L << true << 0;
+    QTest::newRow("description") << C::SwitchDescription << "Description" << 0 << L << L << true << 0;
     QTest::newRow("vlan") << C::SwitchVLAN << "VLAN" << 0 << L << L << true << 0;
     QTest::newRow("ifindex") << C::SwitchIfIndex << "Interface index" << 0 << R << L << false << 87;
     QTest::newRow("mac") << C::SwitchMACAddress << "MAC address" << 0 << M << M << false << 130;
@@ -58,6 +60,7 @@ void TestTreeColumns::columnsAtFirstStart_data() {
     QTest::newRow("duplex") << C::SwitchDuplex << "Duplex" << 0 << L << L << false << 0;
     QTest::newRow("admin") << C::SwitchAdminStatus << "Admin. status" << 0 << M << M << false << 79;
     QTest::newRow("oper") << C::SwitchOperStatus << "Oper. status" << 0 << M << M << true << 80;
+    QTest::newRow("lastchange") << C::SwitchLastChange << "Last change" << 0 << L << L << false << 0;
     QTest::newRow("devname") << C::DeviceName << "Device name" << 1 << L << L << true << 106;
     QTest::newRow("devmac") << C::DeviceMACAddress << "MAC address" << 1 << M << M << true << 123;
     QTest::newRow("vendor") << C::DeviceVendor << "Vendor" << 1 << L << L << true << 150;
@@ -108,9 +111,10 @@ void TestTreeColumns::columnsAtFirstStart() {
 void TestTreeColumns::columnMenuOrder() {
     TResultTree tree;
     const QList<QAction*> items = tree.ColumnMenu()->actions();
-    QCOMPARE(items.size(), 18);
+    QCOMPARE(items.size(), 20);
     const QStringList names = {"actShowSwitchPort",
                                "actShowSwitchIfName",
+                               "actShowSwitchDescription",
                                "actShowSwitchIfIndex",
                                "actShowSwitchVLAN",
                                "actShowSwitchMACAddress",
@@ -119,6 +123,7 @@ void TestTreeColumns::columnMenuOrder() {
                                "actShowSwitchDuplex",
                                "actShowSwitchAdminStatus",
                                "actShowSwitchOperStatus",
+                               "actShowSwitchLastChange",
                                "",
                                "actShowDeviceName",
                                "actShowDeviceMACAddress",
@@ -127,27 +132,14 @@ void TestTreeColumns::columnMenuOrder() {
                                "actShowDevicePort",
                                "actShowDeviceCDP",
                                "actShowDeviceLLDP"};
-    const QStringList captions = {"Port",
-                                  "Interface name",
-                                  "Interface index",
-                                  "VLAN",
-                                  "MAC address",
-                                  "Type",
-                                  "Speed (mbit/s)",
-                                  "Duplex",
-                                  "Admin. status",
-                                  "Oper. status",
-                                  "",
-                                  "Device name",
-                                  "MAC address",
-                                  "Vendor",
-                                  "IP",
-                                  "Port",
-                                  "CDP",
-                                  "LLDP"};
+    const QStringList captions = {"Port",   "Interface name", "Description",  "Interface index",
+                                  "VLAN",   "MAC address",    "Type",         "Speed (mbit/s)",
+                                  "Duplex", "Admin. status",  "Oper. status", "Last change",
+                                  "",       "Device name",    "MAC address",  "Vendor",
+                                  "IP",     "Port",           "CDP",          "LLDP"};
     for (int i = 0; i < items.size(); ++i) {
-        QCOMPARE(items[i]->isSeparator(), i == 10);
-        if (i == 10)
+        QCOMPARE(items[i]->isSeparator(), i == 12);
+        if (i == 12)
             continue;
         QCOMPARE(items[i]->objectName(), names[i]);
         QCOMPARE(items[i]->text(), captions[i]);
@@ -213,13 +205,13 @@ void TestTreeColumns::layoutAcrossRestart() {
         tree.SetColumnWidth(C::SwitchIfName, 217);
         tree.SetColumnWidth(C::DevicePort, 61); // hidden column keeps its width
         tree.MoveColumn(C::SwitchSpeed, 0);
-        tree.MoveColumn(C::DeviceIP, 10);
+        tree.MoveColumn(C::DeviceIP, 12);
         for (int c = 0; c < TreeColumnCount; ++c) {
             widths[static_cast<std::size_t>(c)] = tree.ColumnWidth(static_cast<C>(c));
             positions[static_cast<std::size_t>(c)] = tree.ColumnPosition(static_cast<C>(c));
         }
         QCOMPARE(positions[static_cast<std::size_t>(C::SwitchSpeed)], 0);
-        QCOMPARE(positions[static_cast<std::size_t>(C::DeviceIP)], 10);
+        QCOMPARE(positions[static_cast<std::size_t>(C::DeviceIP)], 12);
         QSettings settings(file, QSettings::IniFormat);
         tree.StoreLayout(settings);
     }
@@ -297,8 +289,8 @@ void TestTreeColumns::restoreOlderLayoutWithoutVendor() {
     {
         TResultTree tree;
         tree.MoveColumn(C::SwitchSpeed, 0);
-        tree.MoveColumn(C::DeviceMACAddress, 10);
-        tree.MoveColumn(C::DeviceLLDP, 11);
+        tree.MoveColumn(C::DeviceMACAddress, 12);
+        tree.MoveColumn(C::DeviceLLDP, 13);
         tree.SetColumnVisible(C::DeviceMACAddress, true);
         tree.SetColumnWidth(C::DeviceIP, 140);
         QSettings s(file, QSettings::IniFormat);
@@ -327,15 +319,47 @@ void TestTreeColumns::restoreOlderLayoutWithoutVendor() {
     QSettings s(file, QSettings::IniFormat);
     tree.RestoreLayout(s);
     QCOMPARE(tree.ColumnPosition(C::SwitchSpeed), 0);
-    QCOMPARE(tree.ColumnPosition(C::DeviceMACAddress), 10);
-    QCOMPARE(tree.ColumnPosition(C::DeviceVendor), 11);
-    QCOMPARE(tree.ColumnPosition(C::DeviceLLDP), 12);
-    QCOMPARE(tree.ColumnPosition(C::DeviceName), 13);
+    QCOMPARE(tree.ColumnPosition(C::DeviceMACAddress), 12);
+    QCOMPARE(tree.ColumnPosition(C::DeviceVendor), 13);
+    QCOMPARE(tree.ColumnPosition(C::DeviceLLDP), 14);
+    QCOMPARE(tree.ColumnPosition(C::DeviceName), 15);
     QVERIFY(tree.IsColumnVisible(C::DeviceVendor));
     QVERIFY(tree.ColumnAction(C::DeviceVendor)->isChecked());
     QCOMPARE(tree.ColumnBand(C::DeviceVendor), 1);
     QCOMPARE(tree.ColumnWidth(C::DeviceIP), 140);
     QVERIFY(tree.IsColumnVisible(C::DeviceMACAddress));
+}
+
+void TestTreeColumns::restoreOlderLayoutWithoutDescription() {
+    // A layout stored before the Description column existed, with the interface name moved and
+    // the type shown: the new column comes back visible, right after the interface name.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("older.conf"));
+    {
+        TResultTree tree;
+        tree.SetColumnVisible(C::SwitchType, true);
+        tree.MoveColumn(C::SwitchIfName, 5);
+        QSettings s(file, QSettings::IniFormat);
+        tree.StoreLayout(s);
+        s.remove(QStringLiteral("ctlData/ctlDataSwitchDescription"));
+        const int description = tree.ColumnPosition(C::SwitchDescription);
+        for (int c = 0; c < TreeColumnCount; ++c) {
+            const auto column = static_cast<C>(c);
+            const int index = tree.ColumnPosition(column);
+            if (column != C::SwitchDescription)
+                s.setValue(QStringLiteral("ctlData/%1/Index").arg(QLatin1String(ColumnLook(column).Name)),
+                           index > description ? index - 1 : index);
+        }
+    }
+    TResultTree tree;
+    QSettings s(file, QSettings::IniFormat);
+    tree.RestoreLayout(s);
+    QVERIFY(tree.IsColumnVisible(C::SwitchDescription));
+    QVERIFY(tree.ColumnAction(C::SwitchDescription)->isChecked());
+    QVERIFY(tree.IsColumnVisible(C::SwitchType));
+    QCOMPARE(tree.ColumnBand(C::SwitchDescription), 0);
+    QCOMPARE(tree.ColumnPosition(C::SwitchDescription), tree.ColumnPosition(C::SwitchIfName) + 1);
+    QCOMPARE(tree.ColumnPosition(C::SwitchPort), 0);
 }
 
 void TestTreeColumns::bandHeaderFollowsColumns() {
@@ -398,13 +422,13 @@ void TestTreeColumns::columnsStayInTheirBand() {
     // Dragging "IP" to the far left puts it back at the front of its own band.
     tree.MoveColumn(C::DeviceIP, 0);
     QCOMPARE(tree.ColumnPosition(C::SwitchPort), 0);
-    QCOMPARE(tree.ColumnPosition(C::DeviceIP), 10);
+    QCOMPARE(tree.ColumnPosition(C::DeviceIP), 12);
     for (int c = 0; c < TreeColumnCount; ++c)
-        QCOMPARE(tree.ColumnPosition(static_cast<C>(c)) < 10, tree.ColumnBand(static_cast<C>(c)) == 0);
+        QCOMPARE(tree.ColumnPosition(static_cast<C>(c)) < 12, tree.ColumnBand(static_cast<C>(c)) == 0);
     // Within a band a move stays where it was put.
-    tree.MoveColumn(C::DevicePort, 10);
-    QCOMPARE(tree.ColumnPosition(C::DevicePort), 10);
-    QCOMPARE(tree.ColumnPosition(C::DeviceIP), 11);
+    tree.MoveColumn(C::DevicePort, 12);
+    QCOMPARE(tree.ColumnPosition(C::DevicePort), 12);
+    QCOMPARE(tree.ColumnPosition(C::DeviceIP), 13);
 }
 
 void TestTreeColumns::dragColumnWithMouse_data() {
@@ -412,17 +436,17 @@ void TestTreeColumns::dragColumnWithMouse_data() {
     QTest::addColumn<TTreeColumn>("onto");
     QTest::addColumn<bool>("rightHalf");     // dropped on the right or the left half of "onto"
     QTest::addColumn<QList<int>>("leading"); // the first visible columns afterwards
-    const int port = int(C::SwitchPort), name = int(C::SwitchIfName), vlan = int(C::SwitchVLAN),
-              speed = int(C::SwitchSpeed), oper = int(C::SwitchOperStatus);
+    const int port = int(C::SwitchPort), name = int(C::SwitchIfName), description = int(C::SwitchDescription),
+              vlan = int(C::SwitchVLAN), speed = int(C::SwitchSpeed), oper = int(C::SwitchOperStatus);
     QTest::newRow("port after vlan") << C::SwitchPort << C::SwitchVLAN << true
-                                     << QList<int>{name, vlan, port};
+                                     << QList<int>{name, description, vlan, port};
     QTest::newRow("interface name before port")
-        << C::SwitchIfName << C::SwitchPort << false << QList<int>{name, port, vlan};
+        << C::SwitchIfName << C::SwitchPort << false << QList<int>{name, port, description, vlan};
     // Into the other band: back to the nearest end of its own band.
     QTest::newRow("port into the device band")
-        << C::SwitchPort << C::DeviceIP << true << QList<int>{name, vlan, speed, oper, port};
+        << C::SwitchPort << C::DeviceIP << true << QList<int>{name, description, vlan, speed, oper, port};
     QTest::newRow("device name before port")
-        << C::DeviceName << C::SwitchPort << false << QList<int>{port, name, vlan, speed, oper};
+        << C::DeviceName << C::SwitchPort << false << QList<int>{port, name, description, vlan, speed, oper};
 }
 
 void TestTreeColumns::dragColumnWithMouse() {
@@ -460,7 +484,7 @@ void TestTreeColumns::dragColumnWithMouse() {
             shown.append(header->logicalIndex(v));
     QCOMPARE(shown, leading);
     for (int c = 0; c < TreeColumnCount; ++c)
-        QCOMPARE(tree.ColumnPosition(static_cast<C>(c)) < 10, tree.ColumnBand(static_cast<C>(c)) == 0);
+        QCOMPARE(tree.ColumnPosition(static_cast<C>(c)) < 12, tree.ColumnBand(static_cast<C>(c)) == 0);
     // The expand marks stay in the leftmost visible column.
     QCOMPARE(tree.View()->treePosition(), leading.first());
 }

@@ -1,10 +1,13 @@
 // The row builder: device-band cases, virtual ports, speeds and the value-text tables.
+#include "app/FreePorts.h"
 #include "app/TreeRows.h"
 
 #include "tests/TestNames.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -304,10 +307,12 @@ TEST(TreeRows, PortRowSwitchCells) {
     entries[0]->AdminStatus = 2;
     entries[0]->OperStatus = 7;
     entries[0]->IfType = 117;
+    entries[0]->IfAlias = "Desk 2.05 Jensen";
     const auto rows = BuildTreeRows(entries, false, {});
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<std::string> expected = {"5",
                                                "Gi1/0/10105",
+                                               "Desk 2.05 Jensen",
                                                "users",
                                                "10105",
                                                "00-11-22-33-44-10115",
@@ -316,6 +321,7 @@ TEST(TreeRows, PortRowSwitchCells) {
                                                "half duplex",
                                                "down",
                                                "lowerLayerDown",
+                                               "",
                                                "",
                                                "",
                                                "",
@@ -369,6 +375,7 @@ TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
     entries.push_back(Port(4, -1));
     entries[1]->IfType = 53;
     entries[1]->IfDescr = "Vlan10";
+    entries[1]->IfAlias = "Office SVI";
 
     const auto without = BuildTreeRows(entries, false, Lookup);
     ASSERT_EQ(without.size(), 2u);
@@ -384,13 +391,186 @@ TEST(TreeRows, VirtualPortsOnlyWhenAskedAndAfterAllPortRows) {
     const TTreeRow& v = with[2];
     EXPECT_TRUE(v.IsVirtual);
     // A virtual port shows index, MAC, type, name and VLAN; its neighbour and MACs are not shown.
-    const std::vector<std::string> expected = {
-        "", "Vlan10", "users", "2",    "00-11-22-33-44-12", "propVirtual", "", "", "", "", "", "", "",
-        "", "",       "false", "false"};
+    const std::vector<std::string> expected = {"",
+                                               "Vlan10",
+                                               "Office SVI",
+                                               "users",
+                                               "2",
+                                               "00-11-22-33-44-12",
+                                               "propVirtual",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "false",
+                                               "false"};
     for (int c = 0; c < TreeColumnCount; ++c)
         EXPECT_EQ(v.CellText(static_cast<TTreeColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
     EXPECT_TRUE(v.Children.empty());
     EXPECT_FALSE(v.Bold());
+}
+
+// Why a result shows nothing: a switch without bridge ports, or ports that are up without a
+// device because no forwarding table gave a row.
+struct EmptyCase {
+    const char* Name;
+    std::function<void(TInterfaceList&)> Make;
+    bool ShowVirtualPorts;
+    std::string Text;
+};
+
+class EmptyResultTest : public testing::TestWithParam<EmptyCase> {};
+
+TEST_P(EmptyResultTest, SaysWhy) {
+    TInterfaceList list;
+    list.Host = "127.0.0.11";
+    GetParam().Make(list);
+    EXPECT_EQ(EmptyResultText(list, GetParam().ShowVirtualPorts), GetParam().Text);
+}
+
+void NoBridgePorts(TInterfaceList& l) {
+    for (int i = 1; i <= 9; ++i)
+        l.Items.push_back(Port(i, -1));
+}
+
+// Bridge ports 1-3: 1 and 2 up without devices, 3 down; the tables were walked twice.
+void SilentPorts(TInterfaceList& l) {
+    l.Items.push_back(Port(1, 1));
+    l.Items.push_back(Port(2, 2));
+    l.Items.push_back(Port(3, 3));
+    l.Items.back()->OperStatus = 2;
+    l.ForwardingWalks = 2;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmptyResultTest,
+    testing::Values(
+        EmptyCase{
+            "NoBridgePort", NoBridgePorts, false,
+            "127.0.0.11 answered with 9 interfaces but no bridge port: it may be a router, or its bridge "
+            "table needs another community or context. Tick Show virtual ports to see the interfaces."},
+        EmptyCase{"NoBridgePortVirtualShown", NoBridgePorts, true, ""},
+        EmptyCase{
+            "OneInterfaceNoHost",
+            [](TInterfaceList& l) {
+                l.Host.clear();
+                l.Items.push_back(Port(1, -1));
+            },
+            false,
+            "The switch answered with 1 interface but no bridge port: it may be a router, or its bridge "
+            "table needs another community or context. Tick Show virtual ports to see the interfaces."},
+        EmptyCase{"NothingRead", [](TInterfaceList&) {}, false, ""},
+        EmptyCase{"ForwardingTableEmpty", SilentPorts, false,
+                  "127.0.0.11: 2 ports are up but no device was learnt: its forwarding table was empty."},
+        EmptyCase{"ForwardingWalkFailed",
+                  [](TInterfaceList& l) {
+                      SilentPorts(l);
+                      l.ForwardingErrors = {"Timeout", "noSuchName"};
+                  },
+                  false,
+                  "127.0.0.11: 2 ports are up but no device was learnt: reading its forwarding table failed "
+                  "(Timeout)."},
+        EmptyCase{"OneUpPort",
+                  [](TInterfaceList& l) {
+                      SilentPorts(l);
+                      l.Items[1]->OperStatus = 7;
+                  },
+                  false,
+                  "127.0.0.11: 1 port is up but no device was learnt: its forwarding table was empty."},
+        // Rows were read, so a silent port is just silent.
+        EmptyCase{"SomeRowsRead",
+                  [](TInterfaceList& l) {
+                      SilentPorts(l);
+                      l.ForwardingRows = 1;
+                  },
+                  false, ""},
+        // The run ended before the forwarding tables: its error says why.
+        EmptyCase{"TablesNotWalked",
+                  [](TInterfaceList& l) {
+                      SilentPorts(l);
+                      l.ForwardingWalks = 0;
+                  },
+                  false, ""},
+        EmptyCase{"UpPortsHaveNeighbours",
+                  [](TInterfaceList& l) {
+                      l.Items.push_back(Port(1, 1, {}, Neighbour("CC-CC-CC-00-00-01", true, false)));
+                      l.ForwardingWalks = 2;
+                  },
+                  false, ""}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// When a port's status last changed: since start-up, a time, or only "more than" once the
+// uptime (hundredths, wrapping at 2^32: about 497 days) has wrapped.
+struct LastChangeCase {
+    const char* Name;
+    int64_t LastChange, SysUpTime;
+    TLastChangeKind Kind;
+    int64_t AgeSeconds;
+    std::string Text; // for a time it is the local time, checked apart
+    std::string Iso;
+};
+
+class LastChangeTest : public testing::TestWithParam<LastChangeCase> {};
+
+constexpr int64_t ReadAt = 1797000000; // 2026-12-11T14:40:00Z
+constexpr int64_t Day = 8640000;       // hundredths
+
+TEST_P(LastChangeTest, KindAgeAndTexts) {
+    const auto& c = GetParam();
+    const TLastChange change = LastChangeOf(c.LastChange, c.SysUpTime, ReadAt);
+    EXPECT_EQ(change.Kind, c.Kind);
+    EXPECT_EQ(change.AgeSeconds, c.AgeSeconds);
+    EXPECT_EQ(LastChangeIsoText(change), c.Iso);
+    if (c.Kind == TLastChangeKind::At) {
+        const auto t = static_cast<std::time_t>(ReadAt - c.AgeSeconds);
+        char local[32];
+        std::strftime(local, sizeof local, "%Y-%m-%d %H:%M", std::localtime(&t));
+        EXPECT_EQ(LastChangeText(change), local);
+    } else {
+        EXPECT_EQ(LastChangeText(change), c.Text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LastChangeTest,
+    testing::Values(LastChangeCase{"NotRead", -1, 100 * Day, TLastChangeKind::Unknown, 0, "", ""},
+                    LastChangeCase{"NoUptime", 5, -1, TLastChangeKind::Unknown, 0, "", ""},
+                    LastChangeCase{"SinceStartUp", 0, 12 * Day + 500, TLastChangeKind::SinceStartUp,
+                                   12 * 86400 + 5, "since start-up (12 d)", "2026-11-29T14:39:55Z"},
+                    LastChangeCase{"ThreeDaysAgo", 37 * Day, 40 * Day, TLastChangeKind::At, 3 * 86400, "",
+                                   "2026-12-08T14:40:00Z"},
+                    LastChangeCase{"FortyDaysAgo", 60 * Day, 100 * Day, TLastChangeKind::At, 40 * 86400, "",
+                                   "2026-11-01T14:40:00Z"},
+                    // Uptime 10 days past a wrap; the change 70 days before the wrap: more than 80 days.
+                    LastChangeCase{"BeforeTheWrap", 4294967296 - 70 * Day, 10 * Day, TLastChangeKind::AtLeast,
+                                   80 * 86400, "more than 80 days", ""},
+                    LastChangeCase{"WrappedFourHundredDays", 4294967296 - 390 * Day, 10 * Day,
+                                   TLastChangeKind::AtLeast, 400 * 86400, "more than 400 days", ""}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+TEST(TreeRows, PortRowsCarryTheLastChange) {
+    TInterfaceEntries entries;
+    entries.push_back(Port(1, 1));
+    entries.push_back(Port(2, 2));
+    entries.push_back(Port(3, -1));
+    entries[0]->LastChange = 0;
+    entries[1]->LastChange = 4294967295;
+    entries[2]->LastChange = 0;
+    const auto rows = BuildTreeRows(entries, true, {}, {}, {}, 3 * Day, ReadAt);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].CellText(TTreeColumn::SwitchLastChange), "since start-up (3 d)");
+    EXPECT_EQ(rows[0].LastChangeIso, "2026-12-08T14:40:00Z");
+    EXPECT_EQ(rows[1].CellText(TTreeColumn::SwitchLastChange), "more than 3 days");
+    EXPECT_EQ(rows[1].LastChangeIso, "");
+    EXPECT_EQ(rows[2].CellText(TTreeColumn::SwitchLastChange), ""); // a virtual port shows none
+    // Without the uptime nothing is known.
+    EXPECT_EQ(BuildTreeRows(entries, false, {})[0].CellText(TTreeColumn::SwitchLastChange), "");
 }
 
 TEST(TreeRows, EmptyListGivesNoRowsAndNullRowHasNoIp) {
@@ -533,11 +713,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const auto& i) { return TestName(i.index, i.param.Bytes); });
 
-TEST(TreeColumns, SeventeenInTreeOrderWithTheirCaptions) {
+TEST(TreeColumns, NineteenInTreeOrderWithTheirCaptions) {
     const auto& cols = TreeColumns();
     ASSERT_EQ(static_cast<int>(cols.size()), TreeColumnCount);
+    ASSERT_EQ(TreeColumnCount, 19);
     const char* captions[] = {"Port",
                               "Interface name",
+                              "Description",
                               "VLAN",
                               "Interface index",
                               "MAC address",
@@ -546,6 +728,7 @@ TEST(TreeColumns, SeventeenInTreeOrderWithTheirCaptions) {
                               "Duplex",
                               "Admin. status",
                               "Oper. status",
+                              "Last change",
                               "Device name",
                               "MAC address",
                               "Vendor",
@@ -558,5 +741,164 @@ TEST(TreeColumns, SeventeenInTreeOrderWithTheirCaptions) {
         EXPECT_STREQ(cols[static_cast<std::size_t>(i)].Caption, captions[i]);
     }
 }
+
+} // namespace
+
+// --- free ports ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t Now = 1797000000;
+constexpr int64_t DaySeconds = 86400;
+
+// A switch up 500 days (its uptime has wrapped once: sysUpTime counts only the last ~3 days),
+// with bridge ports 1..n; each case sets its ports up.
+struct FreeCase {
+    const char* Name;
+    int64_t SysUpTime;                          // hundredths
+    std::function<void(TInterfaceEntry&)> Port; // bridge port 1, down unless the case says
+    bool InStore;
+    TPortSightings Seen; // the store's sightings of port 1 (LastSeen 0: none)
+    bool Free;
+    int64_t LastDevice;
+};
+
+class FreePortsTest : public testing::TestWithParam<FreeCase> {};
+
+TEST_P(FreePortsTest, ByTheRule) {
+    const FreeCase& c = GetParam();
+    TInterfaceList list;
+    list.SysUpTime = c.SysUpTime;
+    list.ReadAt = Now;
+    list.Items.push_back(Port(1, 1));
+    list.Items[0]->OperStatus = 2;
+    c.Port(*list.Items[0]);
+    std::map<std::string, TPortSightings> history;
+    if (c.Seen.LastSeen > 0)
+        history[list.Items[0]->IfDescr] = c.Seen;
+    const auto free = FreePorts(list, 30, Now, c.InStore ? &history : nullptr);
+    ASSERT_EQ(free.size(), c.Free ? 1u : 0u);
+    if (c.Free) {
+        EXPECT_EQ(free[0].IfIndex, 1);
+        EXPECT_EQ(free[0].Port, "Gi1/0/1");
+        EXPECT_EQ(free[0].LastDevice, c.LastDevice);
+    }
+}
+
+// Hundredths of a second for d days.
+constexpr int64_t Ticks(int64_t d) {
+    return d * 8640000;
+}
+
+void DownFor(TInterfaceEntry& e, int64_t days, int64_t uptimeDays) {
+    e.LastChange = Ticks(uptimeDays - days);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreePortsTest,
+    testing::Values(
+        FreeCase{
+            "Down3Days", Ticks(100), [](TInterfaceEntry& e) { DownFor(e, 3, 100); }, false, {}, false, 0},
+        FreeCase{
+            "Down40Days", Ticks(100), [](TInterfaceEntry& e) { DownFor(e, 40, 100); }, false, {}, true, 0},
+        FreeCase{"Down40DaysNeverSeen",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) { DownFor(e, 40, 100); },
+                 true,
+                 {},
+                 true,
+                 0},
+        FreeCase{"Down40DaysDeviceLastWeek",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) { DownFor(e, 40, 100); },
+                 true,
+                 {Now - 7 * DaySeconds, false, 1},
+                 false,
+                 0},
+        FreeCase{"Down40DaysDeviceTwoMonthsAgo",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) { DownFor(e, 40, 100); },
+                 true,
+                 {Now - 60 * DaySeconds, false, 1},
+                 true,
+                 Now - 60 * DaySeconds},
+        // An uplink or a trunk in the store's eyes is never free.
+        FreeCase{"StoreSawItAsUplink",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) { DownFor(e, 40, 100); },
+                 true,
+                 {Now - 90 * DaySeconds, true, 1},
+                 false,
+                 0},
+        FreeCase{"StoreSawSeveralVlans",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) { DownFor(e, 40, 100); },
+                 true,
+                 {Now - 90 * DaySeconds, false, 2},
+                 false,
+                 0},
+        // 400 days down on an agent up 450 days: within one uptime, a date.
+        FreeCase{
+            "Down400Days", Ticks(450), [](TInterfaceEntry& e) { DownFor(e, 400, 450); }, false, {}, true, 0},
+        // Uptime wrapped: sysUpTime says 3 days, the change is before the wrap, at least 3 + 97 days ago.
+        FreeCase{"WrappedUptime",
+                 Ticks(3),
+                 [](TInterfaceEntry& e) { e.LastChange = (int64_t{1} << 32) - Ticks(97); },
+                 false,
+                 {},
+                 true,
+                 0},
+        // Wrapped, but the change known only to be at least 5 days ago: not free.
+        FreeCase{"WrappedTooRecent",
+                 Ticks(2),
+                 [](TInterfaceEntry& e) { e.LastChange = (int64_t{1} << 32) - Ticks(3); },
+                 false,
+                 {},
+                 false,
+                 0},
+        // Down since start-up 10 days ago: the agent's uptime is shorter than the 30 days.
+        FreeCase{"SinceStartUp", Ticks(10), [](TInterfaceEntry& e) { e.LastChange = 0; }, false, {}, true, 0},
+        FreeCase{"Up",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) {
+                     DownFor(e, 40, 100);
+                     e.OperStatus = 1;
+                 },
+                 false,
+                 {},
+                 false,
+                 0},
+        FreeCase{"LowerLayerDown",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) {
+                     DownFor(e, 40, 100);
+                     e.OperStatus = 7;
+                 },
+                 false,
+                 {},
+                 true,
+                 0},
+        FreeCase{"Neighbour",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) {
+                     DownFor(e, 40, 100);
+                     e.RemotePort = Neighbour("CC-CC-CC-00-00-01", true, false);
+                 },
+                 false,
+                 {},
+                 false,
+                 0},
+        FreeCase{"LastChangeNotRead", Ticks(100), [](TInterfaceEntry&) {}, false, {}, false, 0},
+        FreeCase{"VirtualPort",
+                 Ticks(100),
+                 [](TInterfaceEntry& e) {
+                     DownFor(e, 40, 100);
+                     e.BridgePort = -1;
+                 },
+                 false,
+                 {},
+                 false,
+                 0}),
+    [](const auto& p) { return std::string(p.param.Name); });
 
 } // namespace

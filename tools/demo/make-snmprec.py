@@ -19,6 +19,7 @@ import os
 import sys
 
 INT, STR, OID, IP, COUNTER, GAUGE, TICKS = 2, 4, 6, 64, 65, 66, 67
+UPTIME = 1234567890  # sysUpTime of every agent: about 143 days
 
 
 class Rec:
@@ -49,16 +50,26 @@ def mac(text):
 def system(r, descr, object_id, name, location):
     r.add("1.3.6.1.2.1.1.1.0", STR, descr)
     r.add("1.3.6.1.2.1.1.2.0", OID, object_id)
-    r.add("1.3.6.1.2.1.1.3.0", TICKS, 1234567890)
+    r.add("1.3.6.1.2.1.1.3.0", TICKS, UPTIME)
     r.add("1.3.6.1.2.1.1.4.0", STR, "noc@example.net")
     r.add("1.3.6.1.2.1.1.5.0", STR, name)
     r.add("1.3.6.1.2.1.1.6.0", STR, location)
     r.add("1.3.6.1.2.1.1.7.0", INT, 6)
 
 
-def interfaces(r, ifs):
-    """ifs: list of (ifIndex, descr, type, speed bit/s, mac text or '', admin, oper)."""
+def interfaces(r, ifs, aliases=None, changed=None):
+    """ifs: list of (ifIndex, descr, type, speed bit/s, mac text or '', admin, oper); aliases:
+    ifIndex -> the port's description (ifAlias), None for an agent without that column; changed:
+    ifIndex -> days before now its status last changed (0: not since start-up), None for an
+    agent without ifLastChange."""
     r.add("1.3.6.1.2.1.2.1.0", INT, len(ifs))
+    if changed is not None:
+        for (i, *_rest) in ifs:
+            days = changed.get(i, 0)
+            r.add(f"1.3.6.1.2.1.2.2.1.9.{i}", TICKS, 0 if days == 0 else UPTIME - days * 8640000)
+    if aliases is not None:
+        for (i, *_rest) in ifs:
+            r.add(f"1.3.6.1.2.1.31.1.1.1.18.{i}", STR, aliases.get(i, ""))
     for (i, descr, iftype, speed, m, admin, oper) in ifs:
         r.add(f"1.3.6.1.2.1.2.2.1.1.{i}", INT, i)
         r.add(f"1.3.6.1.2.1.2.2.1.2.{i}", STR, descr)
@@ -99,7 +110,16 @@ def switch():
     phys += [(10125, "TenGigabitEthernet1/0/1", 6, 10000000000, base + "99", 1, 1),
              (10126, "TenGigabitEthernet1/0/2", 6, 10000000000, base + "9A", 1, 6)]
     other = [(14001, "FastEthernet0", 6, 100000000, base + "B0", 1, 2), (14501, "Null0", 1, 10000000000, "", 1, 1)]
-    interfaces(r, vlan_ifs + phys + other)
+    aliases = {10101: "Desk 2.01 Jensen", 10102: "Desk 2.02 Okafor", 10103: "Desk 2.03", 10104: "Desk 2.04",
+               10105: "Desk 2.05 phone + PC", 10106: "Meeting room Fjord", 10107: "Printer 2F-PR1",
+               10111: "Printer 2F-PR2", 10119: "AP 2F-North", 10120: "AP 2F-South", 10121: "AP 2F-Lounge",
+               10122: "Printer 2F-PR3 (plotter)", 10124: "backup-srv01 eth0",
+               10125: "Uplink core-sw01 Te1/0/17", 10126: "Uplink spare"}
+    # Down ports: Gi1/0/10 for 3 days, Gi1/0/14 for 40, Gi1/0/18 for 100, Gi1/0/15 since start-up;
+    # the ports that are up changed 2 to 20 days ago.
+    changed = {10100 + n: 2 + n % 19 for n in ports}
+    changed.update({10110: 3, 10114: 40, 10118: 100, 10115: 0, 10123: 60, 10125: 20, 10126: 50})
+    interfaces(r, vlan_ifs + phys + other, aliases, changed)
 
     # Bridge ports 1..26 are Gi1/0/1..24, Te1/0/1..2.
     r.add("1.3.6.1.2.1.17.1.1.0", "4x", bytes(mac(base + "80")).hex())
@@ -266,7 +286,24 @@ def core():
     ifs += [(8 + n, f"TenGigabitEthernet1/0/{n}", 6, 10000000000, base + f"{n:02X}", 1,
              1 if n in (17, 18, 19) else 2)
             for n in range(13, 21)]
-    interfaces(r, ifs)
+    interfaces(r, ifs, {25: "Downlink acc-sw-2f-01", 26: "Downlink acc-sw-3f-01", 27: "Downlink acc-sw-1f-01"})
+    # A core switch: bridge ports 1..8 are Te1/0/13..20 (ifIndex 21..28), all full duplex, and
+    # behind each downlink it learns what that floor switch learns, and the floor switch itself.
+    r.add("1.3.6.1.2.1.17.1.1.0", "4x", bytes(mac(base + "00")).hex())
+    r.add("1.3.6.1.2.1.17.1.2.0", INT, 8)
+    for bp in range(1, 9):
+        r.add(f"1.3.6.1.2.1.17.1.4.1.1.{bp}", INT, bp)
+        r.add(f"1.3.6.1.2.1.17.1.4.1.2.{bp}", INT, 20 + bp)
+        r.add(f"1.3.6.1.2.1.10.7.2.1.19.{20 + bp}", INT, 3)
+    behind = {5: ["70-1F-53-A2-3C-99", "F8-BC-12-4A-01-11", "F8-BC-12-4A-02-22", "00-80-77-9E-07-70",
+                  "24-DE-C6-51-21-00"],
+              6: ["70-1F-53-A2-4D-99", ROAMING_LAPTOP, "00-80-77-9E-31-70"] + UPLINK_MACS[0:8],
+              7: ["70-1F-53-A2-1A-99", "24-DE-C6-51-11-00"] + UPLINK_MACS[11:17]}
+    for bp, macs in behind.items():
+        for m in macs:
+            r.add("1.3.6.1.2.1.17.4.3.1.1." + ".".join(str(o) for o in mac(m)), "4x", bytes(mac(m)).hex())
+            r.add("1.3.6.1.2.1.17.4.3.1.2." + ".".join(str(o) for o in mac(m)), INT, bp)
+            r.add("1.3.6.1.2.1.17.4.3.1.3." + ".".join(str(o) for o in mac(m)), INT, 3)
     # CDP: the three access switches on Te1/0/17-19 (ifIndex 25-27), each on its Te1/0/1.
     cdp = [(25, 127, 0, 0, 10, "acc-sw-2f-01"), (26, 127, 0, 0, 21, "acc-sw-3f-01"),
            (27, 127, 0, 0, 22, "acc-sw-1f-01")]
@@ -289,8 +326,9 @@ ROAMING_LAPTOP = "8C-16-45-3F-05-05"
 UPLINK_MACS = [f"00-50-56-{0x80 + i // 16:02X}-{i:02X}-{(i * 37) % 256:02X}" for i in range(40)]
 
 
-def floor_switch(name, address_octet, base, location, learnt):
-    """A 12 x 1G + 1 x 10G access switch with dot1q VLANs; learnt: port -> (vlan, [mac])."""
+def floor_switch(name, address_octet, base, location, learnt, half_uplink=False):
+    """A 12 x 1G + 1 x 10G access switch with dot1q VLANs; learnt: port -> (vlan, [mac]).
+    half_uplink: the uplink runs half duplex, a mismatch with the core's end."""
     r = Rec()
     # Not a Cisco: its VLANs come from the standard Q-BRIDGE table; it still listens to CDP.
     system(r, "Aruba JL259A 2930F-24G-4SFP Switch, revision WC.16.11.0012, ROM WC.16.01.0009",
@@ -304,7 +342,7 @@ def floor_switch(name, address_octet, base, location, learnt):
     for bp in range(1, 14):
         r.add(f"1.3.6.1.2.1.17.1.4.1.1.{bp}", INT, bp)
         r.add(f"1.3.6.1.2.1.17.1.4.1.2.{bp}", INT, 10100 + bp)
-        r.add(f"1.3.6.1.2.1.10.7.2.1.19.{10100 + bp}", INT, 3)
+        r.add(f"1.3.6.1.2.1.10.7.2.1.19.{10100 + bp}", INT, 2 if bp == 13 and half_uplink else 3)
         r.add(f"1.3.6.1.2.1.17.7.1.4.5.1.1.{bp}", GAUGE, learnt.get(bp, (10, []))[0])
     for vid, vlan_name in ((1, "default"), (10, "OFFICE"), (30, "PRINTERS"), (40, "WLAN-AP")):
         r.add(f"1.3.6.1.2.1.17.7.1.4.3.1.1.{vid}", STR, vlan_name)
@@ -340,7 +378,8 @@ def floor1(later):
     if later:
         learnt[3] = (10, [UPLINK_MACS[13], ROAMING_LAPTOP])
     learnt[13] = (1, ["00-08-E3-FF-FC-13"])
-    return floor_switch("acc-sw-1f-01", 22, "70-1F-53-A2-1A-", "Building A, floor 1, rack 1F-01", learnt)
+    return floor_switch("acc-sw-1f-01", 22, "70-1F-53-A2-1A-", "Building A, floor 1, rack 1F-01", learnt,
+                        half_uplink=True)
 
 
 def server():
