@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,22 +184,8 @@ QWidget* TMainForm::CreateQueryStrip(QWidget* parent) {
     grid->addWidget(ui.btnSnmp, 1, 2);
     grid->addWidget(ui.btnStart, 1, 3);
     grid->addWidget(ui.chkVLANInfo, 1, 4);
-    ui.btnFreePorts = new QPushButton(QStringLiteral("Free ports"), strip);
-    ui.btnFreePorts->setObjectName(QStringLiteral("btnFreePorts"));
-    ui.btnFreePorts->setCheckable(true);
-    ui.btnFreePorts->setAutoDefault(false);
-    ui.btnFreePorts->setToolTip(
-        QStringLiteral("Show only the ports that are down, unchanged and without a device "
-                       "for the days given"));
-    ui.spnFreeDays = new QSpinBox(strip);
-    ui.spnFreeDays->setObjectName(QStringLiteral("spnFreeDays"));
-    ui.spnFreeDays->setRange(1, 36500);
-    ui.spnFreeDays->setValue(30);
-    ui.spnFreeDays->setSuffix(QStringLiteral(" days"));
-    grid->addWidget(ui.btnFreePorts, 1, 5);
-    grid->addWidget(ui.spnFreeDays, 1, 6);
-    grid->setColumnStretch(7, 1);
-    grid->addWidget(ui.btnSweep, 1, 8);
+    grid->setColumnStretch(5, 1);
+    grid->addWidget(ui.btnSweep, 1, 6);
     return strip;
 }
 
@@ -215,7 +202,26 @@ QWidget* TMainForm::CreateBody(QWidget* parent) {
     rightColumn->setContentsMargins(0, 0, 0, 0);
     rightColumn->setSpacing(0);
     ui.pnlFind = new TFindPanel(right);
-    rightColumn->addWidget(ui.pnlFind);
+    // The free ports filter sits at the end of the Find row, above the tree it filters; the query
+    // row keeps the width of a small screen.
+    ui.btnFreePorts = new QPushButton(QStringLiteral("Free ports"), right);
+    ui.btnFreePorts->setObjectName(QStringLiteral("btnFreePorts"));
+    ui.btnFreePorts->setCheckable(true);
+    ui.btnFreePorts->setAutoDefault(false);
+    ui.btnFreePorts->setToolTip(
+        QStringLiteral("Show only the ports that are down, unchanged and without a device "
+                       "for the days given"));
+    ui.spnFreeDays = new QSpinBox(right);
+    ui.spnFreeDays->setObjectName(QStringLiteral("spnFreeDays"));
+    ui.spnFreeDays->setRange(1, 36500);
+    ui.spnFreeDays->setValue(30);
+    ui.spnFreeDays->setSuffix(QStringLiteral(" days"));
+    auto* findRow = new QHBoxLayout();
+    findRow->setSpacing(6);
+    findRow->addWidget(ui.pnlFind, 1);
+    findRow->addWidget(ui.btnFreePorts, 0, Qt::AlignTop);
+    findRow->addWidget(ui.spnFreeDays, 0, Qt::AlignTop);
+    rightColumn->addLayout(findRow);
     auto* body = new QWidget(right);
     auto* stack = new QStackedLayout(body);
     stack->setStackingMode(QStackedLayout::StackAll);
