@@ -92,6 +92,7 @@ if(PL_GUI)
   pl_wine_qtest(test_tree_columns SOURCES ${PL_TESTS}/test_tree_columns.cpp ${PL_TESTS}/tree_fixture.h
                 LIBS portledger_tree)
   pl_wine_qtest(test_vtDialogs SOURCES ${PL_TESTS}/test_vtDialogs.cpp LIBS shared_gui)
+  pl_wine_qtest(test_keyring SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_keyring.cpp LIBS portledger_gui)
 endif()
 
 # Batchrun's window checks; its script runs need the Linux database servers. Left out: the start
