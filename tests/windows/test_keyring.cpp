@@ -20,7 +20,8 @@ class TestKeyring : public QObject {
         keyring.Read(user, [&](bool ok, const std::string& auth, const std::string& priv) {
             result = std::make_tuple(ok, auth, priv);
         });
-        QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+        // An empty result says that no answer came.
+        (void)QTest::qWaitFor([&] { return result.has_value(); }, 10000);
         return result;
     }
 
@@ -29,7 +30,8 @@ class TestKeyring : public QObject {
                                      const std::string& priv) {
         std::optional<bool> result;
         keyring.Write(user, auth, priv, [&](bool ok) { result = ok; });
-        QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+        // An empty result says that no answer came.
+        (void)QTest::qWaitFor([&] { return result.has_value(); }, 10000);
         return result;
     }
 
