@@ -10,6 +10,7 @@ status must be the same.
 """
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -62,7 +63,9 @@ def tearDownModule():
 
 def run(command):
     p = subprocess.run(command, capture_output=True, timeout=300)
-    return p.returncode, p.stdout, p.stderr
+    # A port's last change is counted back from the moment of reading: the two runs differ there.
+    out = re.sub(rb'"lastChange": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ"', b'"lastChange": "(time)"', p.stdout)
+    return p.returncode, out, p.stderr
 
 
 class SameJson(unittest.TestCase):

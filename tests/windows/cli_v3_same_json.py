@@ -8,6 +8,7 @@ same stdout and stderr and end with the same status. The passphrases reach both 
 the environment only, and appear in no output.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -66,6 +67,10 @@ class SameJsonOverV3(unittest.TestCase):
         for community in COMMUNITIES:
             with self.subTest(recording=community):
                 linux, windows = self.run_both(community)
+                # A port's last change is counted back from the moment of reading.
+                for out in (linux, windows):
+                    out.stdout = re.sub(rb'"lastChange": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ"',
+                                        b'"lastChange": "(time)"', out.stdout)
                 self.assertEqual(linux.returncode, 0, linux.stderr.decode(errors="replace"))
                 self.assertIn(b'"rows"', linux.stdout)
                 self.assertEqual(windows.stdout, linux.stdout, windows.stderr.decode(errors="replace"))
