@@ -251,18 +251,28 @@ bool CheckUdlOption(const std::string& path) {
     std::_Exit(status);
 }
 
-int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& environment) {
-    TCliSweepOptions options;
+// Parses a subcommand's arguments into options; an exit status when nothing more is to be done
+// (a usage error, or its --help shown).
+template <class TOptions, class TParse>
+std::optional<int> ParseSubcommand(TParse parse, const std::string& usage, TOptions& options) {
     try {
-        options = ParseSweepArguments(args, environment);
+        options = parse();
     } catch (const ECliUsage& e) {
-        std::cerr << "portledger-cli: " << e.Message() << "\n" << SweepUsage();
+        std::cerr << "portledger-cli: " << e.Message() << "\n" << usage;
         return 2;
     }
     if (options.Query.Help) {
-        std::cout << SweepUsage();
+        std::cout << usage;
         return 0;
     }
+    return std::nullopt;
+}
+
+int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& environment) {
+    TCliSweepOptions options;
+    if (const auto status =
+            ParseSubcommand([&] { return ParseSweepArguments(args, environment); }, SweepUsage(), options))
+        return *status;
     TSweepOptions sweep;
     try {
         sweep.Seed = CheckHostAddress(options.Query.Address);
@@ -388,16 +398,9 @@ TGetEnvironment TakeSecretVariables() {
 // against the store of sightings when the store has the switch.
 int FreeCommand(const std::vector<std::string>& args, const TGetEnvironment& environment) {
     TFreeOptions options;
-    try {
-        options = ParseFreeArguments(args, environment);
-    } catch (const ECliUsage& e) {
-        std::cerr << "portledger-cli: " << e.Message() << "\n" << FreeUsage();
-        return 2;
-    }
-    if (options.Query.Help) {
-        std::cout << FreeUsage();
-        return 0;
-    }
+    if (const auto status =
+            ParseSubcommand([&] { return ParseFreeArguments(args, environment); }, FreeUsage(), options))
+        return *status;
     std::string address;
     try {
         address = CheckHostAddress(options.Query.Address);
