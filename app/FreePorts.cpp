@@ -37,7 +37,9 @@ std::vector<TFreePort> FreePorts(const TInterfaceList& list, int days, int64_t n
             continue;
         if (history) {
             if (const auto h = history->find(e->IfDescr); h != history->end()) {
-                if (h->second.Uplink || h->second.Vlans > 1 || h->second.LastSeen >= now - span)
+                // A sweep that found it up within the span knows better than an uptime that wrapped.
+                if (h->second.Uplink || h->second.Vlans > 1 || h->second.LastSeen >= now - span ||
+                    h->second.LastUp >= now - span)
                     continue;
                 port.LastDevice = h->second.LastSeen;
             }

@@ -1,8 +1,8 @@
 #pragma once
 // Which ports of a switch are free: operationally down, unchanged for at least N days (or since
 // start-up when the agent has been up for less), and without a device in the store of
-// sightings for N days. Ports with a neighbour, or with devices of several VLANs (trunks and
-// uplinks), are never free.
+// sightings for N days, nor found up by a sweep in that time. Ports with a neighbour, or with devices of
+// several VLANs (trunks and uplinks), are never free.
 #include "app/TreeRows.h"
 #include "discovery/DataModel.h"
 #include "store/SightingStore.h"

@@ -16,10 +16,11 @@ std::string LostText(const std::string& what) {
 
 } // namespace
 
-int PlaceStoredSweep(TSightingStore& store, int64_t sweepId, int64_t finishedAt, const std::string& ending) {
+int PlaceStoredSweep(TSightingStore& store, int64_t sweepId, int64_t finishedAt, const std::string& ending,
+                     const std::vector<TSweptLink>& links) {
     std::vector<TSwitchRecord> switches = store.SweepSwitches(sweepId);
     PlaceObserved(switches, [](const std::string& mac) { return MacVendor(mac); });
-    return store.RecordPlacement(sweepId, switches, finishedAt, ending);
+    return store.RecordPlacement(sweepId, switches, finishedAt, ending, links);
 }
 
 std::vector<int64_t> PlaceAbandonedSweeps(TSightingStore& store, int64_t staleSeconds) {
@@ -151,7 +152,7 @@ void TSweepStoreSink::SweepFinished(const TSweepRecord& record) {
     auto recorded = std::make_shared<int>(0);
     if (TwiceAtMost(
             [recorded, id = FSweepId, record](TSightingStore& store) {
-                *recorded = PlaceStoredSweep(store, id, record.FinishedAt, record.Ending);
+                *recorded = PlaceStoredSweep(store, id, record.FinishedAt, record.Ending, record.Links);
             },
             error))
         Recorded = *recorded;

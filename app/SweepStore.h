@@ -16,8 +16,9 @@
 #include <vector>
 
 // Places a stored sweep's devices from its stored switches, and writes them with the end mark
-// (ending: a SweepEnding text). Returns the number of sightings recorded.
-int PlaceStoredSweep(TSightingStore& store, int64_t sweepId, int64_t finishedAt, const std::string& ending);
+// (ending: a SweepEnding text) and the links the sweep saw. Returns the number of sightings recorded.
+int PlaceStoredSweep(TSightingStore& store, int64_t sweepId, int64_t finishedAt, const std::string& ending,
+                     const std::vector<TSweptLink>& links = {});
 
 // How long a sweep may stay silent before another host's program takes it for abandoned.
 constexpr int64_t AbandonedSweepSeconds = 3600;

@@ -4,6 +4,7 @@
 // Latin-1.
 #include "app/TreeRows.h"
 #include "cli/CliOptions.h"
+#include "platform/JsonText.h"
 
 #include <string>
 #include <vector>
@@ -22,8 +23,6 @@ std::string FormatText(const std::vector<TTreeRow>& rows);
 std::string FormatRows(TCliFormat format, const std::string& host, const std::string& error,
                        const std::vector<TTreeRow>& rows);
 
-// A JSON string literal (quotes included) of UTF-8 text.
-std::string JsonString(const std::string& utf8);
 // A CSV field, quoted when it holds a comma, a quote or a line break. A cell that begins with
 // =, +, -, @, a tab or a CR gets a leading ' so that a spreadsheet shows it as text and never
 // runs it as a formula; a plain number ("-5") stays as it is.

@@ -407,8 +407,9 @@ const std::vector<TCliSubcommand>& CliSubcommands() {
         {"sweep", "query a switch and its neighbours, hop by hop, into the store of sightings"},
         {"find", "find a MAC address, an IPv4 address or a device name in the store"},
         {"free", "list the ports of a switch that are down and have been free for N days"},
-        {"help",
-         "show this text (also --help; \"sweep --help\", \"find --help\" and \"free --help\" for theirs)"},
+        {"map", "draw a sweep's switches and the links between them (DOT, SVG or JSON)"},
+        {"help", "show this text (also --help; \"sweep --help\", \"find --help\", \"free --help\" and"
+                 " \"map --help\" for theirs)"},
         {"version", "show the program's version (also --version)"},
     };
     return commands;
@@ -432,6 +433,7 @@ std::string CliUsage() {
            "       portledger-cli sweep SEED --allow PREFIX ... [options]       (sweep --help)\n"
            "       portledger-cli find TEXT [--store UDL] [--format text|csv|json]   (find --help)\n"
            "       portledger-cli free SWITCH [--days N] [--store UDL] [options]     (free --help)\n"
+           "       portledger-cli map [--store UDL] [--sweep ID] [--format dot|svg|json] (map --help)\n"
            "       portledger-cli help | version | --version\n" +
            commands + "Query of one switch:\n" +
            "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n" +

@@ -7,6 +7,7 @@
 #include "cli/CliFind.h"
 #include "cli/CliFormat.h"
 #include "cli/CliFree.h"
+#include "cli/CliMap.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSweep.h"
 #include "discovery/SNMPThread.h"
@@ -483,6 +484,8 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args[0] == "find")
         return RunFind(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    if (!args.empty() && args[0] == "map")
+        return RunMap(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     if (!args.empty() && args[0] == "free")
         return FreeCommand(std::vector<std::string>(args.begin() + 1, args.end()), environment);
     if (!args.empty() && args[0] == "sweep")

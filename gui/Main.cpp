@@ -1,4 +1,7 @@
 #include "gui/Main.h"
+#ifdef PL_HAVE_MAP
+#include "gui/MapView.h"
+#endif
 
 #include "app/FreePorts.h"
 
@@ -33,6 +36,8 @@
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -239,7 +244,25 @@ QWidget* TMainForm::CreateBody(QWidget* parent) {
     stack->addWidget(ui.pnlSearch);
     stack->addWidget(ui.ctlData);
     stack->setCurrentWidget(ui.ctlData);
-    rightColumn->addWidget(body, 1);
+    // The Map tab shows once a sweep has drawn one; until then the tab bar stays hidden.
+    ui.tabBody = new QTabWidget(right);
+    ui.tabBody->setObjectName(QStringLiteral("tabBody"));
+    ui.tabBody->setDocumentMode(true);
+    ui.tabBody->addTab(body, QStringLiteral("Ports"));
+#ifdef PL_HAVE_MAP
+    ui.mapView = new TMapView(ui.tabBody);
+    ui.mapView->setObjectName(QStringLiteral("mapView"));
+    ui.tabBody->addTab(ui.mapView, QStringLiteral("Map"));
+    connect(ui.mapView, &TMapView::SwitchOpened, this, [this](const QString& address) {
+        const int index = ui.pnlSweep->IndexOf(address);
+        if (index < 0 || queryRunning)
+            return;
+        ui.tabBody->setCurrentIndex(0);
+        ui.pnlSweep->SelectSwitch(index);
+    });
+#endif
+    ui.tabBody->tabBar()->setVisible(false);
+    rightColumn->addWidget(ui.tabBody, 1);
     ui.splBody->addWidget(ui.pnlSweep);
     ui.splBody->addWidget(right);
     ui.splBody->setStretchFactor(1, 1);
@@ -481,6 +504,7 @@ void TMainForm::StartQuery(const QString& earlierAddress) {
     TQuerySettings settings;
     if (!CheckQueryInputs(queried, settings))
         return;
+    ui.tabBody->setCurrentIndex(0);
     // The previous run posted WM_DISCOVERY_DONE as its last action; wait for its return.
     if (SNMPThread) {
         SNMPThread->WaitFor();

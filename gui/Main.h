@@ -29,7 +29,9 @@ class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QStatusBar;
+class QTabWidget;
 class TFindPanel;
+class TMapView;
 class TResultTree;
 class TSightingStore;
 class TSweepDialog;
@@ -67,6 +69,9 @@ struct TMainControls {
     QWidget* pnlSearch = nullptr;
     TSearchAnimation* aviSearch = nullptr;
     TResultTree* ctlData = nullptr;
+    // The ports of one switch, and after a sweep its map (null in a build without the map).
+    QTabWidget* tabBody = nullptr;
+    TMapView* mapView = nullptr;
     // The status bar: an empty panel, the status text, the progress bar and the sweep's Cancel.
     QStatusBar* sbMain = nullptr;
     QLabel* sbPanel0 = nullptr;

@@ -4,6 +4,9 @@
 
 #include "app/SweepStore.h"
 #include "gui/FindPanel.h"
+#ifdef PL_HAVE_MAP
+#include "gui/MapView.h"
+#endif
 #include "gui/ResultTree.h"
 #include "gui/SweepDialog.h"
 #include "gui/SweepPanel.h"
@@ -137,6 +140,11 @@ void TMainForm::btnSweepClick() {
     shownSwitch = -1;
     sweptSwitches.clear();
     ui.pnlSweep->UpdateSwitches({}, false);
+#ifdef PL_HAVE_MAP
+    ui.mapView->Clear();
+#endif
+    ui.tabBody->setCurrentIndex(0);
+    ui.tabBody->tabBar()->setVisible(false);
     const bool firstShow = !ui.pnlSweep->isVisible();
     ui.pnlSweep->setVisible(true);
     FitSweepPanel(firstShow);
@@ -231,6 +239,13 @@ void TMainForm::SweepFinished() {
     // reached leave it.
     sweptSwitches = std::move(outcome.Result.Switches);
     ui.pnlSweep->ShowSwitches(sweptSwitches, outcome.Result.Cancelled);
+#ifdef PL_HAVE_MAP
+    std::vector<TSwitchRecord> records;
+    for (const auto& s : sweptSwitches)
+        records.push_back(s.Swept);
+    ui.mapView->ShowMap(BuildMap(records, outcome.Result.Record.Links));
+    ui.tabBody->tabBar()->setVisible(true);
+#endif
     ui.pnlSweep->setVisible(true);
     FitSweepPanel();
     if (!sweptSwitches.empty())
@@ -254,6 +269,7 @@ void TMainForm::ShowSweptSwitch(int index) {
         return;
     const TSweepSwitch& s = sweptSwitches[index];
     shownSwitch = index;
+    ui.tabBody->setCurrentIndex(0);
     ui.txtHostAddress->setText(QString::fromStdString(s.Swept.Address));
     ui.ctlData->Clear();
     if (s.Interfaces)

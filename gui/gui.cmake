@@ -25,6 +25,11 @@ add_library(portledger_gui STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/SweepPanel.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SweepRunner.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SweepRunner.h)
+if(PL_MAP)
+  target_sources(portledger_gui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/MapView.cpp ${CMAKE_CURRENT_SOURCE_DIR}/MapView.h)
+  target_link_libraries(portledger_gui PUBLIC netmap)
+  target_compile_definitions(portledger_gui PUBLIC PL_HAVE_MAP)
+endif()
 set_target_properties(portledger_gui PROPERTIES AUTOMOC ON)
 target_link_libraries(portledger_gui PUBLIC portledger_tree app sweep store discovery shared_gui platform
                                             Qt6::Widgets Qt6Keychain::Qt6Keychain)

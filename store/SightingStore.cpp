@@ -180,6 +180,18 @@ const char* const UpsertSighting =
     " ELSE sightings.last_sweep END";
 
 // A port's description, kept as new as the newest sighting that told it.
+const char* const UpsertPortState =
+    "INSERT INTO port_states (switch_address, port, oper_status, changed_at, read_at, last_up)"
+    " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (switch_address, port) DO UPDATE SET"
+    " oper_status = CASE WHEN excluded.read_at >= port_states.read_at THEN excluded.oper_status"
+    " ELSE port_states.oper_status END,"
+    " changed_at = CASE WHEN excluded.read_at >= port_states.read_at THEN excluded.changed_at"
+    " ELSE port_states.changed_at END,"
+    " read_at = CASE WHEN excluded.read_at > port_states.read_at THEN excluded.read_at"
+    " ELSE port_states.read_at END,"
+    " last_up = CASE WHEN excluded.last_up > port_states.last_up THEN excluded.last_up"
+    " ELSE port_states.last_up END";
+
 const char* const UpsertDescription =
     "INSERT INTO port_descriptions (switch_address, port, description, description_lower, seen_at)"
     " VALUES (?, ?, ?, ?, ?) ON CONFLICT (switch_address, port) DO UPDATE SET"
@@ -353,6 +365,17 @@ int TSightingStore::RecordSwitchOnce(int64_t sweepId, const TSwitchRecord& swept
                           observed ? vt::TDbParam(EncodeObservation(swept.Observed)) : vt::TDbParam()});
     result.Execute();
     const int recorded = UpsertSightings(sweepId, swept, seenAt);
+    // Each port once, in key order, as the sightings are.
+    std::map<std::string, const TPortState*> states;
+    for (const auto& p : swept.PortStates)
+        states[p.Port] = &p;
+    TDbCommand state(FConnection);
+    state.SetSQL(UpsertPortState);
+    for (const auto& [port, p] : states) {
+        state.SetParameters({swept.Address, port, int64_t{p->OperStatus}, p->ChangedAt, seenAt,
+                             p->OperStatus == 1 ? seenAt : int64_t{0}});
+        state.Execute();
+    }
     if (recorded > 0) {
         TDbCommand count(FConnection);
         count.SetSQL("UPDATE sweep_switches SET sightings = ? WHERE sweep_id = ? AND address = ?");
@@ -408,7 +431,8 @@ int TSightingStore::UpsertSightings(int64_t sweepId, const TSwitchRecord& swept,
 }
 
 int TSightingStore::RecordPlacement(int64_t sweepId, const std::vector<TSwitchRecord>& switches,
-                                    int64_t finishedAt, const std::string& ending) {
+                                    int64_t finishedAt, const std::string& ending,
+                                    const std::vector<TSweptLink>& links) {
     return Retrying([&] {
         FConnection.BeginTrans();
         int recorded = 0;
@@ -419,6 +443,19 @@ int TSightingStore::RecordPlacement(int64_t sweepId, const std::vector<TSwitchRe
             count.SetParameters({int64_t{n}, sweepId, s.Address});
             count.Execute();
             recorded += n;
+        }
+        TDbCommand link(FConnection);
+        link.SetSQL(
+            "INSERT INTO sweep_links (sweep_id, link_order, near_address, near_name, near_if_index,"
+            " near_port, near_duplex, near_speed, far_address, far_name, far_if_index, far_port,"
+            " far_duplex, far_speed, far_swept) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            const TLinkEnd& n = links[i].Near;
+            const TLinkEnd& f = links[i].Far;
+            link.SetParameters({sweepId, static_cast<int64_t>(i), n.Address, n.Name, int64_t{n.IfIndex},
+                                n.Port, int64_t{n.Duplex}, n.Speed, f.Address, f.Name, int64_t{f.IfIndex},
+                                f.Port, int64_t{f.Duplex}, f.Speed, int64_t{links[i].FarSwept ? 1 : 0}});
+            link.Execute();
         }
         TDbCommand finish(FConnection);
         finish.SetSQL("UPDATE sweeps SET finished_at = ?, ending = ? WHERE id = ?");
@@ -478,7 +515,9 @@ TStoreRemoval TSightingStore::RemoveOlderThan(int64_t before) {
         const std::string old = "SELECT id FROM sweeps WHERE finished_at IS NOT NULL AND finished_at < ?";
         TDbCommand step(FConnection);
         for (const std::string& sql :
-             {"DELETE FROM sweep_switches WHERE sweep_id IN (" + old + ")",
+             {std::string("DELETE FROM port_states WHERE read_at < ?"),
+              "DELETE FROM sweep_links WHERE sweep_id IN (" + old + ")",
+              "DELETE FROM sweep_switches WHERE sweep_id IN (" + old + ")",
               "UPDATE sightings SET first_sweep = NULL WHERE first_sweep IN (" + old + ")",
               "UPDATE sightings SET last_sweep = NULL WHERE last_sweep IN (" + old + ")"}) {
             step.SetSQL(sql);
@@ -640,7 +679,56 @@ std::map<std::string, TPortSightings> TSightingStore::PortSightings(const std::s
     for (q.Open(); !q.Eof(); q.Next())
         ports[q.FieldByName("port")] = {Int(q, "last_seen"), Int(q, "uplink") != 0,
                                         static_cast<int>(Int(q, "vlans"))};
+    q.Close();
+    q.SetSQL("SELECT port, last_up FROM port_states WHERE switch_address = ? AND last_up > 0");
+    q.SetParameters({address});
+    for (q.Open(); !q.Eof(); q.Next())
+        ports[q.FieldByName("port")].LastUp = Int(q, "last_up");
     return ports;
+}
+
+std::vector<TSweptLink> TSightingStore::SweepLinks(int64_t sweepId) {
+    std::vector<TSweptLink> links;
+    TDbQuery q(FConnection);
+    q.SetSQL("SELECT * FROM sweep_links WHERE sweep_id = ? ORDER BY link_order");
+    q.SetParameters({sweepId});
+    auto end = [&](const std::string& side) {
+        TLinkEnd e;
+        e.Address = q.FieldByName(side + "_address");
+        e.Name = q.FieldByName(side + "_name");
+        e.IfIndex = static_cast<int32_t>(Int(q, (side + "_if_index").c_str()));
+        e.Port = q.FieldByName(side + "_port");
+        e.Duplex = static_cast<int32_t>(Int(q, (side + "_duplex").c_str()));
+        e.Speed = Int(q, (side + "_speed").c_str());
+        return e;
+    };
+    for (q.Open(); !q.Eof(); q.Next())
+        links.push_back({end("near"), end("far"), Int(q, "far_swept") != 0});
+    return links;
+}
+
+int64_t TSightingStore::LastFinishedSweep() {
+    TDbQuery q(FConnection);
+    q.SetSQL("SELECT max(id) AS id FROM sweeps WHERE finished_at IS NOT NULL");
+    q.Open();
+    return q.Eof() || q.FieldByName("id").empty() ? 0 : Int(q, "id");
+}
+
+TSweepRecord TSightingStore::Sweep(int64_t sweepId) {
+    TDbQuery q(FConnection);
+    q.SetSQL("SELECT seed, settings, started_at, finished_at, ending FROM sweeps WHERE id = ?");
+    q.SetParameters({sweepId});
+    q.Open();
+    if (q.Eof())
+        throw EStore("The store of sightings at " + FLocation + " has no sweep " + std::to_string(sweepId) +
+                     ".");
+    TSweepRecord r;
+    r.Seed = q.FieldByName("seed");
+    r.Settings = q.FieldByName("settings");
+    r.StartedAt = Int(q, "started_at");
+    r.FinishedAt = q.FieldByName("finished_at").empty() ? 0 : Int(q, "finished_at");
+    r.Ending = q.FieldByName("ending");
+    return r;
 }
 
 int64_t TSightingStore::RowCount(const std::string& table) {

@@ -41,6 +41,7 @@ struct TPortSightings {
     int64_t LastSeen = 0; // Unix seconds, UTC: the newest sighting of a device there
     bool Uplink = false;  // a sighting there was behind an uplink
     int Vlans = 0;        // distinct VLANs its devices were learnt in
+    int64_t LastUp = 0;   // Unix seconds: the newest sweep that found the port up; 0 never
 };
 
 // A sweep left without its end mark by a program that has gone.
@@ -109,8 +110,9 @@ public:
     void FinishSweep(int64_t sweepId, int64_t finishedAt);
     // The placement of a sweep's devices and its end mark (ending: a SweepEnding text), in one
     // transaction: each switch's sightings seen at its SeenAt. Returns the sightings recorded.
+    // The links the sweep saw go with them.
     int RecordPlacement(int64_t sweepId, const std::vector<TSwitchRecord>& switches, int64_t finishedAt,
-                        const std::string& ending);
+                        const std::string& ending, const std::vector<TSweptLink>& links = {});
     // The switches recorded for a sweep, with what their runs found, in the order recorded.
     std::vector<TSwitchRecord> SweepSwitches(int64_t sweepId);
     // Unfinished sweeps whose program has gone: started on this host by a process that no longer
@@ -130,6 +132,15 @@ public:
     bool HasSwitch(const std::string& address);
     // What was seen on each port (ifDescr) of the switch at this address.
     std::map<std::string, TPortSightings> PortSightings(const std::string& address);
+
+    // The links a sweep saw, in the order it found them; none for a sweep that was placed after
+    // its program had gone.
+    std::vector<TSweptLink> SweepLinks(int64_t sweepId);
+    // The newest finished sweep, or 0 when there is none.
+    int64_t LastFinishedSweep();
+    // A sweep's record (seed, settings, times, ending; without links). Raises EStore when the store
+    // has no such sweep.
+    TSweepRecord Sweep(int64_t sweepId);
 
     // For tests and the store-size benchmark: the number of rows of a table of the store.
     int64_t RowCount(const std::string& table);

@@ -59,6 +59,13 @@ struct TSwitchObservation {
 std::string EncodeObservation(const TSwitchObservation& observation);
 TSwitchObservation DecodeObservation(const std::string& text);
 
+// A port's status as one run read it, for the free-ports report.
+struct TPortState {
+    std::string Port;       // ifDescr
+    int32_t OperStatus = 0; // ifOperStatus; 0 when not read
+    int64_t ChangedAt = 0;  // Unix seconds of its last change; 0 when unknown
+};
+
 // One switch of a sweep: reached or not.
 struct TSwitchRecord {
     std::string Address; // as queried
@@ -68,6 +75,32 @@ struct TSwitchRecord {
     std::vector<TSighting> Sightings;
     int64_t SeenAt = 0; // Unix seconds, UTC: when its run ended, the time of its sightings
     TSwitchObservation Observed{};
+    std::vector<TPortState> PortStates{}; // its ports with a bridge port, when it was reached
+};
+
+// One end of a link between switches, as a sweep saw it.
+struct TLinkEnd {
+    std::string Address; // as queried, or as the neighbour reported it
+    std::string Name;    // "" when unknown
+    int32_t IfIndex = 0; // 0 when the port was not read
+    std::string Port;    // ifDescr, or the neighbour's port as it reported it
+    int32_t Duplex = 0;  // dot3StatsDuplexStatus; 0 when not read
+    int64_t Speed = 0;   // bit/s; 0 when not read
+};
+
+// A swept switch's port with a CDP or LLDP neighbour at the far end.
+struct TSweptLink {
+    TLinkEnd Near;         // a swept switch's end
+    TLinkEnd Far;          // the neighbour's end
+    bool FarSwept = false; // the far end was swept and its port found: both ends read
+    // Full at one end, half at the other.
+    bool DuplexMismatch() const {
+        return FarSwept && ((Near.Duplex == 2 && Far.Duplex == 3) || (Near.Duplex == 3 && Far.Duplex == 2));
+    }
+    // Both speeds known and different.
+    bool SpeedMismatch() const {
+        return FarSwept && Near.Speed > 0 && Far.Speed > 0 && Near.Speed != Far.Speed;
+    }
 };
 
 // One sweep as a whole.
@@ -77,6 +110,8 @@ struct TSweepRecord {
     int64_t StartedAt = 0; // Unix seconds, UTC
     int64_t FinishedAt = 0;
     std::string Ending{}; // how it ended: one of the SweepEnding texts
+    // The links between switches it saw, each once, filled when it ends.
+    std::vector<TSweptLink> Links{};
 };
 
 // How a sweep ended, as the store keeps it.

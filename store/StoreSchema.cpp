@@ -256,6 +256,24 @@ void Migration7(TDbConnection& c, bool) {
         "CREATE INDEX sightings_switch_port ON sightings (switch_address, port, last_seen, uplink, vlan)");
 }
 
+// 8: the links each sweep saw between switches, for its map, and each port's last status with
+// the last time a sweep found it up, for the free-ports report. One row per port, not per sweep:
+// the report needs only the newest.
+void Migration8(TDbConnection& c, bool) {
+    std::string end;
+    for (const char* side : {"near", "far"})
+        end += std::string(", ") + side + "_address TEXT NOT NULL, " + side + "_name TEXT NOT NULL, " + side +
+               "_if_index INTEGER NOT NULL, " + side + "_port TEXT NOT NULL, " + side +
+               "_duplex INTEGER NOT NULL, " + side + "_speed BIGINT NOT NULL";
+    c.Execute("CREATE TABLE sweep_links (sweep_id BIGINT NOT NULL REFERENCES sweeps (id), link_order INTEGER "
+              "NOT NULL" +
+              end + ", far_swept INTEGER NOT NULL)");
+    c.Execute("CREATE INDEX sweep_links_sweep ON sweep_links (sweep_id)");
+    c.Execute("CREATE TABLE port_states (switch_address TEXT NOT NULL, port TEXT NOT NULL,"
+              " oper_status INTEGER NOT NULL, changed_at BIGINT NOT NULL, read_at BIGINT NOT NULL,"
+              " last_up BIGINT NOT NULL, PRIMARY KEY (switch_address, port))");
+}
+
 const std::vector<TMigration>& Migrations() {
     static const std::vector<TMigration> list = {
         {1, "sweeps and sightings", Migration1},
@@ -265,6 +283,7 @@ const std::vector<TMigration>& Migrations() {
         {5, "IPs and names kept with the sightings, references to sweeps", Migration5},
         {6, "port descriptions kept with the sightings", Migration6},
         {7, "sightings by switch and port", Migration7},
+        {8, "links of each sweep, status of each port", Migration8},
     };
     return list;
 }

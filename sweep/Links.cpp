@@ -60,14 +60,6 @@ const TInterfaceEntry* FarPort(const TSweepSwitch& far, const std::string& port,
 
 } // namespace
 
-bool TSweptLink::DuplexMismatch() const {
-    return FarSwept && ((Near.Duplex == 2 && Far.Duplex == 3) || (Near.Duplex == 3 && Far.Duplex == 2));
-}
-
-bool TSweptLink::SpeedMismatch() const {
-    return FarSwept && Near.Speed > 0 && Far.Speed > 0 && Near.Speed != Far.Speed;
-}
-
 std::string ShortPortName(const std::string& port) {
     for (const auto& [full, brief] : kAbbreviations)
         if (port.size() > std::char_traits<char>::length(full) && port.rfind(full, 0) == 0 &&

@@ -8,25 +8,6 @@
 #include <string>
 #include <vector>
 
-struct TLinkEnd {
-    std::string Address; // as queried, or as the neighbour reported it
-    std::string Name;    // "" when unknown
-    int32_t IfIndex = 0; // 0 when the port was not read
-    std::string Port;    // ifDescr, or the neighbour's port as it reported it
-    int32_t Duplex = 0;  // dot3StatsDuplexStatus; 0 when not read
-    int64_t Speed = 0;   // bit/s; 0 when not read
-};
-
-struct TSweptLink {
-    TLinkEnd Near;         // a swept switch's end
-    TLinkEnd Far;          // the neighbour's end
-    bool FarSwept = false; // the far end was swept and its port found: both ends read
-    // Full at one end, half at the other.
-    bool DuplexMismatch() const;
-    // Both speeds known and different.
-    bool SpeedMismatch() const;
-};
-
 // Each link once: a link seen from both of its swept ends is given from the end queried first.
 // Switches that failed give no links.
 std::vector<TSweptLink> SweptLinks(const std::vector<TSweepSwitch>& switches);

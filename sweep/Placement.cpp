@@ -106,6 +106,25 @@ void PlaceDevices(std::vector<TSweepSwitch>& switches,
                          [](const TSighting& a, const TSighting& b) { return a.IfIndex < b.IfIndex; });
 }
 
+std::vector<TPortState> PortStatesOf(const TSweepSwitch& s) {
+    constexpr int64_t TicksWrap = int64_t{1} << 32;
+    std::vector<TPortState> states;
+    if (!s.Interfaces)
+        return states;
+    const TInterfaceList& list = *s.Interfaces;
+    std::lock_guard lock(list.Lock);
+    for (const auto& e : list.Items) {
+        if (!e || e->BridgePort == -1 || e->OperStatus == 0)
+            continue;
+        TPortState p{e->IfDescr, e->OperStatus, 0};
+        // Before a wrap of sysUpTime the change's time is unknown; so is "since start-up".
+        if (e->LastChange > 0 && list.SysUpTime >= e->LastChange && list.SysUpTime < TicksWrap)
+            p.ChangedAt = list.ReadAt - (list.SysUpTime - e->LastChange) / 100;
+        states.push_back(std::move(p));
+    }
+    return states;
+}
+
 TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
                                  const std::function<std::string(const std::string&)>& lookupName) {
     TSwitchObservation o;

@@ -21,6 +21,10 @@ void PlaceDevices(std::vector<TSweepSwitch>& switches,
 TSwitchObservation ObserveSwitch(const TSweepSwitch& s,
                                  const std::function<std::string(const std::string&)>& lookupName);
 
+// The status of each of the switch's bridge ports, with the time of its last change where the
+// agent's uptime tells it exactly.
+std::vector<TPortState> PortStatesOf(const TSweepSwitch& s);
+
 // The same placement from the observations alone (as read back from the store): fills each
 // switch's Name and Sightings. vendor may be empty.
 void PlaceObserved(std::vector<TSwitchRecord>& switches,

@@ -2,6 +2,7 @@
 
 #include "discovery/VendorRegistry.h"
 #include "platform/HostAddress.h"
+#include "sweep/Links.h"
 #include "sweep/NeighbourRule.h"
 #include "sweep/Placement.h"
 #include "sweep/SweepSink.h"
@@ -194,6 +195,7 @@ void TSweep::Worker(TState& state, TSweepSink* sink) {
             finished.Interfaces = run.Error.empty() ? run.Interfaces : nullptr;
             finished.Neighbours = neighbours;
             finished.Swept.Observed = ObserveSwitch(finished, FOptions.LookupName);
+            finished.Swept.PortStates = PortStatesOf(finished);
             if (sink) {
                 // Kept before it counts as done: what the counts show done is in the store.
                 std::lock_guard sinkLock(FSinkLock);
@@ -299,6 +301,7 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
             result.Switches.push_back(std::move(state.Switches[i]));
     }
     PlaceDevices(result.Switches, FOptions.LookupName, [](const std::string& mac) { return MacVendor(mac); });
+    result.Record.Links = SweptLinks(result.Switches);
     result.Record.FinishedAt = NowSeconds();
     result.Record.Ending = !result.Stopped.empty() ? SweepEnding::StoreLost
                            : result.Cancelled      ? SweepEnding::Cancelled

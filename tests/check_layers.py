@@ -35,6 +35,9 @@ CASES = [
     ("tools/TestAgent.cpp", '#include "discovery/Stages.h"', True),
     ("tools/demo/shot.cpp", '#include "gui/Main.h"', False),
     ("tests/test_x.cpp", '#include "gui/Main.h"', False),
+    ("cli/Map.cpp", "#include <gvc.h>", True),
+    ("map/NetworkMap.cpp", "#include <gvc.h>", False),
+    ("map/NetworkMap.cpp", '#include "cli/CliOptions.h"', True),
 ]
 
 

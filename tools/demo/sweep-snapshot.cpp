@@ -3,9 +3,13 @@
 // 2nd-floor switch, lets the roaming laptop move to the 1st floor and sweeps again, finds the
 // laptop and opens its newest place, then saves the window as the PNG named by
 // $PORTLEDGER_SNAPSHOT and quits. Run it inside a private network namespace (scripts/netns-run);
-// the sightings go to the store named by $PORTLEDGER_STORE (a UDL file). Not shipped.
+// the sightings go to the store named by $PORTLEDGER_STORE (a UDL file). With
+// $PORTLEDGER_MAP_SNAPSHOT set, the window with its Map tab open is saved there too. Not shipped.
 #include "gui/FindPanel.h"
 #include "gui/Main.h"
+#ifdef PL_HAVE_MAP
+#include "gui/MapView.h"
+#endif
 #include "gui/Program.h"
 #include "gui/SweepDialog.h"
 #include "gui/SweepPanel.h"
@@ -18,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -98,8 +103,31 @@ void SnapshotAfterSweeps(TMainForm& form, TDemoNetwork* network, const QString& 
         // The window as a user sees it after the double-click: its own size and columns.
         form.Controls().pnlFind->OpenAnswer(0);
         QTimer::singleShot(400, &form, [&form, path] {
-            const bool saved = form.grab().save(path, "PNG");
-            QApplication::exit(saved ? 0 : 1);
+            if (!form.grab().save(path, "PNG")) {
+                QApplication::exit(1);
+                return;
+            }
+            const char* map = std::getenv("PORTLEDGER_MAP_SNAPSHOT");
+            if (!map || !*map) {
+                QApplication::exit(0);
+                return;
+            }
+#ifdef PL_HAVE_MAP
+            const QString mapPath = QString::fromLocal8Bit(map);
+            auto save = [&form, mapPath] {
+                QTimer::singleShot(300, &form, [&form, mapPath] {
+                    QApplication::exit(form.grab().save(mapPath, "PNG") ? 0 : 1);
+                });
+            };
+            form.Controls().tabBody->setCurrentWidget(form.Controls().mapView);
+            if (form.Controls().mapView->LayingOut())
+                QObject::connect(form.Controls().mapView, &TMapView::MapShown, &form, save);
+            else
+                save();
+#else
+            std::fprintf(stderr, "sweep-snapshot: this build has no map\n");
+            QApplication::exit(1);
+#endif
         });
     });
 }
