@@ -8,7 +8,9 @@
 #include <gvc.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -117,7 +119,23 @@ TNetworkMap BuildMap(const std::vector<TSwitchRecord>& switches, const std::vect
         map.Nodes.push_back({address, name, false, false});
         return map.Nodes.size() - 1;
     };
-    for (const auto& s : switches) {
+    // The same sweep gives the same map, whether its switches come in the order they were queued
+    // or in the order they finished (from the store): hop by hop, each hop in the order its
+    // switches first appear in the links, which keep the order of the queue.
+    std::map<std::string, std::size_t> seen;
+    for (const auto& l : links)
+        for (const TLinkEnd* end : {&l.Near, &l.Far})
+            seen.emplace(Key(end->Address, end->Name), seen.size());
+    std::vector<std::size_t> order(switches.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto rank = [&](std::size_t i) {
+        const auto at = seen.find(Key(switches[i].Address, switches[i].Name));
+        return std::tuple(switches[i].Hop, at == seen.end() ? seen.size() : at->second, i);
+    };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+    for (std::size_t k : order) {
+        const TSwitchRecord& s = switches[k];
         const std::size_t i = node(s.Address, s.Name);
         map.Nodes[i].Swept = true;
         map.Nodes[i].Failed = !s.Error.empty();

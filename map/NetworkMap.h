@@ -27,7 +27,7 @@ struct TMapEdge {
 };
 
 struct TNetworkMap {
-    std::vector<TMapNode> Nodes; // the swept switches in the order queried, then the others
+    std::vector<TMapNode> Nodes; // the swept switches hop by hop, then the others
     std::vector<TMapEdge> Edges;
 };
 

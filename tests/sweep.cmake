@@ -24,3 +24,10 @@ set_tests_properties(sweep_cli_end_to_end PROPERTIES TIMEOUT 120)
 # One query, one path: a sweep's switches queried with a query's settings, through its function.
 pl_gtest(test_query_settings NETNS DISCOVERY_TIMEOUT 30 SOURCES test_query_settings.cpp LIBS sweep testagent)
 target_compile_definitions(test_query_settings PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
+
+# The map of a sweep of the fixture network: from the result, the store and portledger-cli map.
+if(PL_MAP)
+  pl_gtest(test_map NETNS DISCOVERY_TIMEOUT 30 SOURCES test_map.cpp
+           LIBS portledger_cli netmap app store db_test_support testagent Threads::Threads)
+  target_compile_definitions(test_map PRIVATE PL_SWEEP_DATA="${PL_TEST_DATA_DIR}/sweep")
+endif()
