@@ -7,13 +7,13 @@
 
 #include <gvc.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <tuple>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <tuple>
 
 namespace {
 

@@ -464,6 +464,76 @@ TEST_P(StoreTest, PortSightingsOfASwitch) {
               (std::vector<std::string>{"Gi0/1 2000 edge 1", "Gi0/2 1000 edge 1", "Gi0/24 2000 uplink 2"}));
 }
 
+// Each port's status as the sweeps read it: the newest reading counts, and the last time a sweep
+// found it up stays until a later one finds it up again. A reading older than the stored one
+// (a slow switch of an earlier sweep) changes nothing.
+TEST_P(StoreTest, PortStatesKeepTheLastTimeAPortWasUp) {
+    TSightingStore store;
+    store.Open(Udl());
+    auto states = [](std::vector<TPortState> ports) {
+        TSwitchRecord s = Switch("127.0.0.2", {});
+        s.PortStates = std::move(ports);
+        return s;
+    };
+    Sweep(store, {states({{"Gi0/1", 1, 0}, {"Gi0/2", 2, 500}})}, 1000);
+    Sweep(store, {states({{"Gi0/1", 2, 1500}, {"Gi0/2", 2, 500}})}, 2000);
+    Sweep(store, {states({{"Gi0/1", 1, 0}})}, 1800); // older than the last reading
+    auto lastUp = [&] {
+        std::vector<std::string> out;
+        for (const auto& [port, seen] : store.PortSightings("127.0.0.2"))
+            out.push_back(port + " " + std::to_string(seen.LastUp) + " " + std::to_string(seen.LastSeen));
+        return out;
+    };
+    EXPECT_EQ(lastUp(), (std::vector<std::string>{"Gi0/1 1800 0"}));
+    vt::TDbQuery q(store.Connection());
+    q.SetSQL("SELECT port, oper_status, changed_at, read_at FROM port_states ORDER BY port");
+    std::vector<std::string> rows;
+    for (q.Open(); !q.Eof(); q.Next())
+        rows.push_back(q.FieldByName("port") + " " + q.FieldByName("oper_status") + " " +
+                       q.FieldByName("changed_at") + " " + q.FieldByName("read_at"));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Gi0/1 2 1500 2000", "Gi0/2 2 500 2000"}));
+}
+
+// A sweep's links come back in the order it found them, with both ends; a sweep without any
+// has none, and the newest finished sweep is the map's default.
+TEST_P(StoreTest, SweepLinksComeBackAsTheSweepSawThem) {
+    TSightingStore store;
+    store.Open(Udl());
+    EXPECT_EQ(store.LastFinishedSweep(), 0);
+    TSweepRecord record;
+    record.Seed = "127.0.0.2";
+    record.StartedAt = 100;
+    const int64_t first = store.BeginSweep(record);
+    TSweptLink a{
+        {"127.0.0.2", "core", 5, "Te1/0/19", 3, 10000000000}, {"127.0.0.3", "acc", 1, "Te1/0/1", 2, 0}, true};
+    TSweptLink b{{"127.0.0.2", "core", 6, "Gi1/0/24", 0, 0}, {"", "phone", 0, "Port 1", 0, 0}, false};
+    store.RecordSwitch(first, Switch("127.0.0.2", {}), 100);
+    store.RecordPlacement(first, {}, 200, SweepEnding::Complete, {a, b});
+    const int64_t second = store.BeginSweep(record);
+    store.RecordPlacement(second, {}, 300, SweepEnding::Complete);
+    const int64_t unfinished = store.BeginSweep(record);
+    EXPECT_EQ(store.LastFinishedSweep(), second);
+    EXPECT_TRUE(store.SweepLinks(second).empty());
+    EXPECT_TRUE(store.SweepLinks(unfinished).empty());
+    const auto links = store.SweepLinks(first);
+    ASSERT_EQ(links.size(), 2u);
+    auto text = [](const TLinkEnd& e) {
+        return e.Address + "|" + e.Name + "|" + std::to_string(e.IfIndex) + "|" + e.Port + "|" +
+               std::to_string(e.Duplex) + "|" + std::to_string(e.Speed);
+    };
+    EXPECT_EQ(text(links[0].Near), "127.0.0.2|core|5|Te1/0/19|3|10000000000");
+    EXPECT_EQ(text(links[0].Far), "127.0.0.3|acc|1|Te1/0/1|2|0");
+    EXPECT_TRUE(links[0].FarSwept && links[0].DuplexMismatch());
+    EXPECT_EQ(text(links[1].Far), "|phone|0|Port 1|0|0");
+    EXPECT_FALSE(links[1].FarSwept);
+    EXPECT_EQ(store.Sweep(first).FinishedAt, 200);
+    EXPECT_THROW(store.Sweep(99), EStore);
+    // The links go with their sweep when it grows too old.
+    store.RemoveOlderThan(250);
+    EXPECT_TRUE(store.SweepLinks(first).empty());
+    EXPECT_EQ(store.RowCount("sweep_links"), 0);
+}
+
 // Sweeps that ended before the limit go with their switches' results, and the sightings last
 // seen before it; a place seen since keeps its first-seen time and loses only its reference to
 // the removed sweep. An unfinished sweep stays, whatever its age.

@@ -774,7 +774,7 @@ TEST_P(FreePortsTest, ByTheRule) {
     list.Items[0]->OperStatus = 2;
     c.Port(*list.Items[0]);
     std::map<std::string, TPortSightings> history;
-    if (c.Seen.LastSeen > 0)
+    if (c.Seen.LastSeen > 0 || c.Seen.LastUp > 0)
         history[list.Items[0]->IfDescr] = c.Seen;
     const auto free = FreePorts(list, 30, Now, c.InStore ? &history : nullptr);
     ASSERT_EQ(free.size(), c.Free ? 1u : 0u);
@@ -846,6 +846,21 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TInterfaceEntry& e) { e.LastChange = (int64_t{1} << 32) - Ticks(97); },
                  false,
                  {},
+                 true,
+                 0},
+        // Wrapped, so the agent cannot tell when it went down; a sweep found it up a week ago.
+        FreeCase{"WrappedButASweepSawItUp",
+                 Ticks(3),
+                 [](TInterfaceEntry& e) { e.LastChange = (int64_t{1} << 32) - Ticks(97); },
+                 true,
+                 {0, false, 0, Now - 7 * DaySeconds},
+                 false,
+                 0},
+        FreeCase{"WrappedAndUpOnlyLongAgo",
+                 Ticks(3),
+                 [](TInterfaceEntry& e) { e.LastChange = (int64_t{1} << 32) - Ticks(97); },
+                 true,
+                 {0, false, 0, Now - 60 * DaySeconds},
                  true,
                  0},
         // Wrapped, but the change known only to be at least 5 days ago: not free.
