@@ -7,6 +7,7 @@
 #include "app/TreeRows.h"
 #include "cli/CliOptions.h"
 #include "gui/FindPanel.h"
+#include "gui/MapView.h"
 #include "gui/ResultTree.h"
 #include "gui/SweepDialog.h"
 #include "gui/SweepPanel.h"
@@ -14,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -23,6 +26,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -206,6 +211,51 @@ private slots:
             a->ClearFaults();
     }
     void cleanupTestCase() { agents.clear(); }
+
+    // After a sweep the Map tab shows its switches and links, drawn off the window's thread; a
+    // double-click on a swept switch opens its ports, on a neighbour that was not swept nothing.
+    void mapTabAfterASweep() {
+        TBoxRecorder boxes;
+        auto form = Start();
+        const TMainControls& ui = form->Controls();
+        QVERIFY(!ui.tabBody->tabBar()->isVisible());
+        QVERIFY(Sweep(*form, 3));
+        QVERIFY(ui.tabBody->tabBar()->isVisible());
+        QCOMPARE(ui.tabBody->currentIndex(), 0);
+        ui.tabBody->setCurrentWidget(ui.mapView);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui.mapView->LayingOut(), RunTimeoutMs);
+        QCOMPARE(static_cast<int>(ui.mapView->Map().Nodes.size()), 10);
+        QCOMPARE(static_cast<int>(ui.mapView->Map().Edges.size()), 9);
+        QVERIFY(ui.mapView->lblStatus->text().startsWith(
+            QStringLiteral("8 switches swept, 2 neighbours not swept, 9 links.")));
+        auto box = [&](const QString& address) -> QGraphicsItem* {
+            for (QGraphicsItem* item : ui.mapView->View->scene()->items())
+                if (item->data(0).toString() == address)
+                    return item;
+            return nullptr;
+        };
+        QGraphicsItem* router = box(QStringLiteral("10.99.0.1"));
+        QGraphicsItem* dist = box(QStringLiteral("127.0.1.2"));
+        QVERIFY(router && dist);
+        auto doubleClick = [&](QGraphicsItem* item) {
+            const QPoint at = ui.mapView->View->mapFromScene(item->sceneBoundingRect().center());
+            QTest::mouseDClick(ui.mapView->View->viewport(), Qt::LeftButton, {}, at);
+        };
+        doubleClick(router);
+        QCOMPARE(ui.tabBody->currentWidget(), static_cast<QWidget*>(ui.mapView));
+        doubleClick(dist);
+        QCOMPARE(ui.tabBody->currentIndex(), 0);
+        QCOMPARE(ui.pnlSweep->SelectedSwitch(), ui.pnlSweep->IndexOf(QStringLiteral("127.0.1.2")));
+        QCOMPARE(ui.txtHostAddress->text(), QStringLiteral("127.0.1.2"));
+        QString error;
+        const QString svg = temp.filePath(QStringLiteral("map.svg"));
+        QVERIFY2(ui.mapView->ExportSvg(svg, error), qPrintable(error));
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("<svg"));
+        QVERIFY(!ui.mapView->ExportSvg(temp.filePath(QStringLiteral("no/such/folder/map.svg")), error));
+        QVERIFY(error.contains(QStringLiteral("could not be written")));
+    }
 
     // Accepted fields go to the settings and come back in the next dialog; refused ones do not.
     void dialogSavesSettings_data() {
