@@ -906,7 +906,7 @@ TEST(CliOptions, HelpListsEverySubcommand) {
     for (const TCliSubcommand& command : CliSubcommands())
         names.push_back(command.Name);
     EXPECT_EQ(listed, names);
-    EXPECT_EQ(names, (std::vector<std::string>{"sweep", "find", "free", "help", "version"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"sweep", "find", "free", "map", "help", "version"}));
 }
 
 // A subcommand's word where an address or seed stands is a usage error from the parser, so the
