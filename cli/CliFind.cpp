@@ -157,16 +157,10 @@ std::string FormatFindText(const TFindResult& result) {
 
 int RunFind(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TFindOptions options;
-    try {
-        options = ParseFindArguments(args);
-    } catch (const ECliUsage& e) {
-        err << "portledger-cli: " << e.Message() << "\n" << FindUsage();
-        return 2;
-    }
-    if (options.Help) {
-        out << FindUsage();
-        return 0;
-    }
+    if (const auto status =
+            ParseSubcommand([&] { return ParseFindArguments(args); },
+                            [](const TFindOptions& o) { return o.Help; }, FindUsage(), out, err, options))
+        return *status;
     TFindResult result;
     try {
         result.Query = ParseFindText(options.Text); // a broken MAC fails before the store opens

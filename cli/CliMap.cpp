@@ -55,16 +55,10 @@ std::string MapUsage() {
 
 int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TMapOptions options;
-    try {
-        options = ParseMapArguments(args);
-    } catch (const ECliUsage& e) {
-        err << "portledger-cli: " << e.Message() << "\n" << MapUsage();
-        return 2;
-    }
-    if (options.Help) {
-        out << MapUsage();
-        return 0;
-    }
+    if (const auto status =
+            ParseSubcommand([&] { return ParseMapArguments(args); },
+                            [](const TMapOptions& o) { return o.Help; }, MapUsage(), out, err, options))
+        return *status;
 #ifndef PL_HAVE_MAP
     err << "portledger-cli: this build has no map: it needs Graphviz, which the Windows build goes without\n";
     return 4;

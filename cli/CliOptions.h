@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,24 @@ class ECliUsage : public vt::Exception {
 public:
     using vt::Exception::Exception;
 };
+
+// Parses a subcommand's arguments into options; an exit status when nothing more is to be done:
+// 2 for a usage error (said on err with the usage), 0 when wantsHelp(options) (the usage on out).
+template <class TOptions, class TParse, class THelp>
+std::optional<int> ParseSubcommand(TParse parse, THelp wantsHelp, const std::string& usage, std::ostream& out,
+                                   std::ostream& err, TOptions& options) {
+    try {
+        options = parse();
+    } catch (const ECliUsage& e) {
+        err << "portledger-cli: " << e.Message() << "\n" << usage;
+        return 2;
+    }
+    if (wantsHelp(options)) {
+        out << usage;
+        return 0;
+    }
+    return std::nullopt;
+}
 
 // Parses the arguments after the program name (query) or after "sweep"; the secrets of the
 // query are read from the --*-file files or else from the environment. Raise ECliUsage, whose

@@ -252,21 +252,11 @@ bool CheckUdlOption(const std::string& path) {
     std::_Exit(status);
 }
 
-// Parses a subcommand's arguments into options; an exit status when nothing more is to be done
-// (a usage error, or its --help shown).
+// A subcommand whose options hold a query's: its --help is the query's.
 template <class TOptions, class TParse>
 std::optional<int> ParseSubcommand(TParse parse, const std::string& usage, TOptions& options) {
-    try {
-        options = parse();
-    } catch (const ECliUsage& e) {
-        std::cerr << "portledger-cli: " << e.Message() << "\n" << usage;
-        return 2;
-    }
-    if (options.Query.Help) {
-        std::cout << usage;
-        return 0;
-    }
-    return std::nullopt;
+    return ParseSubcommand(
+        parse, [](const TOptions& o) { return o.Query.Help; }, usage, std::cout, std::cerr, options);
 }
 
 int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& environment) {
