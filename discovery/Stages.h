@@ -52,6 +52,10 @@ public:
     // Asks each entry's neighbour, at its IpAddress, for the MAC address of its port.
     void CollectRemoteMacAddresses(const std::vector<TRemotePortEntry*>& entries);
 
+    // The columns Run walks after the vendor probe whose OIDs no earlier rows name, in its order:
+    // what the walker may walk ahead (TWalker::Prefetch).
+    std::vector<std::string> ColumnsAhead(int vendor) const;
+
     // Whether Run reads the forwarding tables per VLAN on enterprise-9 switches.
     bool PerVlan = true;
 

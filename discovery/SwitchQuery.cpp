@@ -28,6 +28,7 @@ TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings&
         snmp.Stop = hooks.Stop;
         snmp.VlanTimeoutMs = settings.VlanTimeoutMs;
         snmp.VlanRetries = settings.VlanRetries;
+        snmp.InFlight = settings.InFlight;
         walker = std::make_unique<TSnmpWalker>(std::move(snmp));
         if (hooks.Started)
             hooks.Started(*walker, log);

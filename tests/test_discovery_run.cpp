@@ -584,9 +584,20 @@ TEST_F(DiscoveryRun, SilentVlanContextsStopThePassAfterTwoTimeOuts) {
             t.Settings.PerVlan = perVlan;
             t.Settings.VlanTimeoutMs = 50;
             t.Settings.VlanRetries = 1;
+            // Requests are counted one after another: nothing walked ahead.
+            t.Settings.InFlight = 1;
         });
         requests[perVlan] = agent.RequestCount();
     }
+    // Contexts walked ahead send more, but the run reads and logs the same.
+    TRun ahead;
+    Discover(ahead, "127.0.0.13", [&](TSNMPThread& t) {
+        t.Settings.Logging = true;
+        t.Settings.VlanTimeoutMs = 50;
+        t.Settings.VlanRetries = 1;
+        t.Settings.InFlight = 8;
+    });
+    EXPECT_EQ(ahead.LogLines, runs[1].LogLines);
     // The VLAN table's state column (a GetNext per row and one past its end), then 2 x 2.
     EXPECT_EQ(requests[1] - requests[0], RowsUnder(records, "1.3.6.1.4.1.9.9.46.1.3.1.1.2") + 1 + 4);
     const TRun& run = runs[1];
@@ -638,6 +649,7 @@ TEST_F(DiscoveryRun, FailedIfHighSpeedWalkKeepsTheSpeedsAndTheRunGoesOn) {
     Discover(run, "127.0.0.10", [](TSNMPThread& t) {
         t.Settings.Logging = true;
         t.Settings.TimeoutMs = 3000;
+        t.Settings.InFlight = 1;
     });
     EXPECT_EQ(run.ErrorMessage, "");
     EXPECT_EQ(run.Percents(), AllPercents);
