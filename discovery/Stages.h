@@ -70,6 +70,8 @@ public:
 private:
     TInterfaceEntry& EntryAt(std::size_t index) const;
     void QueryNeighbourMac(TRemotePortEntry& entry);
+    // Whether entry's neighbour may be asked at all (its address, NeighbourAllowed).
+    bool MayAskNeighbour(const TRemotePortEntry& entry) const;
     void ReadHighSpeeds(const std::string& host);
     void ReadAliases(const std::string& host);
     void ReadLastChanges(const std::string& host);

@@ -77,21 +77,42 @@ template <typename Map> bool LoadFile(const std::string& path, std::size_t digit
 
 } // namespace
 
-TVendorRegistry::TVendorRegistry(const std::string& folder) {
-    const std::string base =
-        folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
+namespace {
+
+const char* const RegistryFiles[] = {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"};
+
+std::string FolderBase(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
+}
+
+// The note naming the files whose ok is false.
+std::string MissingNote(const std::string& base, const bool (&ok)[4]) {
     std::string missing;
-    const auto note = [&](bool ok, const char* name) {
-        if (!ok)
-            missing += (missing.empty() ? "" : ", ") + base + name;
-    };
-    note(LoadFile(base + "oui.csv", 6, FMal), "oui.csv");
-    note(LoadFile(base + "mam.csv", 7, FMam), "mam.csv");
-    note(LoadFile(base + "oui36.csv", 9, FMas), "oui36.csv");
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!ok[i])
+            missing += (missing.empty() ? "" : ", ") + base + RegistryFiles[i];
+    return missing.empty() ? std::string() : "Vendor registry not read: " + missing;
+}
+
+} // namespace
+
+TVendorRegistry::TVendorRegistry(const std::string& folder) {
+    const std::string base = FolderBase(folder);
+    bool ok[4];
+    ok[0] = LoadFile(base + RegistryFiles[0], 6, FMal);
+    ok[1] = LoadFile(base + RegistryFiles[1], 7, FMam);
+    ok[2] = LoadFile(base + RegistryFiles[2], 9, FMas);
     // The older IAB blocks are 36-bit assignments too; MA-S wins where both name a prefix.
-    note(LoadFile(base + "iab.csv", 9, FMas), "iab.csv");
-    if (!missing.empty())
-        FLoadNote = "Vendor registry not read: " + missing;
+    ok[3] = LoadFile(base + RegistryFiles[3], 9, FMas);
+    FLoadNote = MissingNote(base, ok);
+}
+
+std::string TVendorRegistry::LoadNoteOf(const std::string& folder) {
+    const std::string base = FolderBase(folder);
+    bool ok[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        ok[i] = static_cast<bool>(std::ifstream(base + RegistryFiles[i], std::ios::binary));
+    return MissingNote(base, ok);
 }
 
 std::string TVendorRegistry::Vendor(uint64_t mac) const {
