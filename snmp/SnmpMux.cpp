@@ -146,6 +146,17 @@ TSnmpMux::TPending* TSnmpMux::Oldest() {
     return oldest;
 }
 
+// A port-unreachable most likely comes from a host that has never answered (a neighbour without
+// an agent) rather than from one that has.
+TSnmpMux::TPending* TSnmpMux::Refused() {
+    TPending* oldest = nullptr;
+    for (TPending* p : FPending)
+        if (!p->Done && FAnswered.count({p->Expected.sin_addr.s_addr, p->Expected.sin_port}) == 0 &&
+            (!oldest || p->Order < oldest->Order))
+            oldest = p;
+    return oldest ? oldest : Oldest();
+}
+
 void TSnmpMux::Loop() {
     std::unique_lock lock(FMutex);
     while (!FClosing) {
@@ -192,10 +203,11 @@ void TSnmpMux::ReadAll() {
         } catch (const EvtSocketError& e) {
             // Neither a port-unreachable nor a datagram too large for the buffer names its
             // request: it goes to the one sent longest ago.
-            TPending* p = Oldest();
+            const bool refused = e.ErrCode == WSAECONNRESET_CODE;
+            TPending* p = refused ? Refused() : Oldest();
             if (!p)
                 return;
-            if (e.ErrCode == WSAECONNRESET_CODE)
+            if (refused)
                 Retry(*p, true);
             else
                 Finish(*p, std::current_exception());
@@ -233,6 +245,7 @@ void TSnmpMux::Dispatch(const std::string& from, int fromPort, const std::string
             return;
         }
         if (taken) {
+            FAnswered.insert({sender.sin_addr.s_addr, sender.sin_port});
             Finish(*p, nullptr);
             return;
         }

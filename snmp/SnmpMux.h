@@ -13,8 +13,10 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 class TSnmpMux {
 public:
@@ -57,6 +59,7 @@ private:
     void Dispatch(const std::string& from, int fromPort, const std::string& bytes);
     void Expire();
     TPending* Oldest();
+    TPending* Refused();
 
     TvtSNMP& FSocket;
     const int FMaxInFlight;
@@ -70,6 +73,7 @@ private:
     std::uint64_t FOrder = 0;
     std::uint64_t FSent = 0;
     std::vector<char> FBuffer;
+    std::set<std::pair<std::uint32_t, std::uint16_t>> FAnswered; // hosts (address, port) that answered
     bool FClosing = false;
     std::thread FThread;
 };

@@ -193,6 +193,59 @@ TEST(Mux, NoMoreRequestsOutThanItsSlots) {
     EXPECT_EQ(mux.Sent(), 6u * (ColumnValues.size() + 1));
 }
 
+// A port-unreachable names no request: it goes to a host that never answered, so that a
+// neighbour without an agent fails at once and the switch's walk in flight goes on untouched.
+TEST(Mux, PortUnreachableGoesToTheHostThatNeverAnswered) {
+    TTestAgent agent(testsock::AgentHost("127.0.0.45"), 0, Community, RecordsFromLines(Records));
+    agent.SetHoldMs(30);
+    agent.Start();
+    TTestAgent gone(testsock::AgentHost("127.0.0.46"), 0, Community, RecordsFromLines(Records));
+    gone.Start();
+    const int closedPort = gone.Port();
+    gone.Stop();
+    TvtSNMP socket, switchSettings, neighbourSettings;
+    switchSettings.SetPort(agent.Port());
+    switchSettings.SetTimeout(2000);
+    switchSettings.SetRetries(0);
+    neighbourSettings.SetPort(closedPort);
+    neighbourSettings.SetTimeout(2000);
+    neighbourSettings.SetRetries(2);
+    TSnmpMux mux(socket, 8);
+    auto state = std::make_shared<TSnmpSessionState>();
+    TSnmpSession switchSession(switchSettings, state), neighbourSession(neighbourSettings, state);
+    switchSession.UseMux(&mux);
+    neighbourSession.UseMux(&mux);
+    TSnmpCredentials credentials;
+    credentials.Community = Community;
+    vt::TStringList switchValues;
+    std::string switchError;
+    std::thread walk([&] {
+        vt::TStringList oids;
+        try {
+            switchSession.Walk(Column, agent.Address(), credentials, oids, switchValues);
+        } catch (const std::exception& e) {
+            switchError = e.what();
+        }
+    });
+    // The switch has answered once and has its next request out.
+    while (agent.AnswerCount() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool refused = false;
+    const auto start = Clock::now();
+    try {
+        vt::TStringList oids, values;
+        neighbourSession.Walk(Column, gone.Address(), credentials, oids, values);
+    } catch (const EvtSNMPNoAnswer& e) {
+        refused = e.Refused;
+    }
+    const auto took = Clock::now() - start;
+    walk.join();
+    EXPECT_TRUE(refused);
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_EQ(switchError, "");
+    EXPECT_EQ(switchValues, ColumnValues);
+}
+
 // A walker that goes abandons its requests at once rather than waiting out their time-outs.
 TEST(Mux, AbandonEndsWaitingRequestsAtOnce) {
     TTestAgent agent(testsock::AgentHost("127.0.0.44"), 0, Community, RecordsFromLines(Records));
