@@ -56,6 +56,37 @@ std::optional<uint64_t> HexValue(const std::string& text) {
     return value;
 }
 
+// One field of a csv record by NextRecord's rules, into out when given (skipped fields cost no
+// copies). Returns what ended it: ',', '\n', or 0 at the end of the text.
+char NextField(const std::string& text, std::size_t& pos, std::string* out) {
+    if (out)
+        out->clear();
+    bool quoted = false;
+    const std::size_t n = text.size();
+    while (pos < n) {
+        const char c = text[pos++];
+        if (quoted) {
+            if (c != '"') {
+                if (out)
+                    *out += c;
+            } else if (pos < n && text[pos] == '"') {
+                if (out)
+                    *out += text[pos];
+                ++pos;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',' || c == '\n') {
+            return c;
+        } else if (c != '\r' && out) {
+            *out += c;
+        }
+    }
+    return 0;
+}
+
 // Reads a registry file into map: assignments of exactly digits hex digits. False when the
 // file cannot be read.
 template <typename Map> bool LoadFile(const std::string& path, std::size_t digits, Map& map) {
@@ -65,12 +96,21 @@ template <typename Map> bool LoadFile(const std::string& path, std::size_t digit
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::size_t pos = 0;
     NextRecord(text, pos); // header
+    std::string assignment, name;
     while (pos < text.size()) {
-        std::vector<std::string> f = NextRecord(text, pos);
-        if (f.size() < 3 || f[1].size() != digits)
+        // Registry, Assignment, Organization Name, then the rest of the record unread.
+        char end = NextField(text, pos, nullptr);
+        if (end == ',')
+            end = NextField(text, pos, &assignment);
+        if (end != ',') // fewer than three fields
             continue;
-        if (const auto prefix = HexValue(f[1]))
-            map.emplace(static_cast<typename Map::key_type>(*prefix), std::move(f[2]));
+        end = NextField(text, pos, &name);
+        while (end == ',')
+            end = NextField(text, pos, nullptr);
+        if (assignment.size() != digits)
+            continue;
+        if (const auto prefix = HexValue(assignment))
+            map.emplace(static_cast<typename Map::key_type>(*prefix), name);
     }
     return true;
 }
