@@ -18,7 +18,8 @@ TDiscoveryStages::TDiscoveryStages(TWalker& walker, TInterfaceList& interfaces, 
 
 std::vector<std::string> TDiscoveryStages::ColumnsAhead(int vendor) const {
     // In the order the stages walk them; columns named by earlier rows (ifHighSpeed, the
-    // neighbours' own tables, the VLAN contexts) are walked when asked for.
+    // neighbours' own tables, the VLAN contexts) are walked when asked for, and so is sysUpTime:
+    // the last changes are reckoned back from the moment it is read.
     std::vector<std::string> oids = {Oid::IfIndex,
                                      Oid::IfDescr,
                                      Oid::IfPhysAddress,
@@ -28,7 +29,6 @@ std::vector<std::string> TDiscoveryStages::ColumnsAhead(int vendor) const {
                                      "1.3.6.1.2.1.2.2.1.8",
                                      Oid::IfAlias,
                                      Oid::IfLastChange,
-                                     Oid::SysUpTime,
                                      Oid::Dot1dBasePort,
                                      Oid::Dot1dBasePortIfIndex,
                                      "1.3.6.1.2.1.10.7.2.1.19"};

@@ -8,7 +8,7 @@
 namespace {
 
 const char* const RetriesText = "Error, setting for number of retries reached.";
-// The longest the mux's thread waits without looking at deadlines, stop and abandon flags.
+// The longest a wait on the socket goes without a look at deadlines, stop and abandon flags.
 constexpr int SliceMs = 10;
 
 } // namespace
@@ -29,12 +29,12 @@ struct TSnmpMux::TPending {
     std::string Malformed; // of the current try
     bool Done = false;
     std::exception_ptr Error;
+    // Its caller's wait: woken when the request ends or the reading falls to it.
+    std::condition_variable Wake;
 };
 
 TSnmpMux::TSnmpMux(TvtSNMP& socket, int maxInFlight)
-    : FSocket(socket), FMaxInFlight(std::max(1, maxInFlight)) {
-    FThread = std::thread([this] { Loop(); });
-}
+    : FSocket(socket), FMaxInFlight(std::max(1, maxInFlight)) {}
 
 TSnmpMux::~TSnmpMux() {
     {
@@ -44,8 +44,6 @@ TSnmpMux::~TSnmpMux() {
             if (!p->Done)
                 Finish(*p, std::make_exception_ptr(EvtCancelled()));
     }
-    FWake.notify_all();
-    FThread.join();
 }
 
 std::uint64_t TSnmpMux::Sent() const {
@@ -80,8 +78,18 @@ void TSnmpMux::Exchange(const std::string& host, int port, int timeoutMs, int re
     FPending.push_back(&p);
     p.Attempt = 1;
     Send(p);
-    FWake.notify_all();
-    FDone.wait(lock, [&] { return p.Done; });
+    while (!p.Done) {
+        if (FReading) {
+            p.Wake.wait(lock);
+            continue;
+        }
+        FReading = true;
+        Pump(lock);
+        FReading = false;
+    }
+    // Another waiting caller takes over the reading.
+    if (TPending* next = Oldest())
+        next->Wake.notify_one();
     FPending.remove(&p);
     --FInFlight;
     FSlots.notify_all();
@@ -118,7 +126,7 @@ void TSnmpMux::Send(TPending& p) {
 void TSnmpMux::Finish(TPending& p, std::exception_ptr error) {
     p.Done = true;
     p.Error = std::move(error);
-    FDone.notify_all();
+    p.Wake.notify_one();
 }
 
 // The try ended without an answer: the next one, or the error of the last.
@@ -157,29 +165,22 @@ TSnmpMux::TPending* TSnmpMux::Refused() {
     return oldest ? oldest : Oldest();
 }
 
-void TSnmpMux::Loop() {
-    std::unique_lock lock(FMutex);
-    while (!FClosing) {
-        if (!Oldest()) {
-            FWake.wait(lock);
-            continue;
-        }
-        auto wait = std::chrono::milliseconds(SliceMs);
-        const auto now = Clock::now();
-        for (TPending* p : FPending)
-            if (!p->Done && p->TimeoutMs >= 0)
-                wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::max(p->Deadline - now, Clock::duration::zero())));
-        lock.unlock();
-        FSocket.WaitReadable(static_cast<int>(wait.count()));
-        lock.lock();
-        ReadAll();
-        for (TPending* p : FPending)
-            if (!p->Done && p->Abandon && p->Abandon->load())
-                Finish(*p, std::make_exception_ptr(EvtCancelled()));
-        Expire();
-        FSlots.notify_all();
-    }
+void TSnmpMux::Pump(std::unique_lock<std::mutex>& lock) {
+    auto wait = std::chrono::milliseconds(SliceMs);
+    const auto now = Clock::now();
+    for (TPending* p : FPending)
+        if (!p->Done && p->TimeoutMs >= 0)
+            wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::max(p->Deadline - now, Clock::duration::zero())));
+    lock.unlock();
+    FSocket.WaitReadable(static_cast<int>(wait.count()));
+    lock.lock();
+    ReadAll();
+    for (TPending* p : FPending)
+        if (!p->Done && p->Abandon && p->Abandon->load())
+            Finish(*p, std::make_exception_ptr(EvtCancelled()));
+    Expire();
+    FSlots.notify_all();
 }
 
 // Under the lock: every datagram waiting, each to its request.

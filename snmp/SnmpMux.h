@@ -1,9 +1,9 @@
 #pragma once
 // Several requests in flight on one socket. Each caller's request is sent at once (when a slot is
-// free) and the caller waits; a thread of the mux reads the socket and hands each answer to the
-// request whose matcher takes it (request-id, msgID), so answers may come in any order. Each
-// request keeps its own time-out and retries, and fails with the same errors as a request on a
-// socket of its own.
+// free) and the caller waits; one waiting caller at a time reads the socket and hands each answer
+// to the request whose matcher takes it (request-id, msgID), so answers may come in any order. A
+// lone caller reads its own answers, with no other thread in between. Each request keeps its own
+// time-out and retries, and fails with the same errors as a request on a socket of its own.
 #include "snmp/vtSNMPLib.h"
 
 #include <atomic>
@@ -15,7 +15,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 
 class TSnmpMux {
@@ -34,7 +33,7 @@ public:
     // Sends encode()'s packet to host:port and waits for the matcher's answer: timeoutMs per try
     // (negative: no limit), retries tries after the first, hint added to the final time-out's
     // text. Raises EvtSNMPNoAnswer, EvtSNMPMalformed, EvtCancelled or the socket's errors.
-    // Encode and matcher run under the mux's lock, on the caller's or the mux's thread. A set
+    // Encode and matcher run under the mux's lock, on this or another caller's thread. A set
     // abandon flag ends the request with EvtCancelled (see Abandon).
     void Exchange(const std::string& host, int port, int timeoutMs, int retries,
                   const std::function<std::string()>& encode, const TMatcher& matcher,
@@ -51,7 +50,8 @@ private:
     using Clock = std::chrono::steady_clock;
     struct TPending;
 
-    void Loop();
+    // One wait on the socket by the caller that reads it for all; returns with the lock held.
+    void Pump(std::unique_lock<std::mutex>& lock);
     void Send(TPending& p);
     void Finish(TPending& p, std::exception_ptr error);
     void Retry(TPending& p, bool refused);
@@ -64,8 +64,6 @@ private:
     TvtSNMP& FSocket;
     const int FMaxInFlight;
     mutable std::mutex FMutex;
-    std::condition_variable FWake;  // the mux's thread: a request came
-    std::condition_variable FDone;  // callers: a request ended
     std::condition_variable FSlots; // callers: a slot came free
     std::list<TPending*> FPending;
     int FInFlight = 0;
@@ -75,5 +73,5 @@ private:
     std::vector<char> FBuffer;
     std::set<std::pair<std::uint32_t, std::uint16_t>> FAnswered; // hosts (address, port) that answered
     bool FClosing = false;
-    std::thread FThread;
+    bool FReading = false; // a caller is reading the socket for all
 };

@@ -6,6 +6,7 @@
 #include "snmp/vtASN1util.h"
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -52,6 +53,53 @@ std::uint8_t LevelFlags(TSnmpSecurityLevel level) {
 std::uint32_t EngineTimeNow(std::uint32_t time, Clock::time_point at) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - at).count();
     return time + static_cast<std::uint32_t>(elapsed);
+}
+
+// Moves pos into the content of the item at pos (into a SEQUENCE or PDU) or, with skip, past it.
+// False when the item does not fit.
+bool EnterItem(const std::string& bytes, std::size_t& pos, bool skip) {
+    if (pos >= bytes.size())
+        return false;
+    ++pos;
+    const std::int32_t length = DecodeLength(bytes, pos);
+    if (length < 0 || static_cast<std::size_t>(length) > bytes.size() - pos)
+        return false;
+    if (skip)
+        pos += static_cast<std::size_t>(length);
+    return true;
+}
+
+// The INTEGER at pos of one to four bytes.
+std::optional<std::int32_t> PeekInteger(const std::string& bytes, std::size_t pos) {
+    if (pos >= bytes.size() || static_cast<std::uint8_t>(bytes[pos]) != asn1::Integer)
+        return std::nullopt;
+    ++pos;
+    const std::int32_t length = DecodeLength(bytes, pos);
+    if (length < 1 || length > 4 || static_cast<std::size_t>(length) > bytes.size() - pos)
+        return std::nullopt;
+    std::uint32_t value = static_cast<std::uint8_t>(bytes[pos]) & 0x80 ? 0xFFFFFFFFu : 0;
+    for (std::int32_t i = 0; i < length; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[pos + static_cast<std::size_t>(i)]);
+    return static_cast<std::int32_t>(value);
+}
+
+// The request-id of a v1 or v2c message, read from its header alone; nullopt when that does not
+// parse. Where several requests wait on one socket, each answer is offered to each of them: a
+// look at the id spares the decoding of answers meant for another.
+std::optional<std::int32_t> PeekRequestId(const std::string& bytes) {
+    std::size_t pos = 0;
+    if (!EnterItem(bytes, pos, false) || !EnterItem(bytes, pos, true) || !EnterItem(bytes, pos, true) ||
+        !EnterItem(bytes, pos, false))
+        return std::nullopt;
+    return PeekInteger(bytes, pos);
+}
+
+// The msgID of a v3 message, likewise.
+std::optional<std::int32_t> PeekMsgId(const std::string& bytes) {
+    std::size_t pos = 0;
+    if (!EnterItem(bytes, pos, false) || !EnterItem(bytes, pos, true) || !EnterItem(bytes, pos, false))
+        return std::nullopt;
+    return PeekInteger(bytes, pos);
 }
 
 // Wipes a string's bytes when the scope ends, also by an exception.
@@ -199,6 +247,8 @@ void TSnmpSession::GetNextV1(const std::string& oid, const std::string& host, co
     Exchange(
         host, [&] { return packet; },
         [&](const std::string& bytes, std::string&) {
+            if (const auto id = PeekRequestId(bytes); id && *id != request.RequestID)
+                return false;
             TvtSNMPInfo answer;
             if (!answer.Decode(bytes) || answer.PDUType != asn1::GetResponse ||
                 answer.RequestID != request.RequestID)
@@ -232,6 +282,8 @@ TSnmpPdu TSnmpSession::RequestV2c(const std::string& host, const TSnmpCredential
     Exchange(
         host, [&] { return packet; },
         [&](const std::string& bytes, std::string&) {
+            if (const auto id = PeekRequestId(bytes); id && *id != pdu.RequestID)
+                return false;
             std::string community;
             TSnmpPdu answer;
             if (!DecodeV2cMessage(bytes, community, answer) || answer.Type != asn1::GetResponse ||
@@ -377,6 +429,8 @@ TSnmpPdu TSnmpSession::RequestV3(const std::string& host, const TSnmpCredentials
             return bytes;
         };
         auto matcher = [&](const std::string& bytes, std::string& malformed) {
+            if (const auto id = PeekMsgId(bytes); id && msgIDs.count(*id) == 0)
+                return false;
             TSnmpV3Message m;
             if (!DecodeV3Message(bytes, m) || msgIDs.count(m.MsgID) == 0)
                 return false;
