@@ -193,6 +193,39 @@ TEST(Mux, NoMoreRequestsOutThanItsSlots) {
     EXPECT_EQ(mux.Sent(), 6u * (ColumnValues.size() + 1));
 }
 
+// The agent holds each answer on its own: answers to requests out at once come back together
+// after one hold, not one hold after another (else a bench of far switches measures the agent).
+TEST(Mux, AgentHoldsConcurrentAnswersTogether) {
+    TTestAgent agent(testsock::AgentHost("127.0.0.47"), 0, Community, RecordsFromLines(Records));
+    constexpr int HoldMs = 150;
+    agent.SetHoldMs(HoldMs);
+    agent.Start();
+    TvtSNMP socket, settings;
+    settings.SetPort(agent.Port());
+    settings.SetTimeout(5000);
+    TSnmpMux mux(socket, 8);
+    TSnmpSession session(settings);
+    session.UseMux(&mux);
+    TSnmpCredentials credentials;
+    credentials.Community = Community;
+    std::vector<std::thread> threads;
+    std::vector<vt::TStringList> values(6);
+    const auto start = Clock::now();
+    for (auto& v : values)
+        threads.emplace_back([&] {
+            vt::TStringList oids;
+            session.Walk("1.3.6.1.2.1.1.2", agent.Address(), credentials, oids, v);
+        });
+    for (auto& t : threads)
+        t.join();
+    const auto took = Clock::now() - start;
+    for (const auto& v : values)
+        EXPECT_EQ(v, (vt::TStringList{"1.3.6.1.4.1.9.1.516"}));
+    // Two rounds (the row, then past the end) of six walks: 12 holds one after another.
+    EXPECT_GE(took, std::chrono::milliseconds(2 * HoldMs));
+    EXPECT_LT(took, std::chrono::milliseconds(6 * HoldMs));
+}
+
 // A port-unreachable names no request: it goes to a host that never answered, so that a
 // neighbour without an agent fails at once and the switch's walk in flight goes on untouched.
 TEST(Mux, PortUnreachableGoesToTheHostThatNeverAnswered) {
