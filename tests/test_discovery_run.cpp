@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -716,6 +717,23 @@ TEST_F(DiscoveryRun, ReadingTheListUnderItsLockDuringTheRunIsSafe) {
 // The walker is the last step before the client: an address that is not strict dotted decimal
 // never reaches the socket layer, which reads it part by part (127.0.2.300 as 127.0.2.44), and a
 // special address is refused there too.
+// A VLAN context's walker reaches the same switch: it shares the v3 engine found and the keys
+// localised (no discovery per VLAN) and, with requests in flight, the switch's one socket.
+TEST(SnmpWalkerVlan, SharesTheSwitchsEngineKeysAndSocket) {
+    for (const int inFlight : {1, 8}) {
+        TSnmpSettings settings;
+        settings.Credentials.Version = TSnmpVersion::V3;
+        settings.InFlight = inFlight;
+        TSnmpWalker walker(settings);
+        const std::unique_ptr<TWalker> vlan = walker.ForVlan(10);
+        const auto* context = dynamic_cast<const TSnmpWalker*>(vlan.get());
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(&context->SessionState(), &walker.SessionState()) << inFlight;
+        EXPECT_EQ(context->Mux(), walker.Mux()) << inFlight;
+        EXPECT_EQ(walker.Mux() != nullptr, inFlight > 1);
+    }
+}
+
 TEST(SnmpWalkerGuard, RefusesWhatNoPacketMayGoTo) {
     TTestAgent trap("127.0.2.44", 161, "lantor", Records("qbridge.snmprec"));
     TTestAgent thisHost("127.0.0.1", 161, "lantor", Records("qbridge.snmprec"));
