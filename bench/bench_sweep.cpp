@@ -3,7 +3,10 @@
 // against the same 50 switches queried one after another. The agents run in this process on
 // 127.0.2.N; each answer can be held back by --delay-ms to stand in for a network's round trip.
 // Run inside scripts/netns-run (the bench_sweep target does).
-// usage: bench_sweep [--delay-ms N] [--repeats N]
+// usage: bench_sweep [--delay-ms N] [--repeats N] [--switches N] [--version 1|2c] [--in-flight N]
+//                    [--parallel N] [--no-sequential]
+// --switches makes a larger network of the same shape (up to 250); --parallel sweeps at that one
+// count only; --no-sequential leaves out the one-after-another pass.
 #include "sweep/Sweep.h"
 #include "sweep/SwitchRun.h"
 #include "tools/TestAgent.h"
@@ -106,21 +109,45 @@ double Seconds(Clock::time_point start) {
 int main(int argc, char** argv) {
     int delayMs = 2;
     int repeats = 1;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    int switches = 50;
+    int inFlight = TQuerySettings().InFlight;
+    std::string version = "1";
+    std::vector<int> parallels{1, 4, 8, 16};
+    bool sequentialPass = true;
+    for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--no-sequential") {
+            sequentialPass = false;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "bench_sweep: " << option << " needs a value\n";
+            return 2;
+        }
         if (option == "--delay-ms")
             delayMs = std::atoi(argv[i + 1]);
         else if (option == "--repeats")
             repeats = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--switches")
+            switches = std::clamp(std::atoi(argv[i + 1]), 8, 250);
+        else if (option == "--in-flight")
+            inFlight = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--version")
+            version = argv[i + 1];
+        else if (option == "--parallel")
+            parallels = {std::max(1, std::atoi(argv[i + 1]))};
         else {
-            std::cerr << "usage: bench_sweep [--delay-ms N] [--repeats N]\n";
+            std::cerr << "usage: bench_sweep [--delay-ms N] [--repeats N] [--switches N] [--version 1|2c] "
+                         "[--in-flight N] [--parallel N] [--no-sequential]\n";
             return 2;
         }
     }
 
-    // 1 core, 7 distribution, 42 access.
-    std::vector<TNode> nodes(50);
-    for (int i = 0; i < 50; ++i) {
+    // 1 core, 7 distribution, the rest access switches spread over the distribution ones.
+    std::vector<TNode> nodes(static_cast<std::size_t>(switches));
+    const int access = switches - 8;
+    for (int i = 0; i < switches; ++i) {
         nodes[i].Address = Address(i);
         nodes[i].Name = i == 0   ? "core"
                         : i <= 7 ? "dist-" + std::to_string(i)
@@ -129,16 +156,16 @@ int main(int argc, char** argv) {
     for (int d = 1; d <= 7; ++d) {
         nodes[0].Children.push_back(d);
         nodes[d].Parent = 0;
-        for (int a = 0; a < 6; ++a) {
-            const int access = 8 + (d - 1) * 6 + a;
-            nodes[d].Children.push_back(access);
-            nodes[access].Parent = d;
-        }
     }
-    std::vector<std::vector<int>> hostsBelow(50);
-    std::vector<std::unique_ptr<TTestAgent>> agents(50);
+    for (int a = 0; a < access; ++a) {
+        const int d = 1 + a % 7;
+        nodes[d].Children.push_back(8 + a);
+        nodes[8 + a].Parent = d;
+    }
+    std::vector<std::vector<int>> hostsBelow(nodes.size());
+    std::vector<std::unique_ptr<TTestAgent>> agents(nodes.size());
     for (int pass : {0, 1, 2}) // access, distribution, core: children before their parents
-        for (int i = 49; i >= 0; --i) {
+        for (int i = switches - 1; i >= 0; --i) {
             const int level = i == 0 ? 2 : i <= 7 ? 1 : 0;
             if (level != pass)
                 continue;
@@ -159,10 +186,16 @@ int main(int argc, char** argv) {
     options.HopLimit = 3;
     options.Query.TimeoutMs = 2000;
     options.Query.Retries = 1;
+    options.Query.InFlight = inFlight;
+    if (!ParseSnmpVersion(version, options.Query.Credentials.Version)) {
+        std::cerr << "bench_sweep: unknown version " << version << "\n";
+        return 2;
+    }
 
-    std::printf("50 switches, answers held back %d ms; best of %d\n", delayMs, repeats);
+    std::printf("%d switches, v%s, %d requests in flight, answers held back %d ms; best of %d\n", switches,
+                version.c_str(), inFlight, delayMs, repeats);
     double sequential = 1e9;
-    for (int r = 0; r < repeats; ++r) {
+    for (int r = 0; r < repeats && sequentialPass; ++r) {
         const auto start = Clock::now();
         for (const auto& node : nodes) {
             const TSwitchRun run = RunSwitch(node.Address, options, {});
@@ -171,8 +204,9 @@ int main(int argc, char** argv) {
         }
         sequential = std::min(sequential, Seconds(start));
     }
-    std::printf("%-22s %8.3f s\n", "one after another", sequential);
-    for (int parallel : {1, 4, 8, 16}) {
+    if (sequentialPass)
+        std::printf("%-22s %8.3f s\n", "one after another", sequential);
+    for (int parallel : parallels) {
         double best = 1e9;
         std::size_t swept = 0, placed = 0;
         for (int r = 0; r < repeats; ++r) {

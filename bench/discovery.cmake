@@ -32,3 +32,13 @@ if(NOT PL_FUZZ)
     USES_TERMINAL
     COMMENT "Per-VLAN forwarding tables of 40 VLANs vs snmpwalk of the same contexts")
 endif()
+
+# Query times with every answer held 0, 5 and 20 ms, requests one at a time and eight at once,
+# next to each query's floor; and a sweep of 200 switches: `cmake --build B --target bench_latency`.
+if(NOT PL_FUZZ)
+  add_custom_target(bench_latency
+    COMMAND ${CMAKE_COMMAND} -E env BUILD=${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_LIST_DIR}/latency
+    DEPENDS portledger-cli snmp-test-agent bench_sweep_run
+    USES_TERMINAL
+    COMMENT "Query times at answer holds of 0, 5 and 20 ms, in-flight 1 and 8")
+endif()

@@ -140,6 +140,11 @@ const TCliOption Options[] = {
      [](TParse& p, const std::string&, int n) { p.Query().Settings.TimeoutMs = n; }},
     {"--retries", "N", &QueryLimits::Retries, QS, TSection::General, "SNMP tries after the first (%r)",
      [](TParse& p, const std::string&, int n) { p.Query().Settings.Retries = n; }},
+    {"--in-flight", "N", &QueryLimits::InFlight, QS, TSection::General,
+     "SNMP requests in flight at once per switch (%r, default 8): columns\n"
+     "that do not depend on each other are walked together; 1 walks one\n"
+     "request after another",
+     [](TParse& p, const std::string&, int n) { p.Query().Settings.InFlight = n; }},
     {"--snmp-version", "V", nullptr, QS, TSection::Snmp, "1 (default), 2c or 3",
      [](TParse& p, const std::string& text, int) {
          Named(ParseSnmpVersion, "--snmp-version", text, p.Snmp().Version, "1, 2c or 3");

@@ -3,6 +3,7 @@
 #include "discovery/Stages.h"
 
 #include "discovery/Conversions.h"
+#include "discovery/Oids.h"
 #include "discovery/RunLog.h"
 #include "discovery/Walker.h"
 #include "platform/Convert.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-const char* const OidIpNetToMediaPhysAddress = "1.3.6.1.2.1.4.22.1.2";
-const char* const OidIpNetToPhysicalPhysAddress = "1.3.6.1.2.1.4.35.1.4";
+const char* const OidIpNetToMediaPhysAddress = Oid::IpNetToMediaPhysAddress;
+const char* const OidIpNetToPhysicalPhysAddress = Oid::IpNetToPhysicalPhysAddress;
 
 // The index components of a row after its column; false when any component is no
 // non-negative number.

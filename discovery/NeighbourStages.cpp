@@ -88,18 +88,37 @@ void FillEntryNumbers(TWalker& walker, TInterfaceList& list, const TNeighbourWor
     log.Walk(property, oid, oids, values);
 }
 
-// Asks the neighbour at entry's IpAddress for the MAC address of the port named PortName.
-void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
+namespace {
+
+// Without a port description, an LLDP port id that is an interface name (5) or local text (7)
+// names the port: it is looked for in ifDescr, then in ifName.
+bool ByPortId(const TRemotePortEntry& entry) {
+    return entry.PortName.empty() && !entry.PortId.empty() &&
+           (entry.PortIdSubtype == 5 || entry.PortIdSubtype == 7);
+}
+
+} // namespace
+
+bool TDiscoveryStages::MayAskNeighbour(const TRemotePortEntry& entry) const {
     // An address a neighbour reports is the switch's word, not the user's: a malformed one
     // (127.0.2.300) or a special one (multicast, broadcast, this host) is shown, never asked.
     if (NoSendReason(entry.IpAddress, LoopbackNeighbours))
+        return false;
+    return !NeighbourAllowed || NeighbourAllowed(entry.IpAddress);
+}
+
+// Asks the neighbour at entry's IpAddress for the MAC address of the port named PortName.
+void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
+    if (!MayAskNeighbour(entry))
         return;
-    if (NeighbourAllowed && !NeighbourAllowed(entry.IpAddress))
-        return;
-    // Without a port description, an LLDP port id that is an interface name (5) or local
-    // text (7) names the port: it is looked for in ifDescr, then in ifName.
-    const bool byPortId = entry.PortName.empty() && !entry.PortId.empty() &&
-                          (entry.PortIdSubtype == 5 || entry.PortIdSubtype == 7);
+    const bool byPortId = ByPortId(entry);
+    // This neighbour's columns at once; the next neighbour waits, as one that does not answer
+    // ends the asking.
+    std::vector<std::string> ahead{Oid::IfDescr};
+    if (byPortId)
+        ahead.emplace_back(Oid::IfName);
+    ahead.emplace_back(Oid::IfPhysAddress);
+    FWalker.Prefetch(entry.IpAddress, ahead);
     const std::string& name = byPortId ? entry.PortId : entry.PortName;
     vt::TStringList oids, values;
     FWalker.Walk(entry.IpAddress, Oid::IfDescr, oids, values);

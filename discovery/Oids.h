@@ -18,4 +18,9 @@ constexpr const char* Dot1dTpFdbPort = "1.3.6.1.2.1.17.4.3.1.2";
 constexpr const char* Dot1qVlanStaticName = "1.3.6.1.2.1.17.7.1.4.3.1.1";
 constexpr const char* Dot1qPvid = "1.3.6.1.2.1.17.7.1.4.5.1.1";
 
+constexpr const char* VtpVlanState = "1.3.6.1.4.1.9.9.46.1.3.1.1.2";
+
+constexpr const char* IpNetToMediaPhysAddress = "1.3.6.1.2.1.4.22.1.2";
+constexpr const char* IpNetToPhysicalPhysAddress = "1.3.6.1.2.1.4.35.1.4";
+
 } // namespace Oid

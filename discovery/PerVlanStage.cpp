@@ -11,14 +11,17 @@
 #include "platform/vtUtils.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 namespace {
 
-const char* const OidVlanState = "1.3.6.1.4.1.9.9.46.1.3.1.1.2";
+const char* const OidVlanState = Oid::VtpVlanState;
 const char* const Function = "GetPerVlanBridgeEntries";
 // A switch without the scheme would otherwise cost one time-out per VLAN.
 constexpr int MaxFailuresInRow = 2;
+// VLAN contexts whose tables are walked ahead of the one being read.
+constexpr std::size_t VlansAhead = 4;
 
 int32_t LastComponent(const std::string& oid, int32_t fallback) {
     vt::TStringList parts;
@@ -54,8 +57,18 @@ void TDiscoveryStages::GetPerVlanBridgeEntries(const std::string& host) {
     const std::vector<int32_t> vlans = PerVlanContexts(oids, states);
 
     std::vector<int32_t> failed;
+    // The contexts of the next VLANs are walked ahead (where the walker can); a stop after
+    // failures drops them unread.
+    std::deque<std::unique_ptr<TWalker>> ahead;
+    std::size_t made = 0;
     for (std::size_t k = 0; k < vlans.size(); ++k) {
-        const std::unique_ptr<TWalker> walker = FWalker.ForVlan(vlans[k]);
+        for (; made < vlans.size() && made < k + VlansAhead; ++made) {
+            ahead.push_back(FWalker.ForVlan(vlans[made]));
+            if (ahead.back())
+                ahead.back()->Prefetch(host, {Oid::Dot1dBasePortIfIndex, Oid::Dot1dTpFdbPort});
+        }
+        const std::unique_ptr<TWalker> walker = std::move(ahead.front());
+        ahead.pop_front();
         if (!walker)
             return;
         const char* step = Oid::Dot1dBasePortIfIndex;

@@ -20,6 +20,7 @@ constexpr TIntRange TimeoutMs{100, 60000};
 constexpr TIntRange Retries{0, 10};
 constexpr TIntRange VlanTimeoutMs{100, 60000};
 constexpr TIntRange MaxRepetitions{0, 2147483647};
+constexpr TIntRange InFlight{1, 64};
 } // namespace QueryLimits
 
 struct TQuerySettings {
@@ -30,6 +31,9 @@ struct TQuerySettings {
     int TimeoutMs = 0;
     int Retries = -1;
     int Port = 161;
+    // Requests in flight at once on the switch: independent columns are walked together. 1 sends
+    // one request after another.
+    int InFlight = 8;
     // Enterprise 9: each operational VLAN's forwarding table in its own context, with this
     // time-out (ms) and these retries per request.
     bool PerVlan = true;

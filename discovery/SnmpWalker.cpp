@@ -2,12 +2,44 @@
 
 #include "platform/Exceptions.h"
 #include "platform/HostAddress.h"
+#include "snmp/SnmpMux.h"
 #include "snmp/SnmpSession.h"
 #include "snmp/vtSNMPLib.h"
 
+#include <algorithm>
+#include <exception>
+
+// A column walked ahead: its rows, out-of-order count and error wait for the Walk that asks.
+struct TSnmpWalker::TJob {
+    enum TState { Queued, Running, Done, Taken };
+    std::string Host;
+    std::string Oid;
+    vt::TStringList Oids;
+    vt::TStringList Values;
+    int OutOfOrder = 0;
+    std::exception_ptr Error;
+    TState State = Queued;
+};
+
 TSnmpWalker::TSnmpWalker(TSnmpSettings settings)
-    : FSettings(std::move(settings)), FTransport(std::make_unique<TvtSNMP>()),
-      FClient(std::make_unique<TSnmpSession>(*FTransport)) {
+    : FSettings(std::move(settings)), FTransport(std::make_shared<TvtSNMP>()), FSocket(FTransport) {
+    Configure();
+    if (FSettings.InFlight > 1)
+        FMux = std::make_shared<TSnmpMux>(*FSocket, FSettings.InFlight);
+    FClient = std::make_unique<TSnmpSession>(*FTransport);
+    FClient->UseMux(FMux.get(), &FAbandon);
+}
+
+// A VLAN context's walker: its own time-outs, the parent's requests in flight and USM state.
+TSnmpWalker::TSnmpWalker(TSnmpSettings settings, const TSnmpWalker& parent)
+    : FSettings(std::move(settings)), FTransport(std::make_shared<TvtSNMP>()),
+      FSocket(parent.FMux ? parent.FSocket : FTransport), FMux(parent.FMux) {
+    Configure();
+    FClient = std::make_unique<TSnmpSession>(*FTransport, parent.FClient->State());
+    FClient->UseMux(FMux.get(), &FAbandon);
+}
+
+void TSnmpWalker::Configure() {
     if (FSettings.TimeoutMs > 0)
         FTransport->SetTimeout(FSettings.TimeoutMs);
     if (FSettings.Retries >= 0)
@@ -17,9 +49,74 @@ TSnmpWalker::TSnmpWalker(TSnmpSettings settings)
     FTransport->SetStopFlag(FSettings.Stop);
 }
 
-// The client before its transport: it refers to it.
+// Walks ahead that nobody asks for end at once; the client goes before its transport.
 TSnmpWalker::~TSnmpWalker() {
+    {
+        std::lock_guard lock(FJobsLock);
+        FAbandon = true;
+    }
+    FJobsChanged.notify_all();
+    if (FMux)
+        FMux->Abandon(&FAbandon);
+    for (std::thread& worker : FWorkers)
+        worker.join();
     FClient.reset();
+}
+
+const TSnmpSessionState& TSnmpWalker::SessionState() const {
+    return *FClient->State();
+}
+
+void TSnmpWalker::WalkNow(const std::string& host, const std::string& oid, vt::TStringList& oids,
+                          vt::TStringList& values, int& outOfOrder) {
+    FClient->Walk(oid, host, FSettings.Credentials, oids, values, &outOfOrder);
+}
+
+void TSnmpWalker::Prefetch(const std::string& host, const std::vector<std::string>& oids) {
+    if (!FMux || oids.empty() || NoSendReason(host, true))
+        return;
+    std::lock_guard lock(FJobsLock);
+    for (const std::string& oid : oids) {
+        TJob& job = FJobs.emplace_back();
+        job.Host = host;
+        job.Oid = oid;
+    }
+    // A worker per slot at most; an idle one takes the new columns.
+    const auto queued = static_cast<std::size_t>(
+        std::count_if(FJobs.begin(), FJobs.end(), [](const TJob& j) { return j.State == TJob::Queued; }));
+    while (FWorkers.size() < static_cast<std::size_t>(FSettings.InFlight) &&
+           static_cast<std::size_t>(FIdleWorkers) < queued) {
+        ++FIdleWorkers;
+        FWorkers.emplace_back([this] { Work(); });
+    }
+    FJobsChanged.notify_all();
+}
+
+// A worker: walks the queued columns in their order until the walker goes.
+void TSnmpWalker::Work() {
+    std::unique_lock lock(FJobsLock);
+    for (;;) {
+        FJobsChanged.wait(lock, [&] {
+            return FAbandon || std::any_of(FJobs.begin(), FJobs.end(),
+                                           [](const TJob& j) { return j.State == TJob::Queued; });
+        });
+        if (FAbandon)
+            return;
+        TJob& job =
+            *std::find_if(FJobs.begin(), FJobs.end(), [](const TJob& j) { return j.State == TJob::Queued; });
+        job.State = TJob::Running;
+        --FIdleWorkers;
+        lock.unlock();
+        try {
+            WalkNow(job.Host, job.Oid, job.Oids, job.Values, job.OutOfOrder);
+        } catch (...) {
+            job.Error = std::current_exception();
+        }
+        lock.lock();
+        job.State = TJob::Done;
+        ++FIdleWorkers;
+        FJobsChanged.notify_all();
+    }
 }
 
 void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
@@ -34,13 +131,45 @@ void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStr
             OnNote("The agent gave " + std::to_string(outOfOrder) + (outOfOrder == 1 ? " row" : " rows") +
                    " of " + oid + " out of order; the walk went on past them.");
     };
-    try {
-        FClient->Walk(oid, host, FSettings.Credentials, oids, values, &outOfOrder);
-    } catch (...) {
+    std::unique_lock lock(FJobsLock);
+    const auto job = std::find_if(FJobs.begin(), FJobs.end(), [&](const TJob& j) {
+        return j.State != TJob::Taken && j.Host == host && j.Oid == oid;
+    });
+    if (job == FJobs.end()) {
+        lock.unlock();
+        try {
+            WalkNow(host, oid, oids, values, outOfOrder);
+        } catch (...) {
+            note();
+            throw;
+        }
         note();
-        throw;
+        return;
     }
+    // Not started yet: walked here rather than waited for.
+    if (job->State == TJob::Queued) {
+        job->State = TJob::Running;
+        lock.unlock();
+        try {
+            WalkNow(host, oid, job->Oids, job->Values, job->OutOfOrder);
+        } catch (...) {
+            job->Error = std::current_exception();
+        }
+        lock.lock();
+        job->State = TJob::Done;
+    }
+    FJobsChanged.wait(lock, [&] { return job->State == TJob::Done; });
+    job->State = TJob::Taken;
+    // What the walk appended, at the moment a walk started now would have.
+    oids.insert(oids.end(), job->Oids.begin(), job->Oids.end());
+    values.insert(values.end(), job->Values.begin(), job->Values.end());
+    outOfOrder = job->OutOfOrder;
+    const std::exception_ptr error = job->Error;
+    FJobs.erase(job);
+    lock.unlock();
     note();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 TSnmpSettings VlanContextSettings(const TSnmpSettings& settings, int vlan) {
@@ -55,7 +184,7 @@ TSnmpSettings VlanContextSettings(const TSnmpSettings& settings, int vlan) {
 }
 
 std::unique_ptr<TWalker> TSnmpWalker::ForVlan(int vlan) {
-    auto walker = std::make_unique<TSnmpWalker>(VlanContextSettings(FSettings, vlan));
+    auto walker = std::unique_ptr<TSnmpWalker>(new TSnmpWalker(VlanContextSettings(FSettings, vlan), *this));
     walker->OnNote = OnNote;
     return walker;
 }

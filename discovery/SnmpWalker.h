@@ -5,11 +5,18 @@
 #include "snmp/SnmpCredentials.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 class TvtSNMP;
+class TSnmpMux;
 class TSnmpSession;
+class TSnmpSessionState;
 
 // How a run reaches its agents: one place for the version, the community or USM user, the
 // context and the client's settings, so that the stages never carry them.
@@ -22,6 +29,8 @@ struct TSnmpSettings {
     // costs little.
     int VlanTimeoutMs = 2000;
     int VlanRetries = 1;
+    // Requests in flight at once on the switch's socket; 1: one at a time, nothing walked ahead.
+    int InFlight = 1;
     // Set by another thread to stop the run: no further request, and a wait ends at once with
     // "Cancelled". nullptr: none. Must outlive the walkers.
     const std::atomic<bool>* Stop = nullptr;
@@ -39,10 +48,33 @@ public:
 
     void Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
               vt::TStringList& values) override;
+    // With InFlight above 1, walks the columns on threads of their own over the one socket.
+    void Prefetch(const std::string& host, const std::vector<std::string>& oids) override;
+    // Shares this walker's socket, requests in flight and v3 engine and keys; must go before it.
     std::unique_ptr<TWalker> ForVlan(int vlan) override;
 
+    // What the sessions share (engine discoveries, for one).
+    const TSnmpSessionState& SessionState() const;
+    // The socket's mux; nullptr at InFlight 1.
+    const TSnmpMux* Mux() const { return FMux.get(); }
+
 private:
+    struct TJob;
+    TSnmpWalker(TSnmpSettings settings, const TSnmpWalker& parent);
+    void Configure();
+    void WalkNow(const std::string& host, const std::string& oid, vt::TStringList& oids,
+                 vt::TStringList& values, int& outOfOrder);
+    void Work();
+
     TSnmpSettings FSettings;
-    std::unique_ptr<TvtSNMP> FTransport;
+    std::shared_ptr<TvtSNMP> FTransport; // settings; also the socket of a walker of its own
+    std::shared_ptr<TvtSNMP> FSocket;    // the socket requests go out on (a VLAN walker: its parent's)
+    std::shared_ptr<TSnmpMux> FMux;
     std::unique_ptr<TSnmpSession> FClient;
+    std::atomic<bool> FAbandon{false};
+    std::mutex FJobsLock;
+    std::condition_variable FJobsChanged;
+    std::list<TJob> FJobs;
+    std::vector<std::thread> FWorkers;
+    int FIdleWorkers = 0;
 };

@@ -52,6 +52,10 @@ public:
     // Asks each entry's neighbour, at its IpAddress, for the MAC address of its port.
     void CollectRemoteMacAddresses(const std::vector<TRemotePortEntry*>& entries);
 
+    // The columns Run walks after the vendor probe whose OIDs no earlier rows name, in its order:
+    // what the walker may walk ahead (TWalker::Prefetch).
+    std::vector<std::string> ColumnsAhead(int vendor) const;
+
     // Whether Run reads the forwarding tables per VLAN on enterprise-9 switches.
     bool PerVlan = true;
 
@@ -66,6 +70,8 @@ public:
 private:
     TInterfaceEntry& EntryAt(std::size_t index) const;
     void QueryNeighbourMac(TRemotePortEntry& entry);
+    // Whether entry's neighbour may be asked at all (its address, NeighbourAllowed).
+    bool MayAskNeighbour(const TRemotePortEntry& entry) const;
     void ReadHighSpeeds(const std::string& host);
     void ReadAliases(const std::string& host);
     void ReadLastChanges(const std::string& host);

@@ -9,6 +9,18 @@
 
 #include <memory>
 
+namespace {
+
+bool AnyMacAddress(TInterfaceList& interfaces) {
+    std::lock_guard lock(interfaces.Lock);
+    for (const auto& entry : interfaces.Items)
+        if (!entry->Devices.empty() || (entry->RemotePort && !entry->RemotePort->MacAddress.empty()))
+            return true;
+    return false;
+}
+
+} // namespace
+
 TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings& settings,
                                   TInterfaceList& interfaces, TRunProgress& progress,
                                   vt::TStringList& logLines, const TSwitchQueryHooks& hooks) {
@@ -28,6 +40,7 @@ TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings&
         snmp.Stop = hooks.Stop;
         snmp.VlanTimeoutMs = settings.VlanTimeoutMs;
         snmp.VlanRetries = settings.VlanRetries;
+        snmp.InFlight = settings.InFlight;
         walker = std::make_unique<TSnmpWalker>(std::move(snmp));
         if (hooks.Started)
             hooks.Started(*walker, log);
@@ -49,8 +62,12 @@ TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings&
         log.Error("Execute", result.Error, "unknown");
     }
     walker.reset();
-    // The rows name the makers of the MACs: read the registries here, off the window's thread.
-    if (const std::string& note = TVendorRegistry::Installed().LoadNote(); !note.empty())
+    // Rows with a MAC name its maker: the registries are read here, off the window's thread, and
+    // only then; a query without such rows (an agent that did not answer) never reads them.
+    const std::string note = AnyMacAddress(interfaces)
+                                 ? TVendorRegistry::Installed().LoadNote()
+                                 : TVendorRegistry::LoadNoteOf(TVendorRegistry::InstalledFolder());
+    if (!note.empty())
         log.Note(note);
     if (settings.Logging)
         result.LogPath = SaveRunLog(logLines, settings.LogDirectory);

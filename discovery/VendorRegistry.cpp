@@ -56,6 +56,37 @@ std::optional<uint64_t> HexValue(const std::string& text) {
     return value;
 }
 
+// One field of a csv record by NextRecord's rules, into out when given (skipped fields cost no
+// copies). Returns what ended it: ',', '\n', or 0 at the end of the text.
+char NextField(const std::string& text, std::size_t& pos, std::string* out) {
+    if (out)
+        out->clear();
+    bool quoted = false;
+    const std::size_t n = text.size();
+    while (pos < n) {
+        const char c = text[pos++];
+        if (quoted) {
+            if (c != '"') {
+                if (out)
+                    *out += c;
+            } else if (pos < n && text[pos] == '"') {
+                if (out)
+                    *out += text[pos];
+                ++pos;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',' || c == '\n') {
+            return c;
+        } else if (c != '\r' && out) {
+            *out += c;
+        }
+    }
+    return 0;
+}
+
 // Reads a registry file into map: assignments of exactly digits hex digits. False when the
 // file cannot be read.
 template <typename Map> bool LoadFile(const std::string& path, std::size_t digits, Map& map) {
@@ -65,33 +96,63 @@ template <typename Map> bool LoadFile(const std::string& path, std::size_t digit
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::size_t pos = 0;
     NextRecord(text, pos); // header
+    std::string assignment, name;
     while (pos < text.size()) {
-        std::vector<std::string> f = NextRecord(text, pos);
-        if (f.size() < 3 || f[1].size() != digits)
+        // Registry, Assignment, Organization Name, then the rest of the record unread.
+        char end = NextField(text, pos, nullptr);
+        if (end == ',')
+            end = NextField(text, pos, &assignment);
+        if (end != ',') // fewer than three fields
             continue;
-        if (const auto prefix = HexValue(f[1]))
-            map.emplace(static_cast<typename Map::key_type>(*prefix), std::move(f[2]));
+        end = NextField(text, pos, &name);
+        while (end == ',')
+            end = NextField(text, pos, nullptr);
+        if (assignment.size() != digits)
+            continue;
+        if (const auto prefix = HexValue(assignment))
+            map.emplace(static_cast<typename Map::key_type>(*prefix), name);
     }
     return true;
 }
 
 } // namespace
 
-TVendorRegistry::TVendorRegistry(const std::string& folder) {
-    const std::string base =
-        folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
+namespace {
+
+const char* const RegistryFiles[] = {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"};
+
+std::string FolderBase(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
+}
+
+// The note naming the files whose ok is false.
+std::string MissingNote(const std::string& base, const bool (&ok)[4]) {
     std::string missing;
-    const auto note = [&](bool ok, const char* name) {
-        if (!ok)
-            missing += (missing.empty() ? "" : ", ") + base + name;
-    };
-    note(LoadFile(base + "oui.csv", 6, FMal), "oui.csv");
-    note(LoadFile(base + "mam.csv", 7, FMam), "mam.csv");
-    note(LoadFile(base + "oui36.csv", 9, FMas), "oui36.csv");
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!ok[i])
+            missing += (missing.empty() ? "" : ", ") + base + RegistryFiles[i];
+    return missing.empty() ? std::string() : "Vendor registry not read: " + missing;
+}
+
+} // namespace
+
+TVendorRegistry::TVendorRegistry(const std::string& folder) {
+    const std::string base = FolderBase(folder);
+    bool ok[4];
+    ok[0] = LoadFile(base + RegistryFiles[0], 6, FMal);
+    ok[1] = LoadFile(base + RegistryFiles[1], 7, FMam);
+    ok[2] = LoadFile(base + RegistryFiles[2], 9, FMas);
     // The older IAB blocks are 36-bit assignments too; MA-S wins where both name a prefix.
-    note(LoadFile(base + "iab.csv", 9, FMas), "iab.csv");
-    if (!missing.empty())
-        FLoadNote = "Vendor registry not read: " + missing;
+    ok[3] = LoadFile(base + RegistryFiles[3], 9, FMas);
+    FLoadNote = MissingNote(base, ok);
+}
+
+std::string TVendorRegistry::LoadNoteOf(const std::string& folder) {
+    const std::string base = FolderBase(folder);
+    bool ok[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        ok[i] = static_cast<bool>(std::ifstream(base + RegistryFiles[i], std::ios::binary));
+    return MissingNote(base, ok);
 }
 
 std::string TVendorRegistry::Vendor(uint64_t mac) const {

@@ -29,6 +29,9 @@ public:
 
     // The registries of the installed ieee-data package, read on first use (thread-safe).
     static const TVendorRegistry& Installed();
+    // The LoadNote the registries of folder would give, found without reading them: only whether
+    // each file opens. A query that needs no maker names logs it without the reading's cost.
+    static std::string LoadNoteOf(const std::string& folder);
     // Folder of the installed registries: the ieee-data package's, or on Windows the ieee-data
     // folder beside the program, where the installer puts them.
     static std::string InstalledFolder();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TWalker {
 public:
@@ -16,6 +17,15 @@ public:
     // value texts to values. A failure raises; the rows appended before it stay.
     virtual void Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
                       vt::TStringList& values) = 0;
+
+    // The columns of host that Walk will be asked for next, in that order, none depending on
+    // another's rows: a walker may start walking them at once, but each Walk still gives its rows,
+    // notes and error only when it is called, exactly as a walk started then would. A column
+    // never asked for is dropped. The default walks nothing ahead.
+    virtual void Prefetch(const std::string& host, const std::vector<std::string>& oids) {
+        (void)host;
+        (void)oids;
+    }
 
     // Where a walker writes what the trace log should know about a walk (a column the agent gave
     // out of order); unset, such notes are dropped. Walkers made by ForVlan take it over.

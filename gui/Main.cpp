@@ -474,6 +474,7 @@ bool TMainForm::CheckQueryInputs(std::string& queried, TQuerySettings& settings)
     settings.Credentials = snmp.Credentials;
     settings.Credentials.Community = vt::Trim(ToModelText(ui.txtCommunity->text()));
     settings.PerVlan = snmp.PerVlan;
+    settings.InFlight = snmp.InFlight;
     settings.Logging = loggingEnabled;
     return true;
 }
@@ -784,6 +785,7 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
     dialog.SetRememberPassphrases(snmp.RememberPassphrases);
     dialog.SetArpSources(snmp.ArpSources);
     dialog.SetPerVlan(snmp.PerVlan);
+    dialog.SetInFlight(snmp.InFlight);
     dialog.SetNote(note);
     const int result = Hooks.SnmpDialogRunner ? Hooks.SnmpDialogRunner(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
@@ -793,6 +795,7 @@ bool TMainForm::AskSnmpSettings(const QString& note) {
     snmp.RememberPassphrases = dialog.RememberPassphrases();
     snmp.ArpSources = dialog.ArpSources();
     snmp.PerVlan = dialog.PerVlan();
+    snmp.InFlight = dialog.InFlight();
     const TSnmpCredentials& c = snmp.Credentials;
     const bool secret = c.Version == TSnmpVersion::V3 && c.Level != TSnmpSecurityLevel::NoAuthNoPriv;
     if (!oldUser.empty() && (oldUser != c.User || !snmp.RememberPassphrases || !secret))

@@ -119,6 +119,9 @@ void TMainSettings::Read(QSettings& settings) {
     c.Context = text("Context");
     Snmp.RememberPassphrases = settings.value(Key("RememberPassphrases")).toInt() != 0;
     Snmp.PerVlan = settings.value(Key("PerVlan"), 1).toInt() != 0;
+    const int inFlight = settings.value(Key("InFlight"), Snmp.InFlight).toInt();
+    if (QueryLimits::InFlight.Contains(inFlight))
+        Snmp.InFlight = inFlight;
     settings.endGroup();
 }
 
@@ -130,7 +133,7 @@ void TMainSettings::Write(QSettings& settings) const {
     const TSnmpCredentials d;
     settings.remove(Key(SnmpGroup));
     if (c.Version != d.Version || !c.User.empty() || c.Level != d.Level || !c.Context.empty() ||
-        Snmp.RememberPassphrases || !Snmp.PerVlan) {
+        Snmp.RememberPassphrases || !Snmp.PerVlan || Snmp.InFlight != TSnmpChoices().InFlight) {
         settings.beginGroup(Key(SnmpGroup));
         settings.setValue(Key("Version"), QString::fromStdString(SnmpVersionName(c.Version)));
         settings.setValue(Key("User"), QString::fromStdString(c.User));
@@ -142,6 +145,9 @@ void TMainSettings::Write(QSettings& settings) const {
         settings.setValue(Key("Context"), QString::fromStdString(c.Context));
         settings.setValue(Key("RememberPassphrases"), Snmp.RememberPassphrases ? 1 : 0);
         settings.setValue(Key("PerVlan"), Snmp.PerVlan ? 1 : 0);
+        // Only a changed number: the file of a user who never touched it stays as it was.
+        if (Snmp.InFlight != TSnmpChoices().InFlight)
+            settings.setValue(Key("InFlight"), Snmp.InFlight);
         settings.endGroup();
     }
 

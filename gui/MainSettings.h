@@ -2,6 +2,7 @@
 // What Portledger's window keeps between starts, as values, and the one place that reads and
 // writes them: the registry key on Windows, an INI file elsewhere. Passphrases and the
 // community are never written; v3 passphrases go to the desktop keyring only.
+#include "discovery/QuerySettings.h"
 #include "snmp/SnmpCredentials.h"
 
 #include <QList>
@@ -49,6 +50,8 @@ struct TSnmpChoices {
     bool RememberPassphrases = false;
     // Forwarding tables per VLAN on enterprise-9 switches.
     bool PerVlan = true;
+    // Requests in flight at once on a switch.
+    int InFlight = TQuerySettings().InFlight;
     // Routers whose ARP tables name the IPs of learnt devices.
     QStringList ArpSources;
 };

@@ -1,5 +1,7 @@
 #include "gui/SnmpDialog.h"
 
+#include "discovery/QuerySettings.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -7,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,6 +88,14 @@ TSnmpDialog::TSnmpDialog(QWidget* parent) : QDialog(parent) {
                        "community \"community@N\" or the v3 context \"vlan-N\""));
     chkPerVlan->setChecked(true);
     form->addRow(QString(), chkPerVlan);
+    spnInFlight = new QSpinBox(this);
+    spnInFlight->setObjectName(QStringLiteral("spnInFlight"));
+    spnInFlight->setRange(QueryLimits::InFlight.Min, QueryLimits::InFlight.Max);
+    spnInFlight->setValue(TQuerySettings().InFlight);
+    spnInFlight->setToolTip(
+        QStringLiteral("Columns that do not depend on each other are read at once, with up to "
+                       "this many requests out on the switch; 1 sends one after another"));
+    form->addRow(QStringLiteral("Requests &in flight"), spnInFlight);
     txtArpSources = new QLineEdit(this);
     txtArpSources->setObjectName(QStringLiteral("txtArpSources"));
     txtArpSources->setPlaceholderText(QStringLiteral("routers whose ARP tables name the devices' IPs"));
@@ -152,6 +163,14 @@ void TSnmpDialog::SetPerVlan(bool perVlan) {
 
 bool TSnmpDialog::PerVlan() const {
     return chkPerVlan->isChecked();
+}
+
+void TSnmpDialog::SetInFlight(int inFlight) {
+    spnInFlight->setValue(inFlight);
+}
+
+int TSnmpDialog::InFlight() const {
+    return spnInFlight->value();
 }
 
 void TSnmpDialog::SetRememberPassphrases(bool remember) {

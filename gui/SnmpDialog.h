@@ -13,6 +13,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 
 class TSnmpDialog : public QDialog {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
     // Enterprise-9 switches: read each VLAN's forwarding table in its own context.
     void SetPerVlan(bool perVlan);
     bool PerVlan() const;
+    // Requests in flight at once on a switch (1: one after another).
+    void SetInFlight(int inFlight);
+    int InFlight() const;
 
     void SetRememberPassphrases(bool remember);
     bool RememberPassphrases() const;
@@ -52,6 +56,7 @@ public:
     QCheckBox* chkRemember = nullptr;
     QLineEdit* txtArpSources = nullptr;
     QCheckBox* chkPerVlan = nullptr;
+    QSpinBox* spnInFlight = nullptr;
     QLabel* lblNote = nullptr;
     QLabel* lblProblem = nullptr;
     QDialogButtonBox* buttons = nullptr;

@@ -1,10 +1,12 @@
 #include "snmp/SnmpSession.h"
 
+#include "snmp/SnmpMux.h"
 #include "snmp/Usm.h"
 #include "snmp/UsmMessage.h"
 #include "snmp/vtASN1util.h"
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -53,6 +55,53 @@ std::uint32_t EngineTimeNow(std::uint32_t time, Clock::time_point at) {
     return time + static_cast<std::uint32_t>(elapsed);
 }
 
+// Moves pos into the content of the item at pos (into a SEQUENCE or PDU) or, with skip, past it.
+// False when the item does not fit.
+bool EnterItem(const std::string& bytes, std::size_t& pos, bool skip) {
+    if (pos >= bytes.size())
+        return false;
+    ++pos;
+    const std::int32_t length = DecodeLength(bytes, pos);
+    if (length < 0 || static_cast<std::size_t>(length) > bytes.size() - pos)
+        return false;
+    if (skip)
+        pos += static_cast<std::size_t>(length);
+    return true;
+}
+
+// The INTEGER at pos of one to four bytes.
+std::optional<std::int32_t> PeekInteger(const std::string& bytes, std::size_t pos) {
+    if (pos >= bytes.size() || static_cast<std::uint8_t>(bytes[pos]) != asn1::Integer)
+        return std::nullopt;
+    ++pos;
+    const std::int32_t length = DecodeLength(bytes, pos);
+    if (length < 1 || length > 4 || static_cast<std::size_t>(length) > bytes.size() - pos)
+        return std::nullopt;
+    std::uint32_t value = static_cast<std::uint8_t>(bytes[pos]) & 0x80 ? 0xFFFFFFFFu : 0;
+    for (std::int32_t i = 0; i < length; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[pos + static_cast<std::size_t>(i)]);
+    return static_cast<std::int32_t>(value);
+}
+
+// The request-id of a v1 or v2c message, read from its header alone; nullopt when that does not
+// parse. Where several requests wait on one socket, each answer is offered to each of them: a
+// look at the id spares the decoding of answers meant for another.
+std::optional<std::int32_t> PeekRequestId(const std::string& bytes) {
+    std::size_t pos = 0;
+    if (!EnterItem(bytes, pos, false) || !EnterItem(bytes, pos, true) || !EnterItem(bytes, pos, true) ||
+        !EnterItem(bytes, pos, false))
+        return std::nullopt;
+    return PeekInteger(bytes, pos);
+}
+
+// The msgID of a v3 message, likewise.
+std::optional<std::int32_t> PeekMsgId(const std::string& bytes) {
+    std::size_t pos = 0;
+    if (!EnterItem(bytes, pos, false) || !EnterItem(bytes, pos, true) || !EnterItem(bytes, pos, false))
+        return std::nullopt;
+    return PeekInteger(bytes, pos);
+}
+
 // Wipes a string's bytes when the scope ends, also by an exception.
 struct TWipeOnExit {
     std::string& Text;
@@ -92,19 +141,24 @@ std::string UsmReportText(TUsmReportKind kind, const std::string& host, const TS
     return "The agent " + host + " answered with the report " + reportOid + " instead of data.";
 }
 
-TSnmpSession::TSnmpSession(TvtSNMP& transport) : FTransport(transport) {
+TSnmpSessionState::TSnmpSessionState() {
     std::random_device random;
     FNextRequestID = random();
     FNextMsgID = random();
     FNextSalt = (static_cast<std::uint64_t>(random()) << 32) | random();
 }
 
-TSnmpSession::~TSnmpSession() {
+TSnmpSessionState::~TSnmpSessionState() {
     for (auto& entry : FKeyCache)
         UsmWipe(const_cast<char*>(entry.first.data()), entry.first.size());
 }
 
-TSnmpSession::TKeys::~TKeys() {
+TSnmpSession::TSnmpSession(TvtSNMP& transport, std::shared_ptr<TSnmpSessionState> state)
+    : FTransport(transport), FState(state ? std::move(state) : std::make_shared<TSnmpSessionState>()) {}
+
+TSnmpSession::~TSnmpSession() = default;
+
+TSnmpSessionState::TKeys::~TKeys() {
     UsmWipe(Auth.data(), Auth.size());
     UsmWipe(Priv.data(), Priv.size());
 }
@@ -155,6 +209,11 @@ bool TSnmpSession::Attempt(const std::string& host, const std::string& packet, c
 
 void TSnmpSession::Exchange(const std::string& host, const std::function<std::string()>& encode,
                             const TMatcher& matcher, const std::string& hint) {
+    if (FMux) {
+        FMux->Exchange(host, FTransport.Port(), FTransport.ReceiveTimeout(), FTransport.Retries(), encode,
+                       matcher, hint, FAbandon);
+        return;
+    }
     for (int attempt = 1;; ++attempt) {
         try {
             if (Attempt(host, encode(), matcher))
@@ -181,13 +240,15 @@ void TSnmpSession::GetNextV1(const std::string& oid, const std::string& host, co
     TvtSNMPInfo request;
     request.Community = community;
     request.PDUType = asn1::GetNextRequest;
-    request.RequestID = static_cast<std::int32_t>(FNextRequestID++);
+    request.RequestID = static_cast<std::int32_t>(FState->FNextRequestID++);
     request.AddVarBind(oid, "", asn1::OctetString);
     const std::string packet = request.Encode();
     TvtSNMPInfo response;
     Exchange(
         host, [&] { return packet; },
         [&](const std::string& bytes, std::string&) {
+            if (const auto id = PeekRequestId(bytes); id && *id != request.RequestID)
+                return false;
             TvtSNMPInfo answer;
             if (!answer.Decode(bytes) || answer.PDUType != asn1::GetResponse ||
                 answer.RequestID != request.RequestID)
@@ -205,7 +266,7 @@ void TSnmpSession::GetNextV1(const std::string& oid, const std::string& host, co
 }
 
 TSnmpPdu TSnmpSession::Request(const std::string& host, const TSnmpCredentials& credentials, TSnmpPdu pdu) {
-    pdu.RequestID = static_cast<std::int32_t>(FNextRequestID++ & 0x7FFFFFFF);
+    pdu.RequestID = static_cast<std::int32_t>(FState->FNextRequestID++ & 0x7FFFFFFF);
     TSnmpPdu response = credentials.Version == TSnmpVersion::V3 ? RequestV3(host, credentials, pdu)
                                                                 : RequestV2c(host, credentials, pdu);
     if (response.ErrorStatus != 0)
@@ -221,6 +282,8 @@ TSnmpPdu TSnmpSession::RequestV2c(const std::string& host, const TSnmpCredential
     Exchange(
         host, [&] { return packet; },
         [&](const std::string& bytes, std::string&) {
+            if (const auto id = PeekRequestId(bytes); id && *id != pdu.RequestID)
+                return false;
             std::string community;
             TSnmpPdu answer;
             if (!DecodeV2cMessage(bytes, community, answer) || answer.Type != asn1::GetResponse ||
@@ -232,22 +295,33 @@ TSnmpPdu TSnmpSession::RequestV2c(const std::string& host, const TSnmpCredential
     return response;
 }
 
-TSnmpSession::TEngine& TSnmpSession::Discover(const std::string& host) {
+TSnmpSession::TEngine TSnmpSession::Discover(const std::string& host) {
     const std::string key = host + ":" + std::to_string(FTransport.Port());
-    TEngine& engine = FEngines[key];
-    if (!engine.Id.empty())
-        return engine;
+    const auto known = [&]() -> std::optional<TEngine> {
+        std::lock_guard lock(FState->FLock);
+        const auto it = FState->FEngines.find(key);
+        if (it == FState->FEngines.end() || it->second.Id.empty())
+            return std::nullopt;
+        return it->second;
+    };
+    if (auto engine = known())
+        return *engine;
+    // Sessions of other contexts wait for the one discovery rather than send their own.
+    std::lock_guard discovering(FState->FDiscover);
+    if (auto engine = known())
+        return *engine;
+    ++FState->FDiscoveries;
     // An unauthenticated, empty request: the agent's report carries its engine ID and clock.
     TSnmpPdu probe;
     probe.Type = asn1::GetRequest;
-    probe.RequestID = static_cast<std::int32_t>(FNextRequestID++ & 0x7FFFFFFF);
+    probe.RequestID = static_cast<std::int32_t>(FState->FNextRequestID++ & 0x7FFFFFFF);
     std::set<std::int32_t> msgIDs;
     TSnmpV3Message found;
     Exchange(
         host,
         [&] {
             TSnmpV3Message m;
-            m.MsgID = static_cast<std::int32_t>(FNextMsgID++ & 0x7FFFFFFF);
+            m.MsgID = static_cast<std::int32_t>(FState->FNextMsgID++ & 0x7FFFFFFF);
             m.Flags = usmflag::Reportable;
             m.Data = EncodeScopedPdu("", "", probe);
             msgIDs.insert(m.MsgID);
@@ -260,10 +334,13 @@ TSnmpSession::TEngine& TSnmpSession::Discover(const std::string& host) {
             found = std::move(m);
             return true;
         });
+    TEngine engine;
     engine.Id = found.Usm.EngineId;
     engine.Boots = found.Usm.Boots;
     engine.Time = found.Usm.Time;
     engine.At = Clock::now();
+    std::lock_guard lock(FState->FLock);
+    FState->FEngines[key] = engine;
     return engine;
 }
 
@@ -296,9 +373,13 @@ TSnmpSession::TKeys TSnmpSession::Keys(const TSnmpCredentials& credentials, cons
         .append(credentials.AuthPassphrase)
         .append(1, '\0')
         .append(privPassphrase);
-    const auto cached = FKeyCache.find(name);
-    if (cached != FKeyCache.end())
-        return cached->second;
+    {
+        std::lock_guard lock(FState->FLock);
+        const auto cached = FState->FKeyCache.find(name);
+        if (cached != FState->FKeyCache.end())
+            return cached->second;
+    }
+    ++FState->FLocalisations;
     std::string ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.AuthPassphrase);
     const TWipeOnExit wipeKu{ku};
     keys.Auth = UsmLocalizeKey(credentials.AuthProtocol, ku, engineId);
@@ -307,7 +388,8 @@ TSnmpSession::TKeys TSnmpSession::Keys(const TSnmpCredentials& credentials, cons
         ku = UsmPasswordToKey(credentials.AuthProtocol, credentials.PrivPassphrase);
         keys.Priv = UsmPrivKey(credentials.AuthProtocol, credentials.PrivProtocol, ku, engineId);
     }
-    FKeyCache.emplace(name, keys);
+    std::lock_guard lock(FState->FLock);
+    FState->FKeyCache.emplace(name, keys);
     return keys;
 }
 
@@ -317,7 +399,8 @@ TSnmpPdu TSnmpSession::RequestV3(const std::string& host, const TSnmpCredentials
     const bool auth = (levelFlags & usmflag::Auth) != 0;
     const bool priv = (levelFlags & usmflag::Priv) != 0;
     const std::size_t digestLength = auth ? UsmDigestLength(credentials.AuthProtocol) : 0;
-    TEngine* engine = &Discover(host);
+    TEngine found = Discover(host);
+    TEngine* engine = &found;
     const TKeys keys = Keys(credentials, engine->Id);
     for (int resync = 0;; ++resync) {
         std::set<std::int32_t> msgIDs;
@@ -327,7 +410,7 @@ TSnmpPdu TSnmpSession::RequestV3(const std::string& host, const TSnmpCredentials
         std::string engineReportOid;
         auto encode = [&] {
             TSnmpV3Message m;
-            m.MsgID = static_cast<std::int32_t>(FNextMsgID++ & 0x7FFFFFFF);
+            m.MsgID = static_cast<std::int32_t>(FState->FNextMsgID++ & 0x7FFFFFFF);
             m.Flags = levelFlags | usmflag::Reportable;
             m.Usm.EngineId = engine->Id;
             m.Usm.Boots = engine->Boots;
@@ -335,7 +418,7 @@ TSnmpPdu TSnmpSession::RequestV3(const std::string& host, const TSnmpCredentials
             m.Usm.UserName = credentials.User;
             const std::string scoped = EncodeScopedPdu(engine->Id, credentials.Context, pdu);
             m.Data = priv ? UsmEncrypt(credentials.PrivProtocol, keys.Priv, m.Usm.Boots, m.Usm.Time,
-                                       FNextSalt++, scoped, m.Usm.PrivParams)
+                                       FState->FNextSalt++, scoped, m.Usm.PrivParams)
                           : scoped;
             m.Usm.AuthParams.assign(digestLength, '\0');
             std::string bytes = EncodeV3Message(m);
@@ -346,6 +429,8 @@ TSnmpPdu TSnmpSession::RequestV3(const std::string& host, const TSnmpCredentials
             return bytes;
         };
         auto matcher = [&](const std::string& bytes, std::string& malformed) {
+            if (const auto id = PeekMsgId(bytes); id && msgIDs.count(*id) == 0)
+                return false;
             TSnmpV3Message m;
             if (!DecodeV3Message(bytes, m) || msgIDs.count(m.MsgID) == 0)
                 return false;
@@ -417,6 +502,8 @@ TSnmpPdu TSnmpSession::RequestV3(const std::string& host, const TSnmpCredentials
             engine->Boots = reportUsm.Boots;
             engine->Time = reportUsm.Time;
             engine->At = Clock::now();
+            std::lock_guard lock(FState->FLock);
+            FState->FEngines[host + ":" + std::to_string(FTransport.Port())] = *engine;
             continue;
         }
         throw EvtSNMPReport(kind, UsmReportText(kind, host, credentials, oid));

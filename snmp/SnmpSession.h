@@ -10,10 +10,15 @@
 #include "snmp/SnmpPdu.h"
 #include "snmp/vtSNMPLib.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+
+class TSnmpMux;
 
 // The USM errors a report PDU names.
 enum class TUsmReportKind {
@@ -38,27 +43,22 @@ public:
 std::string UsmReportText(TUsmReportKind kind, const std::string& host, const TSnmpCredentials& credentials,
                           const std::string& reportOid);
 
-class TSnmpSession {
+// What the sessions of one switch share: the request-id and msgID counters, and the v3 engines
+// found and keys localised, so that a session for another context (a VLAN's) neither discovers
+// the engine again nor hashes the passphrases again. Thread-safe.
+class TSnmpSessionState {
 public:
-    explicit TSnmpSession(TvtSNMP& transport);
-    ~TSnmpSession();
-    TSnmpSession(const TSnmpSession&) = delete;
-    TSnmpSession& operator=(const TSnmpSession&) = delete;
-
-    // The rows of the column base, in the order and with the values a v1 GetNext walk gives.
-    // outOfOrder, when given, counts the rows the agent gave out of order (see TvtWalkRows).
-    int Walk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
-             vt::TStringList& oids, vt::TStringList& values, int* outOfOrder = nullptr);
-    void GetNext(const std::string& oid, const std::string& host, const TSnmpCredentials& credentials,
-                 std::string& value, std::string& nextOID);
-    // One v2c or v3 request and its answer, retried on time-outs. An error-status raises
-    // EvtSNMPErrorStatus, a report EvtSNMPReport.
-    TSnmpPdu Request(const std::string& host, const TSnmpCredentials& credentials, TSnmpPdu pdu);
-
-    // The max-repetitions the last GetBulk walk ended with (halved after tooBig answers).
-    int LastMaxRepetitions() const { return FLastMaxRepetitions; }
+    TSnmpSessionState();
+    ~TSnmpSessionState();
+    TSnmpSessionState(const TSnmpSessionState&) = delete;
+    TSnmpSessionState& operator=(const TSnmpSessionState&) = delete;
+    // Engine discoveries that went out (each a request and its report).
+    int Discoveries() const { return FDiscoveries.load(); }
+    // Keys localised from passphrases.
+    int Localisations() const { return FLocalisations.load(); }
 
 private:
+    friend class TSnmpSession;
     struct TEngine {
         std::string Id;
         std::uint32_t Boots = 0;
@@ -74,6 +74,50 @@ private:
         TKeys& operator=(const TKeys&) = default;
         ~TKeys();
     };
+    std::atomic<std::uint32_t> FNextRequestID;
+    std::atomic<std::uint32_t> FNextMsgID;
+    std::atomic<std::uint64_t> FNextSalt;
+    std::atomic<int> FDiscoveries{0};
+    std::atomic<int> FLocalisations{0};
+    std::mutex FLock;                        // the maps below
+    std::mutex FDiscover;                    // one discovery at a time
+    std::map<std::string, TEngine> FEngines; // by host:port
+    std::map<std::string, TKeys> FKeyCache;  // localised keys by engine and user; memory only
+};
+
+class TSnmpSession {
+public:
+    // state: shared with other sessions of the same switch; nullptr makes one of its own.
+    explicit TSnmpSession(TvtSNMP& transport, std::shared_ptr<TSnmpSessionState> state = nullptr);
+    ~TSnmpSession();
+    TSnmpSession(const TSnmpSession&) = delete;
+    TSnmpSession& operator=(const TSnmpSession&) = delete;
+
+    // The rows of the column base, in the order and with the values a v1 GetNext walk gives.
+    // outOfOrder, when given, counts the rows the agent gave out of order (see TvtWalkRows).
+    int Walk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
+             vt::TStringList& oids, vt::TStringList& values, int* outOfOrder = nullptr);
+    void GetNext(const std::string& oid, const std::string& host, const TSnmpCredentials& credentials,
+                 std::string& value, std::string& nextOID);
+    // One v2c or v3 request and its answer, retried on time-outs. An error-status raises
+    // EvtSNMPErrorStatus, a report EvtSNMPReport.
+    TSnmpPdu Request(const std::string& host, const TSnmpCredentials& credentials, TSnmpPdu pdu);
+
+    // The max-repetitions the last GetBulk walk ended with (halved after tooBig answers).
+    int LastMaxRepetitions() const { return FLastMaxRepetitions.load(); }
+
+    const std::shared_ptr<TSnmpSessionState>& State() const { return FState; }
+    // Requests go through mux, with this session's time-out and retries, so that several walks
+    // may run at once on other threads; abandon ends this session's requests (TSnmpMux::Abandon).
+    // nullptr: each request on the transport alone, one at a time. The mux must outlive its use.
+    void UseMux(TSnmpMux* mux, const std::atomic<bool>* abandon = nullptr) {
+        FMux = mux;
+        FAbandon = abandon;
+    }
+
+private:
+    using TEngine = TSnmpSessionState::TEngine;
+    using TKeys = TSnmpSessionState::TKeys;
     // What one attempt waits for: true once a datagram from the host is the answer. A datagram
     // whose inner part (a decrypted scoped PDU) breaks the encoding rules sets malformed.
     using TMatcher = std::function<bool(const std::string& packet, std::string& malformed)>;
@@ -87,16 +131,15 @@ private:
                    std::string& value, std::string& nextOID);
     TSnmpPdu RequestV2c(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);
     TSnmpPdu RequestV3(const std::string& host, const TSnmpCredentials& credentials, const TSnmpPdu& pdu);
-    TEngine& Discover(const std::string& host);
+    // The engine of host (found once per state), as a copy.
+    TEngine Discover(const std::string& host);
     TKeys Keys(const TSnmpCredentials& credentials, const std::string& engineId);
     int WalkWithBulk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
                      vt::TStringList& oids, vt::TStringList& values, int* outOfOrder);
 
     TvtSNMP& FTransport;
-    std::uint32_t FNextRequestID;
-    std::uint32_t FNextMsgID;
-    std::uint64_t FNextSalt;
-    int FLastMaxRepetitions = 0;
-    std::map<std::string, TEngine> FEngines; // by host:port
-    std::map<std::string, TKeys> FKeyCache;  // localised keys by engine and user; memory only
+    std::shared_ptr<TSnmpSessionState> FState;
+    TSnmpMux* FMux = nullptr;
+    const std::atomic<bool>* FAbandon = nullptr;
+    std::atomic<int> FLastMaxRepetitions{0};
 };

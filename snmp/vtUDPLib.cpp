@@ -10,9 +10,10 @@
 namespace {
 
 const char* const SelectErrorText = "The select statement generated an error while waiting for data.";
-const char* const TimeOutText = "Timed out while waiting for data.";
 
 } // namespace
+
+const char* const vtTimeOutText = "Timed out while waiting for data.";
 
 std::string vtsocket::DottedAddress(const in_addr& addr) {
     const auto* b = reinterpret_cast<const unsigned char*>(&addr);
@@ -256,7 +257,7 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
         if (ready < 0)
             throw EvtSocketError(vtLastSocketError(), SelectErrorText);
         if (ready == 0)
-            throw EvtTimeOutException(TimeOutText);
+            throw EvtTimeOutException(vtTimeOutText);
         sockaddr_in from{};
         int error = 0;
         const long n = vtsocket::ReceiveFrom(FSocketHandle, buffer, size, from, error);
@@ -264,7 +265,7 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
             if (error != 0)
                 throw EvtSocketError(error, SelectErrorText);
             if (waitMs && Clock::now() >= deadline)
-                throw EvtTimeOutException(TimeOutText);
+                throw EvtTimeOutException(vtTimeOutText);
             continue;
         }
         address = vtsocket::DottedAddress(from.sin_addr);

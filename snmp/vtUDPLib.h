@@ -20,6 +20,9 @@ public:
     using vt::Exception::Exception;
 };
 
+// The message of a receive that timed out.
+extern const char* const vtTimeOutText;
+
 // A socket call failed; ErrCode is the Winsock error code.
 class EvtSocketError : public vt::Exception {
 public:
@@ -77,6 +80,9 @@ public:
     // Discards the datagrams already waiting; never waits for one, so that a time-out costs only
     // its own wait.
     void DrainInput();
+    // Waits until a datagram (or a socket error) is waiting, up to waitMs; never reads. True when
+    // one is.
+    bool WaitReadable(int waitMs) const { return WaitFor(false, waitMs) > 0; }
 
 private:
     void Stop();

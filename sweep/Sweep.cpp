@@ -264,13 +264,8 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
             FCancelled = true; // a store lost at once: nothing is sent
     }
 
-    // The vendor registry loads while the switches are queried, not after a stop.
-    std::thread vendors;
-    try {
-        vendors = std::thread([] { TVendorRegistry::Installed(); });
-    } catch (const std::system_error&) {
-        // Then it loads when the rows first need it.
-    }
+    // The vendor registry loads in the first switch query whose rows name a MAC (RunSwitchQuery),
+    // never before the first request.
     TState state;
     state.Queue(FOptions, FOptions.Seed, 0, std::string());
     state.Report(FOptions);
@@ -287,8 +282,6 @@ TSweepResult TSweep::Run(TSweepSink* sink) {
         }
     for (auto& w : workers)
         w.join();
-    if (vendors.joinable())
-        vendors.join();
     if (!threadError.empty())
         throw ESweep("The sweep could not start a thread: " + threadError);
 

@@ -31,3 +31,10 @@ set_tests_properties(rows_cli_versions PROPERTIES TIMEOUT 300)
 # The layering check that CI runs, on planted includes and on this checkout.
 add_test(NAME check_layers COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_layers.py
                                    ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
+
+# Requests eight at once give the text, json and trace log of requests one at a time, over v1 and
+# v2c, on the recordings served by snmpsim.
+add_test(NAME rows_cli_in_flight
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/snmpsim-run --endpoint 127.0.0.27:161 ${PL_RECORDINGS_DIR}
+                 -- ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli_in_flight.py $<TARGET_FILE:portledger-cli>)
+set_tests_properties(rows_cli_in_flight PROPERTIES TIMEOUT 300)

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -584,9 +585,20 @@ TEST_F(DiscoveryRun, SilentVlanContextsStopThePassAfterTwoTimeOuts) {
             t.Settings.PerVlan = perVlan;
             t.Settings.VlanTimeoutMs = 50;
             t.Settings.VlanRetries = 1;
+            // Requests are counted one after another: nothing walked ahead.
+            t.Settings.InFlight = 1;
         });
         requests[perVlan] = agent.RequestCount();
     }
+    // Contexts walked ahead send more, but the run reads and logs the same.
+    TRun ahead;
+    Discover(ahead, "127.0.0.13", [&](TSNMPThread& t) {
+        t.Settings.Logging = true;
+        t.Settings.VlanTimeoutMs = 50;
+        t.Settings.VlanRetries = 1;
+        t.Settings.InFlight = 8;
+    });
+    EXPECT_EQ(ahead.LogLines, runs[1].LogLines);
     // The VLAN table's state column (a GetNext per row and one past its end), then 2 x 2.
     EXPECT_EQ(requests[1] - requests[0], RowsUnder(records, "1.3.6.1.4.1.9.9.46.1.3.1.1.2") + 1 + 4);
     const TRun& run = runs[1];
@@ -638,6 +650,7 @@ TEST_F(DiscoveryRun, FailedIfHighSpeedWalkKeepsTheSpeedsAndTheRunGoesOn) {
     Discover(run, "127.0.0.10", [](TSNMPThread& t) {
         t.Settings.Logging = true;
         t.Settings.TimeoutMs = 3000;
+        t.Settings.InFlight = 1;
     });
     EXPECT_EQ(run.ErrorMessage, "");
     EXPECT_EQ(run.Percents(), AllPercents);
@@ -704,6 +717,23 @@ TEST_F(DiscoveryRun, ReadingTheListUnderItsLockDuringTheRunIsSafe) {
 // The walker is the last step before the client: an address that is not strict dotted decimal
 // never reaches the socket layer, which reads it part by part (127.0.2.300 as 127.0.2.44), and a
 // special address is refused there too.
+// A VLAN context's walker reaches the same switch: it shares the v3 engine found and the keys
+// localised (no discovery per VLAN) and, with requests in flight, the switch's one socket.
+TEST(SnmpWalkerVlan, SharesTheSwitchsEngineKeysAndSocket) {
+    for (const int inFlight : {1, 8}) {
+        TSnmpSettings settings;
+        settings.Credentials.Version = TSnmpVersion::V3;
+        settings.InFlight = inFlight;
+        TSnmpWalker walker(settings);
+        const std::unique_ptr<TWalker> vlan = walker.ForVlan(10);
+        const auto* context = dynamic_cast<const TSnmpWalker*>(vlan.get());
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(&context->SessionState(), &walker.SessionState()) << inFlight;
+        EXPECT_EQ(context->Mux(), walker.Mux()) << inFlight;
+        EXPECT_EQ(walker.Mux() != nullptr, inFlight > 1);
+    }
+}
+
 TEST(SnmpWalkerGuard, RefusesWhatNoPacketMayGoTo) {
     TTestAgent trap("127.0.2.44", 161, "lantor", Records("qbridge.snmprec"));
     TTestAgent thisHost("127.0.0.1", 161, "lantor", Records("qbridge.snmprec"));

@@ -137,6 +137,8 @@ TEST_F(OneQueryOnePath, ASweepUsesTheVlanSettings) {
         settings.PerVlan = perVlan;
         settings.VlanTimeoutMs = 100;
         settings.VlanRetries = 0;
+        // Counted one after another: no contexts read ahead.
+        settings.InFlight = 1;
         agent.ResetRequestCount();
         const TSweepResult sweep = SweepSeed("127.0.0.13", settings);
         ASSERT_EQ(sweep.Switches.at(0).Swept.Error, "");

@@ -454,6 +454,47 @@ private slots:
         }
     }
 
+    // Requests in flight: 8 unless changed; another number is saved, read back at the next start
+    // and handed to every run.
+    void inFlightIsSavedAndReachesTheRun_data() {
+        QTest::addColumn<int>("inFlight");
+        QTest::newRow("default") << 8;
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("three") << 3;
+    }
+    void inFlightIsSavedAndReachesTheRun() {
+        QFETCH(int, inFlight);
+        QCOMPARE(TSnmpDialog().spnInFlight->value(), 8);
+        std::vector<TSnmpCredentials> runs;
+        std::vector<int> used;
+        for (int start = 0; start < 2; ++start) {
+            auto form = Start(runs);
+            auto configure = form->Hooks.OnConfigureThread;
+            form->Hooks.OnConfigureThread = [configure, &used](TSNMPThread& t) {
+                configure(t);
+                used.push_back(t.Settings.InFlight);
+            };
+            int shown = 0;
+            form->Hooks.SnmpDialogRunner = [&shown, inFlight, start](TSnmpDialog& d) {
+                shown = d.spnInFlight->value();
+                if (start == 0)
+                    d.spnInFlight->setValue(inFlight);
+                d.accept();
+                return d.result();
+            };
+            form->Controls().btnSnmp->click();
+            QCOMPARE(shown, start == 0 ? 8 : inFlight);
+            form->Controls().txtHostAddress->setText(QStringLiteral("127.0.0.23"));
+            form->Controls().btnStart->click();
+            QVERIFY(WaitDone(*form));
+            form->close();
+            QCOMPARE(Settings().childGroups().contains(QStringLiteral("SNMP")), inFlight != 8);
+        }
+        QCOMPARE(used, (std::vector<int>{inFlight, inFlight}));
+        if (inFlight != 8)
+            QCOMPARE(Settings().value(QStringLiteral("SNMP/InFlight")).toInt(), inFlight);
+    }
+
     // With no keyring the next start knows the user but not the passphrases: Start asks for
     // them, and the query goes out with what was typed. Cancelling sends nothing.
     void withoutKeyringStartAsksAgain() {

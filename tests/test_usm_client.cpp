@@ -107,6 +107,7 @@ public:
     }
     int Port() const { return FPort; }
     int Requests() const { return FRequests; } // authenticated requests, discovery not counted
+    int Discoveries() const { return FDiscoveries; }
     // Requests that named an engine other than this agent's.
     int OtherEngineRequests() const { return FOtherEngine; }
     std::vector<std::uint32_t> TimesSeen() {
@@ -171,8 +172,10 @@ private:
         if (!DecodeV3Message(bytes, m))
             return {};
         const std::uint32_t now = AgentTime();
-        if (m.Usm.EngineId.empty()) // discovery
+        if (m.Usm.EngineId.empty()) { // discovery
+            ++FDiscoveries;
             return {Seal(m.MsgID, 0, Report("1.3.6.1.6.3.15.1.1.4.0", 0), now)};
+        }
         if (m.Usm.EngineId != EngineId) {
             ++FOtherEngine;
             return {};
@@ -264,6 +267,7 @@ private:
     int FPort = 0;
     std::atomic<bool> FStop{false};
     std::atomic<int> FRequests{0};
+    std::atomic<int> FDiscoveries{0};
     std::atomic<int> FOtherEngine{0};
     std::mutex FLock;
     std::vector<std::uint32_t> FTimes;
@@ -361,6 +365,33 @@ TEST_F(UsmClientTest, KeyMaterialIsWipedBeforeItsMemoryIsFreed) {
 }
 
 // A broken answer inside the encryption is found once decrypted, and named.
+// The sessions of a switch's VLAN contexts share the engine its first session found and the
+// keys it localised: one discovery and one key hashing, however many contexts are read.
+TEST_F(UsmClientTest, ContextsOfOneSwitchDiscoverTheEngineOnce) {
+    Start(TAgentMode::Normal);
+    EXPECT_EQ(Walk(), (vt::TStringList{"fake-switch"}));
+    for (const char* context : {"vlan-10", "vlan-20", "vlan-30"}) {
+        TvtSNMP transport;
+        transport.SetPort(FAgent->Port());
+        transport.SetTimeout(200);
+        TSnmpSession vlan(transport, FClient.State());
+        TSnmpCredentials credentials = FCredentials;
+        credentials.Context = context;
+        vt::TStringList oids, values;
+        vlan.Walk("1.3.6.1.2.1.1.5", AgentAddress, credentials, oids, values);
+        EXPECT_EQ(values, (vt::TStringList{"fake-switch"})) << context;
+    }
+    EXPECT_EQ(FAgent->Discoveries(), 1);
+    EXPECT_EQ(FClient.State()->Discoveries(), 1);
+    EXPECT_EQ(FClient.State()->Localisations(), 1);
+    EXPECT_EQ(FAgent->Requests(), 8);
+    // A session of its own discovers again.
+    TSnmpSession alone(FTransport);
+    vt::TStringList oids, values;
+    alone.Walk("1.3.6.1.2.1.1.5", AgentAddress, FCredentials, oids, values);
+    EXPECT_EQ(FAgent->Discoveries(), 2);
+}
+
 TEST_F(UsmClientTest, BrokenScopedPduIsAMalformedAnswer) {
     Start(TAgentMode::BrokenInside);
     EXPECT_EQ(Failure(), "Malformed answer from " + std::string(AgentAddress) + ": an INTEGER of 200 bytes");

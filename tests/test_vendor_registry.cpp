@@ -74,6 +74,13 @@ TEST(VendorRegistry, MissingFolderLeavesEveryLookupEmpty) {
     EXPECT_NE(none.LoadNote(), "");
 }
 
+// The note a query logs without reading the files is the one reading them gives.
+TEST(VendorRegistry, NoteWithoutReadingIsTheNoteOfReading) {
+    for (const std::string& folder :
+         {kPartial, kPartial + "/no-such-folder", std::string(PL_VENDOR_DATA) + "/full"})
+        EXPECT_EQ(TVendorRegistry::LoadNoteOf(folder), TVendorRegistry(folder).LoadNote()) << folder;
+}
+
 TEST(VendorRegistry, InstalledPackageNamesWellKnownMakers) {
     if (!std::filesystem::exists(std::string(TVendorRegistry::InstalledFolder()) + "/oui.csv"))
         GTEST_SKIP() << "ieee-data is not installed";

@@ -371,7 +371,7 @@ void TTestAgent::FlushDue() {
     for (std::size_t i = 0; i < FPending.size();) {
         if (FPending[i]->Due <= now) {
             const TPending& p = *FPending[i];
-            Send(p.Socket, p.Data, &p.Peer, sizeof p.Peer);
+            Transmit(p.Socket, p.Data, &p.Peer, sizeof p.Peer);
             FPending.erase(FPending.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -380,6 +380,21 @@ void TTestAgent::FlushDue() {
 }
 
 void TTestAgent::Send(TvtSocketHandle sock, const std::string& data, const void* peer, unsigned peerLen) {
+    // Held answers wait in the same queue as late ones, so that requests behind them are
+    // served and held meanwhile.
+    if (const int hold = FHoldMs.load(); hold > 0 && peerLen <= sizeof(sockaddr_in)) {
+        auto p = std::make_unique<TPending>();
+        p->Due = TClock::now() + std::chrono::milliseconds(hold);
+        p->Socket = sock;
+        p->Data = data;
+        std::memcpy(&p->Peer, peer, peerLen);
+        FPending.push_back(std::move(p));
+        return;
+    }
+    Transmit(sock, data, peer, peerLen);
+}
+
+void TTestAgent::Transmit(TvtSocketHandle sock, const std::string& data, const void* peer, unsigned peerLen) {
     ++FAnswerCount; // before sending, so that a client that has the answer sees it counted
     agentsock::SendTo(sock, data, peer, peerLen);
 }

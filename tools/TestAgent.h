@@ -169,12 +169,16 @@ public:
     // Answers sent (faulty ones included).
     std::uint64_t AnswerCount() const { return FAnswerCount.load(); }
     void ResetRequestCount() { FRequestCount = 0; }
+    // Every answer is held ms before it goes out (0: at once); requests that come meanwhile are
+    // served and held each on its own, as a switch far away would answer them.
+    void SetHoldMs(int ms) { FHoldMs = ms < 0 ? 0 : ms; }
 
 private:
     struct TPending;
     void Run();
     void HandleDatagram(const std::string& data, const void* peer, unsigned peerLen);
     void Send(TvtSocketHandle sock, const std::string& data, const void* peer, unsigned peerLen);
+    void Transmit(TvtSocketHandle sock, const std::string& data, const void* peer, unsigned peerLen);
     void FlushDue();
     int NextDueMs() const;
     TvtSocketHandle OtherSocket(const std::string& address);
@@ -196,6 +200,7 @@ private:
     std::atomic<bool> FStopping{false};
     std::atomic<std::uint64_t> FRequestCount{0};
     std::atomic<std::uint64_t> FAnswerCount{0};
+    std::atomic<int> FHoldMs{0};
 };
 
 // Serves the files beside file named after it with an "@" suffix ("F@20.snmprec" beside

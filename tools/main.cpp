@@ -12,11 +12,13 @@ namespace {
 int Usage(const std::string& error) {
     if (!error.empty())
         std::cerr << "snmp-test-agent: " << error << "\n";
-    std::cerr << "usage: snmp-test-agent [--community TEXT] ADDRESS[:PORT]=FILE.snmprec ...\n"
+    std::cerr << "usage: snmp-test-agent [--hold MS] [--community TEXT] ADDRESS[:PORT]=FILE.snmprec ...\n"
                  "  ADDRESS is a 127.x.x.x address, PORT defaults to 161.\n"
                  "  The community is the file's base name unless --community is given; a\n"
                  "  --community applies to the agents named after it. Files FILE@N.snmprec beside\n"
-                 "  FILE.snmprec answer the community with \"@N\" added.\n";
+                 "  FILE.snmprec answer the community with \"@N\" added.\n"
+                 "  --hold MS holds every answer MS ms (answers to requests that come meanwhile\n"
+                 "  are held alongside, not after it), for agents given after it.\n";
     return 2;
 }
 
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     PrepareStopRequest();
 
     std::string community;
+    int hold = 0;
     std::vector<std::unique_ptr<TTestAgent>> agents;
     try {
         for (int i = 1; i < argc; ++i) {
@@ -42,6 +45,18 @@ int main(int argc, char** argv) {
                 if (++i >= argc)
                     return Usage("--community needs a value");
                 community = argv[i];
+                continue;
+            }
+            if (arg == "--hold") {
+                if (++i >= argc)
+                    return Usage("--hold needs a value");
+                try {
+                    hold = std::stoi(argv[i]);
+                } catch (const std::exception&) {
+                    hold = -1;
+                }
+                if (hold < 0 || hold > 60000)
+                    return Usage("--hold takes 0 to 60000 ms");
                 continue;
             }
             if (arg == "-h" || arg == "--help")
@@ -66,6 +81,7 @@ int main(int argc, char** argv) {
             auto agent = std::make_unique<TTestAgent>(
                 address, port, community.empty() ? BaseName(file) : community, LoadSnmpRecFile(file));
             const std::vector<std::string> siblings = ServeCommunitySiblings(*agent, file);
+            agent->SetHoldMs(hold);
             agent->Start();
             std::cout << "agent " << agent->Address() << ":" << agent->Port()
                       << " community=" << agent->Community() << " records=" << agent->Records().size()

@@ -1,0 +1,315 @@
+// Several walks at once over one socket (TSnmpMux under TSnmpSession): each answer reaches its
+// own request whatever the order it comes in, and each request keeps its own time-out and
+// retries. Two in-process agents on loopback; one misbehaves, the other must not notice.
+#include "snmp/SnmpMux.h"
+#include "snmp/SnmpSession.h"
+#include "snmp/vtSNMPLib.h"
+#include "tools/TestAgent.h"
+
+#include "tests/TestNames.h"
+#include "tests/TestSockets.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const Community = "lantor";
+const char* const Column = "1.3.6.1.2.1.2.2.1.2";
+
+const vt::TStringList Records = {
+    "1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516", "1.3.6.1.2.1.2.2.1.1.1|2|1",
+    "1.3.6.1.2.1.2.2.1.2.1|4|Gi0/1",           "1.3.6.1.2.1.2.2.1.2.2|4|Gi0/2",
+    "1.3.6.1.2.1.2.2.1.2.3|4|Gi0/3",           "1.3.6.1.2.1.2.2.1.2.4|4|Gi0/4",
+    "1.3.6.1.2.1.2.2.1.6.1|4x|001a2b3c4d5e",
+};
+const vt::TStringList ColumnValues = {"Gi0/1", "Gi0/2", "Gi0/3", "Gi0/4"};
+
+struct TMuxCase {
+    const char* Name;
+    TFaultRule Fault; // on the first agent only
+    int TimeoutMs;
+    // Requests the first agent gets beyond the second's for the same walk; -1: not compared.
+    int ExtraRequests;
+    // "": the walk gives every row; else a text its error holds.
+    const char* Error;
+    // The first agent's walk ends after the second's, though it started first.
+    bool FirstEndsLast;
+};
+
+TFaultRule Rule(TAgentFault fault, std::int64_t count, int delayMs = 0) {
+    TFaultRule rule;
+    rule.Fault = fault;
+    rule.Count = count;
+    rule.DelayMs = delayMs;
+    return rule;
+}
+
+struct TPeer {
+    std::unique_ptr<TTestAgent> Agent;
+    TvtSNMP Settings; // the session's time-out, retries and port; requests go out on the mux's socket
+    std::unique_ptr<TSnmpSession> Session;
+};
+
+struct TWalkResult {
+    vt::TStringList Oids;
+    vt::TStringList Values;
+    std::string Error;
+    Clock::time_point End;
+};
+
+class MuxWalks : public testing::TestWithParam<std::tuple<TMuxCase, TSnmpVersion>> {
+protected:
+    void SetUp() override {
+        for (const char* address : {"127.0.0.41", "127.0.0.42"}) {
+            auto& peer = FPeers.emplace_back(std::make_unique<TPeer>());
+            peer->Agent = std::make_unique<TTestAgent>(testsock::AgentHost(address), 0, Community,
+                                                       RecordsFromLines(Records));
+            // Every answer takes a while, so that the two walks overlap.
+            peer->Agent->SetHoldMs(20);
+            peer->Agent->Start();
+            peer->Settings.SetPort(peer->Agent->Port());
+            peer->Session = std::make_unique<TSnmpSession>(peer->Settings, FState);
+            peer->Session->UseMux(&FMux);
+        }
+    }
+    TSnmpCredentials Credentials() const {
+        TSnmpCredentials c;
+        c.Version = std::get<1>(GetParam());
+        c.Community = Community;
+        c.MaxRepetitions = c.Version == TSnmpVersion::V1 ? 0 : 2;
+        return c;
+    }
+    // Walks Column on every peer, each on its own thread, the first one first.
+    std::vector<TWalkResult> WalkAll() {
+        std::vector<TWalkResult> results(FPeers.size());
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < FPeers.size(); ++i) {
+            threads.emplace_back([this, i, &results] {
+                TPeer& peer = *FPeers[i];
+                try {
+                    peer.Session->Walk(Column, peer.Agent->Address(), Credentials(), results[i].Oids,
+                                       results[i].Values);
+                } catch (const std::exception& e) {
+                    results[i].Error = e.what();
+                }
+                results[i].End = Clock::now();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (auto& t : threads)
+            t.join();
+        return results;
+    }
+
+    TvtSNMP FSocket;
+    TSnmpMux FMux{FSocket, 8};
+    std::shared_ptr<TSnmpSessionState> FState = std::make_shared<TSnmpSessionState>();
+    std::vector<std::unique_ptr<TPeer>> FPeers;
+};
+
+TEST_P(MuxWalks, EachAnswerReachesItsOwnRequest) {
+    const TMuxCase& c = std::get<0>(GetParam());
+    for (auto& peer : FPeers) {
+        peer->Settings.SetTimeout(c.TimeoutMs);
+        peer->Settings.SetRetries(2);
+    }
+    FPeers[0]->Agent->SetFault(c.Fault);
+    const std::vector<TWalkResult> results = WalkAll();
+
+    // The well-behaved agent's walk never notices the other's faults.
+    EXPECT_EQ(results[1].Error, "");
+    EXPECT_EQ(results[1].Values, ColumnValues);
+    if (*c.Error) {
+        EXPECT_NE(results[0].Error.find(c.Error), std::string::npos) << results[0].Error;
+    } else {
+        EXPECT_EQ(results[0].Error, "");
+        EXPECT_EQ(results[0].Values, ColumnValues);
+        EXPECT_EQ(results[0].Oids, results[1].Oids);
+    }
+    if (c.ExtraRequests >= 0) {
+        EXPECT_EQ(FPeers[0]->Agent->RequestCount(), FPeers[1]->Agent->RequestCount() + c.ExtraRequests);
+    }
+    if (c.FirstEndsLast) {
+        EXPECT_GT(results[0].End, results[1].End);
+    }
+    // Both walks were out at once on the one socket.
+    EXPECT_EQ(FMux.PeakInFlight(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MuxWalks,
+    testing::Combine(testing::Values(TMuxCase{"answers held come after the other agent's",
+                                              Rule(TAgentFault::Late, -1, 40), 1000, 0, "", true},
+                                     TMuxCase{"a lost answer is asked for again",
+                                              Rule(TAgentFault::Silent, 1), 100, 1, "", true},
+                                     TMuxCase{"a late duplicate of an answered request is dropped",
+                                              Rule(TAgentFault::Late, 1, 160), 100, 1, "", true},
+                                     TMuxCase{"an answer with another request-id is dropped",
+                                              Rule(TAgentFault::WrongRequestId, 1), 100, 1, "", true},
+                                     TMuxCase{"an error-status ends that walk alone",
+                                              Rule(TAgentFault::ErrorStatus, -1), 1000, -1, "genErr", false},
+                                     TMuxCase{"an agent that never answers uses up the retries",
+                                              Rule(TAgentFault::Silent, -1), 60, -1,
+                                              "Error, setting for number of retries reached.", true}),
+                     testing::Values(TSnmpVersion::V1, TSnmpVersion::V2c)),
+    [](const auto& p) {
+        return TestName(std::get<0>(p.param).Name) +
+               (std::get<1>(p.param) == TSnmpVersion::V1 ? "_V1" : "_V2c");
+    });
+
+// The cap holds: more walks than slots wait for one, and all end with their rows.
+TEST(Mux, NoMoreRequestsOutThanItsSlots) {
+    TTestAgent agent(testsock::AgentHost("127.0.0.43"), 0, Community, RecordsFromLines(Records));
+    agent.SetFault(Rule(TAgentFault::Late, -1, 10));
+    agent.Start();
+    TvtSNMP socket, settings;
+    settings.SetPort(agent.Port());
+    settings.SetTimeout(1000);
+    TSnmpMux mux(socket, 3);
+    TSnmpSession session(settings);
+    session.UseMux(&mux);
+    TSnmpCredentials credentials;
+    credentials.Community = Community;
+    std::vector<vt::TStringList> values(6);
+    std::vector<std::thread> threads;
+    for (auto& v : values)
+        threads.emplace_back([&] {
+            vt::TStringList oids;
+            session.Walk(Column, agent.Address(), credentials, oids, v);
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& v : values)
+        EXPECT_EQ(v, ColumnValues);
+    EXPECT_EQ(mux.PeakInFlight(), 3);
+    EXPECT_EQ(mux.Sent(), 6u * (ColumnValues.size() + 1));
+}
+
+// The agent holds each answer on its own: answers to requests out at once come back together
+// after one hold, not one hold after another (else a bench of far switches measures the agent).
+TEST(Mux, AgentHoldsConcurrentAnswersTogether) {
+    TTestAgent agent(testsock::AgentHost("127.0.0.47"), 0, Community, RecordsFromLines(Records));
+    constexpr int HoldMs = 150;
+    agent.SetHoldMs(HoldMs);
+    agent.Start();
+    TvtSNMP socket, settings;
+    settings.SetPort(agent.Port());
+    settings.SetTimeout(5000);
+    TSnmpMux mux(socket, 8);
+    TSnmpSession session(settings);
+    session.UseMux(&mux);
+    TSnmpCredentials credentials;
+    credentials.Community = Community;
+    std::vector<std::thread> threads;
+    std::vector<vt::TStringList> values(6);
+    const auto start = Clock::now();
+    for (auto& v : values)
+        threads.emplace_back([&] {
+            vt::TStringList oids;
+            session.Walk("1.3.6.1.2.1.1.2", agent.Address(), credentials, oids, v);
+        });
+    for (auto& t : threads)
+        t.join();
+    const auto took = Clock::now() - start;
+    for (const auto& v : values)
+        EXPECT_EQ(v, (vt::TStringList{"1.3.6.1.4.1.9.1.516"}));
+    // Two rounds (the row, then past the end) of six walks: 12 holds one after another.
+    EXPECT_GE(took, std::chrono::milliseconds(2 * HoldMs));
+    EXPECT_LT(took, std::chrono::milliseconds(6 * HoldMs));
+}
+
+// A port-unreachable names no request: it goes to a host that never answered, so that a
+// neighbour without an agent fails at once and the switch's walk in flight goes on untouched.
+TEST(Mux, PortUnreachableGoesToTheHostThatNeverAnswered) {
+    TTestAgent agent(testsock::AgentHost("127.0.0.45"), 0, Community, RecordsFromLines(Records));
+    agent.SetHoldMs(30);
+    agent.Start();
+    TTestAgent gone(testsock::AgentHost("127.0.0.46"), 0, Community, RecordsFromLines(Records));
+    gone.Start();
+    const int closedPort = gone.Port();
+    gone.Stop();
+    TvtSNMP socket, switchSettings, neighbourSettings;
+    switchSettings.SetPort(agent.Port());
+    switchSettings.SetTimeout(2000);
+    switchSettings.SetRetries(0);
+    neighbourSettings.SetPort(closedPort);
+    neighbourSettings.SetTimeout(2000);
+    neighbourSettings.SetRetries(2);
+    TSnmpMux mux(socket, 8);
+    auto state = std::make_shared<TSnmpSessionState>();
+    TSnmpSession switchSession(switchSettings, state), neighbourSession(neighbourSettings, state);
+    switchSession.UseMux(&mux);
+    neighbourSession.UseMux(&mux);
+    TSnmpCredentials credentials;
+    credentials.Community = Community;
+    vt::TStringList switchValues;
+    std::string switchError;
+    std::thread walk([&] {
+        vt::TStringList oids;
+        try {
+            switchSession.Walk(Column, agent.Address(), credentials, oids, switchValues);
+        } catch (const std::exception& e) {
+            switchError = e.what();
+        }
+    });
+    // The switch has answered once and has its next request out.
+    while (agent.AnswerCount() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool refused = false;
+    const auto start = Clock::now();
+    try {
+        vt::TStringList oids, values;
+        neighbourSession.Walk(Column, gone.Address(), credentials, oids, values);
+    } catch (const EvtSNMPNoAnswer& e) {
+        refused = e.Refused;
+    }
+    const auto took = Clock::now() - start;
+    walk.join();
+    EXPECT_TRUE(refused);
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_EQ(switchError, "");
+    EXPECT_EQ(switchValues, ColumnValues);
+}
+
+// A walker that goes abandons its requests at once rather than waiting out their time-outs.
+TEST(Mux, AbandonEndsWaitingRequestsAtOnce) {
+    TTestAgent agent(testsock::AgentHost("127.0.0.44"), 0, Community, RecordsFromLines(Records));
+    agent.SetFault(TAgentFault::Silent);
+    agent.Start();
+    TvtSNMP socket, settings;
+    settings.SetPort(agent.Port());
+    settings.SetTimeout(5000);
+    TSnmpMux mux(socket, 8);
+    std::atomic<bool> abandon{false};
+    TSnmpSession session(settings);
+    session.UseMux(&mux, &abandon);
+    TSnmpCredentials credentials;
+    credentials.Community = Community;
+    std::string error;
+    const auto start = Clock::now();
+    std::thread walk([&] {
+        vt::TStringList oids, values;
+        try {
+            session.Walk(Column, agent.Address(), credentials, oids, values);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    });
+    while (agent.RequestCount() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    abandon = true;
+    mux.Abandon(&abandon);
+    walk.join();
+    EXPECT_EQ(error, "Cancelled");
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+}
+
+} // namespace
