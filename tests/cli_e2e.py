@@ -457,11 +457,11 @@ class Failures(unittest.TestCase):
         this_host.setblocking(False)
         try:
             cases = {
-                "999.1.1.1": "'999.1.1.1' is not an IPv4 address",
-                "127.0.0.300": "'127.0.0.300' is not an IPv4 address",
-                "1.2.3": "'1.2.3' is not an IPv4 address",
-                "0x7f.0.0.1": "'0x7f.0.0.1' is not an IPv4 address",
-                "not-an-ip": "'not-an-ip' is not an IPv4 address, and no IPv4 address was found for that host name",
+                "999.1.1.1": "'999.1.1.1' is not an IPv4 or IPv6 address",
+                "127.0.0.300": "'127.0.0.300' is not an IPv4 or IPv6 address",
+                "1.2.3": "'1.2.3' is not an IPv4 or IPv6 address",
+                "0x7f.0.0.1": "'0x7f.0.0.1' is not an IPv4 or IPv6 address",
+                "not-an-ip": "'not-an-ip' is not an IPv4 or IPv6 address, and no IPv4 or IPv6 address was found for that host name",
                 "0.0.0.0": "'0.0.0.0' is an address of this host (0.0.0.0/8): nothing was sent.",
                 "224.0.0.5": "'224.0.0.5' is a multicast address: nothing was sent.",
                 "255.255.255.255": "'255.255.255.255' is the broadcast address: nothing was sent.",
