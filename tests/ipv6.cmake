@@ -11,3 +11,12 @@ add_test(NAME ipv6_cli_end_to_end
                  $<TARGET_FILE:portledger-cli> $<TARGET_FILE:snmp-test-agent> ${PL_TEST_DATA_DIR}/ipv6
                  ${PL_SENDTRACE_PRELOAD})
 set_tests_properties(ipv6_cli_end_to_end PROPERTIES TIMEOUT 120)
+
+# snmpsim serves core-v6 over IPv6 as well ([::1]:1161) and portledger-cli queries it there. No
+# agent answers for edge-v4 (127.0.0.61), so the neighbour-MAC questions stop there.
+add_test(NAME ipv6_snmpsim_query
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/snmpsim-run --endpoint 127.0.0.27:161 --endpoint6 [::1]:1161
+                 ${PL_TEST_DATA_DIR}/ipv6/core-v6.snmprec -- $<TARGET_FILE:portledger-cli> --community core-v6
+                 --timeout 300 --retries 0 --format csv [::1]:1161)
+set_tests_properties(ipv6_snmpsim_query PROPERTIES TIMEOUT 120
+                     PASS_REGULAR_EXPRESSION "10\\.6\\.0\\.33, 2001:db8:6::21.*edge-v4,,,127\\.0\\.0\\.61,.*loop-v6,,,::1,Gi1/0/4")
