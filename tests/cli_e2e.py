@@ -124,8 +124,8 @@ class DemoSwitchJson(unittest.TestCase):
     def test_device_band(self):
         # port: deviceName, deviceMacAddress, ip, devicePort, cdp, lldp, number of children
         cases = {
-            # A learnt device's IP from the switch's ARP table.
-            "1": ("", "F8-BC-12-4A-01-11", "10.20.10.21", "", False, False, 0),
+            # A learnt device's IPs from the switch's ARP table, then its IPv6 neighbour table.
+            "1": ("", "F8-BC-12-4A-01-11", "10.20.10.21, fe80::f8bc:12ff:fe4a:1111", "", False, False, 0),
             # CDP neighbour without an address: shown, not queried, its port's MACs hidden.
             "5": ("SEP001B54C20501", "", "", "Port 1", True, False, 0),
             "6": ("Several devices (3)", "", "", "", False, False, 3),
@@ -199,7 +199,8 @@ class LearntDeviceIps(unittest.TestCase):
         self.assertEqual((self.rc, self.err), (0, ""))
         self.assertEqual(self.ports["9"]["ip"], "10.20.10.29, 10.20.10.129")  # one MAC, two IPs
         self.assertEqual(self.ports["22"]["ip"], "10.20.30.22")  # only in ipNetToPhysicalTable
-        self.assertEqual(self.ports["1"]["ip"], "10.20.10.21")  # the router's same entry adds nothing
+        # The router's same entry adds nothing; the switch's IPv6 neighbour entry follows the IPv4 one.
+        self.assertEqual(self.ports["1"]["ip"], "10.20.10.21, fe80::f8bc:12ff:fe4a:1111")
         # A neighbour keeps its own address; the IP phone has none, its PC's IP stays hidden.
         self.assertEqual(self.ports["25"]["ip"], "127.0.0.11")
         self.assertEqual(self.ports["5"]["ip"], "")
