@@ -548,7 +548,7 @@ private slots:
         QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 4);
         QCOMPARE(form->LastRun()->HostAddress, std::string("::1"));
         QVERIFY(v6.RequestCount() > 0);
-        QVERIFY(boxes.Boxes.empty());
+        QCOMPARE(boxes.Boxes.size(), std::size_t(1)); // only the inventory's box of the start-up
     }
 
     void deadSwitch() {
