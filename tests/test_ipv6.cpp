@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <filesystem>
 #include <netinet/in.h>
 #include <set>
 #include <stdexcept>
@@ -249,6 +250,11 @@ TEST_P(Sweep6, ReachesTheIpv6OnlyNeighbourInsideThePrefixes) {
     o.Parallel = 2;
     o.Query.TimeoutMs = 300;
     o.Query.Retries = 1;
+    // Each switch's trace log in a folder named by its address: "-" for ":" in an IPv6 one.
+    const std::filesystem::path logs =
+        std::filesystem::temp_directory_path() / ("pl-ipv6-" + std::to_string(::getpid()) + "-" + c.Name);
+    o.Query.Logging = true;
+    o.Query.LogDirectory = logs.string();
     const TSweepResult result = TSweep(o).Run(nullptr);
     std::set<std::string> swept;
     for (const auto& s : result.Switches) {
@@ -268,6 +274,9 @@ TEST_P(Sweep6, ReachesTheIpv6OnlyNeighbourInsideThePrefixes) {
     EXPECT_TRUE(seen);
     // Outside the prefixes no packet goes to ::1 at all, not even the neighbour's MAC question.
     EXPECT_EQ(core.RequestCount() > 0, c.Swept.count("::1") > 0);
+    EXPECT_TRUE(std::filesystem::exists(logs / "127.0.0.61" / "Portledger.log"));
+    EXPECT_EQ(std::filesystem::exists(logs / "--1" / "Portledger.log"), c.Swept.count("::1") > 0);
+    std::filesystem::remove_all(logs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
