@@ -58,12 +58,13 @@ void Named(F parse, const std::string& option, const std::string& text, auto& fi
 // Each option, in the order the usage lists them. A new option is one more row.
 const TCliOption Options[] = {
     {"--allow", "PREFIX", nullptr, CliSweep, TSection::Sweep,
-     "neighbours are queried only inside these IPv4 prefixes (a.b.c.d/n);\n"
-     "at least one, none wider than /8; a neighbour outside is listed, never\n"
-     "sent a packet; nor is any at a multicast, broadcast, link-local,\n"
-     "0.0.0.0/8 or 240.0.0.0/4 address. Only neighbours that report bridge\n"
-     "or router capability over CDP or LLDP are queried; the others are\n"
-     "listed as \"not a switch\"",
+     "neighbours are queried only inside these prefixes (a.b.c.d/n or\n"
+     "2001:db8:1::/48); at least one, none wider than /8 (IPv6: /32); a\n"
+     "neighbour outside is listed, never sent a packet; nor is any at a\n"
+     "multicast, broadcast, link-local, 0.0.0.0/8, 240.0.0.0/4 or :: address.\n"
+     "A neighbour that gives IPv4 and IPv6 is asked over IPv4. Only\n"
+     "neighbours that report bridge or router capability over CDP or LLDP\n"
+     "are queried; the others are listed as \"not a switch\"",
      [](TParse& p, const std::string& text, int) {
          try {
              ParseAllowedPrefix(text);
@@ -410,7 +411,7 @@ std::vector<std::string> CliOptionNames(TCliCommand command) {
 const std::vector<TCliSubcommand>& CliSubcommands() {
     static const std::vector<TCliSubcommand> commands = {
         {"sweep", "query a switch and its neighbours, hop by hop, into the store of sightings"},
-        {"find", "find a MAC address, an IPv4 address or a device name in the store"},
+        {"find", "find a MAC address, an IPv4 or IPv6 address or a device name in the store"},
         {"free", "list the ports of a switch that are down and have been free for N days"},
         {"map", "draw a sweep's switches and the links between them (DOT, SVG or JSON)"},
         {"help", "show this text (also --help; \"sweep --help\", \"find --help\", \"free --help\" and"
@@ -441,7 +442,9 @@ std::string CliUsage() {
            "       portledger-cli map [--store UDL] [--sweep ID] [--format dot|svg|json] (map --help)\n"
            "       portledger-cli help | version | --version\n" +
            commands + "Query of one switch:\n" +
-           "  ADDRESS            the switch: a dotted IPv4 address, or a host name that has one\n" +
+           "  ADDRESS            the switch: a dotted IPv4 address, an IPv6 address (2001:db8::10,\n"
+           "                     or [2001:db8::10]:PORT for another port than 161), or a host\n"
+           "                     name that has one (IPv4 first)\n" +
            OptionLines(CliQuery, TSection::General) + SnmpHeading + OptionLines(CliQuery, TSection::Snmp) +
            "Exit status: 0 interfaces found, 1 none found (the reason on stderr), 2 usage error or\n"
            "an ADDRESS that is neither.\n";
@@ -450,7 +453,8 @@ std::string CliUsage() {
 std::string SweepUsage() {
     return "usage: portledger-cli sweep SEED --allow PREFIX [--allow PREFIX ...] [--hops N] [--parallel N]\n"
            "                      [--store UDL] [--keep-days N] [--query-any-neighbour] [query options]\n"
-           "  SEED               the first switch: a dotted IPv4 address, or a host name that has one\n" +
+           "  SEED               the first switch: a dotted IPv4 address, an IPv6 address, or a host\n"
+           "                     name that has one; [IPv6]:PORT asks every switch at PORT\n" +
            OptionLines(CliSweep, TSection::Sweep) + "Query options, as a query of one switch takes them:\n" +
            OptionLines(CliSweep, TSection::General) + SnmpHeading + OptionLines(CliSweep, TSection::Snmp) +
            "Each switch is stored as it finishes. SIGINT or SIGTERM stops the sweep: no switch starts,\n"

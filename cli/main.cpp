@@ -265,13 +265,19 @@ int SweepCommand(const std::vector<std::string>& args, const TGetEnvironment& en
             ParseSubcommand([&] { return ParseSweepArguments(args, environment); }, SweepUsage(), options))
         return *status;
     TSweepOptions sweep;
+    int port = 0;
     try {
-        sweep.Seed = CheckHostAddress(options.Query.Address);
+        const THostTarget seed = CheckHostTarget(options.Query.Address);
+        sweep.Seed = seed.Address;
+        port = seed.Port;
     } catch (const EHostAddress& e) {
         std::cerr << "portledger-cli: " << e.what() << "\n";
         return 2;
     }
     sweep.Query = options.Query.Settings;
+    // A port given with the seed is every switch's: a sweep asks them all the same way.
+    if (port != 0)
+        sweep.Query.Port = port;
     if (!CheckArpSources(sweep.Query) || !CheckUdlOption(options.Query.UdlPath))
         return 2;
     for (const auto& prefix : options.Allow)
@@ -393,13 +399,18 @@ int FreeCommand(const std::vector<std::string>& args, const TGetEnvironment& env
             ParseSubcommand([&] { return ParseFreeArguments(args, environment); }, FreeUsage(), options))
         return *status;
     std::string address;
+    int port = 0;
     try {
-        address = CheckHostAddress(options.Query.Address);
+        const THostTarget target = CheckHostTarget(options.Query.Address);
+        address = target.Address;
+        port = target.Port;
     } catch (const EHostAddress& e) {
         std::cerr << "portledger-cli: " << e.what() << "\n";
         return 2;
     }
     TQuerySettings settings = options.Query.Settings;
+    if (port != 0)
+        settings.Port = port;
     if (!CheckArpSources(settings) || !CheckUdlOption(options.Query.UdlPath))
         return 2;
     try {
@@ -493,13 +504,18 @@ int main(int argc, char** argv) {
     }
 
     std::string address;
+    int port = 0;
     try {
-        address = CheckHostAddress(options.Address);
+        const THostTarget target = CheckHostTarget(options.Address);
+        address = target.Address;
+        port = target.Port;
     } catch (const EHostAddress& e) {
         std::cerr << "portledger-cli: " << e.what() << "\n";
         return 2;
     }
     TQuerySettings settings = options.Settings;
+    if (port != 0)
+        settings.Port = port;
     if (!CheckArpSources(settings) || !CheckUdlOption(options.UdlPath))
         return 2;
 

@@ -1,4 +1,5 @@
-// IPv4 addresses of learnt MACs from ARP tables: the switch's own and those of the ARP sources.
+// IP addresses of learnt MACs from ARP and neighbour tables: the switch's own and those of the ARP
+// sources. IPv4 first, then IPv6.
 // The addresses are only shown; nothing is ever sent to them.
 #include "discovery/Stages.h"
 
@@ -7,6 +8,7 @@
 #include "discovery/RunLog.h"
 #include "discovery/Walker.h"
 #include "platform/Convert.h"
+#include "platform/HostAddress.h"
 #include "platform/vtUtils.h"
 
 #include <algorithm>
@@ -56,14 +58,23 @@ std::string MediaRowAddress(const std::string& oid) {
     return IndexAfter(oid, OidIpNetToMediaPhysAddress, index) ? DottedAddress(index, 1) : std::string();
 }
 
-// ipNetToPhysicalPhysAddress: ifIndex.addressType.length.octets; IPv4 (type 1) rows only.
+// ipNetToPhysicalPhysAddress: ifIndex.addressType.length.octets; IPv4 (type 1) and IPv6 (type 2)
+// rows. The zoned types (3, 4) are left out: a zone means nothing away from the switch.
 std::string PhysicalRowAddress(const std::string& oid) {
     std::vector<long> index;
-    if (!IndexAfter(oid, OidIpNetToPhysicalPhysAddress, index) || index.size() < 3 || index[1] != 1)
+    if (!IndexAfter(oid, OidIpNetToPhysicalPhysAddress, index) || index.size() < 3)
         return {};
-    if (index[2] == 4)
+    if (index[1] == 1 && index[2] == 4)
         return DottedAddress(index, 3);
-    return {};
+    if (index[1] != 2 || index[2] != 16 || index.size() != 19)
+        return {};
+    std::string octets;
+    for (std::size_t i = 3; i < index.size(); ++i) {
+        if (index[i] > 255)
+            return {};
+        octets += static_cast<char>(index[i]);
+    }
+    return IPv6OctetsText(octets);
 }
 
 } // namespace
@@ -81,7 +92,14 @@ void TDiscoveryStages::GetArpTable(const std::string& host) {
             if (ip.empty() || octets.size() != 6 || !seen.insert(ip).second)
                 continue;
             vt::TStringList& ips = FInterfaces.ArpIps[*TMacAddress::FromOctets(octets)];
-            if (std::find(ips.begin(), ips.end(), ip) == ips.end())
+            if (std::find(ips.begin(), ips.end(), ip) != ips.end())
+                continue;
+            // IPv4 before IPv6, each in the order the tables give.
+            if (IsDottedDecimalIPv4(ip))
+                ips.insert(std::find_if(ips.begin(), ips.end(),
+                                        [](const std::string& known) { return !IsDottedDecimalIPv4(known); }),
+                           ip);
+            else
                 ips.push_back(ip);
         }
     };

@@ -45,7 +45,49 @@ int32_t RowIfIndex(const std::string& oid) {
 }
 
 std::string AddressText(const std::string& octets) {
-    return IpBytesToText(octets);
+    if (octets.size() <= 4)
+        return IpBytesToText(octets);
+    if (octets.size() == 16)
+        return IPv6OctetsText(octets);
+    // Address records as the protocol carries them (a count first, or not): IPv4 where one is.
+    std::string v6;
+    for (const std::size_t start : {std::size_t{4}, std::size_t{0}}) {
+        std::size_t at = start;
+        std::string v4;
+        v6.clear();
+        bool whole = true;
+        while (at < octets.size()) {
+            const auto byte = [&octets](std::size_t i) { return static_cast<unsigned char>(octets[i]); };
+            if (at + 2 > octets.size()) {
+                whole = false;
+                break;
+            }
+            const std::size_t protocolLength = byte(at + 1);
+            const std::size_t lengthAt = at + 2 + protocolLength;
+            if (lengthAt + 2 > octets.size()) {
+                whole = false;
+                break;
+            }
+            const std::size_t addressLength = (byte(lengthAt) << 8) | byte(lengthAt + 1);
+            if (lengthAt + 2 + addressLength > octets.size()) {
+                whole = false;
+                break;
+            }
+            const std::string protocol = octets.substr(at + 2, protocolLength);
+            const std::string address = octets.substr(lengthAt + 2, addressLength);
+            if (byte(at) == 1 && protocol == std::string(1, '\xCC') && addressLength == 4 && v4.empty())
+                v4 = IpBytesToText(address);
+            else if (byte(at) == 2 && protocol == std::string("\xAA\xAA\x03\x00\x00\x00\x86\xDD", 8) &&
+                     addressLength == 16 && v6.empty())
+                v6 = IPv6OctetsText(address);
+            at = lengthAt + 2 + addressLength;
+        }
+        if (whole && !v4.empty())
+            return v4;
+        if (whole && !v6.empty())
+            return v6;
+    }
+    return {};
 }
 
 bool SaysBridge(const std::string& octets) {
@@ -83,7 +125,7 @@ void ReadCapabilities(TWalker& walker, const std::string& host, TRunLog& log,
 } // namespace Cdp
 
 void TDiscoveryStages::GetCDPCachedInfo(const std::string& host) {
-    LoopbackNeighbours = IsLoopbackIPv4(host);
+    LoopbackNeighbours = IsLoopbackAddress(host);
     TNeighbourWork work;
     try {
         vt::TStringList oids, values;

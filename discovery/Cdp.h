@@ -22,7 +22,9 @@ constexpr const char* CacheCapabilities = "1.3.6.1.4.1.9.9.23.1.2.1.1.9";
 // The local port (ifIndex) a cache row's OID names; -1 when it names none.
 int32_t RowIfIndex(const std::string& oid);
 
-// cdpCacheAddress as dotted decimal; "" when it holds no IPv4 address.
+// cdpCacheAddress as text: four octets dotted, sixteen as IPv6 in its recommended form, and
+// address records as the protocol encodes them (type 1 NLPID 0xCC for IPv4, type 2 802.2 SNAP
+// ending 0x86DD for IPv6; with or without their count) with IPv4 first; "" for anything else.
 std::string AddressText(const std::string& octets);
 
 // cdpCacheCapabilities: up to 4 octets, a big-endian bit mask.

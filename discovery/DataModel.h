@@ -80,8 +80,8 @@ class TInterfaceList {
 public:
     mutable std::mutex Lock;
     TInterfaceEntries Items;
-    // IPv4 addresses of learnt MACs from ARP tables, in the order read. Shown only: nothing is
-    // ever sent to these addresses.
+    // IP addresses of learnt MACs from ARP and neighbour tables, IPv4 before IPv6, each in the
+    // order read. Shown only: nothing is ever sent to these addresses.
     std::unordered_map<TMacAddress, vt::TStringList> ArpIps;
     // The switch the list is from, as queried; "" when it was not filled by a query.
     std::string Host;

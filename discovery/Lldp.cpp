@@ -44,10 +44,21 @@ int32_t RowBridgePort(const vt::TStringList& oidParts) {
 }
 
 std::string ManagementAddress(const vt::TStringList& oidParts) {
-    if (ComponentAsInt(oidParts, 14) != 1 || ComponentAsInt(oidParts, 15) != 4)
+    const int32_t subtype = ComponentAsInt(oidParts, 14);
+    const int32_t length = ComponentAsInt(oidParts, 15);
+    if (subtype == 1 && length == 4)
+        return vt::ListAt(oidParts, 16) + "." + vt::ListAt(oidParts, 17) + "." + vt::ListAt(oidParts, 18) +
+               "." + vt::ListAt(oidParts, 19);
+    if (subtype != 2 || length != 16 || oidParts.size() != 32)
         return {};
-    return vt::ListAt(oidParts, 16) + "." + vt::ListAt(oidParts, 17) + "." + vt::ListAt(oidParts, 18) + "." +
-           vt::ListAt(oidParts, 19);
+    std::string octets;
+    for (std::size_t i = 16; i < 32; ++i) {
+        const int32_t b = ComponentAsInt(oidParts, i);
+        if (b < 0 || b > 255)
+            return {};
+        octets += static_cast<char>(b);
+    }
+    return IPv6OctetsText(octets);
 }
 
 bool SaysBridge(const std::string& octets) {
@@ -88,7 +99,7 @@ void ReadCapabilities(TWalker& walker, const std::string& host, TInterfaceList& 
 } // namespace Lldp
 
 void TDiscoveryStages::GetLLDPCachedInfo(const std::string& host) {
-    LoopbackNeighbours = IsLoopbackIPv4(host);
+    LoopbackNeighbours = IsLoopbackAddress(host);
     TNeighbourWork work;
     try {
         vt::TStringList oids, values, parts;
@@ -135,7 +146,10 @@ void TDiscoveryStages::GetLLDPCachedInfo(const std::string& host) {
                 if (!iface || !iface->RemotePort)
                     continue;
                 const std::string address = Lldp::ManagementAddress(parts);
-                if (address.empty())
+                // An IPv6 address only where the neighbour gives no IPv4 one.
+                const std::string& known = iface->RemotePort->IpAddress;
+                if (address.empty() || (address.find(':') != std::string::npos && !known.empty() &&
+                                        known.find(':') == std::string::npos))
                     continue;
                 iface->RemotePort->IpAddress = address;
                 iface->RemotePort->IsLLDP = true;

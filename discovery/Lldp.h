@@ -31,8 +31,8 @@ constexpr const char* RemManAddrIfSubtype = "1.0.8802.1.1.2.1.4.2.1.3";
 int32_t RowBridgePort(const vt::TStringList& oidParts);
 
 // A management address row's address, from its OID split at its dots (index: time mark, local
-// port, remote index, address subtype, length, address). Only IPv4 (subtype 1, length 4) gives
-// an address that can be asked; "" otherwise.
+// port, remote index, address subtype, length, address): IPv4 (subtype 1, length 4) dotted,
+// IPv6 (subtype 2, length 16) in its recommended form; "" otherwise.
 std::string ManagementAddress(const vt::TStringList& oidParts);
 
 // lldpRemSysCapEnabled: BITS, bit 0 the first octet's highest.

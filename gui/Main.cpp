@@ -449,8 +449,11 @@ QString TMainForm::StatusText() const {
 bool TMainForm::CheckQueryInputs(std::string& queried, TQuerySettings& settings) {
     // A mistyped address must reach no host: it is refused before anything changes.
     const std::string address = vt::Trim(ToModelText(ui.txtHostAddress->text()));
+    int port = 0;
     try {
-        queried = CheckHostAddress(address);
+        const THostTarget target = CheckHostTarget(address);
+        queried = target.Address;
+        port = target.Port;
     } catch (const EHostAddress& e) {
         ShowErrorBox(this, QString::fromStdString(e.Message()));
         return false;
@@ -476,6 +479,8 @@ bool TMainForm::CheckQueryInputs(std::string& queried, TQuerySettings& settings)
     settings.PerVlan = snmp.PerVlan;
     settings.InFlight = snmp.InFlight;
     settings.Logging = loggingEnabled;
+    if (port != 0)
+        settings.Port = port; // "[2001:db8::10]:1161"
     return true;
 }
 

@@ -36,7 +36,7 @@ TSweepDialog::TSweepDialog(QWidget* parent) : QDialog(parent) {
     txtPrefixes->setMinimumWidth(260);
     txtPrefixes->setToolTip(
         QStringLiteral("Neighbours outside these prefixes are listed, never queried; none "
-                       "wider than /8"));
+                       "wider than /8 (IPv6: /32)"));
     form->addRow(QStringLiteral("Allowed prefixes"), txtPrefixes);
     spnHops = new QSpinBox(this);
     spnHops->setObjectName(QStringLiteral("spnHops"));

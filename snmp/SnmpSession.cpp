@@ -165,8 +165,8 @@ TSnmpSessionState::TKeys::~TKeys() {
 
 bool TSnmpSession::Attempt(const std::string& host, const std::string& packet, const TMatcher& matcher) {
     const int port = FTransport.Port();
-    sockaddr_in expected;
-    TvtUDPSocket::MakeAddress(host, port, expected);
+    TvtPeerAddress expected;
+    TvtUDPSocket::MakePeerAddress(host, port, expected);
     // A broken datagram from the host does not end the wait (a good answer may follow); a try
     // that ends without a good one raises it instead of the time-out.
     std::string malformed;
@@ -186,10 +186,9 @@ bool TSnmpSession::Attempt(const std::string& host, const std::string& packet, c
             std::string from, bytes;
             int fromPort = 0;
             FTransport.ReceiveString(from, fromPort, bytes, remaining);
-            sockaddr_in sender;
-            TvtUDPSocket::MakeAddress(from, fromPort, sender);
-            if (std::memcmp(&sender.sin_addr, &expected.sin_addr, sizeof sender.sin_addr) != 0 ||
-                sender.sin_port != expected.sin_port)
+            TvtPeerAddress sender;
+            TvtUDPSocket::MakePeerAddress(from, fromPort, sender);
+            if (!sender.SameAs(expected))
                 continue;
             if (std::string wrong = BerMalformation(bytes); !wrong.empty())
                 malformed = std::move(wrong);

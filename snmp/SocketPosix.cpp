@@ -1,5 +1,6 @@
 // BSD sockets for TvtUDPSocket, with errno mapped to Winsock codes. Linux reports an ICMP
-// port-unreachable on an unconnected socket only through its error queue (IP_RECVERR).
+// port-unreachable on an unconnected socket only through its error queue (IP_RECVERR, and
+// IPV6_RECVERR for ICMPv6).
 #include "snmp/SocketPlatform.h"
 #include "snmp/vtUDPLib.h"
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/errqueue.h>
+#include <netinet/icmp6.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -97,7 +99,7 @@ bool DrainErrorQueue(TvtSocketHandle s) {
     for (;;) {
         char control[512];
         char data[64];
-        sockaddr_in offender{};
+        sockaddr_storage offender{};
         iovec iov{data, sizeof data};
         msghdr msg{};
         msg.msg_name = &offender;
@@ -109,13 +111,17 @@ bool DrainErrorQueue(TvtSocketHandle s) {
         if (::recvmsg(s, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
             break;
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
+            const bool v4 = c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR;
+            const bool v6 = c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_RECVERR;
+            if (!v4 && !v6)
                 continue;
             sock_extended_err ee{};
             std::memcpy(&ee, CMSG_DATA(c), sizeof ee);
             if (ee.ee_errno == ECONNREFUSED ||
-                (ee.ee_origin == SO_EE_ORIGIN_ICMP && ee.ee_type == ICMP_DEST_UNREACH &&
-                 ee.ee_code == ICMP_PORT_UNREACH))
+                (v4 && ee.ee_origin == SO_EE_ORIGIN_ICMP && ee.ee_type == ICMP_DEST_UNREACH &&
+                 ee.ee_code == ICMP_PORT_UNREACH) ||
+                (v6 && ee.ee_origin == SO_EE_ORIGIN_ICMP6 && ee.ee_type == ICMP6_DST_UNREACH &&
+                 ee.ee_code == ICMP6_DST_UNREACH_NOPORT))
                 portUnreachable = true;
         }
     }
@@ -142,12 +148,18 @@ bool Startup() {
 
 void Cleanup() {}
 
-TvtSocketHandle OpenUdp() {
-    const TvtSocketHandle s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+TvtSocketHandle OpenUdp(int family) {
+    const TvtSocketHandle s = ::socket(family, SOCK_DGRAM, IPPROTO_UDP);
     if (s == NoSocketHandle)
         return s;
     int on = 1;
-    ::setsockopt(s, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+    if (family == AF_INET6) {
+        // IPv4 goes through its own socket: a mapped address never leaves through this one.
+        ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        ::setsockopt(s, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
+    } else {
+        ::setsockopt(s, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+    }
     return s;
 }
 
@@ -186,10 +198,24 @@ int WaitFor(TvtSocketHandle s, bool forWrite, std::optional<int> waitMs) {
     }
 }
 
-long SendTo(TvtSocketHandle s, const void* bytes, int length, const sockaddr_in& to, bool& pendingReset) {
+int WaitForEither(TvtSocketHandle first, TvtSocketHandle second, std::optional<int> waitMs, int& ready) {
+    pollfd p[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+    for (;;) {
+        const int r = ::poll(p, 2, waitMs ? *waitMs : -1);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return r < 0 ? -1 : 0;
+        ready = p[0].revents != 0 ? 0 : 1;
+        return 1;
+    }
+}
+
+long SendTo(TvtSocketHandle s, const void* bytes, int length, const sockaddr_storage& to, int toLength,
+            bool& pendingReset) {
     auto send = [&] {
         return ::sendto(s, bytes, static_cast<std::size_t>(length), 0, reinterpret_cast<const sockaddr*>(&to),
-                        sizeof to);
+                        static_cast<socklen_t>(toLength));
     };
     auto sent = send();
     if (sent < 0 && errno == ECONNREFUSED) {
@@ -203,7 +229,7 @@ void DiscardErrors(TvtSocketHandle s) {
     DrainErrorQueue(s);
 }
 
-long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_in& from, int& error) {
+long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_storage& from, int& error) {
     error = 0;
     socklen_t fromLen = sizeof from;
     const auto n = ::recvfrom(s, buffer, static_cast<std::size_t>(size), MSG_TRUNC | MSG_DONTWAIT,

@@ -30,10 +30,15 @@ void Cleanup() {
     WSACleanup();
 }
 
-TvtSocketHandle OpenUdp() {
-    const TvtSocketHandle s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+TvtSocketHandle OpenUdp(int family) {
+    const TvtSocketHandle s = ::socket(family, SOCK_DGRAM, IPPROTO_UDP);
     if (s == NoSocketHandle)
         return s;
+    if (family == AF_INET6) {
+        // The default on Windows, said out loud: IPv4 goes through its own socket.
+        DWORD on = 1;
+        ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on), sizeof on);
+    }
     // The default already, said out loud: the port-unreachable is how a refused request is seen.
     BOOL report = TRUE;
     DWORD returned = 0;
@@ -75,16 +80,28 @@ int WaitFor(TvtSocketHandle s, bool forWrite, std::optional<int> waitMs) {
     return r == 0 ? 0 : 1;
 }
 
-long SendTo(TvtSocketHandle s, const void* bytes, int length, const sockaddr_in& to, bool& /*pendingReset*/) {
+int WaitForEither(TvtSocketHandle first, TvtSocketHandle second, std::optional<int> waitMs, int& ready) {
+    WSAPOLLFD p[2] = {{first, POLLRDNORM, 0}, {second, POLLRDNORM, 0}};
+    const int r = ::WSAPoll(p, 2, waitMs ? *waitMs : -1);
+    if (r == SOCKET_ERROR)
+        return -1;
+    if (r == 0)
+        return 0;
+    ready = p[0].revents != 0 ? 0 : 1;
+    return 1;
+}
+
+long SendTo(TvtSocketHandle s, const void* bytes, int length, const sockaddr_storage& to, int toLength,
+            bool& /*pendingReset*/) {
     // Winsock keeps a port-unreachable for the next receive by itself.
     const int sent = ::sendto(s, static_cast<const char*>(bytes), length, 0,
-                              reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                              reinterpret_cast<const sockaddr*>(&to), toLength);
     return sent == SOCKET_ERROR ? -1 : sent;
 }
 
 void DiscardErrors(TvtSocketHandle /*s*/) {}
 
-long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_in& from, int& error) {
+long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_storage& from, int& error) {
     error = 0;
     int fromLen = sizeof from;
     const int n =

@@ -1,6 +1,7 @@
 #include "snmp/vtUDPLib.h"
 
 #include "platform/Convert.h"
+#include "platform/HostAddress.h"
 #include "snmp/SocketPlatform.h"
 
 #include <algorithm>
@@ -19,6 +20,29 @@ std::string vtsocket::DottedAddress(const in_addr& addr) {
     const auto* b = reinterpret_cast<const unsigned char*>(&addr);
     return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
            std::to_string(b[3]);
+}
+
+std::string vtsocket::PeerAddressText(const sockaddr_storage& addr) {
+    if (addr.ss_family == AF_INET6) {
+        TIPv6Octets octets{};
+        std::memcpy(octets.data(), &reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_addr, 16);
+        return IPv6Text(octets);
+    }
+    return DottedAddress(reinterpret_cast<const sockaddr_in*>(&addr)->sin_addr);
+}
+
+bool TvtPeerAddress::SameAs(const TvtPeerAddress& other) const {
+    if (Family() != other.Family())
+        return false;
+    if (Family() == AF_INET6) {
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(&Storage);
+        const auto* b = reinterpret_cast<const sockaddr_in6*>(&other.Storage);
+        return std::memcmp(&a->sin6_addr, &b->sin6_addr, sizeof a->sin6_addr) == 0 &&
+               a->sin6_port == b->sin6_port;
+    }
+    const auto* a = reinterpret_cast<const sockaddr_in*>(&Storage);
+    const auto* b = reinterpret_cast<const sockaddr_in*>(&other.Storage);
+    return std::memcmp(&a->sin_addr, &b->sin_addr, sizeof a->sin_addr) == 0 && a->sin_port == b->sin_port;
 }
 
 std::string WinsockErrorText(int code) {
@@ -109,7 +133,7 @@ TvtUDPSocket::TvtUDPSocket(int port) : FPort(port & 0xFFFF), FSocketHandle(NoSoc
     if (!FStarted)
         throw vt::Exception("Exception while performing WSAStartup in Startup().\r\n" +
                             WinsockErrorText(vtLastSocketError()));
-    FSocketHandle = vtsocket::OpenUdp();
+    FSocketHandle = vtsocket::OpenUdp(AF_INET);
     if (FSocketHandle == NoSocketHandle) {
         const int code = vtLastSocketError();
         vtsocket::Cleanup();
@@ -138,6 +162,8 @@ TvtUDPSocket::~TvtUDPSocket() {
 void TvtUDPSocket::Stop() {
     if (FSocketHandle != NoSocketHandle)
         vtsocket::ShutdownSend(FSocketHandle);
+    if (FSocket6 != NoSocketHandle)
+        vtsocket::ShutdownSend(FSocket6);
 }
 
 void TvtUDPSocket::CloseSocket() {
@@ -145,6 +171,29 @@ void TvtUDPSocket::CloseSocket() {
         vtsocket::Close(FSocketHandle);
         FSocketHandle = NoSocketHandle;
     }
+    if (FSocket6 != NoSocketHandle) {
+        vtsocket::Close(FSocket6);
+        FSocket6 = NoSocketHandle;
+    }
+}
+
+TvtSocketHandle TvtUDPSocket::Socket6() {
+    if (FSocket6 != NoSocketHandle)
+        return FSocket6;
+    const TvtSocketHandle s = vtsocket::OpenUdp(AF_INET6);
+    if (s == NoSocketHandle)
+        throw vt::Exception("Exception while creating socket resource.\r\n" +
+                            WinsockErrorText(vtLastSocketError()));
+    if (!vtsocket::SetNonBlocking(s, true)) {
+        const int code = vtLastSocketError();
+        vtsocket::Close(s);
+        throw vt::Exception("Error while performing WSAAsyncSelect in StartEvents().\r\n" +
+                            WinsockErrorText(code));
+    }
+    if (FRecvBufSet)
+        vtsocket::SetIntOption(s, SO_RCVBUF, *FRecvBufSet);
+    FSocket6 = s;
+    return s;
 }
 
 void TvtUDPSocket::MakeAddress(const std::string& text, int port, sockaddr_in& address) {
@@ -168,12 +217,35 @@ void TvtUDPSocket::MakeAddress(const std::string& text, int port, sockaddr_in& a
     std::memcpy(&address.sin_addr, bytes, 4);
 }
 
+void TvtUDPSocket::MakePeerAddress(const std::string& text, int port, TvtPeerAddress& address) {
+    address = TvtPeerAddress{};
+    if (text.find(':') == std::string::npos) {
+        sockaddr_in in;
+        MakeAddress(text, port, in);
+        std::memcpy(&address.Storage, &in, sizeof in);
+        address.Length = sizeof in;
+        return;
+    }
+    const auto octets = ParseIPv6(text);
+    if (!octets)
+        throw vt::EConvertError("'" + text + "' is not a valid IPv6 address");
+    sockaddr_in6 in6{};
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(static_cast<std::uint16_t>(port & 0xFFFF));
+    std::memcpy(&in6.sin6_addr, octets->data(), 16);
+    std::memcpy(&address.Storage, &in6, sizeof in6);
+    address.Length = sizeof in6;
+}
+
 int TvtUDPSocket::RecvBufSize() const {
     return vtsocket::GetIntOption(FSocketHandle, SO_RCVBUF);
 }
 
 void TvtUDPSocket::SetRecvBufSize(int value) {
     vtsocket::SetIntOption(FSocketHandle, SO_RCVBUF, value);
+    FRecvBufSet = value;
+    if (FSocket6 != NoSocketHandle)
+        vtsocket::SetIntOption(FSocket6, SO_RCVBUF, value);
 }
 
 void TvtUDPSocket::SetReceiveTimeout(int value) {
@@ -190,17 +262,26 @@ void TvtUDPSocket::SetSendTimeout(int value) {
         FSendWait = value;
 }
 
-int TvtUDPSocket::WaitFor(bool forWrite, std::optional<int> waitMs) const {
-    return vtsocket::WaitFor(FSocketHandle, forWrite, waitMs);
+int TvtUDPSocket::WaitFor(bool forWrite, std::optional<int> waitMs) {
+    FReadySocket = FSocketHandle;
+    const TvtSocketHandle six = FSocket6;
+    if (forWrite || six == NoSocketHandle)
+        return vtsocket::WaitFor(FSocketHandle, forWrite, waitMs);
+    int ready = 0;
+    const int r = vtsocket::WaitForEither(FSocketHandle, six, waitMs, ready);
+    if (r > 0 && ready == 1)
+        FReadySocket = six;
+    return r;
 }
 
 void TvtUDPSocket::SendBuf(const std::string& host, int port, const void* bytes, int length) {
     if (FStop && FStop->load())
         throw EvtCancelled();
-    sockaddr_in to;
-    MakeAddress(host, port, to);
-    WaitFor(true, FSendWait);
-    const long sent = vtsocket::SendTo(FSocketHandle, bytes, length, to, FPendingReset);
+    TvtPeerAddress to;
+    MakePeerAddress(host, port, to);
+    const TvtSocketHandle s = to.Family() == AF_INET6 ? Socket6() : FSocketHandle;
+    vtsocket::WaitFor(s, true, FSendWait);
+    const long sent = vtsocket::SendTo(s, bytes, length, to.Storage, to.Length, FPendingReset);
     if (sent < 0)
         throw vt::Exception("Error while performing sendto().\r\n" + WinsockErrorText(vtLastSocketError()));
 }
@@ -221,6 +302,8 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
     if (FPendingReset) {
         FPendingReset = false;
         vtsocket::DiscardErrors(FSocketHandle);
+        if (FSocket6 != NoSocketHandle)
+            vtsocket::DiscardErrors(FSocket6);
         throw EvtSocketError(WSAECONNRESET_CODE, SelectErrorText);
     }
     const auto deadline =
@@ -258,9 +341,9 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
             throw EvtSocketError(vtLastSocketError(), SelectErrorText);
         if (ready == 0)
             throw EvtTimeOutException(vtTimeOutText);
-        sockaddr_in from{};
+        sockaddr_storage from{};
         int error = 0;
-        const long n = vtsocket::ReceiveFrom(FSocketHandle, buffer, size, from, error);
+        const long n = vtsocket::ReceiveFrom(FReadySocket, buffer, size, from, error);
         if (n < 0) {
             if (error != 0)
                 throw EvtSocketError(error, SelectErrorText);
@@ -268,8 +351,9 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
                 throw EvtTimeOutException(vtTimeOutText);
             continue;
         }
-        address = vtsocket::DottedAddress(from.sin_addr);
-        port = ntohs(from.sin_port);
+        address = vtsocket::PeerAddressText(from);
+        port = ntohs(from.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&from)->sin6_port
+                                                : reinterpret_cast<const sockaddr_in*>(&from)->sin_port);
         return static_cast<int>(n);
     }
 }

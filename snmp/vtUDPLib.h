@@ -1,7 +1,8 @@
 #pragma once
-// A UDP datagram socket as a component: send a byte string to a dotted IPv4 address, wait
-// for one datagram with a time-out. BSD sockets with Winsock error numbering (Winsock itself
-// under _WIN32), so that callers and messages see the same codes on every platform.
+// A UDP datagram socket as a component: send a byte string to a dotted IPv4 address or an IPv6
+// literal, wait for one datagram with a time-out. IPv6 goes through a second socket, opened at
+// the first IPv6 send, so that an IPv4-only run stays as it was. BSD sockets with Winsock error numbering
+// (Winsock itself under _WIN32), so that callers and messages see the same codes on every platform.
 #include "platform/Exceptions.h"
 #include "snmp/SocketTypes.h"
 
@@ -42,6 +43,15 @@ std::string WinsockErrorText(int code);
 // The last socket error as a Winsock code (errno mapped on POSIX).
 int vtLastSocketError();
 
+// A peer's socket address, IPv4 or IPv6.
+struct TvtPeerAddress {
+    sockaddr_storage Storage{};
+    int Length = 0;
+    int Family() const { return Storage.ss_family; }
+    // Same family, address and port.
+    bool SameAs(const TvtPeerAddress& other) const;
+};
+
 class TvtUDPSocket {
 public:
     explicit TvtUDPSocket(int port = 0);
@@ -68,6 +78,9 @@ public:
     // Dotted IPv4 text (four decimal parts, low eight bits each) and port; no name
     // resolution, a non-numeric part raises vt::EConvertError.
     static void MakeAddress(const std::string& text, int port, sockaddr_in& address);
+    // An IPv6 literal (any standard form, no brackets) when text holds a colon, else MakeAddress;
+    // a text that is no IPv6 literal raises vt::EConvertError.
+    static void MakePeerAddress(const std::string& text, int port, TvtPeerAddress& address);
 
     void SendBuf(const std::string& host, int port, const void* bytes, int length);
     void SendString(const std::string& host, int port, const std::string& bytes);
@@ -82,16 +95,23 @@ public:
     void DrainInput();
     // Waits until a datagram (or a socket error) is waiting, up to waitMs; never reads. True when
     // one is.
-    bool WaitReadable(int waitMs) const { return WaitFor(false, waitMs) > 0; }
+    bool WaitReadable(int waitMs) { return WaitFor(false, waitMs) > 0; }
 
 private:
     void Stop();
-    // poll/select for one socket: 1 ready, 0 time-out, -1 error.
-    int WaitFor(bool forWrite, std::optional<int> waitMs) const;
+    // poll/select for the socket (both, when reading with an IPv6 one open): 1 ready, 0
+    // time-out, -1 error. A read-ready socket is left in FReadySocket.
+    int WaitFor(bool forWrite, std::optional<int> waitMs);
     void CloseSocket();
+    // The IPv6 socket, opened on first use with the options set so far.
+    TvtSocketHandle Socket6();
 
     int FPort;
     TvtSocketHandle FSocketHandle;
+    // Atomic: a send may open it while another thread waits on the sockets (walks at once).
+    std::atomic<TvtSocketHandle> FSocket6{NoSocketHandle};
+    TvtSocketHandle FReadySocket = NoSocketHandle;
+    std::optional<int> FRecvBufSet; // SO_RCVBUF as set, for the IPv6 socket too
     std::optional<int> FRecvWait;
     std::optional<int> FSendWait;
     bool FStarted = false;

@@ -1,5 +1,6 @@
 #include "store/FindText.h"
 
+#include "platform/HostAddress.h"
 #include "platform/vtUtils.h"
 
 #include <vector>
@@ -80,6 +81,12 @@ TFindQuery ParseFindText(const std::string& raw) {
     TFindQuery q;
     if (Ipv4(text, q.Ip)) {
         q.Kind = TFindKind::Ip;
+        return q;
+    }
+    // No MAC notation has eight groups or a "::": an IPv6 literal is one, in the stored form.
+    if (const auto ipv6 = CanonicalIPv6(text)) {
+        q.Kind = TFindKind::Ip;
+        q.Ip = *ipv6;
         return q;
     }
     const bool colon = text.find(':') != std::string::npos;

@@ -1,6 +1,6 @@
 #pragma once
 // What a Find text asks for: a MAC address (or the start of one) in any common notation, an
-// IPv4 address, or a piece of a device name. Bad MAC notation raises EFindText.
+// IPv4 or IPv6 address, or a piece of a device name. Bad MAC notation raises EFindText.
 #include "platform/Exceptions.h"
 #include "platform/MacAddress.h"
 
@@ -25,14 +25,15 @@ struct TFindQuery {
     int64_t MacLow = 0;
     int64_t MacHigh = 0;
     int MacDigits = 0;     // hex digits given, 12 for a whole address
-    std::string Ip;        // dotted, without leading zeros
+    std::string Ip;        // dotted, without leading zeros; IPv6 in its recommended form
     std::string NameLower; // the trimmed text, ASCII letters in lower case
 };
 
 // Reads a Find text: aa:bb:cc:dd:ee:ff, AA-BB-CC-DD-EE-FF, aabb.ccdd.eeff, aabbccddeeff, or
-// the start of any of them (a trailing separator is allowed); a dotted IPv4 address; else a
-// name. Raises EFindText for an empty text and for a MAC notation that is broken (groups of the
-// wrong size, mixed separators, a letter that is not hex, more than 12 digits).
+// the start of any of them (a trailing separator is allowed); a dotted IPv4 address; an IPv6
+// address in any standard form, with or without brackets; else a name. Raises EFindText for an empty text and
+// for a MAC notation that is broken (groups of the wrong size, mixed separators, a letter that is not hex,
+// more than 12 digits).
 TFindQuery ParseFindText(const std::string& text);
 
 // ASCII letters in lower case; other bytes as they are.

@@ -176,7 +176,7 @@ void TSweep::Worker(TState& state, TSweepSink* sink) {
                 n.Port = e->IfDescr;
                 n.Name = e->RemotePort->DeviceName;
                 n.RemotePort = e->RemotePort->PortName;
-                if (IsDottedDecimalIPv4(e->RemotePort->IpAddress))
+                if (IsAddressLiteral(e->RemotePort->IpAddress))
                     n.Address = e->RemotePort->IpAddress;
                 const TNeighbourCapabilities capabilities = run.CapabilitiesAt(e->IfIndex);
                 n.Bridge = capabilities.Bridge;

@@ -56,7 +56,7 @@ struct TSweepSwitchStatus {
 };
 
 struct TSweepOptions {
-    std::string Seed; // dotted IPv4; queried whether or not the prefixes hold it
+    std::string Seed; // dotted IPv4 or canonical IPv6; queried whether or not the prefixes hold it
     TAllowedPrefixes Allowed;
     int HopLimit = 3; // the seed is hop 0, within SweepLimits::Hops
     int Parallel = 8; // switches at once, within SweepLimits::Parallel

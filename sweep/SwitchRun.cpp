@@ -11,6 +11,7 @@
 #include "platform/vtUtils.h"
 #include "sweep/Sweep.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -63,7 +64,10 @@ TSwitchRun RunSwitch(const std::string& address, const TSweepOptions& options,
         std::filesystem::path folder = settings.LogDirectory.empty()
                                            ? std::filesystem::path(DefaultLogDirectory())
                                            : std::filesystem::path(settings.LogDirectory);
-        folder /= address;
+        // An IPv6 address names its folder with "-" for ":", which Windows refuses in a name.
+        std::string name = address;
+        std::replace(name.begin(), name.end(), ':', '-');
+        folder /= name;
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         settings.LogDirectory = folder.string();

@@ -124,8 +124,8 @@ class DemoSwitchJson(unittest.TestCase):
     def test_device_band(self):
         # port: deviceName, deviceMacAddress, ip, devicePort, cdp, lldp, number of children
         cases = {
-            # A learnt device's IP from the switch's ARP table.
-            "1": ("", "F8-BC-12-4A-01-11", "10.20.10.21", "", False, False, 0),
+            # A learnt device's IPs from the switch's ARP table, then its IPv6 neighbour table.
+            "1": ("", "F8-BC-12-4A-01-11", "10.20.10.21, fe80::f8bc:12ff:fe4a:1111", "", False, False, 0),
             # CDP neighbour without an address: shown, not queried, its port's MACs hidden.
             "5": ("SEP001B54C20501", "", "", "Port 1", True, False, 0),
             "6": ("Several devices (3)", "", "", "", False, False, 3),
@@ -199,7 +199,8 @@ class LearntDeviceIps(unittest.TestCase):
         self.assertEqual((self.rc, self.err), (0, ""))
         self.assertEqual(self.ports["9"]["ip"], "10.20.10.29, 10.20.10.129")  # one MAC, two IPs
         self.assertEqual(self.ports["22"]["ip"], "10.20.30.22")  # only in ipNetToPhysicalTable
-        self.assertEqual(self.ports["1"]["ip"], "10.20.10.21")  # the router's same entry adds nothing
+        # The router's same entry adds nothing; the switch's IPv6 neighbour entry follows the IPv4 one.
+        self.assertEqual(self.ports["1"]["ip"], "10.20.10.21, fe80::f8bc:12ff:fe4a:1111")
         # A neighbour keeps its own address; the IP phone has none, its PC's IP stays hidden.
         self.assertEqual(self.ports["25"]["ip"], "127.0.0.11")
         self.assertEqual(self.ports["5"]["ip"], "")
@@ -457,11 +458,11 @@ class Failures(unittest.TestCase):
         this_host.setblocking(False)
         try:
             cases = {
-                "999.1.1.1": "'999.1.1.1' is not an IPv4 address",
-                "127.0.0.300": "'127.0.0.300' is not an IPv4 address",
-                "1.2.3": "'1.2.3' is not an IPv4 address",
-                "0x7f.0.0.1": "'0x7f.0.0.1' is not an IPv4 address",
-                "not-an-ip": "'not-an-ip' is not an IPv4 address, and no IPv4 address was found for that host name",
+                "999.1.1.1": "'999.1.1.1' is not an IPv4 or IPv6 address",
+                "127.0.0.300": "'127.0.0.300' is not an IPv4 or IPv6 address",
+                "1.2.3": "'1.2.3' is not an IPv4 or IPv6 address",
+                "0x7f.0.0.1": "'0x7f.0.0.1' is not an IPv4 or IPv6 address",
+                "not-an-ip": "'not-an-ip' is not an IPv4 or IPv6 address, and no IPv4 or IPv6 address was found for that host name",
                 "0.0.0.0": "'0.0.0.0' is an address of this host (0.0.0.0/8): nothing was sent.",
                 "224.0.0.5": "'224.0.0.5' is a multicast address: nothing was sent.",
                 "255.255.255.255": "'255.255.255.255' is the broadcast address: nothing was sent.",

@@ -642,7 +642,9 @@ TEST_F(AgentFaultTest, FaultsAndRecordsChangeWhileRunning) {
 }
 
 TEST(TestAgent, RefusesAddressesOutsideLoopback) {
-    for (const char* address : {"0.0.0.0", "10.0.0.1", "192.168.1.1", "localhost", "", "::1"}) {
+    // IPv6: ::1 only (test_ipv6 serves there), nothing else.
+    for (const char* address : {"0.0.0.0", "10.0.0.1", "192.168.1.1", "localhost", "", "::", "::2",
+                                "2001:db8::1", "fe80::1", "[::1]"}) {
         TTestAgent agent(address, 0, "public", {});
         EXPECT_THROW(agent.Start(), vt::Exception) << address;
         EXPECT_FALSE(agent.Running());

@@ -813,12 +813,18 @@ TEST_P(HostAddressTest, AcceptsOnlyDottedDecimalOrAResolvingNameThatMayBeSentTo)
     const AddressCase& c = GetParam();
     // Only well-formed names may reach the resolver; this one knows two of them.
     std::vector<std::string> asked;
-    const TResolveIPv4 resolve = [&asked](const std::string& name) -> std::optional<std::string> {
+    const TResolveHost resolve = [&asked](const std::string& name) -> std::optional<std::string> {
         asked.push_back(name);
         if (name == "sw-core.example")
             return "127.0.0.21";
         if (name == "mcast.example")
             return "224.0.0.251";
+        if (name == "v6only.example")
+            return "2001:db8::5";
+        if (name == "v6mcast.example")
+            return "ff05::2";
+        if (name == "both.example")
+            return "127.0.0.22"; // the resolver puts IPv4 first
         return std::nullopt;
     };
     if (c.Address) {
@@ -865,25 +871,162 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"AboveThisNetwork", "1.0.0.0", "1.0.0.0", ""},
         AddressCase{"BesideLinkLocal", "169.253.255.255", "169.253.255.255", ""},
         AddressCase{"LoopbackTop", "127.255.255.255", "127.255.255.255", ""},
-        AddressCase{"PartAbove255", "999.1.1.1", nullptr, "'999.1.1.1' is not an IPv4 address"},
-        AddressCase{"LastPartAbove255", "127.0.0.300", nullptr, "'127.0.0.300' is not an IPv4 address"},
-        AddressCase{"ThreeParts", "1.2.3", nullptr, "'1.2.3' is not an IPv4 address"},
-        AddressCase{"FiveParts", "1.2.3.4.5", nullptr, "'1.2.3.4.5' is not an IPv4 address"},
-        AddressCase{"LeadingBlank", " 1.2.3.4", nullptr, "' 1.2.3.4' is not an IPv4 address"},
-        AddressCase{"TrailingDot", "1.2.3.4.", nullptr, "'1.2.3.4.' is not an IPv4 address"},
-        AddressCase{"EmptyPart", "1..2.3", nullptr, "'1..2.3' is not an IPv4 address"},
-        AddressCase{"MinusSign", "-1.2.3.4", nullptr, "'-1.2.3.4' is not an IPv4 address"},
-        AddressCase{"HexPart", "0x7f.0.0.1", nullptr, "'0x7f.0.0.1' is not an IPv4 address"},
-        AddressCase{"OneNumber", "2130706433", nullptr, "'2130706433' is not an IPv4 address"},
-        AddressCase{"Empty", "", nullptr, "'' is not an IPv4 address"},
-        AddressCase{"Blank", "sw core", nullptr, "'sw core' is not an IPv4 address"},
-        AddressCase{"HyphenAtLabelEnd", "sw-.example", nullptr, "'sw-.example' is not an IPv4 address"},
+        AddressCase{"PartAbove255", "999.1.1.1", nullptr, "'999.1.1.1' is not an IPv4 or IPv6 address"},
+        AddressCase{"LastPartAbove255", "127.0.0.300", nullptr,
+                    "'127.0.0.300' is not an IPv4 or IPv6 address"},
+        AddressCase{"ThreeParts", "1.2.3", nullptr, "'1.2.3' is not an IPv4 or IPv6 address"},
+        AddressCase{"FiveParts", "1.2.3.4.5", nullptr, "'1.2.3.4.5' is not an IPv4 or IPv6 address"},
+        AddressCase{"LeadingBlank", " 1.2.3.4", nullptr, "' 1.2.3.4' is not an IPv4 or IPv6 address"},
+        AddressCase{"TrailingDot", "1.2.3.4.", nullptr, "'1.2.3.4.' is not an IPv4 or IPv6 address"},
+        AddressCase{"EmptyPart", "1..2.3", nullptr, "'1..2.3' is not an IPv4 or IPv6 address"},
+        AddressCase{"MinusSign", "-1.2.3.4", nullptr, "'-1.2.3.4' is not an IPv4 or IPv6 address"},
+        AddressCase{"HexPart", "0x7f.0.0.1", nullptr, "'0x7f.0.0.1' is not an IPv4 or IPv6 address"},
+        AddressCase{"OneNumber", "2130706433", nullptr, "'2130706433' is not an IPv4 or IPv6 address"},
+        AddressCase{"Empty", "", nullptr, "'' is not an IPv4 or IPv6 address"},
+        AddressCase{"Blank", "sw core", nullptr, "'sw core' is not an IPv4 or IPv6 address"},
+        AddressCase{"HyphenAtLabelEnd", "sw-.example", nullptr,
+                    "'sw-.example' is not an IPv4 or IPv6 address"},
         AddressCase{"UnderscoreName", "sw_core.example", nullptr,
-                    "'sw_core.example' is not an IPv4 address, and no IPv4 address was found for that host "
+                    "'sw_core.example' is not an IPv4 or IPv6 address, and no IPv4 or IPv6 address was found "
+                    "for that host "
                     "name"},
         AddressCase{"NameThatDoesNotResolve", "not-an-ip", nullptr,
-                    "'not-an-ip' is not an IPv4 address, and no IPv4 address was found for that host name"}),
+                    "'not-an-ip' is not an IPv4 or IPv6 address, and no IPv4 or IPv6 address was found for "
+                    "that host name"},
+        // IPv6: any standard form, kept in the recommended one; special ranges refused.
+        AddressCase{"V6Loopback", "::1", "::1", ""},
+        AddressCase{"V6LoopbackFull", "0:0:0:0:0:0:0:1", "::1", ""},
+        AddressCase{"V6Bracketed", "[2001:DB8::10]", "2001:db8::10", ""},
+        AddressCase{"V6LeadingZeros", "2001:0db8:0000:0000:0000:0000:0000:0010", "2001:db8::10", ""},
+        AddressCase{"V6NameThatResolves", "v6only.example", "2001:db8::5", ""},
+        AddressCase{"V6NameWithBothPrefersV4", "both.example", "127.0.0.22", ""},
+        AddressCase{"V6Unspecified", "::", nullptr,
+                    "'::' is the unspecified address (::): nothing was sent."},
+        AddressCase{"V6Multicast", "ff02::1", nullptr,
+                    "'ff02::1' is a multicast address (ff00::/8): nothing was sent."},
+        AddressCase{"V6LinkLocal", "FE80::1", nullptr,
+                    "'FE80::1' is a link-local address (fe80::/10) without a zone: nothing was sent."},
+        AddressCase{"V6LinkLocalZone", "fe80::1%eth0", nullptr,
+                    "'fe80::1%eth0' is not an IPv4 or IPv6 address"},
+        AddressCase{
+            "V6Mapped", "::ffff:10.0.0.1", nullptr,
+            "'::ffff:10.0.0.1' is an IPv4-mapped address (::ffff:0:0/96): type the IPv4 address: nothing "
+            "was sent."},
+        AddressCase{
+            "V6Compatible", "::10.0.0.1", nullptr,
+            "'::10.0.0.1' is an IPv4-compatible address (::/96): type the IPv4 address: nothing was sent."},
+        AddressCase{
+            "V6NameResolvesToMulticast", "v6mcast.example", nullptr,
+            "'v6mcast.example' resolves to ff05::2, a multicast address (ff00::/8): nothing was sent."},
+        AddressCase{"V6TwoGaps", "2001::db8::1", nullptr, "'2001::db8::1' is not an IPv4 or IPv6 address"},
+        AddressCase{"V6NineGroups", "1:2:3:4:5:6:7:8:9", nullptr,
+                    "'1:2:3:4:5:6:7:8:9' is not an IPv4 or IPv6 address"},
+        AddressCase{"V6GroupTooLong", "2001:0db80::1", nullptr,
+                    "'2001:0db80::1' is not an IPv4 or IPv6 address"},
+        AddressCase{"V6NotHex", "2001:db8::g", nullptr, "'2001:db8::g' is not an IPv4 or IPv6 address"},
+        AddressCase{"V6TrailingColon", "2001:db8:1:2:3:4:5:", nullptr,
+                    "'2001:db8:1:2:3:4:5:' is not an IPv4 or IPv6 address"},
+        // Without brackets a port reads as the last group: ::1:1161 lies in ::/96.
+        AddressCase{
+            "V6PortWithoutBrackets", "::1:1161", nullptr,
+            "'::1:1161' is an IPv4-compatible address (::/96): type the IPv4 address: nothing was sent."},
+        AddressCase{"V6BracketedPort", "[::1]:1161", nullptr,
+                    "'[::1]:1161' names a port: give the address alone here"},
+        AddressCase{
+            "V6BracketsAroundV4", "[127.0.0.1]", nullptr,
+            "'[127.0.0.1]' is not an IPv4 or IPv6 address (brackets hold an IPv6 address, and a port follows "
+            "as [address]:port)"}),
     [](const testing::TestParamInfo<AddressCase>& p) { return std::string(p.param.Name); });
+
+// Where a typed address with brackets points: the address and the port, or the refusal.
+struct TargetCase {
+    const char* Name;
+    std::string Text;
+    const char* Address; // nullptr: refused
+    int Port;
+};
+
+class HostTargetTest : public testing::TestWithParam<TargetCase> {};
+
+TEST_P(HostTargetTest, BracketsGiveAPort) {
+    const TargetCase& c = GetParam();
+    if (!c.Address) {
+        EXPECT_THROW(CheckHostTarget(c.Text, nullptr), EHostAddress);
+        return;
+    }
+    const THostTarget t = CheckHostTarget(c.Text, nullptr);
+    EXPECT_EQ(t.Address, c.Address);
+    EXPECT_EQ(t.Port, c.Port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HostTargetTest,
+    testing::Values(
+        TargetCase{"Bare", "2001:db8::10", "2001:db8::10", 0},
+        TargetCase{"Brackets", "[2001:db8::10]", "2001:db8::10", 0},
+        TargetCase{"BracketsPort", "[2001:db8::10]:1161", "2001:db8::10", 1161},
+        TargetCase{"PortHighest", "[::1]:65535", "::1", 65535}, TargetCase{"V4", "127.0.0.1", "127.0.0.1", 0},
+        TargetCase{"PortZero", "[::1]:0", nullptr, 0},
+        TargetCase{"PortAbove65535", "[::1]:65536", nullptr, 0},
+        TargetCase{"PortLong", "[::1]:000161", nullptr, 0}, TargetCase{"PortEmpty", "[::1]:", nullptr, 0},
+        TargetCase{"PortNotANumber", "[::1]:snmp", nullptr, 0}, TargetCase{"NoClose", "[::1", nullptr, 0},
+        TargetCase{"JunkAfter", "[::1]x", nullptr, 0}, TargetCase{"V4Port", "127.0.0.1:161", nullptr, 0}),
+    [](const testing::TestParamInfo<TargetCase>& p) { return std::string(p.param.Name); });
+
+// The recommended text form: the octets of every standard form, and back.
+struct Ipv6TextCase {
+    const char* Typed;
+    const char* Canonical; // nullptr: no IPv6 literal
+};
+
+class Ipv6TextTest : public testing::TestWithParam<Ipv6TextCase> {};
+
+TEST_P(Ipv6TextTest, RecommendedForm) {
+    const Ipv6TextCase& c = GetParam();
+    const auto canonical = CanonicalIPv6(c.Typed);
+    if (!c.Canonical) {
+        EXPECT_FALSE(canonical) << *canonical;
+        return;
+    }
+    ASSERT_TRUE(canonical);
+    EXPECT_EQ(*canonical, c.Canonical);
+    EXPECT_TRUE(IsCanonicalIPv6(c.Canonical));
+    EXPECT_EQ(IsCanonicalIPv6(c.Typed), std::string(c.Typed) == c.Canonical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Ipv6TextTest,
+    testing::Values(Ipv6TextCase{"2001:DB8:0:0:0:0:0:1", "2001:db8::1"},
+                    // One zero group stays a 0; of two equal runs the first is shortened.
+                    Ipv6TextCase{"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},
+                    Ipv6TextCase{"2001:0:0:1:0:0:0:1", "2001:0:0:1::1"},
+                    Ipv6TextCase{"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},
+                    Ipv6TextCase{"0:0:0:0:0:0:0:0", "::"}, Ipv6TextCase{"1:0:0:0:0:0:0:0", "1::"},
+                    Ipv6TextCase{"[fe80::0001]", "fe80::1"},
+                    Ipv6TextCase{"::ffff:192.0.2.1", "::ffff:192.0.2.1"},
+                    Ipv6TextCase{"0:0:0:0:0:ffff:c000:0201", "::ffff:192.0.2.1"},
+                    Ipv6TextCase{"64:ff9b::192.0.2.33", "64:ff9b::c000:221"},
+                    Ipv6TextCase{"1:2:3:4:5:6:7::", "1:2:3:4:5:6:7:0"},
+                    Ipv6TextCase{"::2:3:4:5:6:7:8", "0:2:3:4:5:6:7:8"},
+                    Ipv6TextCase{"1:2:3:4:5:6:1.2.3.4", "1:2:3:4:5:6:102:304"},
+                    Ipv6TextCase{"1:2:3:4:5:6:7:1.2.3.4", nullptr}, Ipv6TextCase{"1::2:3:4:5:6:7:8", nullptr},
+                    Ipv6TextCase{":1::2", nullptr}, Ipv6TextCase{"1::2:", nullptr},
+                    Ipv6TextCase{"::1.2.3", nullptr}, Ipv6TextCase{"[::1", nullptr},
+                    Ipv6TextCase{"127.0.0.1", nullptr}, Ipv6TextCase{"", nullptr},
+                    Ipv6TextCase{":", nullptr}),
+    [](const testing::TestParamInfo<Ipv6TextCase>& p) { return "Case" + std::to_string(p.index); });
+
+// Neighbours' addresses: what may be asked, loopback only when chosen.
+TEST(HostAddress, NoSendReasonForIpv6MirrorsIpv4Loopback) {
+    EXPECT_EQ(NoSendReason("::1", false).value_or(""), "a loopback address");
+    EXPECT_FALSE(NoSendReason("::1", true));
+    EXPECT_FALSE(NoSendReason("2001:db8::10", false));
+    // Only the canonical text is an address here: neighbours' texts are made that way.
+    EXPECT_EQ(NoSendReason("2001:DB8::10", true).value_or(""), "not an IPv4 or IPv6 address");
+    EXPECT_TRUE(IsLoopbackAddress("::1"));
+    EXPECT_TRUE(IsLoopbackAddress("127.0.0.9"));
+    EXPECT_FALSE(IsLoopbackAddress("::2"));
+}
 
 TEST(HostAddress, LocalhostResolvesThroughTheSystem) {
     EXPECT_EQ(CheckHostAddress("localhost"), "127.0.0.1");

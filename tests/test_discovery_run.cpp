@@ -243,12 +243,13 @@ TEST_F(DiscoveryRun, QBridgeSwitchFillsTheWholeModel) {
          {10105, "Port 5", 5, 1, "default", "", 6, 3000000000, 1, 6, 0, {}}});
     // 10101: CDP without address, passed over. 10102: CDP, answered on .21; LLDP also reports
     // the port: the CDP entry stays and takes the LLDP management address. 10103: LLDP,
-    // answered on .22 ("ETH0" finds "eth0"). 10104: LLDP with an IPv6 address only.
+    // answered on .22 ("ETH0" finds "eth0"). 10104: LLDP with an IPv4-mapped IPv6 address only:
+    // shown, never asked.
     ExpectNeighbours(run, {{10101, "phone-1", "Port 1", "", "", true, false},
                            {10102, "core-a", "gi0/24", "127.0.0.24", "00-0A-0B-00-00-18", true, true},
                            {10103, "server-1", "ETH0", "127.0.0.22", "00-0A-0B-00-00-E0", false, true},
-                           {10104, "server-2", "eth1", "", "", false, true}});
-    // The IPv6 address's first octets (127.0.0.23) must not be taken for an IPv4 address.
+                           {10104, "server-2", "eth1", "::ffff:127.0.0.23", "", false, true}});
+    // The IPv6 address's last octets (127.0.0.23) must not be taken for an IPv4 address.
     EXPECT_EQ(Agent("127.0.0.23").RequestCount(), 0u);
 }
 

@@ -1,6 +1,7 @@
 // The discovery stages driven through the walker interface from in-memory tables: no socket,
 // no time-out. Whole runs over UDP are in test_discovery_run.cpp.
 #include "app/TreeRows.h"
+#include "discovery/Cdp.h"
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
 #include "discovery/SnmpWalker.h"
@@ -640,10 +641,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {MediaRow("3.10.0.0.1", "001122334455"), PhysicalRow("3.1.4.10.0.0.1", "00aabbccddee"),
                   PhysicalRow("3.1.4.10.0.0.9", "00aabbccddee")},
                  {{"00-11-22-33-44-55", {"10.0.0.1"}}, {"00-AA-BB-CC-DD-EE", {"10.0.0.9"}}}},
-        TArpCase{"Ipv6RowsIgnored",
-                 {PhysicalRow("3.2.16.254.128.0.0.0.0.0.0.2.17.34.255.254.51.68.85", "001122334455"),
-                  PhysicalRow("3.1.4.10.0.0.1", "00aabbccddee")},
-                 {{"00-AA-BB-CC-DD-EE", {"10.0.0.1"}}}},
+        // IPv6 rows in their recommended form, after the MAC's IPv4 addresses whatever the
+        // table's order (ifIndex 2 sorts before 3); zoned and malformed rows give nothing.
+        TArpCase{"Ipv6RowsAfterIpv4",
+                 {PhysicalRow("2.2.16.32.1.13.184.0.0.0.0.0.0.0.0.0.0.0.16", "001122334455"),
+                  PhysicalRow("3.1.4.10.0.0.1", "001122334455"),
+                  PhysicalRow("3.2.16.254.128.0.0.0.0.0.0.2.17.34.255.254.51.68.85", "00aabbccddee"),
+                  PhysicalRow("3.4.20.254.128.0.0.0.0.0.0.2.17.34.255.254.51.68.86.0.0.0.3", "00aabbccddee"),
+                  PhysicalRow("3.2.16.32.1.13.184.0.0.0.0.0.0.0.0.0.0.0.300", "00aabbccddee"),
+                  PhysicalRow("3.2.4.10.0.0.2", "00aabbccddee")},
+                 {{"00-11-22-33-44-55", {"10.0.0.1", "2001:db8::10"}},
+                  {"00-AA-BB-CC-DD-EE", {"fe80::211:22ff:fe33:4455"}}}},
+        TArpCase{"Ipv6RowsAfterTheMediaTable",
+                 {MediaRow("3.10.0.0.1", "001122334455"),
+                  PhysicalRow("3.2.16.32.1.13.184.0.0.0.0.0.0.0.0.0.0.0.1", "001122334455"),
+                  PhysicalRow("3.1.4.10.0.0.1", "001122334455")},
+                 {{"00-11-22-33-44-55", {"10.0.0.1", "2001:db8::1"}}}},
         TArpCase{"SeveralIpsPerMacOnceEach",
                  {MediaRow("3.10.0.0.9", "001122334455"), MediaRow("7.10.0.0.4", "001122334455"),
                   MediaRow("7.10.0.0.9", "001122334455")},
@@ -787,6 +800,127 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TLoopbackCase{"SwitchOnLoopback", "127.0.0.10", {"10.0.0.24", "127.0.0.22"}},
                     TLoopbackCase{"SwitchElsewhere", "10.0.0.10", {"10.0.0.24"}}),
     [](const auto& p) { return std::string(p.param.Name); });
+
+// LLDP management addresses of port 3's neighbour (local port 3, remote index 1): IPv4 rows as
+// before; an IPv6 row (subtype 2, 16 octets) in its recommended form, used only where the
+// neighbour gives no IPv4 address, and asked only where a packet may go.
+struct TManagementCase {
+    const char* Name;
+    vt::TStringList Rows; // in place of the fixture's 127.0.0.22 row
+    std::string Shown;
+    std::set<std::string> Asked;
+};
+
+void PrintTo(const TManagementCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class LldpManagementAddress : public Stages, public testing::WithParamInterface<TManagementCase> {};
+
+TEST_P(LldpManagementAddress, Ipv6WhereThereIsNoIpv4) {
+    const auto& c = GetParam();
+    Serve(Switch, Records("qbridge.snmprec", c.Rows, {"1.0.8802.1.1.2.1.4.2.1.3.0.3.1.1.4.127"}));
+    // 127.0.0.24: port 2's neighbour, asked first.
+    for (const char* a : {"127.0.0.24", "10.0.0.22", "::1", "2001:db8::22", "fe80::22"})
+        Serve(a, Records("neighbour.snmprec"));
+    Run.GetInterfaces(Switch);
+    Run.GetBridgePorts(Switch);
+    Run.GetLLDPCachedInfo(Switch);
+    const TInterfaceEntry* port = ByIfIndex(10103);
+    ASSERT_TRUE(port && port->RemotePort);
+    EXPECT_EQ(port->RemotePort->IpAddress, c.Shown);
+    std::set<std::string> asked;
+    for (const auto& call : Walker.Calls)
+        if (call.Host != Switch && call.Host != "127.0.0.24")
+            asked.insert(call.Host);
+    EXPECT_EQ(asked, c.Asked);
+    EXPECT_EQ(LoggedError("GetLLDPCachedInfo"), vt::TStringList{});
+    EXPECT_EQ(LoggedError("CollectRemoteMacAddresses"), vt::TStringList{});
+}
+
+const std::string ManRow = "1.0.8802.1.1.2.1.4.2.1.3.0.3.1.";
+const std::string V6Loopback = "2.16.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.1|2|2";
+const std::string V6Doc = "2.16.32.1.13.184.0.0.0.0.0.0.0.0.0.0.0.34|2|2";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LldpManagementAddress,
+    testing::Values(
+        TManagementCase{"Ipv4Only", {ManRow + "1.4.10.0.0.22|2|2"}, "10.0.0.22", {"10.0.0.22"}},
+        TManagementCase{"Ipv6LoopbackOnly", {ManRow + V6Loopback}, "::1", {"::1"}},
+        TManagementCase{"Ipv6Only", {ManRow + V6Doc}, "2001:db8::22", {"2001:db8::22"}},
+        TManagementCase{
+            "BothIpv4Preferred", {ManRow + "1.4.10.0.0.22|2|2", ManRow + V6Doc}, "10.0.0.22", {"10.0.0.22"}},
+        // The IPv6 row sorts first when its remote index is lower: IPv4 still wins.
+        TManagementCase{"BothIpv6RowFirst",
+                        {"1.0.8802.1.1.2.1.4.2.1.3.0.3.0.2.16.32.1.13.184.0.0.0.0.0.0.0.0.0.0.0.34|2|2",
+                         ManRow + "1.4.10.0.0.22|2|2"},
+                        "10.0.0.22",
+                        {"10.0.0.22"}},
+        TManagementCase{"LinkLocalShownNeverAsked",
+                        {ManRow + "2.16.254.128.0.0.0.0.0.0.0.0.0.0.0.0.0.34|2|2"},
+                        "fe80::22",
+                        {}},
+        TManagementCase{
+            "WrongLengthGivesNothing", {ManRow + "2.15.32.1.13.184.0.0.0.0.0.0.0.0.0.0.34|2|2"}, "", {}},
+        TManagementCase{"OctetAbove255GivesNothing",
+                        {ManRow + "2.16.32.1.13.184.0.0.0.0.0.0.0.0.0.0.0.340|2|2"},
+                        "",
+                        {}}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// cdpCacheAddress: four octets dotted as before, sixteen as IPv6, and the protocol's own address
+// records (NLPID 0xCC for IPv4, 802.2 SNAP 0x86DD for IPv6) with IPv4 first.
+struct TCdpAddressCase {
+    const char* Name;
+    std::string Octets;
+    std::string Text;
+};
+
+class CdpAddress : public testing::TestWithParam<TCdpAddressCase> {};
+
+TEST_P(CdpAddress, Decodes) {
+    EXPECT_EQ(Cdp::AddressText(GetParam().Octets), GetParam().Text);
+}
+
+std::string Octets(std::initializer_list<int> bytes) {
+    std::string out;
+    for (int b : bytes)
+        out += static_cast<char>(b);
+    return out;
+}
+
+const std::string V6Octets = Octets({0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x21});
+const std::string V4Record = Octets({1, 1, 0xCC, 0, 4, 127, 0, 0, 21});
+const std::string V6Record = Octets({2, 8, 0xAA, 0xAA, 3, 0, 0, 0, 0x86, 0xDD, 0, 16}) + V6Octets;
+
+INSTANTIATE_TEST_SUITE_P(
+    Octets, CdpAddress,
+    testing::Values(TCdpAddressCase{"Ipv4", Octets({127, 0, 0, 21}), "127.0.0.21"},
+                    TCdpAddressCase{"Ipv6", V6Octets, "2001:db8::21"},
+                    TCdpAddressCase{"Ipv4Record", V4Record, "127.0.0.21"},
+                    TCdpAddressCase{"Ipv6Record", V6Record, "2001:db8::21"},
+                    TCdpAddressCase{"Ipv6ThenIpv4WithCount", Octets({0, 0, 0, 2}) + V6Record + V4Record,
+                                    "127.0.0.21"},
+                    TCdpAddressCase{"Ipv6RecordWithCount", Octets({0, 0, 0, 1}) + V6Record, "2001:db8::21"},
+                    TCdpAddressCase{"Ipv6RecordCut", V6Record.substr(0, V6Record.size() - 1), ""},
+                    TCdpAddressCase{"OtherProtocol", Octets({1, 1, 0x81, 0, 4, 1, 2, 3, 4}), ""},
+                    TCdpAddressCase{"FifteenOctets", V6Octets.substr(1), ""}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// A CDP neighbour that gives only an IPv6 address is asked over it (here the table walker).
+TEST_F(Stages, CdpIpv6OnlyNeighbourIsAsked) {
+    // The first of duplicate records wins: this one over the fixture's 127.0.0.31.
+    Serve(Switch, Records("vendor9.snmprec",
+                          {"1.3.6.1.4.1.9.9.23.1.2.1.1.4.10101.1|4x|00000000000000000000000000000001"}));
+    Serve("::1", Records("neighbour.snmprec"));
+    Serve("127.0.0.32", Records("neighbour.snmprec"));
+    Run.LoopbackNeighbours = true;
+    Run.GetInterfaces(Switch);
+    Run.GetCDPCachedInfo(Switch);
+    ASSERT_TRUE(ByIfIndex(10101) && ByIfIndex(10101)->RemotePort);
+    EXPECT_EQ(ByIfIndex(10101)->RemotePort->IpAddress, "::1");
+    EXPECT_FALSE(ByIfIndex(10101)->RemotePort->MacAddress.empty());
+}
 
 TEST_F(Stages, CollectRemoteMacAddressesPassesOverEntriesWithoutAddressAndLogsAFailure) {
     Serve("127.0.0.22", Records("neighbour.snmprec"));

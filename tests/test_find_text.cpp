@@ -63,6 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
         NotationCase{"CAFE", TFindKind::MacOrName, 4, 0xCAFE00000000, "cafe"},
         NotationCase{"10.20.0.5", TFindKind::Ip, 0, 0, "10.20.0.5"},
         NotationCase{"010.020.000.005", TFindKind::Ip, 0, 0, "10.20.0.5"},
+        // IPv6 in any standard form: the stored (recommended) form is looked for.
+        NotationCase{"2001:DB8::10", TFindKind::Ip, 0, 0, "2001:db8::10"},
+        NotationCase{"2001:0db8:0000:0000:0000:0000:0000:0010", TFindKind::Ip, 0, 0, "2001:db8::10"},
+        NotationCase{" [2001:db8::10] ", TFindKind::Ip, 0, 0, "2001:db8::10"},
+        NotationCase{"::1", TFindKind::Ip, 0, 0, "::1"},
+        NotationCase{"::ffff:10.0.0.1", TFindKind::Ip, 0, 0, "::ffff:10.0.0.1"},
+        // Eight colon groups are no MAC: an IPv6 address.
+        NotationCase{"aa:bb:cc:dd:ee:ff:00:11", TFindKind::Ip, 0, 0, "aa:bb:cc:dd:ee:ff:0:11"},
         NotationCase{"Printer-3", TFindKind::Name, 0, 0, "printer-3"},
         NotationCase{"core-sw1.example", TFindKind::Name, 0, 0, "core-sw1.example"},
         NotationCase{"deadbeefdeadbeef", TFindKind::Name, 0, 0, "deadbeefdeadbeef"},

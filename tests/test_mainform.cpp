@@ -481,16 +481,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::newRow("part above 255") << "999.1.1.1"
-                                        << "'999.1.1.1' is not an IPv4 address";
+                                        << "'999.1.1.1' is not an IPv4 or IPv6 address";
         QTest::newRow("last part above 255") << "127.0.0.300"
-                                             << "'127.0.0.300' is not an IPv4 address";
+                                             << "'127.0.0.300' is not an IPv4 or IPv6 address";
         QTest::newRow("three parts, blanks around") << " 1.2.3 "
-                                                    << "'1.2.3' is not an IPv4 address";
+                                                    << "'1.2.3' is not an IPv4 or IPv6 address";
         QTest::newRow("empty") << ""
-                               << "'' is not an IPv4 address";
-        QTest::newRow("name that does not resolve")
-            << "not-an-ip"
-            << "'not-an-ip' is not an IPv4 address, and no IPv4 address was found for that host name";
+                               << "'' is not an IPv4 or IPv6 address";
+        QTest::newRow("name that does not resolve") << "not-an-ip"
+                                                    << "'not-an-ip' is not an IPv4 or IPv6 address, and no "
+                                                       "IPv4 or IPv6 address was found for that host name";
         QTest::newRow("multicast") << "224.0.0.5"
                                    << "'224.0.0.5' is a multicast address: nothing was sent.";
         QTest::newRow("broadcast") << "255.255.255.255"
@@ -500,6 +500,17 @@ private slots:
         QTest::newRow("link-local")
             << "169.254.7.7"
             << "'169.254.7.7' is a link-local address (169.254.0.0/16): nothing was sent.";
+        QTest::newRow("ipv6 multicast") << "FF02::1"
+                                        << "'FF02::1' is a multicast address (ff00::/8): nothing was sent.";
+        QTest::newRow("ipv6 link-local")
+            << "[fe80::1]:161"
+            << "'[fe80::1]:161' is a link-local address (fe80::/10) without a zone: nothing was sent.";
+        QTest::newRow("ipv6 port too high") << "[::1]:70000"
+                                            << "'[::1]:70000' is not an IPv4 or IPv6 address (brackets hold "
+                                               "an IPv6 address, and a port follows as "
+                                               "[address]:port)";
+        QTest::newRow("ipv6 two gaps") << "1::2::3"
+                                       << "'1::2::3' is not an IPv4 or IPv6 address";
     }
     void badAddress() {
         QFETCH(QString, typed);
@@ -524,6 +535,22 @@ private slots:
     }
 
     // A switch that does not answer; also: a second query clears the first one's rows.
+    // An IPv6 literal with its port in brackets: the switch on [::1] answers at that port.
+    void ipv6Address() {
+        TBoxRecorder boxes;
+        TTestAgent v6("::1", 0, "lantor", LoadSnmpRecFile(DataDir + "/switch.snmprec"));
+        v6.Start();
+        auto form = Start({});
+        form->Controls().txtHostAddress->setText(QStringLiteral(" [0::1]:%1 ").arg(v6.Port()));
+        form->Controls().btnStart->click();
+        QVERIFY(WaitDone(*form));
+        QCOMPARE(form->StatusText(), QStringLiteral("Done"));
+        QCOMPARE(form->Controls().ctlData->TopLevelRowCount(), 4);
+        QCOMPARE(form->LastRun()->HostAddress, std::string("::1"));
+        QVERIFY(v6.RequestCount() > 0);
+        QCOMPARE(boxes.Boxes.size(), std::size_t(1)); // only the inventory's box of the start-up
+    }
+
     void deadSwitch() {
         TBoxRecorder boxes;
         auto form = Start({"/IP=127.0.0.21"});
@@ -674,7 +701,7 @@ private slots:
         QTest::newRow("multicast") << "224.0.0.5"
                                    << "'224.0.0.5' is a multicast address: nothing was sent.";
         QTest::newRow("part above 255") << "127.0.0.300"
-                                        << "'127.0.0.300' is not an IPv4 address";
+                                        << "'127.0.0.300' is not an IPv4 or IPv6 address";
     }
     void doubleClickRefusedNeighbour() {
         QFETCH(QString, address);

@@ -383,7 +383,8 @@ TEST_P(StoreTest, FindsByMacPrefixIpAndName) {
           {Switch("127.0.0.2", {Seen("CA-FE-00-00-00-01", "Gi0/1", false, {"10.1.0.1"}, "Lab 100% printer"),
                                 Seen("CA-FE-00-00-00-02", "Gi0/2", false, {"10.1.0.2"}, "cafe-kiosk"),
                                 Seen("00-00-0C-00-00-03", "Gi0/3", false, {"10.1.0.3"}, "Cafe_Till"),
-                                Seen("00-00-0C-00-00-04", "Gi0/4", false, {"10.1.0.4"}, "")})},
+                                Seen("00-00-0C-00-00-04", "Gi0/4", false, {"10.1.0.4"}, ""),
+                                Seen("00-00-0C-00-00-05", "Gi0/5", false, {"10.1.0.5", "2001:db8::5"}, "")})},
           1000);
     // Sweeps store the ports' descriptions with their sightings; a later sweep's replaces them.
     auto described = [](const std::string& mac, const std::string& port, const std::string& description) {
@@ -416,6 +417,11 @@ TEST_P(StoreTest, FindsByMacPrefixIpAndName) {
         {"desk 4-17 n", {"00-00-0C-00-00-03"}}, // the newest description
         {"old text", {}},
         {"Fj", {"00-00-0C-00-00-04"}},
+        // IPv6 in any standard form finds the stored form, whole.
+        {"2001:DB8:0:0:0:0:0:5", {"00-00-0C-00-00-05"}},
+        {"[2001:db8::5]", {"00-00-0C-00-00-05"}},
+        {"2001:db8::", {}},
+        {"2001:db8::50", {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> macs;

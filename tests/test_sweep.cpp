@@ -46,7 +46,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Not dotted IPv4: never inside, whatever the prefix.
         TPrefixCase{"0.0.0.0/0", "", false}, TPrefixCase{"0.0.0.0/0", "fe80::1", false},
         TPrefixCase{"0.0.0.0/0", "host.example", false}, TPrefixCase{"0.0.0.0/0", "10.1.2", false},
-        TPrefixCase{"0.0.0.0/0", "10.1.2.300", false}),
+        TPrefixCase{"0.0.0.0/0", "10.1.2.300", false},
+        // IPv6 prefixes hold canonical IPv6 texts only; the families never mix.
+        TPrefixCase{"2001:db8:1::/48", "2001:db8:1::5", true},
+        TPrefixCase{"2001:db8:1::/48", "2001:db8:1:ffff:ffff:ffff:ffff:ffff", true},
+        TPrefixCase{"2001:db8:1::/48", "2001:db8:2::", false},
+        TPrefixCase{"2001:DB8:1:0::/48", "2001:db8:1::1", true},
+        TPrefixCase{"2001:db8::/47", "2001:db8:1::1", true},
+        TPrefixCase{"2001:db8::/33", "2001:db8:8000::1", false},
+        TPrefixCase{"2001:db8:1::/48", "2001:DB8:1::5", false},
+        TPrefixCase{"2001:db8:1::/48", "2001:db8:1:0:0:0:0:5", false}, TPrefixCase{"::1", "::1", true},
+        TPrefixCase{"::1/128", "::2", false}, TPrefixCase{"::/0", "10.0.0.1", false},
+        TPrefixCase{"0.0.0.0/0", "::1", false}, TPrefixCase{"::ffff:0:0/96", "::ffff:10.0.0.1", true}),
     [](const auto& tc) { return TestName(tc.index, tc.param.Prefix + " " + tc.param.Address); });
 
 class PrefixRefused : public testing::TestWithParam<std::string> {};
@@ -62,7 +73,9 @@ TEST_P(PrefixRefused, RaisesWithTheText) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PrefixRefused,
                          testing::Values("", "10.20.0.0/", "10.20.0.0/33", "10.20.0.0/-1", "10.20.0.0/16x",
-                                         "10.20.1.0/16", "10.20.0/16", "net/8", "10.20.0.0/16/8"),
+                                         "10.20.1.0/16", "10.20.0/16", "net/8", "10.20.0.0/16/8",
+                                         "2001:db8::/129", "2001:db8:1::/32", "2001:db8::/", "2001::db8::/32",
+                                         "[2001:db8::]/32", "2001:db8::1/127", "fe80::1%eth0/64"),
                          [](const auto& tc) { return TestName(tc.index, tc.param); });
 
 // A prefix a sweep may be allowed: /8 or longer, so that no typo lets it loose on everything.
@@ -95,6 +108,48 @@ INSTANTIATE_TEST_SUITE_P(Table, AllowedPrefixWidth,
                                          TAllowedCase{"10.20.0.0/16", true},
                                          TAllowedCase{"192.168.1.7", true}),
                          [](const auto& tc) { return TestName(tc.index, tc.param.Prefix); });
+
+// IPv6: none wider than /32.
+struct TAllowedCase6 {
+    std::string Prefix;
+    bool Accepted;
+    std::string Text; // as the sweep lists it
+};
+
+class AllowedPrefixWidth6 : public testing::TestWithParam<TAllowedCase6> {};
+
+TEST_P(AllowedPrefixWidth6, NoneWiderThanSlash32) {
+    const auto& c = GetParam();
+    if (c.Accepted) {
+        EXPECT_EQ(ParseAllowedPrefix(c.Prefix).Text(), c.Text);
+        return;
+    }
+    try {
+        ParseAllowedPrefix(c.Prefix);
+        FAIL() << "accepted " << c.Prefix;
+    } catch (const EPrefix& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "\"" + c.Prefix +
+                      "\" is wider than /32: a sweep may be allowed IPv6 prefixes from /32 "
+                      "to /128");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AllowedPrefixWidth6,
+                         testing::Values(TAllowedCase6{"::/0", false, ""},
+                                         TAllowedCase6{"2000::/3", false, ""},
+                                         TAllowedCase6{"2001:db8::/31", false, ""},
+                                         TAllowedCase6{"2001:db8::/32", true, "2001:db8::/32"},
+                                         TAllowedCase6{"2001:0DB8:0001::/48", true, "2001:db8:1::/48"},
+                                         TAllowedCase6{"::1", true, "::1/128"}),
+                         [](const auto& tc) { return TestName(tc.index, tc.param.Prefix); });
+
+TEST(AllowedPrefixes, TextListsBothFamilies) {
+    TAllowedPrefixes allowed;
+    allowed.Add(ParseAllowedPrefix("127.0.0.0/8"));
+    allowed.Add(ParseAllowedPrefix("::1"));
+    EXPECT_EQ(allowed.Text(), "127.0.0.0/8 ::1/128");
+}
 
 // --- addresses no packet goes to -------------------------------------------------------------
 
@@ -138,7 +193,20 @@ INSTANTIATE_TEST_SUITE_P(
         TSendCase{"127.0.2.300", true, NotIpv4}, TSendCase{"", true, NotIpv4},
         TSendCase{"10.1.2", true, NotIpv4}, TSendCase{"1.2.3.4.5", true, NotIpv4},
         TSendCase{"0x7f.0.0.1", true, NotIpv4}, TSendCase{"2130706433", true, NotIpv4},
-        TSendCase{"fe80::1", true, NotIpv4}, TSendCase{" 10.1.2.3", true, NotIpv4},
+        TSendCase{" 10.1.2.3", true, NotIpv4},
+        // IPv6: the special ranges, loopback as for IPv4, and only the canonical text.
+        TSendCase{"fe80::1", true, std::string("a link-local address (fe80::/10) without a zone")},
+        TSendCase{"febf::1", true, std::string("a link-local address (fe80::/10) without a zone")},
+        TSendCase{"fec0::1", true, std::nullopt},
+        TSendCase{"ff02::1", true, std::string("a multicast address (ff00::/8)")},
+        TSendCase{"::", true, std::string("the unspecified address (::)")},
+        TSendCase{"::1", false, std::string("a loopback address")}, TSendCase{"::1", true, std::nullopt},
+        TSendCase{"::ffff:10.0.0.1", true,
+                  std::string("an IPv4-mapped address (::ffff:0:0/96): type the IPv4 address")},
+        TSendCase{"::a00:1", true, std::string("an IPv4-compatible address (::/96): type the IPv4 address")},
+        TSendCase{"2001:db8::10", false, std::nullopt},
+        TSendCase{"2001:DB8::10", true, std::string("not an IPv4 or IPv6 address")},
+        TSendCase{"2001:db8::1::", true, std::string("not an IPv4 or IPv6 address")},
         TSendCase{"host.example", true, NotIpv4}),
     [](const auto& tc) {
         return TestName(tc.index, tc.param.Address + (tc.param.LoopbackChosen ? " chosen" : ""));
@@ -254,7 +322,8 @@ TEST_P(Gate, StateAndText) {
     const auto& c = GetParam();
     TSweepOptions o;
     o.Seed = "127.0.1.1";
-    for (const char* prefix : {"127.0.1.0/24", "224.0.0.0/8", "169.254.0.0/16", "0.0.0.0/8"})
+    for (const char* prefix : {"127.0.1.0/24", "224.0.0.0/8", "169.254.0.0/16", "0.0.0.0/8",
+                               "2001:db8:1::/48", "fe80::/32", "::1"})
         o.Allowed.Add(ParseAllowedPrefix(prefix));
     o.QueryAnyNeighbour = c.AnyNeighbour;
     TSweepNeighbour n;
@@ -271,23 +340,32 @@ TEST_P(Gate, StateAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Gate,
-    testing::Values(TGateCase{"Bridge", "127.0.1.5", true, false, false, TNeighbourState::Swept, ""},
-                    TGateCase{"Router", "127.0.1.5", false, true, false, TNeighbourState::Swept, ""},
-                    TGateCase{"StationOnly", "127.0.1.5", false, false, false, TNeighbourState::NotSwitch,
-                              "not a switch (capabilities: station only)"},
-                    TGateCase{"StationOnlyAnyNeighbour", "127.0.1.5", false, false, true,
-                              TNeighbourState::Swept, ""},
-                    TGateCase{"NoAddress", "", true, false, false, TNeighbourState::NoAddress, "no address"},
-                    TGateCase{"Outside", "10.1.1.1", true, false, false, TNeighbourState::Outside,
-                              "outside the allowed prefixes"},
-                    TGateCase{"LoopbackOutside", "127.0.0.1", true, false, true, TNeighbourState::Outside,
-                              "outside the allowed prefixes"},
-                    TGateCase{"MulticastAllowed", "224.0.0.5", true, false, true,
-                              TNeighbourState::SpecialAddress, "a multicast address"},
-                    TGateCase{"LinkLocalAllowed", "169.254.3.4", true, true, true,
-                              TNeighbourState::SpecialAddress, "a link-local address (169.254.0.0/16)"},
-                    TGateCase{"ThisHostAllowed", "0.0.0.0", true, false, false,
-                              TNeighbourState::SpecialAddress, "an address of this host (0.0.0.0/8)"}),
+    testing::Values(
+        TGateCase{"Bridge", "127.0.1.5", true, false, false, TNeighbourState::Swept, ""},
+        TGateCase{"Router", "127.0.1.5", false, true, false, TNeighbourState::Swept, ""},
+        TGateCase{"StationOnly", "127.0.1.5", false, false, false, TNeighbourState::NotSwitch,
+                  "not a switch (capabilities: station only)"},
+        TGateCase{"StationOnlyAnyNeighbour", "127.0.1.5", false, false, true, TNeighbourState::Swept, ""},
+        TGateCase{"NoAddress", "", true, false, false, TNeighbourState::NoAddress, "no address"},
+        TGateCase{"Outside", "10.1.1.1", true, false, false, TNeighbourState::Outside,
+                  "outside the allowed prefixes"},
+        TGateCase{"LoopbackOutside", "127.0.0.1", true, false, true, TNeighbourState::Outside,
+                  "outside the allowed prefixes"},
+        TGateCase{"MulticastAllowed", "224.0.0.5", true, false, true, TNeighbourState::SpecialAddress,
+                  "a multicast address"},
+        TGateCase{"LinkLocalAllowed", "169.254.3.4", true, true, true, TNeighbourState::SpecialAddress,
+                  "a link-local address (169.254.0.0/16)"},
+        TGateCase{"ThisHostAllowed", "0.0.0.0", true, false, false, TNeighbourState::SpecialAddress,
+                  "an address of this host (0.0.0.0/8)"},
+        // IPv6 neighbours pass the same gate.
+        TGateCase{"Ipv6Bridge", "2001:db8:1::5", true, false, false, TNeighbourState::Swept, ""},
+        TGateCase{"Ipv6Loopback", "::1", true, false, false, TNeighbourState::Swept, ""},
+        TGateCase{"Ipv6Outside", "2001:db8:2::5", true, false, false, TNeighbourState::Outside,
+                  "outside the allowed prefixes"},
+        TGateCase{"Ipv6LinkLocalAllowed", "fe80::5", true, false, false, TNeighbourState::SpecialAddress,
+                  "a link-local address (fe80::/10) without a zone"},
+        TGateCase{"Ipv6StationOnly", "2001:db8:1::6", false, false, false, TNeighbourState::NotSwitch,
+                  "not a switch (capabilities: station only)"}),
     [](const auto& tc) { return tc.param.Name; });
 
 // The settings kept with a sweep say when every neighbour was queried; otherwise they read as before.

@@ -11,6 +11,8 @@ bool ParseIPv4(const std::string& text, in_addr& addr);
 
 // A UDP socket bound to addr:port (port 0: a free one), or NoSocketHandle with error set.
 TvtSocketHandle BindUdp(const in_addr& addr, int port, const std::string& addressText, std::string& error);
+// The same on [::1]:port (IPv6 only).
+TvtSocketHandle BindUdp6Loopback(int port, std::string& error);
 int BoundPort(TvtSocketHandle s);
 void Close(TvtSocketHandle s);
 
@@ -37,7 +39,8 @@ private:
 bool WaitReadable(TvtSocketHandle s, TWaker& waker, int timeoutMs);
 
 // One datagram into buffer; its length, or -1.
-long ReceiveFrom(TvtSocketHandle s, std::string& buffer, sockaddr_in& peer);
+// One datagram into buffer; its length, or -1. peerLen: the length of the sender's address.
+long ReceiveFrom(TvtSocketHandle s, std::string& buffer, sockaddr_storage& peer, unsigned& peerLen);
 void SendTo(TvtSocketHandle s, const std::string& data, const void* peer, unsigned peerLen);
 
 } // namespace agentsock

@@ -33,11 +33,32 @@ TvtSocketHandle BindUdp(const in_addr& addr, int port, const std::string& addres
     return s;
 }
 
+TvtSocketHandle BindUdp6Loopback(int port, std::string& error) {
+    const int s = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return NoSocketHandle;
+    }
+    int on = 1;
+    setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    sockaddr_in6 sa{};
+    sa.sin6_family = AF_INET6;
+    sa.sin6_addr = in6addr_loopback;
+    sa.sin6_port = htons(static_cast<std::uint16_t>(port));
+    if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        error = "Cannot bind [::1]:" + std::to_string(port) + ": " + std::strerror(errno);
+        close(s);
+        return NoSocketHandle;
+    }
+    return s;
+}
+
 int BoundPort(TvtSocketHandle s) {
-    sockaddr_in sa{};
+    sockaddr_storage sa{};
     socklen_t len = sizeof sa;
     getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len);
-    return ntohs(sa.sin_port);
+    return ntohs(sa.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&sa)->sin6_port
+                                          : reinterpret_cast<const sockaddr_in*>(&sa)->sin_port);
 }
 
 void Close(TvtSocketHandle s) {
@@ -72,10 +93,11 @@ bool WaitReadable(TvtSocketHandle s, TWaker& waker, int timeoutMs) {
     return poll(fds, 2, timeoutMs) > 0 && (fds[0].revents & POLLIN);
 }
 
-long ReceiveFrom(TvtSocketHandle s, std::string& buffer, sockaddr_in& peer) {
-    socklen_t peerLen = sizeof peer;
-    return static_cast<long>(
-        recvfrom(s, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&peer), &peerLen));
+long ReceiveFrom(TvtSocketHandle s, std::string& buffer, sockaddr_storage& peer, unsigned& peerLen) {
+    socklen_t len = sizeof peer;
+    const auto n = recvfrom(s, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&peer), &len);
+    peerLen = static_cast<unsigned>(len);
+    return static_cast<long>(n);
 }
 
 void SendTo(TvtSocketHandle s, const std::string& data, const void* peer, unsigned peerLen) {

@@ -56,11 +56,37 @@ TvtSocketHandle BindUdp(const in_addr& addr, int port, const std::string& addres
     return s;
 }
 
+TvtSocketHandle BindUdp6Loopback(int port, std::string& error) {
+    if (!WinsockStarted()) {
+        error = "WSAStartup failed";
+        return NoSocketHandle;
+    }
+    const TvtSocketHandle s = socket(AF_INET6, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == NoSocketHandle) {
+        error = "socket: " + WinsockErrorText(WSAGetLastError());
+        return NoSocketHandle;
+    }
+    DWORD on = 1;
+    setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on), sizeof on);
+    sockaddr_in6 sa{};
+    sa.sin6_family = AF_INET6;
+    sa.sin6_addr.s6_addr[15] = 1; // ::1
+    sa.sin6_port = htons(static_cast<u_short>(port));
+    if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        error = "Cannot bind [::1]:" + std::to_string(port) + ": " + WinsockErrorText(WSAGetLastError());
+        closesocket(s);
+        return NoSocketHandle;
+    }
+    NoConnReset(s);
+    return s;
+}
+
 int BoundPort(TvtSocketHandle s) {
-    sockaddr_in sa{};
+    sockaddr_storage sa{};
     int len = sizeof sa;
     getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len);
-    return ntohs(sa.sin_port);
+    return ntohs(sa.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&sa)->sin6_port
+                                          : reinterpret_cast<const sockaddr_in*>(&sa)->sin_port);
 }
 
 void Close(TvtSocketHandle s) {
@@ -103,10 +129,11 @@ bool WaitReadable(TvtSocketHandle s, TWaker& waker, int timeoutMs) {
     return WSAPoll(fds, 2, timeoutMs) > 0 && (fds[0].revents & POLLRDNORM);
 }
 
-long ReceiveFrom(TvtSocketHandle s, std::string& buffer, sockaddr_in& peer) {
-    int peerLen = sizeof peer;
+long ReceiveFrom(TvtSocketHandle s, std::string& buffer, sockaddr_storage& peer, unsigned& peerLen) {
+    int len = sizeof peer;
     const int n = recvfrom(s, buffer.data(), static_cast<int>(buffer.size()), 0,
-                           reinterpret_cast<sockaddr*>(&peer), &peerLen);
+                           reinterpret_cast<sockaddr*>(&peer), &len);
+    peerLen = static_cast<unsigned>(len);
     return n == SOCKET_ERROR ? -1 : n;
 }
 

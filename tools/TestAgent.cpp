@@ -210,9 +210,11 @@ bool IsLoopback(const std::string& address, in_addr& addr) {
 }
 
 TvtSocketHandle BindUdp(const std::string& address, int port, std::string& error) {
+    if (address == "::1")
+        return agentsock::BindUdp6Loopback(port, error);
     in_addr addr{};
     if (!IsLoopback(address, addr)) {
-        error = "Test agent binds only to 127.x.x.x, not '" + address + "'";
+        error = "Test agent binds only to 127.x.x.x or ::1, not '" + address + "'";
         return NoSocketHandle;
     }
     return agentsock::BindUdp(addr, port, address, error);
@@ -224,7 +226,8 @@ struct TTestAgent::TPending {
     TClock::time_point Due;
     TvtSocketHandle Socket;
     std::string Data;
-    sockaddr_in Peer;
+    sockaddr_storage Peer;
+    unsigned PeerLen;
 };
 
 TTestAgent::TTestAgent(std::string address, int port, std::string community, TAgentRecords records)
@@ -345,11 +348,12 @@ void TTestAgent::Run() {
         if (FStopping)
             break;
         if (readable) {
-            sockaddr_in peer{};
-            const long n = agentsock::ReceiveFrom(FSocket, buffer, peer);
+            sockaddr_storage peer{};
+            unsigned peerLen = 0;
+            const long n = agentsock::ReceiveFrom(FSocket, buffer, peer, peerLen);
             if (n >= 0) {
                 ++FRequestCount;
-                HandleDatagram(buffer.substr(0, static_cast<std::size_t>(n)), &peer, sizeof peer);
+                HandleDatagram(buffer.substr(0, static_cast<std::size_t>(n)), &peer, peerLen);
             }
         }
         FlushDue();
@@ -371,7 +375,7 @@ void TTestAgent::FlushDue() {
     for (std::size_t i = 0; i < FPending.size();) {
         if (FPending[i]->Due <= now) {
             const TPending& p = *FPending[i];
-            Transmit(p.Socket, p.Data, &p.Peer, sizeof p.Peer);
+            Transmit(p.Socket, p.Data, &p.Peer, p.PeerLen);
             FPending.erase(FPending.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -382,12 +386,13 @@ void TTestAgent::FlushDue() {
 void TTestAgent::Send(TvtSocketHandle sock, const std::string& data, const void* peer, unsigned peerLen) {
     // Held answers wait in the same queue as late ones, so that requests behind them are
     // served and held meanwhile.
-    if (const int hold = FHoldMs.load(); hold > 0 && peerLen <= sizeof(sockaddr_in)) {
+    if (const int hold = FHoldMs.load(); hold > 0 && peerLen <= sizeof(TPending::Peer)) {
         auto p = std::make_unique<TPending>();
         p->Due = TClock::now() + std::chrono::milliseconds(hold);
         p->Socket = sock;
         p->Data = data;
         std::memcpy(&p->Peer, peer, peerLen);
+        p->PeerLen = peerLen;
         FPending.push_back(std::move(p));
         return;
     }
@@ -521,6 +526,7 @@ void TTestAgent::HandleDatagram(const std::string& data, const void* peer, unsig
         p->Socket = FSocket;
         p->Data = answer;
         std::memcpy(&p->Peer, peer, std::min<std::size_t>(peerLen, sizeof p->Peer));
+        p->PeerLen = static_cast<unsigned>(std::min<std::size_t>(peerLen, sizeof p->Peer));
         FPending.push_back(std::move(p));
         return;
     }

@@ -128,7 +128,7 @@ constexpr int genErr = 5;
 // Records and faults can be changed while it runs.
 class TTestAgent {
 public:
-    // address must be a dotted 127.x.x.x address; port 0 picks a free port (see Port()).
+    // address must be a dotted 127.x.x.x address or ::1; port 0 picks a free port (see Port()).
     TTestAgent(std::string address, int port, std::string community, TAgentRecords records);
     ~TTestAgent();
     TTestAgent(const TTestAgent&) = delete;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -13,7 +15,7 @@ int Usage(const std::string& error) {
     if (!error.empty())
         std::cerr << "snmp-test-agent: " << error << "\n";
     std::cerr << "usage: snmp-test-agent [--hold MS] [--community TEXT] ADDRESS[:PORT]=FILE.snmprec ...\n"
-                 "  ADDRESS is a 127.x.x.x address, PORT defaults to 161.\n"
+                 "  ADDRESS is a 127.x.x.x address or [::1], PORT defaults to 161.\n"
                  "  The community is the file's base name unless --community is given; a\n"
                  "  --community applies to the agents named after it. Files FILE@N.snmprec beside\n"
                  "  FILE.snmprec answer the community with \"@N\" added.\n"
@@ -67,16 +69,27 @@ int main(int argc, char** argv) {
             std::string address = arg.substr(0, eq);
             const std::string file = arg.substr(eq + 1);
             int port = 161;
-            const std::size_t colon = address.find(':');
-            if (colon != std::string::npos) {
+            // [::1] or [::1]:PORT: the port follows the closing bracket.
+            std::optional<std::string> portText;
+            if (!address.empty() && address[0] == '[') {
+                const std::size_t close = address.find(']');
+                if (close == std::string::npos || (close + 1 < address.size() && address[close + 1] != ':'))
+                    return Usage("bad address in '" + arg + "'");
+                if (close + 1 < address.size())
+                    portText = address.substr(close + 2);
+                address = address.substr(1, close - 1);
+            } else if (const std::size_t colon = address.find(':'); colon != std::string::npos) {
+                portText = address.substr(colon + 1);
+                address.erase(colon);
+            }
+            if (portText) {
                 try {
-                    port = std::stoi(address.substr(colon + 1));
+                    port = std::stoi(*portText);
                 } catch (const std::exception&) {
                     port = -1;
                 }
                 if (port < 0 || port > 65535)
                     return Usage("bad port in '" + arg + "'");
-                address.erase(colon);
             }
             auto agent = std::make_unique<TTestAgent>(
                 address, port, community.empty() ? BaseName(file) : community, LoadSnmpRecFile(file));
