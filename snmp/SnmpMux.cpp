@@ -16,7 +16,7 @@ constexpr int SliceMs = 10;
 struct TSnmpMux::TPending {
     std::string Host;
     int Port = 0;
-    sockaddr_in Expected{};
+    TvtPeerAddress Expected{};
     int TimeoutMs = 0;
     int Retries = 0;
     const std::function<std::string()>* Encode = nullptr;
@@ -62,7 +62,7 @@ void TSnmpMux::Exchange(const std::string& host, int port, int timeoutMs, int re
     TPending p;
     p.Host = host;
     p.Port = port;
-    TvtUDPSocket::MakeAddress(host, port, p.Expected);
+    TvtUDPSocket::MakePeerAddress(host, port, p.Expected);
     p.TimeoutMs = timeoutMs;
     p.Retries = retries;
     p.Encode = &encode;
@@ -154,13 +154,17 @@ TSnmpMux::TPending* TSnmpMux::Oldest() {
     return oldest;
 }
 
+bool TSnmpMux::HasAnswered(const TvtPeerAddress& host) const {
+    return std::any_of(FAnswered.begin(), FAnswered.end(),
+                       [&](const TvtPeerAddress& a) { return a.SameAs(host); });
+}
+
 // A port-unreachable most likely comes from a host that has never answered (a neighbour without
 // an agent) rather than from one that has.
 TSnmpMux::TPending* TSnmpMux::Refused() {
     TPending* oldest = nullptr;
     for (TPending* p : FPending)
-        if (!p->Done && FAnswered.count({p->Expected.sin_addr.s_addr, p->Expected.sin_port}) == 0 &&
-            (!oldest || p->Order < oldest->Order))
+        if (!p->Done && !HasAnswered(p->Expected) && (!oldest || p->Order < oldest->Order))
             oldest = p;
     return oldest ? oldest : Oldest();
 }
@@ -219,16 +223,13 @@ void TSnmpMux::ReadAll() {
 }
 
 void TSnmpMux::Dispatch(const std::string& from, int fromPort, const std::string& bytes) {
-    sockaddr_in sender;
+    TvtPeerAddress sender;
     try {
-        TvtUDPSocket::MakeAddress(from, fromPort, sender);
+        TvtUDPSocket::MakePeerAddress(from, fromPort, sender);
     } catch (const vt::Exception&) {
         return;
     }
-    const auto fromHost = [&](const TPending& p) {
-        return std::memcmp(&sender.sin_addr, &p.Expected.sin_addr, sizeof sender.sin_addr) == 0 &&
-               sender.sin_port == p.Expected.sin_port;
-    };
+    const auto fromHost = [&](const TPending& p) { return sender.SameAs(p.Expected); };
     const std::string wrong = BerMalformation(bytes);
     for (TPending* p : FPending) {
         if (p->Done || !fromHost(*p))
@@ -246,7 +247,8 @@ void TSnmpMux::Dispatch(const std::string& from, int fromPort, const std::string
             return;
         }
         if (taken) {
-            FAnswered.insert({sender.sin_addr.s_addr, sender.sin_port});
+            if (!HasAnswered(sender))
+                FAnswered.push_back(sender);
             Finish(*p, nullptr);
             return;
         }

@@ -5,6 +5,7 @@
 // lone caller reads its own answers, with no other thread in between. Each request keeps its own
 // time-out and retries, and fails with the same errors as a request on a socket of its own.
 #include "snmp/vtSNMPLib.h"
+#include "snmp/vtUDPLib.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 class TSnmpMux {
 public:
@@ -71,7 +73,8 @@ private:
     std::uint64_t FOrder = 0;
     std::uint64_t FSent = 0;
     std::vector<char> FBuffer;
-    std::set<std::pair<std::uint32_t, std::uint16_t>> FAnswered; // hosts (address, port) that answered
+    std::vector<TvtPeerAddress> FAnswered; // the hosts (address and port) that answered; a few
+    bool HasAnswered(const TvtPeerAddress& host) const;
     bool FClosing = false;
     bool FReading = false; // a caller is reading the socket for all
 };

@@ -506,7 +506,7 @@ class Failures(unittest.TestCase):
             self.assertTrue(out.startswith("usage: portledger-cli"), args)
             commands = out.split("Commands:\n")[1].split("Query of one switch:")[0]
             self.assertEqual([line.split()[0] for line in commands.splitlines()],
-                             ["sweep", "find", "free", "help", "version"], args)
+                             ["sweep", "find", "free", "map", "help", "version"], args)
         # Not first, such a word is refused as an address before any name lookup.
         for word in ("help", "version", "find", "sweep"):
             rc, out, err = run("--timeout", "100", word)

@@ -384,6 +384,15 @@ class Interrupt(unittest.TestCase):
 
     def start_midway(self, *more):
         """A sweep with dist-1 in flight and at least three switches stored."""
+        # An earlier sweep's requests (several at once) may still wait in the silent socket.
+        timeout = self.silent.gettimeout()
+        self.silent.settimeout(0)
+        try:
+            while True:
+                self.silent.recvfrom(65536)
+        except BlockingIOError:
+            pass
+        self.silent.settimeout(timeout)
         p = subprocess.Popen([CLI, "sweep", "--timeout", str(self.TIMEOUT_MS), "--retries", "2", "127.0.1.1",
                               "--allow", "127.0.0.0/8", "--parallel", "2", "--store", self.udl, *more],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
