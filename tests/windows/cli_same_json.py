@@ -20,11 +20,15 @@ import unittest
 LINUX_CLI, WINDOWS_CLI, WINE_RUN, WINEPREFIX, AGENT, DEMO, RECORDINGS = sys.argv[1:8]
 del sys.argv[1:8]
 
-# Both read Meridex.UDL beside themselves when it is there: run copies from folders of their own.
+# Both read Meridex.UDL beside themselves when it is there, before the user's configuration folder:
+# copies in folders of their own, each with the demo inventory, name the same devices whatever
+# the machine's user has set up.
 _PRIVATE = tempfile.TemporaryDirectory(prefix="cli-same-json-")
 LINUX_CLI = shutil.copy(LINUX_CLI, os.path.join(_PRIVATE.name, "portledger-cli"))
 os.mkdir(os.path.join(_PRIVATE.name, "win"))
 WINDOWS_CLI = shutil.copy(WINDOWS_CLI, os.path.join(_PRIVATE.name, "win", "portledger-cli.exe"))
+for folder in (_PRIVATE.name, os.path.join(_PRIVATE.name, "win")):
+    subprocess.run([os.path.join(DEMO, "make-inventory"), folder], check=True)
 # The Windows program reads the vendor registries from the ieee-data folder beside it.
 os.symlink("/usr/share/ieee-data", os.path.join(_PRIVATE.name, "win", "ieee-data"))
 
@@ -77,6 +81,8 @@ class SameJson(unittest.TestCase):
                 windows = run([WINE_RUN, WINEPREFIX, WINDOWS_CLI, *args])
                 self.assertEqual(linux[0], 0, linux[2].decode(errors="replace"))
                 self.assertIn(b'"rows"', linux[1])
+                if name == "demo switch":
+                    self.assertIn(b'"deviceName": "SALES\\\\PC-ANNA"', linux[1])
                 self.assertEqual(windows[0], linux[0], windows[2].decode(errors="replace"))
                 self.assertEqual(windows[2], linux[2])
                 self.assertEqual(windows[1], linux[1])
