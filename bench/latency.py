@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Query times against switches far away: the test agent holds every answer HOLD ms (--hold),
 each on its own, and portledger-cli queries the demo switch and a large synthetic one with
-requests one at a time (--in-flight 1) and eight at once (--in-flight 8), over v1 and v2c.
+requests one at a time (--in-flight 1) and eight at once (--in-flight 8), over v1 and v2c; and an
+enterprise-9 switch whose MACs are in 8 VLAN contexts.
 
 usage (inside a private network namespace; bench/latency sets one up):
   latency.py BUILD_DIR [--macs N] [--repeats N] [--holds 0,5,20] [--sweep-switches N] [--no-sweep]
 
-The floor of a query is the rounds on its critical path times the hold: the longest chain of
+The floor of a query is the rounds on its critical path times the hold (with requests in flight
+without limit): the longest chain of
 requests where each needs the answer before it, counted from the run's trace log. A column walk is
 one chain (v1: a request per row and one past the end; v2c: one per 25 rows and one more); the
 vendor probe comes first; ifHighSpeed follows ifSpeed, the VLAN contexts follow vtpVlanState, and
 the neighbours' own columns follow the neighbour tables that name them. Everything else may go
-at once.
+at once. With at most 8 requests in flight, no run can beat its requests / 8 rounds either: the
+"cap floor" is the larger of the two.
 """
 import argparse
 import os
@@ -31,7 +34,7 @@ def requests(rows, version):
 
 
 def floor_rounds(log_text, version):
-    """Rounds on the critical path of the run whose trace log this is."""
+    """Rounds on the critical path of the run whose trace log this is, and its requests in all."""
     walks = []
     lines = log_text.splitlines()
     for i, line in enumerate(lines):
@@ -44,8 +47,10 @@ def floor_rounds(log_text, version):
     cdp_ready = lldp_ready = 0
     neighbour = {"cdp": [], "lldp": []}
     vlan = []
+    chains_all = []
     for name, rows in walks:
         r = requests(rows, version)
+        chains_all.append(r)
         if name.startswith("cdpCache"):
             section = "cdp"
             cdp_ready = max(cdp_ready, r)
@@ -73,7 +78,8 @@ def floor_rounds(log_text, version):
     if neighbour["lldp"]:
         chains.append(lldp_ready + max(neighbour["lldp"]))
     probe = requests(1, version)
-    return probe + max(chains)
+    total = probe + sum(chains_all)
+    return probe + max(chains), total
 
 
 class Agent:
@@ -142,6 +148,11 @@ def main():
                        check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(work, "neighbours")) as f:
             large_neighbours = f.read().split()
+        # Enterprise 9 with its forwarding tables in VLAN contexts: the per-VLAN pass.
+        vlan_dir = os.path.join(work, "vlans")
+        os.mkdir(vlan_dir)
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "make-vlan-switch.py"), vlan_dir, "8", "300"],
+                       check=True, stdout=subprocess.DEVNULL)
         switches = [
             ("demo", "127.0.0.10",
              ["127.0.0.10=" + os.path.join(DEMO, "acc-sw-2f-01.snmprec"),
@@ -152,10 +163,12 @@ def main():
             (f"{args.macs} MACs", "127.0.0.100",
              ["127.0.0.100=" + os.path.join(work, "switch.snmprec")] +
              [n + "=" + os.path.join(work, "neighbour.snmprec") for n in large_neighbours]),
+            ("8 VLANs", "127.0.0.40", ["127.0.0.40=" + os.path.join(vlan_dir, "switch.snmprec")]),
         ]
-        print(f"best of {args.repeats}; floor = rounds on the critical path x hold")
+        print(f"best of {args.repeats}; floor = rounds on the critical path x hold; "
+              f"cap floor = the larger of rounds and requests / 8, x hold")
         header = f"{'switch':<12} {'ver':<4} {'hold':>5} {'in-flight 1':>12} {'in-flight 8':>12} {'x':>6} " \
-                 f"{'rounds':>7} {'floor':>8} {'8/floor':>8}"
+                 f"{'rounds':>7} {'requests':>9} {'floor':>8} {'8/floor':>8} {'8/cap floor':>12}"
         print(header)
         print("-" * len(header))
         for name, host, specs in switches:
@@ -166,11 +179,14 @@ def main():
                         one, log, out1 = query(cli, host, version, 1, args.repeats)
                         eight, log8, out8 = query(cli, host, version, 8, args.repeats)
                         same = "" if (log8 == log and out8 == out1) else "  OUTPUTS DIFFER"
-                        rounds = floor_rounds(log, version)
+                        rounds, total = floor_rounds(log, version)
                         floor = rounds * hold / 1000
+                        cap_floor = max(rounds, -(-total // 8)) * hold / 1000
                         ratio = f"{eight / floor:8.2f}" if floor else f"{'-':>8}"
+                        cap_ratio = f"{eight / cap_floor:12.2f}" if cap_floor else f"{'-':>12}"
                         print(f"{name:<12} {'v' + version:<4} {hold:>3}ms {one:>11.3f}s {eight:>11.3f}s "
-                              f"{one / eight:>6.2f} {rounds:>7} {floor:>7.3f}s {ratio}{same}", flush=True)
+                              f"{one / eight:>6.2f} {rounds:>7} {total:>9} {floor:>7.3f}s {ratio} {cap_ratio}{same}",
+                              flush=True)
                 finally:
                     agent.close()
         if not args.no_sweep:

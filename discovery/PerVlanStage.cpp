@@ -21,7 +21,7 @@ const char* const Function = "GetPerVlanBridgeEntries";
 // A switch without the scheme would otherwise cost one time-out per VLAN.
 constexpr int MaxFailuresInRow = 2;
 // VLAN contexts whose tables are walked ahead of the one being read.
-constexpr std::size_t VlansAhead = 4;
+constexpr std::size_t VlansAhead = 8;
 
 int32_t LastComponent(const std::string& oid, int32_t fallback) {
     vt::TStringList parts;
@@ -45,6 +45,18 @@ std::vector<int32_t> PerVlanContexts(const vt::TStringList& stateOids, const vt:
     return vlans;
 }
 
+void TDiscoveryStages::StartVlanContextsAhead(const std::string& host) {
+    vt::TStringList oids, states;
+    if (!FWalker.PeekAhead(host, OidVlanState, oids, states))
+        return;
+    FAheadVlans = PerVlanContexts(oids, states);
+    for (std::size_t k = 0; k < FAheadVlans.size() && k < VlansAhead; ++k) {
+        FAheadVlanWalkers.push_back(FWalker.ForVlan(FAheadVlans[k]));
+        if (FAheadVlanWalkers.back())
+            FAheadVlanWalkers.back()->Prefetch(host, {Oid::Dot1dBasePortIfIndex, Oid::Dot1dTpFdbPort});
+    }
+}
+
 void TDiscoveryStages::GetPerVlanBridgeEntries(const std::string& host) {
     vt::TStringList oids, states;
     try {
@@ -61,6 +73,13 @@ void TDiscoveryStages::GetPerVlanBridgeEntries(const std::string& host) {
     // failures drops them unread.
     std::deque<std::unique_ptr<TWalker>> ahead;
     std::size_t made = 0;
+    // The same rows as the look ahead had (the same walk): its contexts are these VLANs' first.
+    if (FAheadVlans == vlans) {
+        ahead = std::move(FAheadVlanWalkers);
+        made = ahead.size();
+    }
+    FAheadVlanWalkers.clear();
+    FAheadVlans.clear();
     for (std::size_t k = 0; k < vlans.size(); ++k) {
         for (; made < vlans.size() && made < k + VlansAhead; ++made) {
             ahead.push_back(FWalker.ForVlan(vlans[made]));

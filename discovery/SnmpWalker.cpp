@@ -146,19 +146,7 @@ void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStr
         note();
         return;
     }
-    // Not started yet: walked here rather than waited for.
-    if (job->State == TJob::Queued) {
-        job->State = TJob::Running;
-        lock.unlock();
-        try {
-            WalkNow(host, oid, job->Oids, job->Values, job->OutOfOrder);
-        } catch (...) {
-            job->Error = std::current_exception();
-        }
-        lock.lock();
-        job->State = TJob::Done;
-    }
-    FJobsChanged.wait(lock, [&] { return job->State == TJob::Done; });
+    Finish(lock, *job);
     job->State = TJob::Taken;
     // What the walk appended, at the moment a walk started now would have.
     oids.insert(oids.end(), job->Oids.begin(), job->Oids.end());
@@ -170,6 +158,39 @@ void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStr
     note();
     if (error)
         std::rethrow_exception(error);
+}
+
+void TSnmpWalker::Finish(std::unique_lock<std::mutex>& lock, TJob& job) {
+    // Not started yet: walked here rather than waited for.
+    if (job.State == TJob::Queued) {
+        job.State = TJob::Running;
+        lock.unlock();
+        try {
+            WalkNow(job.Host, job.Oid, job.Oids, job.Values, job.OutOfOrder);
+        } catch (...) {
+            job.Error = std::current_exception();
+        }
+        lock.lock();
+        job.State = TJob::Done;
+        FJobsChanged.notify_all();
+    }
+    FJobsChanged.wait(lock, [&] { return job.State == TJob::Done; });
+}
+
+bool TSnmpWalker::PeekAhead(const std::string& host, const std::string& oid, vt::TStringList& oids,
+                            vt::TStringList& values) {
+    std::unique_lock lock(FJobsLock);
+    const auto job = std::find_if(FJobs.begin(), FJobs.end(), [&](const TJob& j) {
+        return j.State != TJob::Taken && j.Host == host && j.Oid == oid;
+    });
+    if (job == FJobs.end())
+        return false;
+    Finish(lock, *job);
+    if (job->Error)
+        return false;
+    oids.insert(oids.end(), job->Oids.begin(), job->Oids.end());
+    values.insert(values.end(), job->Values.begin(), job->Values.end());
+    return true;
 }
 
 TSnmpSettings VlanContextSettings(const TSnmpSettings& settings, int vlan) {

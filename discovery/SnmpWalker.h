@@ -50,6 +50,8 @@ public:
               vt::TStringList& values) override;
     // With InFlight above 1, walks the columns on threads of their own over the one socket.
     void Prefetch(const std::string& host, const std::vector<std::string>& oids) override;
+    bool PeekAhead(const std::string& host, const std::string& oid, vt::TStringList& oids,
+                   vt::TStringList& values) override;
     // Shares this walker's socket, requests in flight and v3 engine and keys; must go before it.
     std::unique_ptr<TWalker> ForVlan(int vlan) override;
 
@@ -65,6 +67,8 @@ private:
     void WalkNow(const std::string& host, const std::string& oid, vt::TStringList& oids,
                  vt::TStringList& values, int& outOfOrder);
     void Work();
+    // Waits, under lock, for job to be walked; one not started yet is walked on this thread.
+    void Finish(std::unique_lock<std::mutex>& lock, TJob& job);
 
     TSnmpSettings FSettings;
     std::shared_ptr<TvtSNMP> FTransport; // settings; also the socket of a walker of its own

@@ -16,21 +16,26 @@ TDiscoveryStages::TDiscoveryStages(TWalker& walker, TInterfaceList& interfaces, 
     FWalker.OnNote = [&log](const std::string& line) { log.Note(line); };
 }
 
+// Out of line: the VLAN walkers made ahead need TWalker whole.
+TDiscoveryStages::~TDiscoveryStages() = default;
+
 std::vector<std::string> TDiscoveryStages::ColumnsAhead(int vendor) const {
-    // In the order the stages walk them; columns named by earlier rows (ifHighSpeed, the
-    // neighbours' own tables, the VLAN contexts) are walked when asked for, and so is sysUpTime:
-    // the last changes are reckoned back from the moment it is read.
-    std::vector<std::string> oids = {
-        Oid::IfIndex,          Oid::IfDescr,          Oid::IfPhysAddress,        "1.3.6.1.2.1.2.2.1.3",
-        "1.3.6.1.2.1.2.2.1.5", "1.3.6.1.2.1.2.2.1.7", "1.3.6.1.2.1.2.2.1.8",     Oid::IfAlias,
-        Oid::IfLastChange,     Oid::Dot1dBasePort,    Oid::Dot1dBasePortIfIndex, "1.3.6.1.2.1.10.7.2.1.19"};
+    // In the order the stages walk them, but for the VLAN table; columns named by earlier rows (ifHighSpeed,
+    // the neighbours' own tables, the VLAN contexts) are walked when asked for, and so is sysUpTime: the last
+    // changes are reckoned back from the moment it is read.
+    std::vector<std::string> oids;
+    // First, though the stages read it late: the VLAN contexts are walked as soon as it is in.
+    if (vendor == 1 && PerVlan)
+        oids.emplace_back(Oid::VtpVlanState);
+    oids.insert(oids.end(),
+                {Oid::IfIndex, Oid::IfDescr, Oid::IfPhysAddress, "1.3.6.1.2.1.2.2.1.3", "1.3.6.1.2.1.2.2.1.5",
+                 "1.3.6.1.2.1.2.2.1.7", "1.3.6.1.2.1.2.2.1.8", Oid::IfAlias, Oid::IfLastChange,
+                 Oid::Dot1dBasePort, Oid::Dot1dBasePortIfIndex, "1.3.6.1.2.1.10.7.2.1.19"});
     if (vendor == 1)
         oids.insert(oids.end(), {"1.3.6.1.4.1.9.9.46.1.3.1.1.4", "1.3.6.1.4.1.9.9.68.1.2.2.1.2"});
     else
         oids.insert(oids.end(), {Oid::Dot1qPvid, Oid::Dot1qVlanStaticName});
     oids.insert(oids.end(), {Oid::Dot1dTpFdbPort, "1.3.6.1.2.1.17.7.1.2.2.1.2"});
-    if (vendor == 1 && PerVlan)
-        oids.emplace_back(Oid::VtpVlanState);
     oids.insert(oids.end(), {Cdp::CacheAddress, Cdp::CacheDeviceId, Cdp::CacheDevicePort, Lldp::RemPortId,
                              Lldp::RemPortDesc, Lldp::RemSysName, Lldp::RemChassisIdSubtype,
                              Lldp::RemChassisId, Lldp::RemPortIdSubtype, Lldp::RemManAddrIfSubtype,
@@ -51,6 +56,8 @@ void TDiscoveryStages::Run(const std::string& host) {
     else
         GetPortVLAN(host);
     FProgress.InterfacesReady();
+    if (vendor == 1 && PerVlan)
+        StartVlanContextsAhead(host);
     GetDeviceBridgeEntries(host);
     GetDeviceVLANBridgeEntries(host);
     if (vendor == 1 && PerVlan)

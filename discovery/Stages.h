@@ -4,7 +4,9 @@
 #include "discovery/DataModel.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ public:
     // All four must outlive this object. The walker's notes go to the log from now on, also
     // after this object is gone.
     TDiscoveryStages(TWalker& walker, TInterfaceList& interfaces, TRunLog& log, TRunProgress& progress);
+    ~TDiscoveryStages();
 
     // The vendor probe, then every stage in its order. Raises the errors that end a run.
     void Run(const std::string& host);
@@ -77,9 +80,15 @@ private:
     void ReadLastChanges(const std::string& host);
     void ReadForwardingTable(const std::string& host, const char* function, const char* property,
                              const char* oid, int macFirst);
+    // Makes the first VLAN contexts of the per-VLAN pass and has them walked ahead, as soon as
+    // the vendor VLAN table walked ahead is in, rather than when the pass begins.
+    void StartVlanContextsAhead(const std::string& host);
     void ReadVlanForwardingTable(TWalker& walker, const std::string& host, int32_t vlan, const char*& step);
 
     TWalker& FWalker;
+    // What StartVlanContextsAhead made: the VLANs it read and the contexts of the first of them.
+    std::vector<int32_t> FAheadVlans;
+    std::deque<std::unique_ptr<TWalker>> FAheadVlanWalkers;
     TInterfaceList& FInterfaces;
     TRunLog& FLog;
     TRunProgress& FProgress;

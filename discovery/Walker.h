@@ -27,6 +27,18 @@ public:
         (void)oids;
     }
 
+    // The rows of a column handed to Prefetch, once walked, without taking it: the Walk that asks
+    // for it later still gets it, with its notes. False when the column is not walked ahead or its
+    // walk failed. The default walks nothing ahead.
+    virtual bool PeekAhead(const std::string& host, const std::string& oid, vt::TStringList& oids,
+                           vt::TStringList& values) {
+        (void)host;
+        (void)oid;
+        (void)oids;
+        (void)values;
+        return false;
+    }
+
     // Where a walker writes what the trace log should know about a walk (a column the agent gave
     // out of order); unset, such notes are dropped. Walkers made by ForVlan take it over.
     std::function<void(const std::string& line)> OnNote;

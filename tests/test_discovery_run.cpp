@@ -735,6 +735,33 @@ TEST(SnmpWalkerVlan, SharesTheSwitchsEngineKeysAndSocket) {
     }
 }
 
+// A look at a column walked ahead waits for its rows and leaves it for the Walk that asks, which
+// sends nothing more; a column not walked ahead (or no walking ahead at all) is not looked at.
+TEST(SnmpWalkerAhead, PeekLeavesTheColumnForItsWalk) {
+    TTestAgent agent("127.0.2.71", 161, "lantor", Records("qbridge.snmprec"));
+    agent.Start();
+    const std::string column = "1.3.6.1.2.1.2.2.1.2"; // ifDescr
+    for (const int inFlight : {1, 8}) {
+        TSnmpSettings settings;
+        settings.InFlight = inFlight;
+        TSnmpWalker walker(settings);
+        agent.ResetRequestCount();
+        walker.Prefetch("127.0.2.71", {column});
+        vt::TStringList peekOids, peekValues, oids, values;
+        EXPECT_FALSE(walker.PeekAhead("127.0.2.71", "1.3.6.1.2.1.2.2.1.1", oids, values));
+        EXPECT_EQ(walker.PeekAhead("127.0.2.71", column, peekOids, peekValues), inFlight > 1);
+        const std::uint64_t sent = agent.RequestCount();
+        EXPECT_EQ(sent > 0, inFlight > 1);
+        walker.Walk("127.0.2.71", column, oids, values);
+        ASSERT_FALSE(oids.empty());
+        if (inFlight > 1) {
+            EXPECT_EQ(agent.RequestCount(), sent);
+            EXPECT_EQ(peekOids, oids);
+            EXPECT_EQ(peekValues, values);
+        }
+    }
+}
+
 TEST(SnmpWalkerGuard, RefusesWhatNoPacketMayGoTo) {
     TTestAgent trap("127.0.2.44", 161, "lantor", Records("qbridge.snmprec"));
     TTestAgent thisHost("127.0.0.1", 161, "lantor", Records("qbridge.snmprec"));
