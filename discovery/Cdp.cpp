@@ -152,6 +152,7 @@ void TDiscoveryStages::GetCDPCachedInfo(const std::string& host) {
                         &TRemotePortEntry::PortName, FLog, &FProgress);
 
         // An entry without an address cannot be asked; passing over it lets the others on.
+        PrefetchNeighbours(work.Entries);
         for (TRemotePortEntry* entry : work.Entries)
             if (!entry->IpAddress.empty())
                 QueryNeighbourMac(*entry);

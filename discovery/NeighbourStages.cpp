@@ -107,18 +107,25 @@ bool TDiscoveryStages::MayAskNeighbour(const TRemotePortEntry& entry) const {
     return !NeighbourAllowed || NeighbourAllowed(entry.IpAddress);
 }
 
+void TDiscoveryStages::PrefetchNeighbours(const std::vector<TRemotePortEntry*>& entries) {
+    // Every neighbour's columns at once. One that does not answer still ends the asking; the
+    // others may by then have been asked, which changes nothing that is shown or logged.
+    for (const TRemotePortEntry* entry : entries) {
+        if (entry->IpAddress.empty() || !MayAskNeighbour(*entry))
+            continue;
+        std::vector<std::string> ahead{Oid::IfDescr};
+        if (ByPortId(*entry))
+            ahead.emplace_back(Oid::IfName);
+        ahead.emplace_back(Oid::IfPhysAddress);
+        FWalker.Prefetch(entry->IpAddress, ahead);
+    }
+}
+
 // Asks the neighbour at entry's IpAddress for the MAC address of the port named PortName.
 void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
     if (!MayAskNeighbour(entry))
         return;
     const bool byPortId = ByPortId(entry);
-    // This neighbour's columns at once; the next neighbour waits, as one that does not answer
-    // ends the asking.
-    std::vector<std::string> ahead{Oid::IfDescr};
-    if (byPortId)
-        ahead.emplace_back(Oid::IfName);
-    ahead.emplace_back(Oid::IfPhysAddress);
-    FWalker.Prefetch(entry.IpAddress, ahead);
     const std::string& name = byPortId ? entry.PortId : entry.PortName;
     vt::TStringList oids, values;
     FWalker.Walk(entry.IpAddress, Oid::IfDescr, oids, values);
@@ -156,6 +163,7 @@ void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
 
 void TDiscoveryStages::CollectRemoteMacAddresses(const std::vector<TRemotePortEntry*>& entries) {
     try {
+        PrefetchNeighbours(entries);
         for (TRemotePortEntry* entry : entries)
             if (!entry->IpAddress.empty())
                 QueryNeighbourMac(*entry);

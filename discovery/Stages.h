@@ -73,6 +73,8 @@ public:
 private:
     TInterfaceEntry& EntryAt(std::size_t index) const;
     void QueryNeighbourMac(TRemotePortEntry& entry);
+    // The columns QueryNeighbourMac will walk for each entry it asks, handed to the walker ahead.
+    void PrefetchNeighbours(const std::vector<TRemotePortEntry*>& entries);
     // Whether entry's neighbour may be asked at all (its address, NeighbourAllowed).
     bool MayAskNeighbour(const TRemotePortEntry& entry) const;
     void ReadHighSpeeds(const std::string& host);

@@ -34,7 +34,9 @@ struct TSnmpMux::TPending {
 };
 
 TSnmpMux::TSnmpMux(TvtSNMP& socket, int maxInFlight)
-    : FSocket(socket), FMaxInFlight(std::max(1, maxInFlight)) {}
+    : FSocket(socket), FMaxInFlight(std::max(1, maxInFlight)) {
+    FSocket.NameRefusals(true);
+}
 
 TSnmpMux::~TSnmpMux() {
     {
@@ -169,6 +171,22 @@ TSnmpMux::TPending* TSnmpMux::Refused() {
     return oldest ? oldest : Oldest();
 }
 
+// The oldest request waiting on that address and port; a refusal of none of them (a request
+// given up on) is dropped.
+TSnmpMux::TPending* TSnmpMux::RefusedBy(const std::string& address, int port) {
+    TvtPeerAddress refused;
+    try {
+        TvtUDPSocket::MakePeerAddress(address, port, refused);
+    } catch (const vt::Exception&) {
+        return Refused();
+    }
+    TPending* oldest = nullptr;
+    for (TPending* p : FPending)
+        if (!p->Done && p->Expected.SameAs(refused) && (!oldest || p->Order < oldest->Order))
+            oldest = p;
+    return oldest;
+}
+
 void TSnmpMux::Pump(std::unique_lock<std::mutex>& lock) {
     auto wait = std::chrono::milliseconds(SliceMs);
     const auto now = Clock::now();
@@ -206,9 +224,15 @@ void TSnmpMux::ReadAll() {
                     Finish(*p, std::current_exception());
             return;
         } catch (const EvtSocketError& e) {
-            // Neither a port-unreachable nor a datagram too large for the buffer names its
+            // A port-unreachable goes to the request it refused where the system names its
+            // destination. Else neither it nor a datagram too large for the buffer names its
             // request: it goes to the one sent longest ago.
             const bool refused = e.ErrCode == WSAECONNRESET_CODE;
+            if (refused && !e.Refused.empty()) {
+                if (TPending* p = RefusedBy(e.Refused, e.RefusedPort))
+                    Retry(*p, true);
+                continue;
+            }
             TPending* p = refused ? Refused() : Oldest();
             if (!p)
                 return;

@@ -62,6 +62,7 @@ private:
     void Expire();
     TPending* Oldest();
     TPending* Refused();
+    TPending* RefusedBy(const std::string& address, int port);
 
     TvtSNMP& FSocket;
     const int FMaxInFlight;

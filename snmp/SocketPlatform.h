@@ -45,7 +45,14 @@ void DiscardErrors(TvtSocketHandle s);
 // Reads one datagram from a socket that WaitFor found readable. Returns its length, or -1 with
 // error set to the Winsock code of the failure (10054 for a port-unreachable, 10040 for a
 // datagram larger than size), or -1 with error 0 when there was nothing to read after all and
-// the wait goes on.
-long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_storage& from, int& error);
+// the wait goes on. With oneRefusal, a port-unreachable is taken from the queued ones alone and
+// from holds where its datagram went when the system says (Linux), else its family is unset;
+// without, one stands for all that are queued.
+long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_storage& from, int& error,
+                 bool oneRefusal);
+
+// Reads the queued ICMP errors up to the first port-unreachable and puts the destination it
+// refused in refused (Linux); true when there was one. Elsewhere nothing is queued: false.
+bool TakeRefusal(TvtSocketHandle s, sockaddr_storage& refused);
 
 } // namespace vtsocket

@@ -93,10 +93,12 @@ int WinsockCode(int e) {
     }
 }
 
-// Reads and discards the socket's error queue. True when it held an ICMP port-unreachable.
-bool DrainErrorQueue(TvtSocketHandle s) {
+// Reads the socket's error queue up to its first ICMP port-unreachable, or all of it when
+// untilRefused is null; what it reads is gone. True when it read a port-unreachable; untilRefused
+// then holds the address the refused datagram went to.
+bool DrainErrorQueue(TvtSocketHandle s, sockaddr_storage* untilRefused = nullptr) {
     bool portUnreachable = false;
-    for (;;) {
+    while (!(portUnreachable && untilRefused)) {
         char control[512];
         char data[64];
         sockaddr_storage offender{};
@@ -121,8 +123,12 @@ bool DrainErrorQueue(TvtSocketHandle s) {
                 (v4 && ee.ee_origin == SO_EE_ORIGIN_ICMP && ee.ee_type == ICMP_DEST_UNREACH &&
                  ee.ee_code == ICMP_PORT_UNREACH) ||
                 (v6 && ee.ee_origin == SO_EE_ORIGIN_ICMP6 && ee.ee_type == ICMP6_DST_UNREACH &&
-                 ee.ee_code == ICMP6_DST_UNREACH_NOPORT))
+                 ee.ee_code == ICMP6_DST_UNREACH_NOPORT)) {
+                // The error's name is the original datagram's destination.
+                if (untilRefused && !portUnreachable)
+                    *untilRefused = offender;
                 portUnreachable = true;
+            }
         }
     }
     return portUnreachable;
@@ -229,21 +235,29 @@ void DiscardErrors(TvtSocketHandle s) {
     DrainErrorQueue(s);
 }
 
-long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_storage& from, int& error) {
+bool TakeRefusal(TvtSocketHandle s, sockaddr_storage& refused) {
+    return DrainErrorQueue(s, &refused);
+}
+
+long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_storage& from, int& error,
+                 bool oneRefusal) {
     error = 0;
     socklen_t fromLen = sizeof from;
     const auto n = ::recvfrom(s, buffer, static_cast<std::size_t>(size), MSG_TRUNC | MSG_DONTWAIT,
                               reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0) {
         const int e = errno;
+        // One port-unreachable at a time when asked, with the address it refused in from.
+        from = sockaddr_storage{};
+        sockaddr_storage* named = oneRefusal ? &from : nullptr;
         if (e == ECONNREFUSED) {
-            DrainErrorQueue(s);
+            DrainErrorQueue(s, named);
             error = WSAECONNRESET_CODE;
             return -1;
         }
         if (e == EAGAIN || e == EWOULDBLOCK || e == EINTR || IgnorableIcmpError(e)) {
             // Woken by the error queue, or by nothing: report a port-unreachable, wait on otherwise.
-            if (DrainErrorQueue(s))
+            if (DrainErrorQueue(s, named))
                 error = WSAECONNRESET_CODE;
             return -1;
         }

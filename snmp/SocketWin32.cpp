@@ -101,7 +101,11 @@ long SendTo(TvtSocketHandle s, const void* bytes, int length, const sockaddr_sto
 
 void DiscardErrors(TvtSocketHandle /*s*/) {}
 
-long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_storage& from, int& error) {
+bool TakeRefusal(TvtSocketHandle, sockaddr_storage&) {
+    return false;
+}
+
+long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_storage& from, int& error, bool) {
     error = 0;
     int fromLen = sizeof from;
     const int n =
@@ -109,6 +113,8 @@ long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_storage& fr
     if (n != SOCKET_ERROR)
         return n;
     const int e = ::WSAGetLastError();
+    // Winsock does not say which datagram a WSAECONNRESET refused.
+    from = sockaddr_storage{};
     // Nothing after all (the socket is non-blocking): the wait goes on. WSAEMSGSIZE (10040) and
     // WSAECONNRESET (10054) are the codes the caller tells apart, as they are.
     if (e != WSAEWOULDBLOCK && e != WSAEINTR)

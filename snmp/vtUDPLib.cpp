@@ -290,6 +290,25 @@ void TvtUDPSocket::SendString(const std::string& host, int port, const std::stri
     SendBuf(host, port, bytes.data(), static_cast<int>(bytes.size()));
 }
 
+namespace {
+
+int PortOf(const sockaddr_storage& a) {
+    return ntohs(a.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&a)->sin6_port
+                                         : reinterpret_cast<const sockaddr_in*>(&a)->sin_port);
+}
+
+// A port-unreachable, with the destination it refused when that is known.
+[[noreturn]] void ThrowRefused(const sockaddr_storage& refused) {
+    EvtSocketError e(WSAECONNRESET_CODE, SelectErrorText);
+    if (refused.ss_family == AF_INET || refused.ss_family == AF_INET6) {
+        e.Refused = vtsocket::PeerAddressText(refused);
+        e.RefusedPort = PortOf(refused);
+    }
+    throw e;
+}
+
+} // namespace
+
 int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& port) {
     return ReceiveBuf(buffer, size, address, port, FRecvWait);
 }
@@ -301,6 +320,14 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
         waitMs.reset();
     if (FPendingReset) {
         FPendingReset = false;
+        if (FNamedRefusals) {
+            // The send took the error; its name is still queued.
+            sockaddr_storage refused{};
+            for (const TvtSocketHandle s : {FSocketHandle, FSocket6.load()})
+                if (s != NoSocketHandle && refused.ss_family == 0)
+                    vtsocket::TakeRefusal(s, refused);
+            ThrowRefused(refused);
+        }
         vtsocket::DiscardErrors(FSocketHandle);
         if (FSocket6 != NoSocketHandle)
             vtsocket::DiscardErrors(FSocket6);
@@ -343,8 +370,10 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
             throw EvtTimeOutException(vtTimeOutText);
         sockaddr_storage from{};
         int error = 0;
-        const long n = vtsocket::ReceiveFrom(FReadySocket, buffer, size, from, error);
+        const long n = vtsocket::ReceiveFrom(FReadySocket, buffer, size, from, error, FNamedRefusals);
         if (n < 0) {
+            if (error == WSAECONNRESET_CODE)
+                ThrowRefused(from);
             if (error != 0)
                 throw EvtSocketError(error, SelectErrorText);
             if (waitMs && Clock::now() >= deadline)
@@ -352,8 +381,7 @@ int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& 
             continue;
         }
         address = vtsocket::PeerAddressText(from);
-        port = ntohs(from.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&from)->sin6_port
-                                                : reinterpret_cast<const sockaddr_in*>(&from)->sin_port);
+        port = PortOf(from);
         return static_cast<int>(n);
     }
 }

@@ -29,6 +29,9 @@ class EvtSocketError : public vt::Exception {
 public:
     EvtSocketError(int code, std::string message) : vt::Exception(std::move(message)), ErrCode(code) {}
     int ErrCode;
+    // A port-unreachable (10054) whose datagram the system names: where it went. Empty: unknown.
+    std::string Refused;
+    int RefusedPort = 0;
 };
 
 // The stop flag given to the socket was set: no request goes out, and a wait ends.
@@ -96,6 +99,10 @@ public:
     // Waits until a datagram (or a socket error) is waiting, up to waitMs; never reads. True when
     // one is.
     bool WaitReadable(int waitMs) { return WaitFor(false, waitMs) > 0; }
+    // For several requests in flight to several hosts: each port-unreachable is reported on its
+    // own, naming the destination it refused where the system says (EvtSocketError::Refused).
+    // Off, the first one reported stands for all that came with it.
+    void NameRefusals(bool on) { FNamedRefusals = on; }
 
 private:
     void Stop();
@@ -116,6 +123,7 @@ private:
     std::optional<int> FSendWait;
     bool FStarted = false;
     bool FPendingReset = false; // a port-unreachable seen by a send, reported by the next receive
+    bool FNamedRefusals = false;
     const std::atomic<bool>* FStop = nullptr;
     std::vector<char> FRecvBuffer; // reused receive buffer of RecvBufSize bytes
 };

@@ -523,10 +523,10 @@ TEST_F(DiscoveryRun, VendorSwitchTakesVlansByTheRowIndexAndStopsCdpAtASilentNeig
         EXPECT_EQ(run.ByIfIndex(ifIndex)->VlanName, vlan.second);
     }
     EXPECT_EQ(run.ByIfIndex(10103)->Devices, vt::TStringList{"00-01-02-03-04-05"});
-    // Nothing answers on .31: the stage stops there, so .32 is never asked.
+    // Nothing answers on .31: the stage stops there, so .32's port gets no MAC (with requests in
+    // flight .32 was asked alongside; what it answered is not used).
     ExpectNeighbours(run, {{10101, "silent-neighbour", "Gi0/1", "127.0.0.31", "", true, false},
                            {10102, "answering-neighbour", "Gi0/24", "127.0.0.32", "", true, false}});
-    EXPECT_EQ(Agent("127.0.0.32").RequestCount(), 0u);
     const auto at =
         std::find(run.LogLines.begin(), run.LogLines.end(), "Error in function:  GetCDPCachedInfo");
     ASSERT_LT(at + 2, run.LogLines.end());

@@ -279,6 +279,64 @@ TEST(Mux, PortUnreachableGoesToTheHostThatNeverAnswered) {
     EXPECT_EQ(switchValues, ColumnValues);
 }
 
+// Where the system names the refused datagram's destination (Linux), a port-unreachable goes to
+// that host's request, not to an older one of a host that never answered either: a silent
+// neighbour keeps waiting while one without an agent fails at once.
+TEST(Mux, PortUnreachableGoesToTheHostItRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Winsock does not name the refused datagram";
+#endif
+    TTestAgent silent(testsock::AgentHost("127.0.0.47"), 0, Community, RecordsFromLines(Records));
+    silent.SetFault(TAgentFault::Silent);
+    silent.Start();
+    TTestAgent gone(testsock::AgentHost("127.0.0.48"), 0, Community, RecordsFromLines(Records));
+    gone.Start();
+    const int closedPort = gone.Port();
+    gone.Stop();
+    TvtSNMP socket, silentSettings, goneSettings;
+    silentSettings.SetPort(silent.Port());
+    silentSettings.SetTimeout(600);
+    silentSettings.SetRetries(0);
+    goneSettings.SetPort(closedPort);
+    goneSettings.SetTimeout(2000);
+    goneSettings.SetRetries(2);
+    TSnmpMux mux(socket, 8);
+    auto state = std::make_shared<TSnmpSessionState>();
+    TSnmpSession silentSession(silentSettings, state), goneSession(goneSettings, state);
+    silentSession.UseMux(&mux);
+    goneSession.UseMux(&mux);
+    TSnmpCredentials credentials;
+    credentials.Community = Community;
+    bool silentRefused = true;
+    std::string silentError;
+    std::thread waiting([&] {
+        vt::TStringList oids, values;
+        try {
+            silentSession.Walk(Column, silent.Address(), credentials, oids, values);
+        } catch (const EvtSNMPNoAnswer& e) {
+            silentRefused = e.Refused;
+            silentError = e.what();
+        }
+    });
+    // The silent host's request is out first.
+    while (silent.RequestCount() < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool refused = false;
+    const auto start = Clock::now();
+    try {
+        vt::TStringList oids, values;
+        goneSession.Walk(Column, gone.Address(), credentials, oids, values);
+    } catch (const EvtSNMPNoAnswer& e) {
+        refused = e.Refused;
+    }
+    const auto took = Clock::now() - start;
+    waiting.join();
+    EXPECT_TRUE(refused);
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(silentRefused) << silentError;
+    EXPECT_NE(silentError, "");
+}
+
 // A walker that goes abandons its requests at once rather than waiting out their time-outs.
 TEST(Mux, AbandonEndsWaitingRequestsAtOnce) {
     TTestAgent agent(testsock::AgentHost("127.0.0.44"), 0, Community, RecordsFromLines(Records));
