@@ -48,6 +48,8 @@ void TDiscoveryStages::Run(const std::string& host) {
     if (vendor == 0)
         throw vt::Exception("No device found");
     FWalker.Prefetch(host, ColumnsAhead(vendor));
+    if (OnDeviceFound)
+        OnDeviceFound();
     GetInterfaces(host);
     GetBridgePorts(host);
     GetInterfaceDuplex(host);

@@ -65,6 +65,8 @@ public:
     // When set, a neighbour whose address it refuses is not asked for its port's MAC: a sweep
     // keeps these queries inside its allowed prefixes. Unset, every neighbour is asked.
     std::function<bool(const std::string& address)> NeighbourAllowed;
+    // Called once the vendor probe has found a device, before the stages walk on.
+    std::function<void()> OnDeviceFound;
     // Whether a neighbour at a loopback address may be asked: only when the switch itself was
     // reached over loopback. The neighbour stages set it from their host; set it by hand only
     // for CollectRemoteMacAddresses alone.

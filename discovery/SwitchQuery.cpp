@@ -7,6 +7,7 @@
 #include "discovery/VendorRegistry.h"
 #include "snmp/vtSNMPLib.h"
 
+#include <future>
 #include <memory>
 
 namespace {
@@ -30,6 +31,8 @@ TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings&
         interfaces.Host = host;
     }
     TRunLog log(settings.Logging, logLines);
+    // Joined before the registries are asked below (a future of std::async waits as it goes).
+    std::future<void> registries;
     std::unique_ptr<TSnmpWalker> walker;
     try {
         TSnmpSettings snmp;
@@ -48,6 +51,11 @@ TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings&
         stages.ArpSources = settings.ArpSources;
         stages.PerVlan = settings.PerVlan;
         stages.NeighbourAllowed = hooks.NeighbourAllowed;
+        // A switch that answers most likely has MACs to name: its makers' registries are read
+        // while the walks wait on the network, not after them.
+        stages.OnDeviceFound = [&registries] {
+            registries = std::async(std::launch::async, [] { TVendorRegistry::Installed(); });
+        };
         stages.Run(host);
         if (hooks.AfterStages)
             hooks.AfterStages(*walker, log);
@@ -62,8 +70,10 @@ TSwitchQueryResult RunSwitchQuery(const std::string& host, const TQuerySettings&
         log.Error("Execute", result.Error, "unknown");
     }
     walker.reset();
-    // Rows with a MAC name its maker: the registries are read here, off the window's thread, and
-    // only then; a query without such rows (an agent that did not answer) never reads them.
+    if (registries.valid())
+        registries.wait();
+    // Rows with a MAC name its maker: the registries, read off the window's thread since the device
+    // answered; a query that found no device (an agent that did not answer) never reads them.
     const std::string note = AnyMacAddress(interfaces)
                                  ? TVendorRegistry::Installed().LoadNote()
                                  : TVendorRegistry::LoadNoteOf(TVendorRegistry::InstalledFolder());
