@@ -151,11 +151,7 @@ void TDiscoveryStages::GetCDPCachedInfo(const std::string& host) {
         FillEntryColumn(FWalker, FInterfaces, work, host, "cdpCacheDevicePort", Cdp::CacheDevicePort,
                         &TRemotePortEntry::PortName, FLog, &FProgress);
 
-        // An entry without an address cannot be asked; passing over it lets the others on.
-        PrefetchNeighbours(work.Entries);
-        for (TRemotePortEntry* entry : work.Entries)
-            if (!entry->IpAddress.empty())
-                QueryNeighbourMac(*entry);
+        AskNeighbours(work.Entries);
     } catch (const std::exception& e) {
         FLog.Error("GetCDPCachedInfo", e.what(), "unknown");
     }

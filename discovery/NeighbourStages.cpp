@@ -161,12 +161,24 @@ void TDiscoveryStages::QueryNeighbourMac(TRemotePortEntry& entry) {
     FLog.Walk("ifPhysAddress", Oid::IfPhysAddress, oids, values);
 }
 
+void TDiscoveryStages::AskNeighbours(const std::vector<TRemotePortEntry*>& entries) {
+    // All at once where each failure reaches its own neighbour's walk; else one neighbour's
+    // columns at a time, as a port-unreachable might go to the wrong one.
+    const bool together = FWalker.AsksHostsTogether();
+    if (together)
+        PrefetchNeighbours(entries);
+    // An entry without an address cannot be asked; passing over it lets the others on.
+    for (TRemotePortEntry* entry : entries)
+        if (!entry->IpAddress.empty()) {
+            if (!together)
+                PrefetchNeighbours({entry});
+            QueryNeighbourMac(*entry);
+        }
+}
+
 void TDiscoveryStages::CollectRemoteMacAddresses(const std::vector<TRemotePortEntry*>& entries) {
     try {
-        PrefetchNeighbours(entries);
-        for (TRemotePortEntry* entry : entries)
-            if (!entry->IpAddress.empty())
-                QueryNeighbourMac(*entry);
+        AskNeighbours(entries);
     } catch (const std::exception& e) {
         FLog.Error("CollectRemoteMacAddresses", e.what(), "unknown");
     }

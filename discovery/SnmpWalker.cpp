@@ -177,6 +177,10 @@ void TSnmpWalker::Finish(std::unique_lock<std::mutex>& lock, TJob& job) {
     FJobsChanged.wait(lock, [&] { return job.State == TJob::Done; });
 }
 
+bool TSnmpWalker::AsksHostsTogether() const {
+    return FMux && TvtUDPSocket::RefusalsNamed();
+}
+
 bool TSnmpWalker::PeekAhead(const std::string& host, const std::string& oid, vt::TStringList& oids,
                             vt::TStringList& values) {
     std::unique_lock lock(FJobsLock);

@@ -50,6 +50,7 @@ public:
               vt::TStringList& values) override;
     // With InFlight above 1, walks the columns on threads of their own over the one socket.
     void Prefetch(const std::string& host, const std::vector<std::string>& oids) override;
+    bool AsksHostsTogether() const override;
     bool PeekAhead(const std::string& host, const std::string& oid, vt::TStringList& oids,
                    vt::TStringList& values) override;
     // Shares this walker's socket, requests in flight and v3 engine and keys; must go before it.

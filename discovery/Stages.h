@@ -77,6 +77,8 @@ private:
     void QueryNeighbourMac(TRemotePortEntry& entry);
     // The columns QueryNeighbourMac will walk for each entry it asks, handed to the walker ahead.
     void PrefetchNeighbours(const std::vector<TRemotePortEntry*>& entries);
+    // QueryNeighbourMac for each entry with an address, in order; the first failure raises.
+    void AskNeighbours(const std::vector<TRemotePortEntry*>& entries);
     // Whether entry's neighbour may be asked at all (its address, NeighbourAllowed).
     bool MayAskNeighbour(const TRemotePortEntry& entry) const;
     void ReadHighSpeeds(const std::string& host);

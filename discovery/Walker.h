@@ -27,6 +27,11 @@ public:
         (void)oids;
     }
 
+    // Whether columns of several hosts may be walked ahead at once and each host's failure still
+    // reach its own walk (a port-unreachable names the host it came for). The default walks
+    // nothing ahead.
+    virtual bool AsksHostsTogether() const { return false; }
+
     // The rows of a column handed to Prefetch, once walked, without taking it: the Walk that asks
     // for it later still gets it, with its notes. False when the column is not walked ahead or its
     // walk failed. The default walks nothing ahead.

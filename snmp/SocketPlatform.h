@@ -51,6 +51,9 @@ void DiscardErrors(TvtSocketHandle s);
 long ReceiveFrom(TvtSocketHandle s, void* buffer, int size, sockaddr_storage& from, int& error,
                  bool oneRefusal);
 
+// Whether a port-unreachable can be told to name the destination it refused (TakeRefusal).
+bool NamesRefusals();
+
 // Reads the queued ICMP errors up to the first port-unreachable and puts the destination it
 // refused in refused (Linux); true when there was one. Elsewhere nothing is queued: false.
 bool TakeRefusal(TvtSocketHandle s, sockaddr_storage& refused);

@@ -235,6 +235,10 @@ void DiscardErrors(TvtSocketHandle s) {
     DrainErrorQueue(s);
 }
 
+bool NamesRefusals() {
+    return true;
+}
+
 bool TakeRefusal(TvtSocketHandle s, sockaddr_storage& refused) {
     return DrainErrorQueue(s, &refused);
 }

@@ -101,6 +101,10 @@ long SendTo(TvtSocketHandle s, const void* bytes, int length, const sockaddr_sto
 
 void DiscardErrors(TvtSocketHandle /*s*/) {}
 
+bool NamesRefusals() {
+    return false;
+}
+
 bool TakeRefusal(TvtSocketHandle, sockaddr_storage&) {
     return false;
 }

@@ -309,6 +309,10 @@ int PortOf(const sockaddr_storage& a) {
 
 } // namespace
 
+bool TvtUDPSocket::RefusalsNamed() {
+    return vtsocket::NamesRefusals();
+}
+
 int TvtUDPSocket::ReceiveBuf(void* buffer, int size, std::string& address, int& port) {
     return ReceiveBuf(buffer, size, address, port, FRecvWait);
 }

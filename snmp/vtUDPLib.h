@@ -103,6 +103,8 @@ public:
     // own, naming the destination it refused where the system says (EvtSocketError::Refused).
     // Off, the first one reported stands for all that came with it.
     void NameRefusals(bool on) { FNamedRefusals = on; }
+    // Whether this system names them (Linux does; Winsock does not).
+    static bool RefusalsNamed();
 
 private:
     void Stop();
