@@ -104,19 +104,23 @@ void TSnmpWalker::Work() {
             return;
         TJob& job =
             *std::find_if(FJobs.begin(), FJobs.end(), [](const TJob& j) { return j.State == TJob::Queued; });
-        job.State = TJob::Running;
         --FIdleWorkers;
-        lock.unlock();
-        try {
-            WalkNow(job.Host, job.Oid, job.Oids, job.Values, job.OutOfOrder);
-        } catch (...) {
-            job.Error = std::current_exception();
-        }
-        lock.lock();
-        job.State = TJob::Done;
+        RunJob(lock, job);
         ++FIdleWorkers;
-        FJobsChanged.notify_all();
     }
+}
+
+void TSnmpWalker::RunJob(std::unique_lock<std::mutex>& lock, TJob& job) {
+    job.State = TJob::Running;
+    lock.unlock();
+    try {
+        WalkNow(job.Host, job.Oid, job.Oids, job.Values, job.OutOfOrder);
+    } catch (...) {
+        job.Error = std::current_exception();
+    }
+    lock.lock();
+    job.State = TJob::Done;
+    FJobsChanged.notify_all();
 }
 
 void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStringList& oids,
@@ -162,18 +166,8 @@ void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStr
 
 void TSnmpWalker::Finish(std::unique_lock<std::mutex>& lock, TJob& job) {
     // Not started yet: walked here rather than waited for.
-    if (job.State == TJob::Queued) {
-        job.State = TJob::Running;
-        lock.unlock();
-        try {
-            WalkNow(job.Host, job.Oid, job.Oids, job.Values, job.OutOfOrder);
-        } catch (...) {
-            job.Error = std::current_exception();
-        }
-        lock.lock();
-        job.State = TJob::Done;
-        FJobsChanged.notify_all();
-    }
+    if (job.State == TJob::Queued)
+        RunJob(lock, job);
     FJobsChanged.wait(lock, [&] { return job.State == TJob::Done; });
 }
 

@@ -68,6 +68,8 @@ private:
     void WalkNow(const std::string& host, const std::string& oid, vt::TStringList& oids,
                  vt::TStringList& values, int& outOfOrder);
     void Work();
+    // Walks job on this thread, the lock released meanwhile.
+    void RunJob(std::unique_lock<std::mutex>& lock, TJob& job);
     // Waits, under lock, for job to be walked; one not started yet is walked on this thread.
     void Finish(std::unique_lock<std::mutex>& lock, TJob& job);
 

@@ -226,115 +226,104 @@ TEST(Mux, AgentHoldsConcurrentAnswersTogether) {
     EXPECT_LT(took, std::chrono::milliseconds(6 * HoldMs));
 }
 
-// A port-unreachable names no request: it goes to a host that never answered, so that a
-// neighbour without an agent fails at once and the switch's walk in flight goes on untouched.
-TEST(Mux, PortUnreachableGoesToTheHostThatNeverAnswered) {
-    TTestAgent agent(testsock::AgentHost("127.0.0.45"), 0, Community, RecordsFromLines(Records));
-    agent.SetHoldMs(30);
-    agent.Start();
-    TTestAgent gone(testsock::AgentHost("127.0.0.46"), 0, Community, RecordsFromLines(Records));
-    gone.Start();
-    const int closedPort = gone.Port();
-    gone.Stop();
-    TvtSNMP socket, switchSettings, neighbourSettings;
-    switchSettings.SetPort(agent.Port());
-    switchSettings.SetTimeout(2000);
-    switchSettings.SetRetries(0);
-    neighbourSettings.SetPort(closedPort);
-    neighbourSettings.SetTimeout(2000);
-    neighbourSettings.SetRetries(2);
-    TSnmpMux mux(socket, 8);
-    auto state = std::make_shared<TSnmpSessionState>();
-    TSnmpSession switchSession(switchSettings, state), neighbourSession(neighbourSettings, state);
-    switchSession.UseMux(&mux);
-    neighbourSession.UseMux(&mux);
-    TSnmpCredentials credentials;
-    credentials.Community = Community;
-    vt::TStringList switchValues;
-    std::string switchError;
-    std::thread walk([&] {
-        vt::TStringList oids;
-        try {
-            switchSession.Walk(Column, agent.Address(), credentials, oids, switchValues);
-        } catch (const std::exception& e) {
-            switchError = e.what();
-        }
-    });
-    // The switch has answered once and has its next request out.
-    while (agent.AnswerCount() < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    bool refused = false;
-    const auto start = Clock::now();
-    try {
-        vt::TStringList oids, values;
-        neighbourSession.Walk(Column, gone.Address(), credentials, oids, values);
-    } catch (const EvtSNMPNoAnswer& e) {
-        refused = e.Refused;
+// A port-unreachable beside another walk on one mux: an agent on the first address (held or
+// silent, as the test sets it before Start) and a closed port on the second.
+class MuxRefusal : public testing::Test {
+protected:
+    MuxRefusal()
+        : Agent(testsock::AgentHost("127.0.0.45"), 0, Community, RecordsFromLines(Records)),
+          Gone(testsock::AgentHost("127.0.0.46"), 0, Community, RecordsFromLines(Records)) {
+        Gone.Start();
+        ClosedPort = Gone.Port();
+        Gone.Stop();
+        Credentials.Community = Community;
     }
-    const auto took = Clock::now() - start;
-    walk.join();
+    ~MuxRefusal() override {
+        if (AgentWalk.joinable())
+            AgentWalk.join();
+    }
+    // Starts the agent and walks it on a thread of its own, its time-out agentTimeoutMs.
+    void StartAgentWalk(int agentTimeoutMs) {
+        Agent.Start();
+        AgentSettings.SetPort(Agent.Port());
+        AgentSettings.SetTimeout(agentTimeoutMs);
+        AgentSettings.SetRetries(0);
+        AgentSession.UseMux(&Mux);
+        AgentWalk = std::thread([this] {
+            vt::TStringList oids;
+            try {
+                AgentSession.Walk(Column, Agent.Address(), Credentials, oids, AgentValues);
+            } catch (const EvtSNMPNoAnswer& e) {
+                AgentRefused = e.Refused;
+                AgentError = e.what();
+            } catch (const std::exception& e) {
+                AgentError = e.what();
+            }
+        });
+    }
+    // Walks the closed port (2 s time-out, two retries): whether it was refused, and how long it took.
+    std::pair<bool, Clock::duration> WalkGone() {
+        GoneSettings.SetPort(ClosedPort);
+        GoneSettings.SetTimeout(2000);
+        GoneSettings.SetRetries(2);
+        GoneSession.UseMux(&Mux);
+        bool refused = false;
+        const auto start = Clock::now();
+        try {
+            vt::TStringList oids, values;
+            GoneSession.Walk(Column, Gone.Address(), Credentials, oids, values);
+        } catch (const EvtSNMPNoAnswer& e) {
+            refused = e.Refused;
+        }
+        const auto took = Clock::now() - start;
+        AgentWalk.join();
+        return {refused, took};
+    }
+
+    TTestAgent Agent, Gone;
+    int ClosedPort = 0;
+    TvtSNMP Socket, AgentSettings, GoneSettings;
+    TSnmpMux Mux{Socket, 8};
+    std::shared_ptr<TSnmpSessionState> State = std::make_shared<TSnmpSessionState>();
+    TSnmpSession AgentSession{AgentSettings, State}, GoneSession{GoneSettings, State};
+    TSnmpCredentials Credentials;
+    std::thread AgentWalk;
+    vt::TStringList AgentValues;
+    std::string AgentError;
+    bool AgentRefused = false;
+};
+
+// A port-unreachable that names no request goes to a host that never answered, so that a
+// neighbour without an agent fails at once and the switch's walk in flight goes on untouched.
+TEST_F(MuxRefusal, GoesToTheHostThatNeverAnswered) {
+    Agent.SetHoldMs(30);
+    StartAgentWalk(2000);
+    // The switch has answered once and has its next request out.
+    while (Agent.AnswerCount() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto [refused, took] = WalkGone();
     EXPECT_TRUE(refused);
     EXPECT_LT(took, std::chrono::milliseconds(1000));
-    EXPECT_EQ(switchError, "");
-    EXPECT_EQ(switchValues, ColumnValues);
+    EXPECT_EQ(AgentError, "");
+    EXPECT_EQ(AgentValues, ColumnValues);
 }
 
 // Where the system names the refused datagram's destination (Linux), a port-unreachable goes to
 // that host's request, not to an older one of a host that never answered either: a silent
 // neighbour keeps waiting while one without an agent fails at once.
-TEST(Mux, PortUnreachableGoesToTheHostItRefused) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Winsock does not name the refused datagram";
-#endif
-    TTestAgent silent(testsock::AgentHost("127.0.0.47"), 0, Community, RecordsFromLines(Records));
-    silent.SetFault(TAgentFault::Silent);
-    silent.Start();
-    TTestAgent gone(testsock::AgentHost("127.0.0.48"), 0, Community, RecordsFromLines(Records));
-    gone.Start();
-    const int closedPort = gone.Port();
-    gone.Stop();
-    TvtSNMP socket, silentSettings, goneSettings;
-    silentSettings.SetPort(silent.Port());
-    silentSettings.SetTimeout(600);
-    silentSettings.SetRetries(0);
-    goneSettings.SetPort(closedPort);
-    goneSettings.SetTimeout(2000);
-    goneSettings.SetRetries(2);
-    TSnmpMux mux(socket, 8);
-    auto state = std::make_shared<TSnmpSessionState>();
-    TSnmpSession silentSession(silentSettings, state), goneSession(goneSettings, state);
-    silentSession.UseMux(&mux);
-    goneSession.UseMux(&mux);
-    TSnmpCredentials credentials;
-    credentials.Community = Community;
-    bool silentRefused = true;
-    std::string silentError;
-    std::thread waiting([&] {
-        vt::TStringList oids, values;
-        try {
-            silentSession.Walk(Column, silent.Address(), credentials, oids, values);
-        } catch (const EvtSNMPNoAnswer& e) {
-            silentRefused = e.Refused;
-            silentError = e.what();
-        }
-    });
+TEST_F(MuxRefusal, GoesToTheHostItRefused) {
+    if (!TvtUDPSocket::RefusalsNamed())
+        GTEST_SKIP() << "this system does not name the refused datagram";
+    Agent.SetFault(TAgentFault::Silent);
+    StartAgentWalk(600);
     // The silent host's request is out first.
-    while (silent.RequestCount() < 1)
+    while (Agent.RequestCount() < 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    bool refused = false;
-    const auto start = Clock::now();
-    try {
-        vt::TStringList oids, values;
-        goneSession.Walk(Column, gone.Address(), credentials, oids, values);
-    } catch (const EvtSNMPNoAnswer& e) {
-        refused = e.Refused;
-    }
-    const auto took = Clock::now() - start;
-    waiting.join();
+    const auto [refused, took] = WalkGone();
     EXPECT_TRUE(refused);
     EXPECT_LT(took, std::chrono::milliseconds(1000));
-    EXPECT_FALSE(silentRefused) << silentError;
-    EXPECT_NE(silentError, "");
+    EXPECT_FALSE(AgentRefused) << AgentError;
+    EXPECT_NE(AgentError, "");
 }
 
 // A walker that goes abandons its requests at once rather than waiting out their time-outs.
