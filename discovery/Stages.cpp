@@ -50,6 +50,8 @@ void TDiscoveryStages::Run(const std::string& host) {
     FWalker.Prefetch(host, ColumnsAhead(vendor));
     if (OnDeviceFound)
         OnDeviceFound();
+    if (vendor == 1 && PerVlan)
+        StartVlanContextsAhead(host);
     GetInterfaces(host);
     GetBridgePorts(host);
     GetInterfaceDuplex(host);
@@ -58,8 +60,6 @@ void TDiscoveryStages::Run(const std::string& host) {
     else
         GetPortVLAN(host);
     FProgress.InterfacesReady();
-    if (vendor == 1 && PerVlan)
-        StartVlanContextsAhead(host);
     GetDeviceBridgeEntries(host);
     GetDeviceVLANBridgeEntries(host);
     if (vendor == 1 && PerVlan)
