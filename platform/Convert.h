@@ -17,4 +17,7 @@ bool TryStrToInt64(std::string_view text, int64_t& value);
 
 std::string IntToStr(int64_t value);
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int HexDigitValue(char c);
+
 } // namespace vt

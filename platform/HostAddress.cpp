@@ -1,5 +1,7 @@
 #include "platform/HostAddress.h"
 
+#include "platform/Convert.h"
+
 #include <cstdint>
 
 namespace {
@@ -26,16 +28,6 @@ std::optional<uint32_t> DottedValue(const std::string& text) {
         }
     }
     return (value << 8) | part;
-}
-
-int HexValue(char c) {
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Why no packet may go to an IPv6 address, or nothing.
@@ -166,7 +158,7 @@ std::optional<TIPv6Octets> ParseIPv6(const std::string& text) {
             return std::nullopt;
         uint16_t value = 0;
         for (const char c : group) {
-            const int h = HexValue(c);
+            const int h = vt::HexDigitValue(c);
             if (h < 0)
                 return std::nullopt;
             value = static_cast<uint16_t>((value << 4) | h);

@@ -1,22 +1,11 @@
 #include "platform/MacAddress.h"
 
+#include "platform/Convert.h"
 #include "platform/vtUtils.h"
 
 #include <vector>
 
 namespace {
-
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
-}
 
 [[noreturn]] void Bad(const std::string& text, const std::string& why) {
     throw EMacAddress("'" + text + "' is not a MAC address: " + why + ".");
@@ -44,7 +33,7 @@ TMacPrefix ParseMacPrefix(const std::string& text) {
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const auto& g = groups[i];
         for (char c : g)
-            if (!IsHex(c))
+            if (vt::HexDigitValue(c) < 0)
                 Bad(text, std::string("'") + c + "' is not a hex digit");
         const bool last = i + 1 == groups.size();
         const bool separated = groups.size() > 1 || colon || dash || dot;
@@ -60,7 +49,7 @@ TMacPrefix ParseMacPrefix(const std::string& text) {
     prefix.Digits = static_cast<int>(digits.size());
     uint64_t value = 0;
     for (char c : digits)
-        value = value * 16 + static_cast<uint64_t>(HexValue(c));
+        value = value * 16 + static_cast<uint64_t>(vt::HexDigitValue(c));
     const int shift = 4 * (12 - prefix.Digits);
     prefix.Low = value << shift;
     prefix.High = (value + 1) << shift;

@@ -29,23 +29,13 @@ bool ParseUnsigned(std::string_view text, std::uint64_t max, std::uint64_t& valu
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ParseHex(std::string_view text, std::string& bytes) {
     if (text.size() % 2 != 0)
         return false;
     bytes.clear();
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = HexDigit(text[i]);
-        const int lo = HexDigit(text[i + 1]);
+        const int hi = vt::HexDigitValue(text[i]);
+        const int lo = vt::HexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes.push_back(static_cast<char>(hi * 16 + lo));
