@@ -53,6 +53,11 @@ std::uint64_t TSnmpMux::Sent() const {
     return FSent;
 }
 
+bool TSnmpMux::HasRoom() const {
+    std::lock_guard lock(FMutex);
+    return FInFlight + FWaiting < FMaxInFlight;
+}
+
 int TSnmpMux::PeakInFlight() const {
     std::lock_guard lock(FMutex);
     return FPeak;
@@ -72,7 +77,9 @@ void TSnmpMux::Exchange(const std::string& host, int port, int timeoutMs, int re
     p.Hint = &hint;
     p.Abandon = abandon;
     std::unique_lock lock(FMutex);
+    ++FWaiting;
     FSlots.wait(lock, [&] { return FInFlight < FMaxInFlight || FClosing || (abandon && abandon->load()); });
+    --FWaiting;
     if (FClosing || (abandon && abandon->load()))
         throw EvtCancelled();
     ++FInFlight;

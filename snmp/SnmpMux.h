@@ -44,6 +44,8 @@ public:
     void Abandon(const std::atomic<bool>* flag);
 
     int MaxInFlight() const { return FMaxInFlight; }
+    // Whether a request made now would go out at once: a slot is free and nobody waits for one.
+    bool HasRoom() const;
     // Datagrams sent, and the most requests that were out at once.
     std::uint64_t Sent() const;
     int PeakInFlight() const;
@@ -70,6 +72,7 @@ private:
     std::condition_variable FSlots; // callers: a slot came free
     std::list<TPending*> FPending;
     int FInFlight = 0;
+    int FWaiting = 0; // callers waiting for a slot
     int FPeak = 0;
     std::uint64_t FOrder = 0;
     std::uint64_t FSent = 0;

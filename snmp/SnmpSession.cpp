@@ -1,6 +1,7 @@
 #include "snmp/SnmpSession.h"
 
 #include "snmp/SnmpMux.h"
+#include "snmp/SplitWalk.h"
 #include "snmp/Usm.h"
 #include "snmp/UsmMessage.h"
 #include "snmp/vtASN1util.h"
@@ -512,68 +513,109 @@ TSnmpPdu TSnmpSession::RequestV3(const std::string& host, const TSnmpCredentials
 int TSnmpSession::Walk(const std::string& baseOID, const std::string& host,
                        const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values,
                        int* outOfOrder) {
-    if (credentials.Version != TSnmpVersion::V1)
+    const bool v1 = credentials.Version == TSnmpVersion::V1;
+    if (FMux && FSplitColumns) {
+        TSplitWalkOptions options;
+        options.MaxChains = FMux->MaxInFlight();
+        options.RowsPerRequest = v1 ? 1 : std::max(credentials.MaxRepetitions, 1);
+        options.HasRoom = [this] { return FMux->HasRoom(); };
+        options.MakeStep = [&]() -> TChainStep {
+            if (v1)
+                return V1Step(host, credentials.Community);
+            return BulkStep(host, credentials, std::make_shared<int>(credentials.MaxRepetitions));
+        };
+        return SplitWalk(baseOID, FTransport.MaxWalkRows(), options, oids, values, outOfOrder);
+    }
+    if (!v1)
         return WalkWithBulk(baseOID, host, credentials, oids, values, outOfOrder);
-    // noSuchName is how a v1 agent says the walk has passed the end of its view.
+    const TChainStep step = V1Step(host, credentials.Community);
+    std::vector<TWalkRow> rows;
     auto next = [&](const std::string& from, std::string& value, std::string& nextOID) {
+        rows.clear();
+        if (!step(from, rows))
+            return false;
+        value = std::move(rows.front().Value);
+        nextOID = std::move(rows.front().Oid);
+        return true;
+    };
+    return WalkRows(baseOID, FTransport.MaxWalkRows(), next, oids, values, outOfOrder);
+}
+
+// noSuchName is how a v1 agent says the walk has passed the end of its view.
+TChainStep TSnmpSession::V1Step(const std::string& host, const std::string& community) {
+    return [this, &host, &community](const std::string& from, std::vector<TWalkRow>& rows) {
+        TWalkRow row;
         try {
-            GetNextV1(from, host, credentials.Community, value, nextOID);
-            return true;
+            GetNextV1(from, host, community, row.Value, row.Oid);
         } catch (const EvtSNMPErrorStatus& e) {
             if (e.ErrorStatus != 2)
                 throw;
             return false;
         }
+        rows.push_back(std::move(row));
+        return true;
     };
-    return WalkRows(baseOID, FTransport.MaxWalkRows(), next, oids, values, outOfOrder);
+}
+
+// The v1 walk's rules: an exception ends the column like noSuchName does in v1. tooBig, or an
+// answer larger than the receive buffer, asks again for half the rows.
+TChainStep TSnmpSession::BulkStep(const std::string& host, const TSnmpCredentials& credentials,
+                                  std::shared_ptr<int> repetitions) {
+    return [this, &host, &credentials, repetitions](const std::string& from, std::vector<TWalkRow>& rows) {
+        const bool bulk = credentials.MaxRepetitions > 0;
+        for (;;) {
+            TSnmpPdu request;
+            request.Type = bulk ? asn1::GetBulkRequest : asn1::GetNextRequest;
+            request.ErrorIndex = bulk ? *repetitions : 0;
+            request.VarBinds.push_back({from, asn1::Null, {}});
+            TSnmpPdu response;
+            try {
+                response = Request(host, credentials, request);
+            } catch (const EvtSNMPErrorStatus& e) {
+                if (bulk && e.ErrorStatus == 1 && *repetitions > 1) {
+                    *repetitions /= 2;
+                    continue;
+                }
+                if (e.ErrorStatus != 2)
+                    throw;
+                return false;
+            } catch (const EvtSocketError& e) {
+                if (!bulk || e.ErrCode != WSAEMSGSIZE_CODE || *repetitions <= 1)
+                    throw;
+                *repetitions /= 2;
+                continue;
+            }
+            for (const TSnmpVarBind& row : response.VarBinds) {
+                if (IsSnmpException(row.Tag))
+                    return false;
+                rows.push_back({row.Oid, row.Text});
+            }
+            return !response.VarBinds.empty();
+        }
+    };
 }
 
 int TSnmpSession::WalkWithBulk(const std::string& baseOID, const std::string& host,
                                const TSnmpCredentials& credentials, vt::TStringList& oids,
                                vt::TStringList& values, int* outOfOrder) {
     TvtWalkRows rows(baseOID, FTransport.MaxWalkRows(), oids, values);
-    // The v1 walk's rules; an exception ends the column like noSuchName does in v1. Rows past
-    // the end of the column are dropped.
-    auto take = [&](const TSnmpVarBind& row) {
-        if (IsSnmpException(row.Tag) || !rows.Take(row.Oid, row.Text))
-            return false;
-        if (outOfOrder)
-            *outOfOrder = rows.OutOfOrder();
-        return true;
-    };
-    const bool bulk = credentials.MaxRepetitions > 0;
-    int repetitions = credentials.MaxRepetitions;
-    for (;;) {
-        TSnmpPdu request;
-        request.Type = bulk ? asn1::GetBulkRequest : asn1::GetNextRequest;
-        request.ErrorIndex = bulk ? repetitions : 0;
-        request.VarBinds.push_back({rows.Last().empty() ? baseOID : rows.Last(), asn1::Null, {}});
-        TSnmpPdu response;
-        try {
-            response = Request(host, credentials, request);
-        } catch (const EvtSNMPErrorStatus& e) {
-            if (bulk && e.ErrorStatus == 1 && repetitions > 1) {
-                repetitions /= 2;
-                continue;
-            }
-            if (e.ErrorStatus != 2)
-                throw;
-            break;
-        } catch (const EvtSocketError& e) {
-            // An answer larger than the receive buffer: ask for fewer rows.
-            if (!bulk || e.ErrCode != WSAEMSGSIZE_CODE || repetitions <= 1)
-                throw;
-            repetitions /= 2;
-            continue;
-        }
-        bool more = !response.VarBinds.empty();
-        for (const TSnmpVarBind& row : response.VarBinds)
-            if (!(more = take(row)))
+    const auto repetitions = std::make_shared<int>(credentials.MaxRepetitions);
+    const TChainStep step = BulkStep(host, credentials, repetitions);
+    std::vector<TWalkRow> got;
+    // Rows past the end of the column are dropped.
+    for (bool more = true; more;) {
+        got.clear();
+        more = step(rows.Last().empty() ? baseOID : rows.Last(), got);
+        for (const TWalkRow& row : got) {
+            if (!rows.Take(row.Oid, row.Value)) {
+                more = false;
                 break;
-        if (!more)
-            break;
+            }
+            if (outOfOrder)
+                *outOfOrder = rows.OutOfOrder();
+        }
     }
-    FLastMaxRepetitions = repetitions;
+    FLastMaxRepetitions = *repetitions;
     return rows.Count();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/TextList.h"
 #include "snmp/SnmpCredentials.h"
 #include "snmp/SnmpPdu.h"
+#include "snmp/SplitWalk.h"
 #include "snmp/vtSNMPLib.h"
 
 #include <atomic>
@@ -114,6 +115,9 @@ public:
         FMux = mux;
         FAbandon = abandon;
     }
+    // With a mux, a long column is walked as several chains at once while slots are free (see
+    // SplitWalk); off, each walk is one chain of requests. On by default.
+    void SplitColumns(bool on) { FSplitColumns = on; }
 
 private:
     using TEngine = TSnmpSessionState::TEngine;
@@ -134,6 +138,11 @@ private:
     // The engine of host (found once per state), as a copy.
     TEngine Discover(const std::string& host);
     TKeys Keys(const TSnmpCredentials& credentials, const std::string& engineId);
+    // One request of a walk's chain: v1 GetNext, or GetBulk (GetNext) with its max-repetitions,
+    // halved on tooBig, in repetitions.
+    TChainStep V1Step(const std::string& host, const std::string& community);
+    TChainStep BulkStep(const std::string& host, const TSnmpCredentials& credentials,
+                        std::shared_ptr<int> repetitions);
     int WalkWithBulk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
                      vt::TStringList& oids, vt::TStringList& values, int* outOfOrder);
 
@@ -141,5 +150,6 @@ private:
     std::shared_ptr<TSnmpSessionState> FState;
     TSnmpMux* FMux = nullptr;
     const std::atomic<bool>* FAbandon = nullptr;
+    bool FSplitColumns = true;
     std::atomic<int> FLastMaxRepetitions{0};
 };

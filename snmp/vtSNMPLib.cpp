@@ -18,15 +18,15 @@ std::string LowByteInteger(std::int32_t value) {
     return EncodeTLV(std::string(1, static_cast<char>(value & 0xFF)), asn1::Integer);
 }
 
+} // namespace
+
 // True when the arcs of oid begin with all the arcs of base and go on: "1.3.6.1.2.1.2.2.1.10.5"
 // starts with the text "1.3.6.1.2.1.2.2.1.1" but is not under it.
-bool UnderBase(const std::string& oid, const std::string& base) {
+bool UnderBaseOID(const std::string& oid, const std::string& base) {
     if (oid.size() <= base.size() || oid.compare(0, base.size(), base) != 0)
         return false;
     return base.empty() || base.back() == '.' || oid[base.size()] == '.';
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Value encoders
@@ -212,7 +212,7 @@ TvtWalkRows::TvtWalkRows(std::string baseOID, int maxRows, vt::TStringList& oids
     : FBase(std::move(baseOID)), FMaxRows(maxRows), FOids(oids), FValues(values) {}
 
 bool TvtWalkRows::Take(const std::string& oid, const std::string& value) {
-    if (!UnderBase(oid, FBase) || FSeen.count(oid) != 0)
+    if (!UnderBaseOID(oid, FBase) || FSeen.count(oid) != 0)
         return false;
     if (FCount >= FMaxRows)
         throw EvtSNMPWalkLimit(FBase, FCount);

@@ -89,6 +89,10 @@ public:
     EvtSNMPWalkLimit(const std::string& baseOID, int rows);
 };
 
+// True when the arcs of oid begin with all the arcs of base and go on ("1.3.6.1.2.1.2.2.1.10.5"
+// is not under "1.3.6.1.2.1.2.2.1.1").
+bool UnderBaseOID(const std::string& oid, const std::string& base);
+
 // The rows of one walk, as every walk (GetNext or GetBulk) takes them. A row lies under the base
 // (by whole arcs) and has not come before in this walk; it need not be larger than the one
 // before, as some agents give tables out of numeric order. The walk ends at the first name

@@ -78,6 +78,8 @@ protected:
             peer->Settings.SetPort(peer->Agent->Port());
             peer->Session = std::make_unique<TSnmpSession>(peer->Settings, FState);
             peer->Session->UseMux(&FMux);
+            // One chain per walk: the faults and counts below are of single requests.
+            peer->Session->SplitColumns(false);
         }
     }
     TSnmpCredentials Credentials() const {
@@ -176,6 +178,7 @@ TEST(Mux, NoMoreRequestsOutThanItsSlots) {
     TSnmpMux mux(socket, 3);
     TSnmpSession session(settings);
     session.UseMux(&mux);
+    session.SplitColumns(false); // the count below is of one chain per walk
     TSnmpCredentials credentials;
     credentials.Community = Community;
     std::vector<vt::TStringList> values(6);
@@ -225,6 +228,48 @@ TEST(Mux, AgentHoldsConcurrentAnswersTogether) {
     EXPECT_GE(took, std::chrono::milliseconds(2 * HoldMs));
     EXPECT_LT(took, std::chrono::milliseconds(6 * HoldMs));
 }
+
+// A forwarding table of 1,500 MACs from a far agent: its one walk goes out as several chains at
+// once, and gives the rows and order of one chain, in v1 and v2c.
+class MuxLongColumn : public testing::TestWithParam<TSnmpVersion> {};
+
+TEST_P(MuxLongColumn, GoesAsSeveralChainsWithTheRowsOfOne) {
+    const std::string fdb = "1.3.6.1.2.1.17.4.3.1.2";
+    vt::TStringList records = {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516"};
+    for (int n = 0; n < 1500; ++n)
+        records.push_back(fdb + ".2.0.0." + std::to_string(n / 256) + "." + std::to_string(n % 256) +
+                          ".1|2|" + std::to_string(1 + n % 48));
+    records.push_back("1.3.6.1.2.1.17.4.3.1.3.2.0.0.0.0.1|2|3");
+    TTestAgent agent(testsock::AgentHost("127.0.0.48"), 0, Community, RecordsFromLines(records));
+    agent.SetHoldMs(5);
+    agent.Start();
+    TvtSNMP socket, settings;
+    settings.SetPort(agent.Port());
+    settings.SetTimeout(5000);
+    TSnmpMux mux(socket, 8);
+    TSnmpSession session(settings);
+    session.UseMux(&mux);
+    TSnmpCredentials credentials;
+    credentials.Community = Community;
+    credentials.Version = GetParam();
+    if (GetParam() == TSnmpVersion::V2c)
+        credentials.MaxRepetitions = 10;
+    vt::TStringList oids, values;
+    int outOfOrder = -1;
+    EXPECT_EQ(session.Walk(fdb, agent.Address(), credentials, oids, values, &outOfOrder), 1500);
+    ASSERT_EQ(oids.size(), 1500u);
+    for (std::size_t i = 0; i < oids.size(); ++i) {
+        ASSERT_EQ(oids[i], records[i + 1].substr(0, records[i + 1].find('|'))) << i;
+        ASSERT_EQ(values[i], std::to_string(1 + i % 48)) << i;
+    }
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_GT(mux.PeakInFlight(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, MuxLongColumn, testing::Values(TSnmpVersion::V1, TSnmpVersion::V2c),
+                         [](const testing::TestParamInfo<TSnmpVersion>& p) {
+                             return std::string(p.param == TSnmpVersion::V1 ? "V1" : "V2c");
+                         });
 
 // A port-unreachable beside another walk on one mux: an agent on the first address (held or
 // silent, as the test sets it before Start) and a closed port on the second.
