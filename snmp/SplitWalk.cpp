@@ -55,6 +55,8 @@ private:
 
     void Start(TPieces::iterator piece, std::optional<TWalkRow> first);
     void Chain(TPieces::iterator piece, std::string from, std::optional<TWalkRow> first);
+    bool Step(TPieces::iterator piece, const TChainStep& step, std::string& from, std::vector<TWalkRow>& rows,
+              std::unique_lock<std::mutex>& lock);
     bool Feed(TPieces::iterator piece, const TWalkRow& row);
     bool Settle(TvtWalkRows& out);
     void Resume(TPieces::iterator piece);
@@ -172,51 +174,54 @@ void TSplit::Start(TPieces::iterator piece, std::optional<TWalkRow> first) {
 }
 
 void TSplit::Chain(TPieces::iterator it, std::string from, std::optional<TWalkRow> first) {
-    TPiece& piece = *it;
     std::unique_lock lock(FLock);
-    const auto end = [&] {
-        --FActive;
-        FChanged.notify_all();
-    };
-    if (first) {
-        if (!Feed(it, *first))
-            return end();
-        from = first->Oid;
+    if (!first || Feed(it, *first)) {
+        if (first)
+            from = first->Oid;
+        const TChainStep step = FOptions.MakeStep();
+        std::vector<TWalkRow> rows;
+        while (Step(it, step, from, rows, lock))
+            FChanged.notify_all();
     }
-    const TChainStep step = FOptions.MakeStep();
-    std::vector<TWalkRow> rows;
-    for (;;) {
-        if (FStop || piece.Dropped)
-            return end();
-        lock.unlock();
-        rows.clear();
-        bool more = false;
-        std::exception_ptr error;
-        const auto sent = std::chrono::steady_clock::now();
-        try {
-            more = step(from, rows);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        const auto took = std::chrono::steady_clock::now() - sent;
-        lock.lock();
-        FWaited += took;
-        ++FSteps;
-        if (error) {
-            piece.State = TPiece::Failed;
-            piece.Error = error;
-            return end();
-        }
-        for (const TWalkRow& row : rows)
-            if (!Feed(it, row))
-                return end();
-        if (!more || rows.empty()) {
-            piece.State = TPiece::Ended;
-            return end();
-        }
-        from = rows.back().Oid;
-        FChanged.notify_all();
+    --FActive;
+    FChanged.notify_all();
+}
+
+// One request of the piece's chain, its rows fed; false once the chain has ended. Called and
+// returns with the lock held, released during the request.
+bool TSplit::Step(TPieces::iterator it, const TChainStep& step, std::string& from,
+                  std::vector<TWalkRow>& rows, std::unique_lock<std::mutex>& lock) {
+    TPiece& piece = *it;
+    if (FStop || piece.Dropped)
+        return false;
+    lock.unlock();
+    rows.clear();
+    bool more = false;
+    std::exception_ptr error;
+    const auto sent = std::chrono::steady_clock::now();
+    try {
+        more = step(from, rows);
+    } catch (...) {
+        error = std::current_exception();
     }
+    const auto took = std::chrono::steady_clock::now() - sent;
+    lock.lock();
+    FWaited += took;
+    ++FSteps;
+    if (error) {
+        piece.State = TPiece::Failed;
+        piece.Error = error;
+        return false;
+    }
+    for (const TWalkRow& row : rows)
+        if (!Feed(it, row))
+            return false;
+    if (!more || rows.empty()) {
+        piece.State = TPiece::Ended;
+        return false;
+    }
+    from = rows.back().Oid;
+    return true;
 }
 
 // Under the lock: takes row into piece, or ends its chain (false).
@@ -403,11 +408,24 @@ int TSplit::Run(vt::TStringList& oids, vt::TStringList& values) {
     TvtWalkRows out(FBase, FMaxRows, oids, values);
     std::unique_lock lock(FLock);
     FTail = FPieces.emplace(FPieces.end(), FBase);
-    Start(FTail, std::nullopt);
     std::exception_ptr error;
     try {
-        for (;;) {
-            if (Settle(out))
+        // The first chain runs on this thread, which also cuts between its requests: a column
+        // that is short, or on a near agent, costs no thread and no hand-over.
+        ++FActive;
+        const TChainStep step = FOptions.MakeStep();
+        std::string from = FBase;
+        std::vector<TWalkRow> rows;
+        bool ended = false;
+        while (Step(FTail, step, from, rows, lock)) {
+            if ((ended = Settle(out)))
+                break;
+            while (Cut() == TCut::Made) {
+            }
+        }
+        --FActive;
+        while (!ended) {
+            if ((ended = Settle(out)))
                 break;
             const TCut cut = Cut();
             if (cut == TCut::Made)
