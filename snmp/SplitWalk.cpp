@@ -365,11 +365,13 @@ TSplit::TCut TSplit::Cut() {
         const TKey at = Key(it->Rows.back().Oid, depth);
         const TKey end = next == FPieces.end() ? limit : Key(next->Start, depth);
         const TKey ahead = next == FPieces.end() ? limit : end > at ? (end - at) / step : 0;
-        // Nothing known ahead: only a piece that has shown some length is cut into the dark.
+        // Nothing known ahead: only a piece that has gone on for a while is cut into the dark. The
+        // columns of a port table (tens of rows) would mostly get cuts past their end, and their
+        // requests fill the slots anyway.
         const bool open = next == FPieces.end();
-        if (open && it->Rows.size() < static_cast<std::size_t>(std::max<TKey>(perRequest, 4)))
+        if (open && it->Rows.size() < static_cast<std::size_t>(std::max<TKey>(2 * perRequest, 32)))
             continue;
-        if (ahead >= 4 * perRequest && ahead > bestAhead) {
+        if (ahead >= 8 * perRequest && ahead > bestAhead) {
             best = it;
             bestAhead = ahead;
         }
