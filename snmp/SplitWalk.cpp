@@ -51,7 +51,7 @@ public:
     int Run(vt::TStringList& oids, vt::TStringList& values);
 
 private:
-    enum class TCut { Made, Wanted, None };
+    enum class TCut { Made, Again, Wanted, None };
 
     void Start(TPieces::iterator piece, std::optional<TWalkRow> first);
     void Chain(TPieces::iterator piece, std::string from, std::optional<TWalkRow> first);
@@ -395,7 +395,7 @@ TSplit::TCut TSplit::Cut() {
     if (key >= limit || CompareOID(oid, best->Rows.back().Oid) <= 0 ||
         (next != FPieces.end() && CompareOID(oid, next->Start) >= 0) || !FCutAt.insert(oid).second) {
         best->NoCutAt = best->Rows.size();
-        return TCut::Made; // nothing cut, but the next candidate gets its turn
+        return TCut::Again; // nothing cut here: the next candidate gets its turn
     }
     if (next == FPieces.end())
         ++FOpenCuts;
@@ -422,7 +422,7 @@ int TSplit::Run(vt::TStringList& oids, vt::TStringList& values) {
         while (Step(FTail, step, from, rows, lock)) {
             if ((ended = Settle(out)))
                 break;
-            while (Cut() == TCut::Made) {
+            for (TCut cut = Cut(); cut == TCut::Made || cut == TCut::Again; cut = Cut()) {
             }
         }
         --FActive;
@@ -430,7 +430,7 @@ int TSplit::Run(vt::TStringList& oids, vt::TStringList& values) {
             if ((ended = Settle(out)))
                 break;
             const TCut cut = Cut();
-            if (cut == TCut::Made)
+            if (cut == TCut::Made || cut == TCut::Again)
                 continue;
             if (cut == TCut::Wanted)
                 FChanged.wait_for(lock, RoomPoll);

@@ -1,5 +1,7 @@
 #include "tests/NetSnmpTool.h"
 
+#include "platform/Convert.h"
+
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -97,24 +99,14 @@ TNetSnmpResult Run(const std::string& tool, const std::string& flags, const std:
     return result;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // "00 1A 2B " (possibly over several lines) to bytes.
 bool HexBytes(const std::string& text, std::string& bytes) {
     std::istringstream in(text);
     std::string pair;
     while (in >> pair) {
-        if (pair.size() != 2 || HexValue(pair[0]) < 0 || HexValue(pair[1]) < 0)
+        if (pair.size() != 2 || vt::HexDigitValue(pair[0]) < 0 || vt::HexDigitValue(pair[1]) < 0)
             return false;
-        bytes.push_back(static_cast<char>(HexValue(pair[0]) * 16 + HexValue(pair[1])));
+        bytes.push_back(static_cast<char>(vt::HexDigitValue(pair[0]) * 16 + vt::HexDigitValue(pair[1])));
     }
     return true;
 }
@@ -190,7 +182,7 @@ void ParseNetSnmpOutput(const std::string& out, const std::string& err, TNetSnmp
             result.EndOfMib = true;
         } else if (StartsWith(line, ".") && eq != std::string::npos) {
             printed.emplace_back(line.substr(1, eq - 1), line.substr(eq + 3));
-        } else if (!printed.empty() && !line.empty() && HexValue(line[0]) >= 0) {
+        } else if (!printed.empty() && !line.empty() && vt::HexDigitValue(line[0]) >= 0) {
             printed.back().second += "\n" + line; // hex strings wrap after 16 bytes
         } else if (!line.empty()) {
             result.Error = "unexpected line: " + line;
