@@ -11,7 +11,7 @@ The floor of a query is the rounds on its critical path times the hold (with req
 without limit): the longest chain of
 requests where each needs the answer before it, counted from the run's trace log. A column walk is
 one chain (v1: a request per row and one past the end; v2c: one per 25 rows and one more); the
-vendor probe comes first; ifHighSpeed follows ifSpeed, the VLAN contexts follow vtpVlanState, and
+vendor probe comes first; the VLAN contexts follow vtpVlanState, and
 the neighbours' own columns follow the neighbour tables that name them. Everything else may go
 at once. With at most 8 requests in flight, no run can beat its requests / 8 rounds either: the
 "cap floor" is the larger of the two. A long column walked as several chains at once (its index
@@ -71,8 +71,6 @@ def floor_rounds(log_text, version):
             continue
         req[name] = r
         chains.append(r)
-    if "ifHighSpeed" in req:
-        chains.append(req.get("ifSpeed", 0) + req["ifHighSpeed"])
     if vlan:
         chains.append(req.get("vtpVlanState", 0) + max(vlan))
     if neighbour["cdp"]:

@@ -18,7 +18,6 @@
 namespace {
 
 const char* const OidIfSpeed = "1.3.6.1.2.1.2.2.1.5";
-const char* const OidIfHighSpeed = "1.3.6.1.2.1.31.1.1.1.15";
 // ifSpeed saturates here; the real speed is then in ifHighSpeed (Mbit/s).
 constexpr int64_t SaturatedSpeed = 4294967295;
 // TimeTicks are unsigned 32-bit: sysUpTime wraps here.
@@ -117,7 +116,7 @@ void TDiscoveryStages::GetInterfaces(const std::string& host) {
 void TDiscoveryStages::ReadHighSpeeds(const std::string& host) {
     try {
         vt::TStringList oids, values;
-        FWalker.Walk(host, OidIfHighSpeed, oids, values);
+        FWalker.Walk(host, Oid::IfHighSpeed, oids, values);
         {
             std::lock_guard lock(FInterfaces.Lock);
             const TInterfaceIndex index(FInterfaces.Items);
@@ -129,9 +128,9 @@ void TDiscoveryStages::ReadHighSpeeds(const std::string& host) {
                     entry->IfSpeed = mbits * 1000000;
             }
         }
-        FLog.Walk("ifHighSpeed", OidIfHighSpeed, oids, values);
+        FLog.Walk("ifHighSpeed", Oid::IfHighSpeed, oids, values);
     } catch (const std::exception& e) {
-        FLog.Error("GetInterfaces", e.what(), OidIfHighSpeed);
+        FLog.Error("GetInterfaces", e.what(), Oid::IfHighSpeed);
     }
 }
 

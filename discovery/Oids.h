@@ -8,6 +8,7 @@ constexpr const char* IfDescr = "1.3.6.1.2.1.2.2.1.2";
 constexpr const char* IfPhysAddress = "1.3.6.1.2.1.2.2.1.6";
 constexpr const char* IfName = "1.3.6.1.2.1.31.1.1.1.1";
 constexpr const char* IfAlias = "1.3.6.1.2.1.31.1.1.1.18";
+constexpr const char* IfHighSpeed = "1.3.6.1.2.1.31.1.1.1.15";
 constexpr const char* IfLastChange = "1.3.6.1.2.1.2.2.1.9";
 constexpr const char* SysUpTime = "1.3.6.1.2.1.1.3";
 

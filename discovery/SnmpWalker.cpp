@@ -19,7 +19,18 @@ struct TSnmpWalker::TJob {
     int OutOfOrder = 0;
     std::exception_ptr Error;
     TState State = Queued;
+    bool Resume = false; // walked part of the way with others: goes on after its rows
 };
+
+namespace {
+
+// Columns of one host walked ahead together, one GetBulk asking for each: a port table's
+// columns then cost the requests of one. More would make answers too large for many agents.
+constexpr std::size_t ColumnsTogether = 4;
+// Requests a group makes before the columns still going go on alone (and a long one is cut).
+constexpr int RequestsTogether = 2;
+
+} // namespace
 
 TSnmpWalker::TSnmpWalker(TSnmpSettings settings)
     : FSettings(std::move(settings)), FTransport(std::make_shared<TvtSNMP>()), FSocket(FTransport) {
@@ -102,19 +113,71 @@ void TSnmpWalker::Work() {
         });
         if (FAbandon)
             return;
-        TJob& job =
-            *std::find_if(FJobs.begin(), FJobs.end(), [](const TJob& j) { return j.State == TJob::Queued; });
+        const auto job =
+            std::find_if(FJobs.begin(), FJobs.end(), [](const TJob& j) { return j.State == TJob::Queued; });
         --FIdleWorkers;
-        RunJob(lock, job);
+        std::vector<TJob*> group{&*job};
+        const bool bulk =
+            FSettings.Credentials.Version != TSnmpVersion::V1 && FSettings.Credentials.MaxRepetitions > 0;
+        for (auto other = std::next(job); bulk && !job->Resume && other != FJobs.end() &&
+                                          group.size() < ColumnsTogether;
+             ++other)
+            if (other->State == TJob::Queued && !other->Resume && other->Host == job->Host)
+                group.push_back(&*other);
+        if (group.size() > 1)
+            RunGroup(lock, group);
+        else
+            RunJob(lock, *job);
         ++FIdleWorkers;
     }
+}
+
+// The group's columns walked together; those still going after that are queued again to go on
+// alone, the first of them on this thread.
+void TSnmpWalker::RunGroup(std::unique_lock<std::mutex>& lock, const std::vector<TJob*>& group) {
+    std::vector<TSnmpSession::TColumnWalk> columns;
+    for (TJob* job : group) {
+        job->State = TJob::Running;
+        TSnmpSession::TColumnWalk& c = columns.emplace_back();
+        c.Base = job->Oid;
+        c.Oids = &job->Oids;
+        c.Values = &job->Values;
+        c.OutOfOrder = &job->OutOfOrder;
+    }
+    lock.unlock();
+    // Each column is handed over as soon as it ends: the stage waiting for it need not wait for
+    // the group.
+    FClient->WalkTogether(group.front()->Host, FSettings.Credentials, columns, RequestsTogether,
+                          [&](std::size_t i) {
+                              std::lock_guard done(FJobsLock);
+                              group[i]->Error = columns[i].Error;
+                              group[i]->State = TJob::Done;
+                              FJobsChanged.notify_all();
+                          });
+    lock.lock();
+    TJob* next = nullptr;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        TJob& job = *group[i];
+        if (columns[i].Finished)
+            continue;
+        job.Resume = true;
+        job.State = TJob::Queued;
+        if (!next)
+            next = &job;
+    }
+    FJobsChanged.notify_all();
+    if (next)
+        RunJob(lock, *next);
 }
 
 void TSnmpWalker::RunJob(std::unique_lock<std::mutex>& lock, TJob& job) {
     job.State = TJob::Running;
     lock.unlock();
     try {
-        WalkNow(job.Host, job.Oid, job.Oids, job.Values, job.OutOfOrder);
+        if (job.Resume)
+            FClient->ContinueWalk(job.Oid, job.Host, FSettings.Credentials, job.Oids, job.Values, &job.OutOfOrder);
+        else
+            WalkNow(job.Host, job.Oid, job.Oids, job.Values, job.OutOfOrder);
     } catch (...) {
         job.Error = std::current_exception();
     }
@@ -165,10 +228,13 @@ void TSnmpWalker::Walk(const std::string& host, const std::string& oid, vt::TStr
 }
 
 void TSnmpWalker::Finish(std::unique_lock<std::mutex>& lock, TJob& job) {
-    // Not started yet: walked here rather than waited for.
-    if (job.State == TJob::Queued)
-        RunJob(lock, job);
-    FJobsChanged.wait(lock, [&] { return job.State == TJob::Done; });
+    // Not started yet (or queued again after a walk with others): walked here rather than waited for.
+    while (job.State != TJob::Done) {
+        if (job.State == TJob::Queued)
+            RunJob(lock, job);
+        else
+            FJobsChanged.wait(lock);
+    }
 }
 
 bool TSnmpWalker::AsksHostsTogether() const {

@@ -20,17 +20,18 @@ TDiscoveryStages::TDiscoveryStages(TWalker& walker, TInterfaceList& interfaces, 
 TDiscoveryStages::~TDiscoveryStages() = default;
 
 std::vector<std::string> TDiscoveryStages::ColumnsAhead(int vendor) const {
-    // In the order the stages walk them, but for the VLAN table; columns named by earlier rows (ifHighSpeed,
-    // the neighbours' own tables, the VLAN contexts) are walked when asked for, and so is sysUpTime: the last
-    // changes are reckoned back from the moment it is read.
+    // In the order the stages walk them, but for the VLAN table; columns named by earlier rows (the
+    // neighbours' own tables, the VLAN contexts) are walked when asked for, and so is sysUpTime: the last
+    // changes are reckoned back from the moment it is read. ifHighSpeed goes beside ifSpeed, though only
+    // a saturated ifSpeed makes the stage ask for it: waiting for ifSpeed first would cost its rounds.
     std::vector<std::string> oids;
     // First, though the stages read it late: the VLAN contexts are walked as soon as it is in.
     if (vendor == 1 && PerVlan)
         oids.emplace_back(Oid::VtpVlanState);
-    oids.insert(oids.end(),
-                {Oid::IfIndex, Oid::IfDescr, Oid::IfPhysAddress, "1.3.6.1.2.1.2.2.1.3", "1.3.6.1.2.1.2.2.1.5",
-                 "1.3.6.1.2.1.2.2.1.7", "1.3.6.1.2.1.2.2.1.8", Oid::IfAlias, Oid::IfLastChange,
-                 Oid::Dot1dBasePort, Oid::Dot1dBasePortIfIndex, "1.3.6.1.2.1.10.7.2.1.19"});
+    oids.insert(oids.end(), {Oid::IfIndex, Oid::IfDescr, Oid::IfPhysAddress, "1.3.6.1.2.1.2.2.1.3",
+                             "1.3.6.1.2.1.2.2.1.5", Oid::IfHighSpeed, "1.3.6.1.2.1.2.2.1.7",
+                             "1.3.6.1.2.1.2.2.1.8", Oid::IfAlias, Oid::IfLastChange, Oid::Dot1dBasePort,
+                             Oid::Dot1dBasePortIfIndex, "1.3.6.1.2.1.10.7.2.1.19"});
     if (vendor == 1)
         oids.insert(oids.end(), {"1.3.6.1.4.1.9.9.46.1.3.1.1.4", "1.3.6.1.4.1.9.9.68.1.2.2.1.2"});
     else

@@ -513,6 +513,19 @@ TSnmpPdu TSnmpSession::RequestV3(const std::string& host, const TSnmpCredentials
 int TSnmpSession::Walk(const std::string& baseOID, const std::string& host,
                        const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values,
                        int* outOfOrder) {
+    TvtWalkRows rows(baseOID, FTransport.MaxWalkRows(), oids, values);
+    return WalkOn(rows, host, credentials, outOfOrder);
+}
+
+int TSnmpSession::ContinueWalk(const std::string& baseOID, const std::string& host,
+                               const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values,
+                               int* outOfOrder) {
+    TvtWalkRows rows = TvtWalkRows::Resumed(baseOID, FTransport.MaxWalkRows(), oids, values);
+    return WalkOn(rows, host, credentials, outOfOrder);
+}
+
+int TSnmpSession::WalkOn(TvtWalkRows& rows, const std::string& host, const TSnmpCredentials& credentials,
+                         int* outOfOrder) {
     const bool v1 = credentials.Version == TSnmpVersion::V1;
     if (FMux && FSplitColumns) {
         TSplitWalkOptions options;
@@ -524,21 +537,21 @@ int TSnmpSession::Walk(const std::string& baseOID, const std::string& host,
                 return V1Step(host, credentials.Community);
             return BulkStep(host, credentials, std::make_shared<int>(credentials.MaxRepetitions));
         };
-        return SplitWalk(baseOID, FTransport.MaxWalkRows(), options, oids, values, outOfOrder);
+        return SplitWalk(rows, options, outOfOrder);
     }
     if (!v1)
-        return WalkWithBulk(baseOID, host, credentials, oids, values, outOfOrder);
+        return WalkWithBulk(rows, host, credentials, outOfOrder);
     const TChainStep step = V1Step(host, credentials.Community);
-    std::vector<TWalkRow> rows;
+    std::vector<TWalkRow> got;
     auto next = [&](const std::string& from, std::string& value, std::string& nextOID) {
-        rows.clear();
-        if (!step(from, rows))
+        got.clear();
+        if (!step(from, got))
             return false;
-        value = std::move(rows.front().Value);
-        nextOID = std::move(rows.front().Oid);
+        value = std::move(got.front().Value);
+        nextOID = std::move(got.front().Oid);
         return true;
     };
-    return WalkRows(baseOID, FTransport.MaxWalkRows(), next, oids, values, outOfOrder);
+    return WalkRows(rows, next, outOfOrder);
 }
 
 // noSuchName is how a v1 agent says the walk has passed the end of its view.
@@ -595,17 +608,15 @@ TChainStep TSnmpSession::BulkStep(const std::string& host, const TSnmpCredential
     };
 }
 
-int TSnmpSession::WalkWithBulk(const std::string& baseOID, const std::string& host,
-                               const TSnmpCredentials& credentials, vt::TStringList& oids,
-                               vt::TStringList& values, int* outOfOrder) {
-    TvtWalkRows rows(baseOID, FTransport.MaxWalkRows(), oids, values);
+int TSnmpSession::WalkWithBulk(TvtWalkRows& rows, const std::string& host, const TSnmpCredentials& credentials,
+                               int* outOfOrder) {
     const auto repetitions = std::make_shared<int>(credentials.MaxRepetitions);
     const TChainStep step = BulkStep(host, credentials, repetitions);
     std::vector<TWalkRow> got;
     // Rows past the end of the column are dropped.
     for (bool more = true; more;) {
         got.clear();
-        more = step(rows.Last().empty() ? baseOID : rows.Last(), got);
+        more = step(rows.Last().empty() ? rows.Base() : rows.Last(), got);
         for (const TWalkRow& row : got) {
             if (!rows.Take(row.Oid, row.Value)) {
                 more = false;
@@ -617,6 +628,89 @@ int TSnmpSession::WalkWithBulk(const std::string& baseOID, const std::string& ho
     }
     FLastMaxRepetitions = *repetitions;
     return rows.Count();
+}
+
+void TSnmpSession::WalkTogether(const std::string& host, const TSnmpCredentials& credentials,
+                                std::vector<TColumnWalk>& columns, int maxRequests,
+                                const std::function<void(std::size_t)>& finished) {
+    if (credentials.Version == TSnmpVersion::V1 || credentials.MaxRepetitions <= 0)
+        return;
+    std::vector<TvtWalkRows> rows;
+    rows.reserve(columns.size());
+    for (TColumnWalk& c : columns)
+        rows.push_back(TvtWalkRows::Resumed(c.Base, FTransport.MaxWalkRows(), *c.Oids, *c.Values));
+    std::vector<std::size_t> open(columns.size());
+    for (std::size_t i = 0; i < open.size(); ++i)
+        open[i] = i;
+    const auto end = [&](std::size_t i, std::exception_ptr error) {
+        columns[i].Finished = true;
+        columns[i].Error = std::move(error);
+        if (finished)
+            finished(i);
+    };
+    int repetitions = credentials.MaxRepetitions;
+    for (int sent = 0; open.size() > 1 && sent < maxRequests;) {
+        TSnmpPdu request;
+        request.Type = asn1::GetBulkRequest;
+        request.ErrorIndex = repetitions;
+        for (const std::size_t i : open)
+            request.VarBinds.push_back({rows[i].Last().empty() ? rows[i].Base() : rows[i].Last(), asn1::Null, {}});
+        TSnmpPdu response;
+        try {
+            response = Request(host, credentials, request);
+        } catch (const EvtSNMPErrorStatus& e) {
+            if (e.ErrorStatus == 1 && repetitions > 1) {
+                repetitions /= 2;
+                continue;
+            }
+            return; // each column alone meets it again, as its own walk would
+        } catch (const EvtSocketError& e) {
+            if (e.ErrCode == WSAEMSGSIZE_CODE && repetitions > 1) {
+                repetitions /= 2;
+                continue;
+            }
+            return;
+        } catch (const EvtSNMPNoAnswer&) {
+            // The walk of each column would have waited in vain too; asking each again would only
+            // wait again.
+            for (const std::size_t i : open)
+                end(i, std::current_exception());
+            return;
+        } catch (const EvtCancelled&) {
+            for (const std::size_t i : open)
+                end(i, std::current_exception());
+            return;
+        } catch (const vt::Exception&) {
+            return;
+        }
+        ++sent;
+        // The answer holds, repetition after repetition, the next row of each column asked.
+        std::vector<bool> going(open.size(), !response.VarBinds.empty());
+        std::vector<std::exception_ptr> errors(open.size());
+        for (std::size_t k = 0; k < response.VarBinds.size(); ++k) {
+            const std::size_t j = k % open.size();
+            if (!going[j])
+                continue;
+            const TSnmpVarBind& row = response.VarBinds[k];
+            const std::size_t i = open[j];
+            try {
+                going[j] = !IsSnmpException(row.Tag) && rows[i].Take(row.Oid, row.Text);
+            } catch (const EvtSNMPWalkLimit&) {
+                going[j] = false;
+                errors[j] = std::current_exception();
+            }
+            if (going[j] && columns[i].OutOfOrder)
+                *columns[i].OutOfOrder = rows[i].OutOfOrder();
+        }
+        std::vector<std::size_t> still;
+        for (std::size_t j = 0; j < open.size(); ++j) {
+            if (going[j])
+                still.push_back(open[j]);
+            else
+                end(open[j], errors[j]);
+        }
+        open = std::move(still);
+    }
 }
 
 void TSnmpSession::GetNext(const std::string& oid, const std::string& host,

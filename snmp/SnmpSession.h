@@ -13,11 +13,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class TSnmpMux;
 
@@ -98,6 +101,24 @@ public:
     // outOfOrder, when given, counts the rows the agent gave out of order (see TvtWalkRows).
     int Walk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
              vt::TStringList& oids, vt::TStringList& values, int* outOfOrder = nullptr);
+    // The same walk, going on after the rows oids and values already hold (taken by its rules).
+    int ContinueWalk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
+                     vt::TStringList& oids, vt::TStringList& values, int* outOfOrder = nullptr);
+    // Several columns of host walked together, while more than one goes on, by GetBulk requests
+    // that ask for each (at most maxRequests of them): each column's rows, order and end are those
+    // of its own walk. A column is Finished when its walk ended, with Error when a failure ended
+    // it; the others go on with ContinueWalk. Only for GetBulk: in v1 every column stays open.
+    struct TColumnWalk {
+        std::string Base;
+        vt::TStringList* Oids = nullptr;
+        vt::TStringList* Values = nullptr;
+        int* OutOfOrder = nullptr;
+        bool Finished = false;
+        std::exception_ptr Error;
+    };
+    // finished, when set, hears of each column as its walk ends, with its index.
+    void WalkTogether(const std::string& host, const TSnmpCredentials& credentials, std::vector<TColumnWalk>& columns,
+                      int maxRequests, const std::function<void(std::size_t)>& finished = {});
     void GetNext(const std::string& oid, const std::string& host, const TSnmpCredentials& credentials,
                  std::string& value, std::string& nextOID);
     // One v2c or v3 request and its answer, retried on time-outs. An error-status raises
@@ -143,8 +164,9 @@ private:
     TChainStep V1Step(const std::string& host, const std::string& community);
     TChainStep BulkStep(const std::string& host, const TSnmpCredentials& credentials,
                         std::shared_ptr<int> repetitions);
-    int WalkWithBulk(const std::string& baseOID, const std::string& host, const TSnmpCredentials& credentials,
-                     vt::TStringList& oids, vt::TStringList& values, int* outOfOrder);
+    int WalkOn(TvtWalkRows& rows, const std::string& host, const TSnmpCredentials& credentials, int* outOfOrder);
+    int WalkWithBulk(TvtWalkRows& rows, const std::string& host, const TSnmpCredentials& credentials,
+                     int* outOfOrder);
 
     TvtSNMP& FTransport;
     std::shared_ptr<TSnmpSessionState> FState;

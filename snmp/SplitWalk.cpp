@@ -48,7 +48,7 @@ public:
         FBaseArcs = static_cast<std::size_t>(std::count(base.begin(), base.end(), '.')) + 1;
     }
 
-    int Run(vt::TStringList& oids, vt::TStringList& values);
+    int Run(TvtWalkRows& out);
 
 private:
     enum class TCut { Made, Again, Wanted, None };
@@ -406,17 +406,18 @@ TSplit::TCut TSplit::Cut() {
     return TCut::Made;
 }
 
-int TSplit::Run(vt::TStringList& oids, vt::TStringList& values) {
-    TvtWalkRows out(FBase, FMaxRows, oids, values);
+int TSplit::Run(TvtWalkRows& out) {
     std::unique_lock lock(FLock);
-    FTail = FPieces.emplace(FPieces.end(), FBase);
+    // The first piece starts after the rows out already holds.
+    const std::string start = out.Last().empty() ? FBase : out.Last();
+    FTail = FPieces.emplace(FPieces.end(), start);
     std::exception_ptr error;
     try {
         // The first chain runs on this thread, which also cuts between its requests: a column
         // that is short, or on a near agent, costs no thread and no hand-over.
         ++FActive;
         const TChainStep step = FOptions.MakeStep();
-        std::string from = FBase;
+        std::string from = start;
         std::vector<TWalkRow> rows;
         bool ended = false;
         while (Step(FTail, step, from, rows, lock)) {
@@ -453,8 +454,13 @@ int TSplit::Run(vt::TStringList& oids, vt::TStringList& values) {
 
 } // namespace
 
+int SplitWalk(TvtWalkRows& out, const TSplitWalkOptions& options, int* outOfOrder, TSplitWalkStats* stats) {
+    TSplit split(out.Base(), out.MaxRows(), options, outOfOrder, stats);
+    return split.Run(out);
+}
+
 int SplitWalk(const std::string& base, int maxRows, const TSplitWalkOptions& options, vt::TStringList& oids,
               vt::TStringList& values, int* outOfOrder, TSplitWalkStats* stats) {
-    TSplit split(base, maxRows, options, outOfOrder, stats);
-    return split.Run(oids, values);
+    TvtWalkRows out(base, maxRows, oids, values);
+    return SplitWalk(out, options, outOfOrder, stats);
 }

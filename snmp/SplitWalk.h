@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class TvtWalkRows;
+
 struct TWalkRow {
     std::string Oid;
     std::string Value;
@@ -49,3 +51,6 @@ struct TSplitWalkStats {
 // out of order.
 int SplitWalk(const std::string& base, int maxRows, const TSplitWalkOptions& options, vt::TStringList& oids,
               vt::TStringList& values, int* outOfOrder = nullptr, TSplitWalkStats* stats = nullptr);
+// The same, going on after the rows out already holds.
+int SplitWalk(TvtWalkRows& out, const TSplitWalkOptions& options, int* outOfOrder = nullptr,
+              TSplitWalkStats* stats = nullptr);

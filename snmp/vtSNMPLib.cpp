@@ -211,6 +211,19 @@ void TvtSNMP::SetTimeout(int ms) {
 TvtWalkRows::TvtWalkRows(std::string baseOID, int maxRows, vt::TStringList& oids, vt::TStringList& values)
     : FBase(std::move(baseOID)), FMaxRows(maxRows), FOids(oids), FValues(values) {}
 
+TvtWalkRows TvtWalkRows::Resumed(std::string baseOID, int maxRows, vt::TStringList& oids,
+                                 vt::TStringList& values) {
+    TvtWalkRows rows(std::move(baseOID), maxRows, oids, values);
+    for (const std::string& oid : oids) {
+        if (!rows.FLast.empty() && CompareOID(oid, rows.FLast) <= 0)
+            ++rows.FOutOfOrder;
+        rows.FSeen.insert(oid);
+        rows.FLast = oid;
+    }
+    rows.FCount = static_cast<int>(oids.size());
+    return rows;
+}
+
 bool TvtWalkRows::Take(const std::string& oid, const std::string& value) {
     if (!UnderBaseOID(oid, FBase) || FSeen.count(oid) != 0)
         return false;
@@ -229,8 +242,12 @@ bool TvtWalkRows::Take(const std::string& oid, const std::string& value) {
 int WalkRows(const std::string& baseOID, int maxRows, const TvtGetNextStep& next, vt::TStringList& oids,
              vt::TStringList& values, int* outOfOrder) {
     TvtWalkRows rows(baseOID, maxRows, oids, values);
+    return WalkRows(rows, next, outOfOrder);
+}
+
+int WalkRows(TvtWalkRows& rows, const TvtGetNextStep& next, int* outOfOrder) {
     std::string value, oid;
-    bool more = next(baseOID, value, oid);
+    bool more = next(rows.Last().empty() ? rows.Base() : rows.Last(), value, oid);
     while (more && rows.Take(oid, value)) {
         if (outOfOrder)
             *outOfOrder = rows.OutOfOrder();

@@ -101,6 +101,10 @@ bool UnderBaseOID(const std::string& oid, const std::string& base);
 class TvtWalkRows {
 public:
     TvtWalkRows(std::string baseOID, int maxRows, vt::TStringList& oids, vt::TStringList& values);
+    // A walk that goes on after the rows already in oids and values (taken by these rules).
+    static TvtWalkRows Resumed(std::string baseOID, int maxRows, vt::TStringList& oids, vt::TStringList& values);
+    const std::string& Base() const { return FBase; }
+    int MaxRows() const { return FMaxRows; }
     // Appends the row and returns true, or returns false when the walk ends at it.
     bool Take(const std::string& oid, const std::string& value);
     int Count() const { return FCount; }
@@ -129,6 +133,8 @@ using TvtGetNextStep = std::function<bool(const std::string& from, std::string& 
 // follows the count of rows out of order, also when the walk raises.
 int WalkRows(const std::string& baseOID, int maxRows, const TvtGetNextStep& next, vt::TStringList& oids,
              vt::TStringList& values, int* outOfOrder = nullptr);
+// The same loop, going on after the rows rows already holds.
+int WalkRows(TvtWalkRows& rows, const TvtGetNextStep& next, int* outOfOrder = nullptr);
 
 // The socket of the SNMP client (TSnmpSession) with the client's settings. Port (inherited from
 // TvtUDPSocket) is the destination port of every request.

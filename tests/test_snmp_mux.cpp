@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -228,6 +229,102 @@ TEST(Mux, AgentHoldsConcurrentAnswersTogether) {
     EXPECT_GE(took, std::chrono::milliseconds(2 * HoldMs));
     EXPECT_LT(took, std::chrono::milliseconds(6 * HoldMs));
 }
+
+// Columns of one agent walked together by GetBulk requests that ask for each: every column gets the
+// rows and end of its own walk (a short one, a long one going on alone after the group, one the
+// agent lacks, the last in its view), whatever the first answer was.
+struct TTogetherCase {
+    const char* Name;
+    TFaultRule Fault;
+    bool NoAnswer; // every column ends with the time-out's error
+    bool Alone;    // the group gave up at once: every column went on alone
+};
+
+class WalksTogether : public testing::TestWithParam<TTogetherCase> {};
+
+TEST_P(WalksTogether, EachColumnAsItsOwnWalk) {
+    const TTogetherCase& c = GetParam();
+    vt::TStringList records = {"1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9.1.516"};
+    for (int i = 1; i <= 3; ++i)
+        records.push_back("1.3.6.1.2.1.2.2.1.2." + std::to_string(i) + "|4|Gi0/" + std::to_string(i));
+    for (int i = 1; i <= 100; ++i)
+        records.push_back("1.3.6.1.2.1.17.4.3.1.2.2.0.0.0." + std::to_string(i) + ".1|2|" +
+                          std::to_string(i));
+    for (int i = 1; i <= 2; ++i)
+        records.push_back("1.3.6.1.4.1.9.9.23.1.2.1.1.6." + std::to_string(i) + ".1|4|sw" +
+                          std::to_string(i));
+    const std::vector<std::string> bases = {"1.3.6.1.2.1.2.2.1.2", "1.3.6.1.2.1.17.4.3.1.2",
+                                            "1.3.6.1.2.1.31.1.1.1.18", "1.3.6.1.4.1.9.9.23.1.2.1.1.6"};
+    const std::vector<std::size_t> expectedRows = {3, 100, 0, 2};
+    TTestAgent agent(testsock::AgentHost("127.0.0.49"), 0, Community, RecordsFromLines(records));
+    agent.SetFault(c.Fault);
+    agent.Start();
+    TvtSNMP settings;
+    settings.SetPort(agent.Port());
+    settings.SetTimeout(c.NoAnswer ? 100 : 2000);
+    settings.SetRetries(0);
+    TSnmpSession session(settings);
+    TSnmpCredentials credentials;
+    credentials.Community = Community;
+    credentials.Version = TSnmpVersion::V2c;
+    credentials.MaxRepetitions = 10;
+    std::vector<vt::TStringList> oids(bases.size()), values(bases.size());
+    std::vector<int> outOfOrder(bases.size(), -1);
+    std::vector<TSnmpSession::TColumnWalk> columns(bases.size());
+    std::vector<std::size_t> heard;
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        columns[i].Base = bases[i];
+        columns[i].Oids = &oids[i];
+        columns[i].Values = &values[i];
+        columns[i].OutOfOrder = &outOfOrder[i];
+    }
+    session.WalkTogether(agent.Address(), credentials, columns, 2,
+                         [&](std::size_t i) { heard.push_back(i); });
+    if (c.NoAnswer) {
+        for (const auto& column : columns) {
+            EXPECT_TRUE(column.Finished);
+            EXPECT_TRUE(column.Error);
+        }
+        EXPECT_EQ(heard.size(), bases.size());
+        return;
+    }
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), i), columns[i].Finished ? 1 : 0) << i;
+        if (!columns[i].Finished)
+            session.ContinueWalk(bases[i], agent.Address(), credentials, oids[i], values[i], &outOfOrder[i]);
+        else
+            EXPECT_FALSE(columns[i].Error) << i;
+        ASSERT_EQ(oids[i].size(), expectedRows[i]) << bases[i];
+        for (std::size_t r = 0; r < oids[i].size(); ++r)
+            EXPECT_EQ(oids[i][r].rfind(bases[i] + ".", 0), 0u) << oids[i][r];
+    }
+    EXPECT_EQ(values[0], (vt::TStringList{"Gi0/1", "Gi0/2", "Gi0/3"}));
+    EXPECT_EQ(values[1].back(), "100");
+    EXPECT_EQ(values[3], (vt::TStringList{"sw1", "sw2"}));
+    // The long column went on alone after two requests together.
+    EXPECT_EQ(columns[0].Finished && columns[2].Finished && columns[3].Finished, !c.Alone);
+    EXPECT_FALSE(columns[1].Finished);
+    if (c.Fault.Fault == TAgentFault::None) {
+        EXPECT_LT(agent.RequestCount(), 3u + 100u / 10u + 1u);
+    }
+}
+
+TFaultRule FirstAnswerError(int status) {
+    TFaultRule rule;
+    rule.Fault = TAgentFault::ErrorStatus;
+    rule.Count = 1;
+    rule.ErrorStatus = status;
+    return rule;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WalksTogether,
+                         testing::Values(TTogetherCase{"Plain", TFaultRule{}, false, false},
+                                         TTogetherCase{"TooBigFirst", FirstAnswerError(1), false, false},
+                                         TTogetherCase{"GenErrFirst", FirstAnswerError(5), false, true},
+                                         TTogetherCase{"Silent", Rule(TAgentFault::Silent, -1), true, false}),
+                         [](const testing::TestParamInfo<TTogetherCase>& p) {
+                             return std::string(p.param.Name);
+                         });
 
 // A forwarding table of 1,500 MACs from a far agent: its one walk goes out as several chains at
 // once, and gives the rows and order of one chain, in v1 and v2c.
