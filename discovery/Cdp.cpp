@@ -124,6 +124,25 @@ void ReadCapabilities(TWalker& walker, const std::string& host, TRunLog& log,
 
 } // namespace Cdp
 
+void TDiscoveryStages::StartCdpNeighboursAhead(const std::string& host) {
+    // Only where each neighbour's failure reaches its own walk (else they go one at a time), and
+    // not under a sweep's filter, which may judge a neighbour by what the stages have read by then.
+    if (!FWalker.AsksHostsTogether() || NeighbourAllowed)
+        return;
+    vt::TStringList oids, values;
+    if (!FWalker.PeekAhead(host, Cdp::CacheAddress, oids, values))
+        return;
+    LoopbackNeighbours = IsLoopbackAddress(host);
+    std::vector<TRemotePortEntry> entries(values.size());
+    std::vector<TRemotePortEntry*> named;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        entries[i].IpAddress = Cdp::AddressText(values[i]);
+        entries[i].IsCDP = true;
+        named.push_back(&entries[i]);
+    }
+    PrefetchNeighbours(named);
+}
+
 void TDiscoveryStages::GetCDPCachedInfo(const std::string& host) {
     LoopbackNeighbours = IsLoopbackAddress(host);
     TNeighbourWork work;

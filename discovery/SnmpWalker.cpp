@@ -88,14 +88,21 @@ void TSnmpWalker::Prefetch(const std::string& host, const std::vector<std::strin
         return;
     std::lock_guard lock(FJobsLock);
     for (const std::string& oid : oids) {
+        // Already on its way (handed over earlier and not yet asked for): one walk serves.
+        if (std::any_of(FJobs.begin(), FJobs.end(), [&](const TJob& j) {
+                return j.State != TJob::Taken && j.Host == host && j.Oid == oid;
+            }))
+            continue;
         TJob& job = FJobs.emplace_back();
         job.Host = host;
         job.Oid = oid;
     }
-    // A worker per slot at most; an idle one takes the new columns.
+    // Two workers per slot at most; an idle one takes the new columns. More workers than slots keep
+    // columns handed over late (a neighbour's) from waiting for a long walk to end: the mux's slots
+    // still cap what is out, and a worker waiting for one keeps the long walks from cutting.
     const auto queued = static_cast<std::size_t>(
         std::count_if(FJobs.begin(), FJobs.end(), [](const TJob& j) { return j.State == TJob::Queued; }));
-    while (FWorkers.size() < static_cast<std::size_t>(FSettings.InFlight) &&
+    while (FWorkers.size() < 2 * static_cast<std::size_t>(FSettings.InFlight) &&
            static_cast<std::size_t>(FIdleWorkers) < queued) {
         ++FIdleWorkers;
         FWorkers.emplace_back([this] { Work(); });
@@ -119,9 +126,8 @@ void TSnmpWalker::Work() {
         std::vector<TJob*> group{&*job};
         const bool bulk =
             FSettings.Credentials.Version != TSnmpVersion::V1 && FSettings.Credentials.MaxRepetitions > 0;
-        for (auto other = std::next(job); bulk && !job->Resume && other != FJobs.end() &&
-                                          group.size() < ColumnsTogether;
-             ++other)
+        for (auto other = std::next(job);
+             bulk && !job->Resume && other != FJobs.end() && group.size() < ColumnsTogether; ++other)
             if (other->State == TJob::Queued && !other->Resume && other->Host == job->Host)
                 group.push_back(&*other);
         if (group.size() > 1)
@@ -175,7 +181,8 @@ void TSnmpWalker::RunJob(std::unique_lock<std::mutex>& lock, TJob& job) {
     lock.unlock();
     try {
         if (job.Resume)
-            FClient->ContinueWalk(job.Oid, job.Host, FSettings.Credentials, job.Oids, job.Values, &job.OutOfOrder);
+            FClient->ContinueWalk(job.Oid, job.Host, FSettings.Credentials, job.Oids, job.Values,
+                                  &job.OutOfOrder);
         else
             WalkNow(job.Host, job.Oid, job.Oids, job.Values, job.OutOfOrder);
     } catch (...) {

@@ -53,6 +53,7 @@ void TDiscoveryStages::Run(const std::string& host) {
         OnDeviceFound();
     if (vendor == 1 && PerVlan)
         StartVlanContextsAhead(host);
+    StartCdpNeighboursAhead(host);
     GetInterfaces(host);
     GetBridgePorts(host);
     GetInterfaceDuplex(host);

@@ -89,6 +89,10 @@ private:
     // Makes the first VLAN contexts of the per-VLAN pass and has them walked ahead, as soon as
     // the vendor VLAN table walked ahead is in, rather than when the pass begins.
     void StartVlanContextsAhead(const std::string& host);
+    // Has the CDP neighbours' columns walked ahead as soon as the CDP table walked ahead is in:
+    // the CDP stage asks every neighbour it names, so which ones is known from that table alone
+    // (not under NeighbourAllowed, which may judge by what the stages have read).
+    void StartCdpNeighboursAhead(const std::string& host);
     void ReadVlanForwardingTable(TWalker& walker, const std::string& host, int32_t vlan, const char*& step);
 
     TWalker& FWalker;

@@ -73,8 +73,29 @@ public:
         return std::any_of(Calls.begin(), Calls.end(), [&](const TCall& c) { return c.Oid == oid; });
     }
 
+    // Together: walks ahead as a walker on a socket that names refusals may, and notes each host
+    // handed over with the number of walks the stages had made by then.
+    bool Together = false;
+    std::vector<std::pair<std::string, std::size_t>> Ahead;
+    void Prefetch(const std::string& host, const std::vector<std::string>& oids) override {
+        if (!Together)
+            return;
+        Ahead.emplace_back(host, Calls.size());
+        FAhead[host].insert(oids.begin(), oids.end());
+    }
+    bool AsksHostsTogether() const override { return Together; }
+    bool PeekAhead(const std::string& host, const std::string& oid, vt::TStringList& oids,
+                   vt::TStringList& values) override {
+        if (!Together || FAhead[host].count(oid) == 0)
+            return false;
+        Walk(host, oid, oids, values);
+        Calls.pop_back();
+        return true;
+    }
+
 private:
     std::map<std::pair<std::string, std::string>, std::string> FFaults;
+    std::map<std::string, std::set<std::string>> FAhead;
 };
 
 // Walks its owner's host "host@N" for host.
@@ -255,6 +276,38 @@ TEST_F(Stages, MoreIfDescrRowsThanInterfacesEndsTheRunKeepingTheEntries) {
     EXPECT_EQ(List.Items.size(), 3u);
     // The ifIndex step, then the stage's closing step; no "interfaces ready".
     EXPECT_EQ(Percents(), (std::vector<intptr_t>{5, 10}));
+}
+
+// Where neighbours may be asked together, the CDP neighbours' columns are handed over as soon as the
+// CDP table is in, before the stages walk on; a sweep's filter, which judges by what the stages
+// have read, waits for the CDP stage.
+TEST_F(Stages, CdpNeighboursGoAheadOnceTheCdpTableIsIn) {
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered);
+        Walker.Calls.clear();
+        Walker.Ahead.clear();
+        List.Items.clear();
+        Serve(Switch, Records("vendor9.snmprec"));
+        Serve("127.0.0.31", Records("neighbour.snmprec"));
+        Serve("127.0.0.32", Records("neighbour.snmprec"));
+        Walker.Together = true;
+        if (filtered)
+            Run.NeighbourAllowed = [](const std::string&) { return true; };
+        Run.Run(Switch);
+        const auto asked = std::find_if(Walker.Calls.begin(), Walker.Calls.end(),
+                                        [](const TTableWalker::TCall& c) { return c.Host == "127.0.0.32"; });
+        ASSERT_NE(asked, Walker.Calls.end());
+        const auto ahead = std::find_if(Walker.Ahead.begin(), Walker.Ahead.end(),
+                                        [](const auto& a) { return a.first == "127.0.0.32"; });
+        ASSERT_NE(ahead, Walker.Ahead.end());
+        // 1: only the vendor probe had been walked.
+        if (filtered)
+            EXPECT_GT(ahead->second, 1u);
+        else
+            EXPECT_EQ(ahead->second, 1u);
+        ASSERT_TRUE(ByIfIndex(10102) && ByIfIndex(10102)->RemotePort);
+        EXPECT_FALSE(ByIfIndex(10102)->RemotePort->MacAddress.empty());
+    }
 }
 
 TEST_F(Stages, Vendor9SwitchTakesVlansByTheRowIndex) {
