@@ -518,8 +518,8 @@ int TSnmpSession::Walk(const std::string& baseOID, const std::string& host,
 }
 
 int TSnmpSession::ContinueWalk(const std::string& baseOID, const std::string& host,
-                               const TSnmpCredentials& credentials, vt::TStringList& oids, vt::TStringList& values,
-                               int* outOfOrder) {
+                               const TSnmpCredentials& credentials, vt::TStringList& oids,
+                               vt::TStringList& values, int* outOfOrder) {
     TvtWalkRows rows = TvtWalkRows::Resumed(baseOID, FTransport.MaxWalkRows(), oids, values);
     return WalkOn(rows, host, credentials, outOfOrder);
 }
@@ -608,8 +608,8 @@ TChainStep TSnmpSession::BulkStep(const std::string& host, const TSnmpCredential
     };
 }
 
-int TSnmpSession::WalkWithBulk(TvtWalkRows& rows, const std::string& host, const TSnmpCredentials& credentials,
-                               int* outOfOrder) {
+int TSnmpSession::WalkWithBulk(TvtWalkRows& rows, const std::string& host,
+                               const TSnmpCredentials& credentials, int* outOfOrder) {
     const auto repetitions = std::make_shared<int>(credentials.MaxRepetitions);
     const TChainStep step = BulkStep(host, credentials, repetitions);
     std::vector<TWalkRow> got;
@@ -654,7 +654,8 @@ void TSnmpSession::WalkTogether(const std::string& host, const TSnmpCredentials&
         request.Type = asn1::GetBulkRequest;
         request.ErrorIndex = repetitions;
         for (const std::size_t i : open)
-            request.VarBinds.push_back({rows[i].Last().empty() ? rows[i].Base() : rows[i].Last(), asn1::Null, {}});
+            request.VarBinds.push_back(
+                {rows[i].Last().empty() ? rows[i].Base() : rows[i].Last(), asn1::Null, {}});
         TSnmpPdu response;
         try {
             response = Request(host, credentials, request);

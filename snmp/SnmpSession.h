@@ -13,9 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -117,8 +117,9 @@ public:
         std::exception_ptr Error;
     };
     // finished, when set, hears of each column as its walk ends, with its index.
-    void WalkTogether(const std::string& host, const TSnmpCredentials& credentials, std::vector<TColumnWalk>& columns,
-                      int maxRequests, const std::function<void(std::size_t)>& finished = {});
+    void WalkTogether(const std::string& host, const TSnmpCredentials& credentials,
+                      std::vector<TColumnWalk>& columns, int maxRequests,
+                      const std::function<void(std::size_t)>& finished = {});
     void GetNext(const std::string& oid, const std::string& host, const TSnmpCredentials& credentials,
                  std::string& value, std::string& nextOID);
     // One v2c or v3 request and its answer, retried on time-outs. An error-status raises
@@ -164,7 +165,8 @@ private:
     TChainStep V1Step(const std::string& host, const std::string& community);
     TChainStep BulkStep(const std::string& host, const TSnmpCredentials& credentials,
                         std::shared_ptr<int> repetitions);
-    int WalkOn(TvtWalkRows& rows, const std::string& host, const TSnmpCredentials& credentials, int* outOfOrder);
+    int WalkOn(TvtWalkRows& rows, const std::string& host, const TSnmpCredentials& credentials,
+               int* outOfOrder);
     int WalkWithBulk(TvtWalkRows& rows, const std::string& host, const TSnmpCredentials& credentials,
                      int* outOfOrder);
 

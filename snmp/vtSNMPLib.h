@@ -102,7 +102,8 @@ class TvtWalkRows {
 public:
     TvtWalkRows(std::string baseOID, int maxRows, vt::TStringList& oids, vt::TStringList& values);
     // A walk that goes on after the rows already in oids and values (taken by these rules).
-    static TvtWalkRows Resumed(std::string baseOID, int maxRows, vt::TStringList& oids, vt::TStringList& values);
+    static TvtWalkRows Resumed(std::string baseOID, int maxRows, vt::TStringList& oids,
+                               vt::TStringList& values);
     const std::string& Base() const { return FBase; }
     int MaxRows() const { return FMaxRows; }
     // Appends the row and returns true, or returns false when the walk ends at it.
