@@ -14,9 +14,11 @@ one chain (v1: a request per row and one past the end; v2c: one per 25 rows and 
 vendor probe comes first; the VLAN contexts follow vtpVlanState, and
 the neighbours' own columns follow the neighbour tables that name them. Everything else may go
 at once. With at most 8 requests in flight, no run can beat its requests / 8 rounds either: the
-"cap floor" is the larger of the two. A long column walked as several chains at once (its index
-range cut where slots are free) is no longer one chain: such a run can go below this floor, and
-the requests counted leave out its cuts, so its cap floor is a little low.
+"cap floor" is the larger of the two. The requests are counted one column per request, as one at
+a time sends them: in v2c and v3 the columns walked ahead go four to a GetBulk, so a run can send
+fewer and go below its cap floor. A long column walked as several chains at once (its index range
+cut where slots are free) is no longer one chain: such a run can go below the floor too, and the
+requests counted leave out its cuts.
 """
 import argparse
 import os
