@@ -97,12 +97,14 @@ void TSnmpWalker::Prefetch(const std::string& host, const std::vector<std::strin
         job.Host = host;
         job.Oid = oid;
     }
-    // Two workers per slot at most; an idle one takes the new columns. More workers than slots keep
-    // columns handed over late (a neighbour's) from waiting for a long walk to end: the mux's slots
-    // still cap what is out, and a worker waiting for one keeps the long walks from cutting.
+    // A worker per slot at most, two with GetBulk; an idle one takes the new columns. There, where a
+    // request carries four columns, more workers than slots keep columns handed over late (a
+    // neighbour's) from waiting for a long walk to end: the mux's slots still cap what is out, and a
+    // worker waiting for one keeps the long walks from cutting. In v1 they only cost hand-overs.
     const auto queued = static_cast<std::size_t>(
         std::count_if(FJobs.begin(), FJobs.end(), [](const TJob& j) { return j.State == TJob::Queued; }));
-    while (FWorkers.size() < 2 * static_cast<std::size_t>(FSettings.InFlight) &&
+    const std::size_t perSlot = Together() ? 2 : 1;
+    while (FWorkers.size() < perSlot * static_cast<std::size_t>(FSettings.InFlight) &&
            static_cast<std::size_t>(FIdleWorkers) < queued) {
         ++FIdleWorkers;
         FWorkers.emplace_back([this] { Work(); });
@@ -124,10 +126,8 @@ void TSnmpWalker::Work() {
             std::find_if(FJobs.begin(), FJobs.end(), [](const TJob& j) { return j.State == TJob::Queued; });
         --FIdleWorkers;
         std::vector<TJob*> group{&*job};
-        const bool bulk =
-            FSettings.Credentials.Version != TSnmpVersion::V1 && FSettings.Credentials.MaxRepetitions > 0;
         for (auto other = std::next(job);
-             bulk && !job->Resume && other != FJobs.end() && group.size() < ColumnsTogether; ++other)
+             Together() && !job->Resume && other != FJobs.end() && group.size() < ColumnsTogether; ++other)
             if (other->State == TJob::Queued && !other->Resume && other->Host == job->Host)
                 group.push_back(&*other);
         if (group.size() > 1)
@@ -242,6 +242,10 @@ void TSnmpWalker::Finish(std::unique_lock<std::mutex>& lock, TJob& job) {
         else
             FJobsChanged.wait(lock);
     }
+}
+
+bool TSnmpWalker::Together() const {
+    return FSettings.Credentials.Version != TSnmpVersion::V1 && FSettings.Credentials.MaxRepetitions > 0;
 }
 
 bool TSnmpWalker::AsksHostsTogether() const {

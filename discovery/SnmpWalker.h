@@ -70,6 +70,8 @@ private:
     void Work();
     // Walks job on this thread, the lock released meanwhile.
     void RunJob(std::unique_lock<std::mutex>& lock, TJob& job);
+    // Whether columns walked ahead go several to a request (GetBulk).
+    bool Together() const;
     // Walks the columns of group (one host) together, then those still going one by one.
     void RunGroup(std::unique_lock<std::mutex>& lock, const std::vector<TJob*>& group);
     // Waits, under lock, for job to be walked; one not started yet is walked on this thread.
