@@ -44,6 +44,13 @@ int32_t RowIfIndex(const std::string& oid) {
     return parts.size() >= 2 ? vt::StrToIntDef(parts[parts.size() - 2], -1) : -1;
 }
 
+std::vector<TInterfaceEntry*> AttachedInterfaces(const TInterfaceIndex& index, const vt::TStringList& oids) {
+    std::vector<TInterfaceEntry*> attached;
+    for (const auto& oid : oids)
+        attached.push_back(index.ByIfIndex(RowIfIndex(oid)));
+    return attached;
+}
+
 std::string AddressText(const std::string& octets) {
     if (octets.size() <= 4)
         return IpBytesToText(octets);
@@ -151,13 +158,13 @@ void TDiscoveryStages::GetCDPCachedInfo(const std::string& host) {
         FWalker.Walk(host, Cdp::CacheAddress, oids, values);
         {
             std::lock_guard lock(FInterfaces.Lock);
-            const TInterfaceIndex index(FInterfaces.Items);
+            const auto attached = Cdp::AttachedInterfaces(TInterfaceIndex(FInterfaces.Items), oids);
             for (std::size_t i = 0; i < oids.size(); ++i) {
                 TRemotePortEntry& entry = work.Create();
                 entry.IpAddress = Cdp::AddressText(vt::ListAt(values, i));
                 entry.IsCDP = true;
-                if (TInterfaceEntry* iface = index.ByIfIndex(Cdp::RowIfIndex(oids[i])))
-                    work.Attach(*iface, &entry);
+                if (attached[i])
+                    work.Attach(*attached[i], &entry);
             }
         }
         FProgress.Step();

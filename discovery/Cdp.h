@@ -2,6 +2,8 @@
 // CDP, the vendor's neighbour protocol (CISCO-CDP-MIB cdpCacheTable): its columns, how its rows
 // and addresses read and what its capability bits say. Its stage is
 // TDiscoveryStages::GetCDPCachedInfo, in Cdp.cpp.
+#include "platform/TextList.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,6 +11,8 @@
 
 class TWalker;
 class TRunLog;
+class TInterfaceIndex;
+class TInterfaceEntry;
 struct TNeighbourCapabilities;
 
 namespace Cdp {
@@ -21,6 +25,10 @@ constexpr const char* CacheCapabilities = "1.3.6.1.4.1.9.9.23.1.2.1.1.9";
 
 // The local port (ifIndex) a cache row's OID names; -1 when it names none.
 int32_t RowIfIndex(const std::string& oid);
+
+// The interface each cdpCacheAddress row's neighbour is attached to, row by row, or nullptr
+// where its local port has none; a later row of a port takes the place of an earlier one.
+std::vector<TInterfaceEntry*> AttachedInterfaces(const TInterfaceIndex& index, const vt::TStringList& oids);
 
 // cdpCacheAddress as text: four octets dotted, sixteen as IPv6 in its recommended form, and
 // address records as the protocol encodes them (type 1 NLPID 0xCC for IPv4, type 2 802.2 SNAP

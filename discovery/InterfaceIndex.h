@@ -3,6 +3,7 @@
 // interface in constant time. Built from the list as it stands; a later change to the list
 // or to those fields needs a new index.
 #include "discovery/DataModel.h"
+#include "platform/TextList.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -19,3 +20,11 @@ private:
     std::unordered_map<int32_t, TInterfaceEntry*> FByIfIndex;
     std::unordered_map<int32_t, TInterfaceEntry*> FByBridgePort;
 };
+
+// The interfaces stage's entries: one per ifIndex row, in its order, appended to items.
+void AppendInterfaces(TInterfaceEntries& items, const vt::TStringList& ifIndexValues);
+
+// The bridge ports stage: dot1dBasePort row i is the bridge port of the interface that
+// dot1dBasePortIfIndex row i names. Raises when the second column is the shorter.
+void SetBridgePorts(const TInterfaceIndex& index, const vt::TStringList& ports,
+                    const vt::TStringList& ifIndexes);

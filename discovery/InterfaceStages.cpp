@@ -67,11 +67,7 @@ void TDiscoveryStages::GetInterfaces(const std::string& host) {
         FWalker.Walk(host, Oid::IfIndex, oids, values);
         {
             std::lock_guard lock(FInterfaces.Lock);
-            for (const auto& value : values) {
-                auto entry = std::make_unique<TInterfaceEntry>();
-                entry->IfIndex = vt::StrToIntDef(value, 0);
-                FInterfaces.Items.push_back(std::move(entry));
-            }
+            AppendInterfaces(FInterfaces.Items, values);
         }
         FProgress.Step();
         FLog.Walk("ifIndex", Oid::IfIndex, oids, values);
@@ -201,12 +197,7 @@ void TDiscoveryStages::GetBridgePorts(const std::string& host) {
         FWalker.Walk(host, Oid::Dot1dBasePortIfIndex, ids, ifIndexes);
         {
             std::lock_guard lock(FInterfaces.Lock);
-            const TInterfaceIndex index(FInterfaces.Items);
-            for (std::size_t i = 0; i < ports.size(); ++i) {
-                TInterfaceEntry* entry = index.ByIfIndex(vt::StrToIntDef(vt::ListAt(ifIndexes, i), 0));
-                if (entry)
-                    entry->BridgePort = vt::StrToIntDef(ports[i], -1);
-            }
+            SetBridgePorts(TInterfaceIndex(FInterfaces.Items), ports, ifIndexes);
         }
         FLog.Walk("dot1dBasePortIfIndex", Oid::Dot1dBasePortIfIndex, ids, ifIndexes);
     } catch (...) {

@@ -1,8 +1,10 @@
 #include "discovery/Lldp.h"
 
+#include "discovery/Cdp.h"
 #include "discovery/InterfaceIndex.h"
 #include "discovery/NeighbourCapabilities.h"
 #include "discovery/NeighbourWork.h"
+#include "discovery/Oids.h"
 #include "discovery/RunLog.h"
 #include "discovery/RunProgress.h"
 #include "discovery/Stages.h"
@@ -10,6 +12,8 @@
 #include "platform/Convert.h"
 #include "platform/HostAddress.h"
 #include "platform/vtUtils.h"
+
+#include <set>
 
 namespace {
 
@@ -61,6 +65,42 @@ std::string ManagementAddress(const vt::TStringList& oidParts) {
     return IPv6OctetsText(octets);
 }
 
+std::vector<TInterfaceEntry*>
+AttachedInterfaces(const TInterfaceIndex& index, const vt::TStringList& oids,
+                   const std::function<bool(const TInterfaceEntry&)>& hasNeighbour) {
+    std::vector<TInterfaceEntry*> attached;
+    std::set<const TInterfaceEntry*> taken;
+    vt::TStringList parts;
+    for (const auto& oid : oids) {
+        SplitAtChar(oid, '.', parts);
+        TInterfaceEntry* iface = index.ByBridgePort(RowBridgePort(parts));
+        if (iface && (hasNeighbour(*iface) || !taken.insert(iface).second))
+            iface = nullptr;
+        attached.push_back(iface);
+    }
+    return attached;
+}
+
+std::vector<std::pair<TInterfaceEntry*, std::string>> ManagementAddresses(const TInterfaceIndex& index,
+                                                                          const vt::TStringList& oids) {
+    std::vector<std::pair<TInterfaceEntry*, std::string>> rows;
+    vt::TStringList parts;
+    for (const auto& oid : oids) {
+        SplitAtChar(oid, '.', parts);
+        TInterfaceEntry* iface = index.ByBridgePort(RowBridgePort(parts));
+        if (!iface)
+            continue;
+        if (std::string address = ManagementAddress(parts); !address.empty())
+            rows.emplace_back(iface, std::move(address));
+    }
+    return rows;
+}
+
+bool TakesAddress(const std::string& known, const std::string& address) {
+    const auto v6 = [](const std::string& a) { return a.find(':') != std::string::npos; };
+    return !v6(address) || known.empty() || v6(known);
+}
+
 bool SaysBridge(const std::string& octets) {
     return CapabilityBit(octets, 2);
 }
@@ -98,23 +138,79 @@ void ReadCapabilities(TWalker& walker, const std::string& host, TInterfaceList& 
 
 } // namespace Lldp
 
+void TDiscoveryStages::StartLldpNeighboursAhead(const std::string& host) {
+    if (!FWalker.AsksHostsTogether() || NeighbourAllowed)
+        return;
+    {
+        // The stages would add to interfaces already there.
+        std::lock_guard lock(FInterfaces.Lock);
+        if (!FInterfaces.Items.empty())
+            return;
+    }
+    vt::TStringList ifIndexes, ports, portIfIndexes, cdp, portIds, addresses, values;
+    for (const auto& [oid, rows] : {std::pair{Oid::IfIndex, &ifIndexes},
+                                    {Oid::Dot1dBasePort, &ports},
+                                    {Oid::Dot1dBasePortIfIndex, &portIfIndexes},
+                                    {Cdp::CacheAddress, &cdp},
+                                    {Lldp::RemPortId, &portIds},
+                                    {Lldp::RemManAddrIfSubtype, &addresses}}) {
+        vt::TStringList oids;
+        values.clear();
+        if (!FWalker.PeekAhead(host, oid, oids, values))
+            return;
+        // The stages read the values of the first three columns and the row names of the others.
+        *rows = rows == &ifIndexes || rows == &ports || rows == &portIfIndexes ? values : oids;
+    }
+    LoopbackNeighbours = IsLoopbackAddress(host);
+    // The interfaces and bridge ports the stages will find, the ports the CDP stage will give a
+    // neighbour, and so the neighbours the LLDP stage will attach, in its order, with the
+    // addresses it will give them.
+    std::vector<TRemotePortEntry> entries;
+    try {
+        TInterfaceEntries interfaces;
+        AppendInterfaces(interfaces, ifIndexes);
+        SetBridgePorts(TInterfaceIndex(interfaces), ports, portIfIndexes);
+        const TInterfaceIndex index(interfaces);
+        std::set<const TInterfaceEntry*> withCdp;
+        for (const TInterfaceEntry* iface : Cdp::AttachedInterfaces(index, cdp))
+            withCdp.insert(iface);
+        std::map<const TInterfaceEntry*, std::size_t> byInterface;
+        for (const TInterfaceEntry* iface : Lldp::AttachedInterfaces(
+                 index, portIds, [&](const TInterfaceEntry& i) { return withCdp.count(&i) != 0; }))
+            if (iface) {
+                byInterface[iface] = entries.size();
+                entries.emplace_back().IsLLDP = true;
+            }
+        for (const auto& [iface, address] : Lldp::ManagementAddresses(index, addresses))
+            if (auto at = byInterface.find(iface);
+                at != byInterface.end() && Lldp::TakesAddress(entries[at->second].IpAddress, address))
+                entries[at->second].IpAddress = address;
+    } catch (const std::exception&) {
+        return; // rows the stages themselves will fail on, and log
+    }
+    std::vector<TRemotePortEntry*> named;
+    for (auto& entry : entries)
+        named.push_back(&entry);
+    PrefetchNeighbours(named);
+}
+
 void TDiscoveryStages::GetLLDPCachedInfo(const std::string& host) {
     LoopbackNeighbours = IsLoopbackAddress(host);
     TNeighbourWork work;
     try {
-        vt::TStringList oids, values, parts;
+        vt::TStringList oids, values;
         FWalker.Walk(host, Lldp::RemPortId, oids, values);
         {
             std::lock_guard lock(FInterfaces.Lock);
-            const TInterfaceIndex index(FInterfaces.Items);
+            const auto attached = Lldp::AttachedInterfaces(
+                TInterfaceIndex(FInterfaces.Items), oids,
+                [](const TInterfaceEntry& iface) { return iface.RemotePort != nullptr; });
             for (std::size_t i = 0; i < oids.size(); ++i) {
                 TRemotePortEntry& entry = work.Create();
                 entry.IsLLDP = true;
                 entry.PortId = i < values.size() ? values[i] : std::string();
-                SplitAtChar(oids[i], '.', parts);
-                TInterfaceEntry* iface = index.ByBridgePort(Lldp::RowBridgePort(parts));
-                if (iface && !iface->RemotePort)
-                    work.Attach(*iface, &entry);
+                if (attached[i])
+                    work.Attach(*attached[i], &entry);
             }
         }
         FProgress.Step();
@@ -139,17 +235,9 @@ void TDiscoveryStages::GetLLDPCachedInfo(const std::string& host) {
         FWalker.Walk(host, Lldp::RemManAddrIfSubtype, oids, values);
         {
             std::lock_guard lock(FInterfaces.Lock);
-            const TInterfaceIndex index(FInterfaces.Items);
-            for (const auto& oid : oids) {
-                SplitAtChar(oid, '.', parts);
-                TInterfaceEntry* iface = index.ByBridgePort(Lldp::RowBridgePort(parts));
-                if (!iface || !iface->RemotePort)
-                    continue;
-                const std::string address = Lldp::ManagementAddress(parts);
-                // An IPv6 address only where the neighbour gives no IPv4 one.
-                const std::string& known = iface->RemotePort->IpAddress;
-                if (address.empty() || (address.find(':') != std::string::npos && !known.empty() &&
-                                        known.find(':') == std::string::npos))
+            for (const auto& [iface, address] :
+                 Lldp::ManagementAddresses(TInterfaceIndex(FInterfaces.Items), oids)) {
+                if (!iface->RemotePort || !Lldp::TakesAddress(iface->RemotePort->IpAddress, address))
                     continue;
                 iface->RemotePort->IpAddress = address;
                 iface->RemotePort->IsLLDP = true;

@@ -5,6 +5,7 @@
 #include "platform/TextList.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 class TWalker;
 class TRunLog;
 class TInterfaceList;
+class TInterfaceIndex;
+class TInterfaceEntry;
 struct TNeighbourCapabilities;
 
 namespace Lldp {
@@ -34,6 +37,20 @@ int32_t RowBridgePort(const vt::TStringList& oidParts);
 // port, remote index, address subtype, length, address): IPv4 (subtype 1, length 4) dotted,
 // IPv6 (subtype 2, length 16) in its recommended form; "" otherwise.
 std::string ManagementAddress(const vt::TStringList& oidParts);
+
+// The interface each lldpRemPortId row's neighbour is attached to, row by row, or nullptr: the
+// first row of a bridge port whose interface has no neighbour yet (a CDP one comes first).
+std::vector<TInterfaceEntry*>
+AttachedInterfaces(const TInterfaceIndex& index, const vt::TStringList& oids,
+                   const std::function<bool(const TInterfaceEntry&)>& hasNeighbour);
+
+// The lldpRemManAddrTable rows in order, each as its port's interface and its address; rows
+// without either are left out.
+std::vector<std::pair<TInterfaceEntry*, std::string>> ManagementAddresses(const TInterfaceIndex& index,
+                                                                          const vt::TStringList& oids);
+
+// Whether a neighbour known at known takes address instead: an IPv6 one never replaces IPv4.
+bool TakesAddress(const std::string& known, const std::string& address);
 
 // lldpRemSysCapEnabled: BITS, bit 0 the first octet's highest.
 bool SaysBridge(const std::string& octets);

@@ -54,6 +54,7 @@ void TDiscoveryStages::Run(const std::string& host) {
     if (vendor == 1 && PerVlan)
         StartVlanContextsAhead(host);
     StartCdpNeighboursAhead(host);
+    StartLldpNeighboursAhead(host);
     GetInterfaces(host);
     GetBridgePorts(host);
     GetInterfaceDuplex(host);

@@ -93,6 +93,9 @@ private:
     // the CDP stage asks every neighbour it names, so which ones is known from that table alone
     // (not under NeighbourAllowed, which may judge by what the stages have read).
     void StartCdpNeighboursAhead(const std::string& host);
+    // The same for the LLDP neighbours: which ones the LLDP stage asks follows from the tables
+    // walked ahead (interfaces, bridge ports, the CDP table's ports and the LLDP tables).
+    void StartLldpNeighboursAhead(const std::string& host);
     void ReadVlanForwardingTable(TWalker& walker, const std::string& host, int32_t vlan, const char*& step);
 
     TWalker& FWalker;

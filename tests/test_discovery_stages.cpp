@@ -922,6 +922,62 @@ INSTANTIATE_TEST_SUITE_P(
                         {}}),
     [](const auto& p) { return std::string(p.param.Name); });
 
+// The LLDP neighbours are handed over as soon as the tables walked ahead are in, before the stages
+// walk on, and they are exactly the ones the LLDP stage asks: not port 2's (127.0.0.24), whose
+// interface has a CDP neighbour, and an IPv6 address only where no IPv4 one is given.
+TEST_F(Stages, LldpNeighboursGoAheadOnceTheirTablesAreIn) {
+    const vt::TStringList port3{"1.0.8802.1.1.2.1.4.2.1.3.0.3.1.1.4.127"};
+    const struct {
+        const char* Name;
+        vt::TStringList Rows, Drop;
+        bool Filtered;
+    } cases[] = {
+        {"AsServed", {}, {}, false},
+        {"BothVersions", {ManRow + V6Doc, ManRow + "1.4.10.0.0.22|2|2"}, port3, false},
+        {"SecondRowOfAPort",
+         {"1.0.8802.1.1.2.1.4.1.1.7.0.3.2|4|eth9", "1.0.8802.1.1.2.1.4.2.1.3.0.3.2.1.4.127.0.0.25|2|2"},
+         {},
+         false},
+        {"PortWithoutInterface",
+         {"1.0.8802.1.1.2.1.4.1.1.7.0.9.1|4|eth9", "1.0.8802.1.1.2.1.4.2.1.3.0.9.1.1.4.127.0.0.26|2|2"},
+         {},
+         false},
+        {"Filtered", {}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Walker.Calls.clear();
+        Walker.Ahead.clear();
+        List.Items.clear();
+        Run.NeighbourAllowed = nullptr;
+        Serve(Switch, Records("qbridge.snmprec", c.Rows, c.Drop));
+        for (const char* a : {"127.0.0.21", "127.0.0.22", "127.0.0.23", "127.0.0.24", "127.0.0.25",
+                              "127.0.0.26", "::ffff:127.0.0.23", "10.0.0.22", "2001:db8::22"})
+            Serve(a, Records("neighbour.snmprec"));
+        Walker.Together = true;
+        if (c.Filtered)
+            Run.NeighbourAllowed = [](const std::string&) { return true; };
+        Run.Run(Switch);
+        std::set<std::string> asked, handedOver, lldpAhead;
+        for (const auto& call : Walker.Calls)
+            if (call.Host != Switch)
+                asked.insert(call.Host);
+        for (const auto& [host, walks] : Walker.Ahead)
+            if (host != Switch) {
+                handedOver.insert(host);
+                if (host != "127.0.0.21" && walks == 1) // only the vendor probe had been walked
+                    lldpAhead.insert(host);
+            }
+        EXPECT_EQ(handedOver, asked);
+        std::set<std::string> lldpAsked = asked;
+        lldpAsked.erase("127.0.0.21");
+        EXPECT_FALSE(lldpAsked.empty());
+        EXPECT_FALSE(asked.count("127.0.0.24"));
+        EXPECT_EQ(lldpAhead, c.Filtered ? std::set<std::string>{} : lldpAsked);
+        EXPECT_EQ(LoggedError("GetLLDPCachedInfo"), vt::TStringList{});
+    }
+}
+
 // cdpCacheAddress: four octets dotted as before, sixteen as IPv6, and the protocol's own address
 // records (NLPID 0xCC for IPv4, 802.2 SNAP 0x86DD for IPv6) with IPv4 first.
 struct TCdpAddressCase {
