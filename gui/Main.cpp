@@ -36,6 +36,7 @@
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
@@ -150,6 +151,23 @@ void TMainForm::PlaceWindow() {
         ui.splBody->setSizes(place.BodySplitter);
 }
 
+namespace {
+
+// Wide enough to show a switch's IPv6 address with a port whole, and never narrower than the box
+// has always been.
+int AddressBoxWidth(const QLineEdit& box) {
+    const int text = box.fontMetrics().horizontalAdvance(QStringLiteral("[2001:db8:ffff:ffff::ffff]:1161"));
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    const QMargins margins = box.textMargins();
+    // 2: the line edit's own margin each side of its text.
+    const QSize contents(text + 2 * 2 + margins.left() + margins.right(), box.fontMetrics().height());
+    return std::max(145, box.style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, &box).width());
+}
+
+} // namespace
+
 // Address, community, SNMP..., Start, "Show virtual ports", and Sweep... at the far end.
 QWidget* TMainForm::CreateQueryStrip(QWidget* parent) {
     auto* strip = new QWidget(parent);
@@ -161,7 +179,7 @@ QWidget* TMainForm::CreateQueryStrip(QWidget* parent) {
     ui.lblAddress = new QLabel(QStringLiteral("Address"), strip);
     ui.txtHostAddress = new QLineEdit(strip);
     ui.txtHostAddress->setObjectName(QStringLiteral("txtHostAddress"));
-    ui.txtHostAddress->setFixedWidth(145);
+    ui.txtHostAddress->setFixedWidth(AddressBoxWidth(*ui.txtHostAddress));
     ui.lblAddress->setBuddy(ui.txtHostAddress);
     ui.lblCommunity = new QLabel(QString::fromLatin1(CommunityLabel), strip);
     ui.lblCommunity->setObjectName(QStringLiteral("lblCommunity"));

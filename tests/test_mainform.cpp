@@ -27,6 +27,8 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -171,6 +173,18 @@ private slots:
         QVERIFY(form->Controls().pbProgress->isTextVisible());
         QVERIFY(form->Controls().ctlData->isVisible());
         QVERIFY(!form->Controls().aviSearch->isVisible());
+        // A switch's IPv6 address with a port shows whole in the address box.
+        {
+            QLineEdit* box = form->Controls().txtHostAddress;
+            QStyleOptionFrame panel;
+            panel.initFrom(box);
+            panel.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, box);
+            const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &panel, box);
+            QVERIFY(box->width() >= 145);
+            QVERIFY2(box->fontMetrics().horizontalAdvance(QStringLiteral("[2001:db8:10:20::1]:1161")) <=
+                         contents.width() - 4,
+                     qPrintable(QString::number(box->width())));
+        }
         // Tab order: address, community, Start, check box.
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -983,7 +997,7 @@ private slots:
         QList<int> sizes;
         {
             auto form = Start({});
-            form->resize(700, 500);
+            form->resize(760, 500);
             form->move(40, 30);
             form->Controls().pnlSweep->setVisible(true);
             form->Controls().splBody->setSizes({300, 700});
@@ -991,10 +1005,10 @@ private slots:
             sizes = form->Controls().splBody->sizes();
             QVERIFY(form->close());
         }
-        QCOMPARE(Settings().value(QStringLiteral("Window/Width")).toInt(), 700);
+        QCOMPARE(Settings().value(QStringLiteral("Window/Width")).toInt(), 760);
         QCOMPARE(Settings().value(QStringLiteral("Window/Height")).toInt(), 500);
         auto form = Start({});
-        QCOMPARE(form->size(), QSize(700, 500));
+        QCOMPARE(form->size(), QSize(760, 500));
         QCOMPARE(form->pos(), QPoint(40, 30));
         form->Controls().pnlSweep->setVisible(true);
         QTest::qWait(50);
@@ -1008,8 +1022,8 @@ private slots:
         QTest::addColumn<bool>("keepsPlace");
         QTest::addColumn<bool>("keepsSize");
         QTest::newRow("nothing stored") << QVariantList{} << false << false;
-        QTest::newRow("on the screen") << QVariantList{40, 30, 700, 500} << true << true;
-        QTest::newRow("off every screen") << QVariantList{-5000, -5000, 700, 500} << false << true;
+        QTest::newRow("on the screen") << QVariantList{40, 30, 760, 500} << true << true;
+        QTest::newRow("off every screen") << QVariantList{-5000, -5000, 760, 500} << false << true;
         QTest::newRow("too small to be chosen") << QVariantList{40, 30, 120, 90} << true << false;
         QTest::newRow("not numbers") << QVariantList{"left", "top", "wide", "high"} << false << false;
     }

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """portledger-cli.exe under wine gives the Linux build's JSON, byte for byte.
 
-usage: cli_same_json.py LINUX_CLI WINDOWS_CLI WINE_RUN WINEPREFIX SNMP_TEST_AGENT DEMO_DIR RECORDINGS_DIR
+usage: cli_same_json.py LINUX_CLI WINDOWS_CLI WINE_RUN WINEPREFIX SNMP_TEST_AGENT DEMO_DIR RECORDINGS_DIR IPV6_DIR
 
 Inside scripts/netns-run: the Linux snmp-test-agent serves the demo switch and its neighbours
-(community "lantor", 127.0.0.10-12) and each recording (community = its base name, 127.0.0.20 on);
+(community "lantor", 127.0.0.10-12), each recording (community = its base name, 127.0.0.20 on)
+and the switch reachable only over IPv6 (core-v6, [::1]:1161, with an IPv6-only neighbour);
 both programs, built from the same tree, query each agent and their stdout, stderr and exit
 status must be the same.
 """
@@ -17,8 +18,8 @@ import sys
 import tempfile
 import unittest
 
-LINUX_CLI, WINDOWS_CLI, WINE_RUN, WINEPREFIX, AGENT, DEMO, RECORDINGS = sys.argv[1:8]
-del sys.argv[1:8]
+LINUX_CLI, WINDOWS_CLI, WINE_RUN, WINEPREFIX, AGENT, DEMO, RECORDINGS, IPV6 = sys.argv[1:9]
+del sys.argv[1:9]
 
 # Both read Meridex.UDL beside themselves when it is there, before the user's configuration folder:
 # copies in folders of their own, each with the demo inventory, name the same devices whatever
@@ -35,7 +36,7 @@ os.symlink("/usr/share/ieee-data", os.path.join(_PRIVATE.name, "win", "ieee-data
 RECORDING_FILES = sorted(glob.glob(os.path.join(RECORDINGS, "*.snmprec")))
 TARGETS = [("demo switch", "127.0.0.10", "lantor")] + [
     (os.path.basename(f), f"127.0.0.{20 + i}", os.path.basename(f)[: -len(".snmprec")])
-    for i, f in enumerate(RECORDING_FILES)]
+    for i, f in enumerate(RECORDING_FILES)] + [("IPv6 switch", "[::1]:1161", "core-v6")]
 
 agent = None
 
@@ -48,8 +49,9 @@ def setUpModule():
         raise RuntimeError(f"expected the recordings in {RECORDINGS}")
     args = [AGENT, "--community", "lantor", f"127.0.0.10={DEMO}/acc-sw-2f-01.snmprec",
             f"127.0.0.11={DEMO}/core-sw01.snmprec", f"127.0.0.12={DEMO}/backup-srv01.snmprec"]
-    for _, address, community in TARGETS[1:]:
+    for _, address, community in TARGETS[1:-1]:
         args += ["--community", community, f"{address}={RECORDINGS}/{community}.snmprec"]
+    args += ["--community", "core-v6", f"[::1]:1161={IPV6}/core-v6.snmprec"]
     agent = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     lines = []
     for line in agent.stdout:
@@ -83,6 +85,8 @@ class SameJson(unittest.TestCase):
                 self.assertIn(b'"rows"', linux[1])
                 if name == "demo switch":
                     self.assertIn(b'"deviceName": "SALES\\\\PC-ANNA"', linux[1])
+                if name == "IPv6 switch":
+                    self.assertIn(b'"ip": "10.6.0.33, 2001:db8:6::21"', linux[1])
                 self.assertEqual(windows[0], linux[0], windows[2].decode(errors="replace"))
                 self.assertEqual(windows[2], linux[2])
                 self.assertEqual(windows[1], linux[1])

@@ -61,7 +61,8 @@ if(PL_LINUX_BUILD_DIR)
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run ${Python3_EXECUTABLE}
                    ${CMAKE_CURRENT_LIST_DIR}/cli_same_json.py ${PL_LINUX_BUILD_DIR}/cli/portledger-cli
                    $<TARGET_FILE:portledger-cli> ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine
-                   ${PL_LINUX_BUILD_DIR}/tools/snmp-test-agent ${CMAKE_SOURCE_DIR}/tools/demo ${PL_RECORDINGS_DIR})
+                   ${PL_LINUX_BUILD_DIR}/tools/snmp-test-agent ${CMAKE_SOURCE_DIR}/tools/demo ${PL_RECORDINGS_DIR}
+                   ${PL_TEST_DATA_DIR}/ipv6)
   set_tests_properties(cli_same_json PROPERTIES TIMEOUT 300)
   # v3 authPriv (SHA-256, AES) with the OpenSSL of scripts/windows-deps, against snmpsim.
   if(PL_WINDOWS_DEPS)
