@@ -9,16 +9,21 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include "tests/TestSockets.h"
+
 #include <chrono>
 #include <filesystem>
-#include <netinet/in.h>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <netinet/in.h>
+#endif
 
 namespace {
 
@@ -39,15 +44,14 @@ public:
         sockaddr_in6 a{};
         a.sin6_family = AF_INET6;
         a.sin6_addr = in6addr_loopback;
-        if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        if (FSocket == testsock::NoHandle || ::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
             throw std::runtime_error("bind [::1] failed");
         socklen_t len = sizeof a;
         ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
         FPort = ntohs(a.sin6_port);
-        timeval t{2, 0};
-        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+        testsock::SetReceiveTimeout(FSocket, 2000);
     }
-    ~Peer6() { ::close(FSocket); }
+    ~Peer6() { testsock::Close(FSocket); }
     Peer6(const Peer6&) = delete;
     Peer6& operator=(const Peer6&) = delete;
     int Port() const { return FPort; }
@@ -58,11 +62,12 @@ public:
         return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
     }
     void Reply(const std::string& data) {
-        ::sendto(FSocket, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&FLast), sizeof FLast);
+        ::sendto(FSocket, data.data(), static_cast<int>(data.size()), 0, reinterpret_cast<sockaddr*>(&FLast),
+                 sizeof FLast);
     }
 
 private:
-    int FSocket = -1;
+    testsock::THandle FSocket = testsock::NoHandle;
     int FPort = 0;
     sockaddr_in6 FLast{};
 };
@@ -120,7 +125,7 @@ TEST(Udp6, PortUnreachableIsImmediate10054) {
 // One socket speaks both families: an IPv4 answer still arrives once IPv6 is in use.
 TEST(Udp6, BothFamiliesFromOneSocket) {
     Peer6 peer6;
-    const int v4 = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const testsock::THandle v4 = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     ::inet_pton(AF_INET, "127.0.0.62", &a.sin_addr);
@@ -147,7 +152,7 @@ TEST(Udp6, BothFamiliesFromOneSocket) {
     s.ReceiveString(from, port, bytes);
     EXPECT_EQ(bytes, "back6");
     EXPECT_EQ(from, "::1");
-    ::close(v4);
+    testsock::Close(v4);
 }
 
 TEST(Udp6, PeerAddressComparesFamilyAddressAndPort) {

@@ -20,6 +20,11 @@ target_compile_definitions(test_discovery_stages PRIVATE PL_DISCOVERY_DATA="${PL
 pl_gtest(test_discovery_run NO_DISCOVERY SOURCES ${PL_TESTS}/test_discovery_run.cpp LIBS discovery testagent)
 target_compile_definitions(test_discovery_run PRIVATE PL_DISCOVERY_DATA="${PL_TEST_DATA_DIR}/discovery")
 
+# IPv6 on ::1: the socket against a plain peer. Its discovery and sweep cases need an agent on
+# 127.0.0.61 as well (see below); the IPv6-only switch is queried under wine by cli_same_json.
+pl_gtest(test_ipv6 SOURCES ${PL_TESTS}/test_ipv6.cpp LIBS sweep testagent)
+target_compile_definitions(test_ipv6 PRIVATE PL_IPV6_DATA="${PL_TEST_DATA_DIR}/ipv6")
+
 # UDL files, connection strings and the provider table with the Windows drivers.
 pl_gtest(test_udl SOURCES ${PL_TESTS}/test_udl.cpp LIBS platform_db)
 
@@ -50,6 +55,7 @@ pl_wine_skip(test_snmp_client ClientTest.PortWithoutAgentFailsAtOnceWithPlainRet
 pl_wine_skip(test_snmp_v2c Client/NoAnswerTest.*Refused)
 pl_wine_skip(test_helpers Paths/EnsureTrailingTest.* ProgramDirectory.IsTheExecutablesFolderWhateverTheWorkingDirectory)
 pl_wine_skip(test_parameters Parameters.ReadCommandLineUsesTheProcessArguments)
+pl_wine_skip(test_ipv6 Udp6.PortUnreachableIsImmediate10054 Udp6.BothFamiliesFromOneSocket Discovery6.* Prefixes/Sweep6.*)
 
 # portledger-cli.exe against the Linux test agent, beside the Linux build's portledger-cli from the
 # same tree: the same JSON on the demo switch and on the recordings. scripts/test-windows names
