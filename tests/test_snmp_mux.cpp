@@ -168,33 +168,41 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(p.param) == TSnmpVersion::V1 ? "_V1" : "_V2c");
     });
 
+// A session whose requests go through a mux of so many slots, to an agent on port.
+struct TMuxedSession {
+    TvtSNMP Socket, Settings;
+    TSnmpMux Mux;
+    TSnmpSession Session{Settings};
+    TSnmpCredentials Credentials;
+    TMuxedSession(int port, int timeoutMs, int slots, const std::atomic<bool>* abandon = nullptr)
+        : Mux(Socket, slots) {
+        Settings.SetPort(port);
+        Settings.SetTimeout(timeoutMs);
+        Session.UseMux(&Mux, abandon);
+        Credentials.Community = Community;
+    }
+};
+
 // The cap holds: more walks than slots wait for one, and all end with their rows.
 TEST(Mux, NoMoreRequestsOutThanItsSlots) {
     TTestAgent agent(testsock::AgentHost("127.0.0.43"), 0, Community, RecordsFromLines(Records));
     agent.SetFault(Rule(TAgentFault::Late, -1, 10));
     agent.Start();
-    TvtSNMP socket, settings;
-    settings.SetPort(agent.Port());
-    settings.SetTimeout(1000);
-    TSnmpMux mux(socket, 3);
-    TSnmpSession session(settings);
-    session.UseMux(&mux);
-    session.SplitColumns(false); // the count below is of one chain per walk
-    TSnmpCredentials credentials;
-    credentials.Community = Community;
+    TMuxedSession muxed(agent.Port(), 1000, 3);
+    muxed.Session.SplitColumns(false); // the count below is of one chain per walk
     std::vector<vt::TStringList> values(6);
     std::vector<std::thread> threads;
     for (auto& v : values)
         threads.emplace_back([&] {
             vt::TStringList oids;
-            session.Walk(Column, agent.Address(), credentials, oids, v);
+            muxed.Session.Walk(Column, agent.Address(), muxed.Credentials, oids, v);
         });
     for (auto& t : threads)
         t.join();
     for (const auto& v : values)
         EXPECT_EQ(v, ColumnValues);
-    EXPECT_EQ(mux.PeakInFlight(), 3);
-    EXPECT_EQ(mux.Sent(), 6u * (ColumnValues.size() + 1));
+    EXPECT_EQ(muxed.Mux.PeakInFlight(), 3);
+    EXPECT_EQ(muxed.Mux.Sent(), 6u * (ColumnValues.size() + 1));
 }
 
 // The agent holds each answer on its own: answers to requests out at once come back together
@@ -204,21 +212,14 @@ TEST(Mux, AgentHoldsConcurrentAnswersTogether) {
     constexpr int HoldMs = 150;
     agent.SetHoldMs(HoldMs);
     agent.Start();
-    TvtSNMP socket, settings;
-    settings.SetPort(agent.Port());
-    settings.SetTimeout(5000);
-    TSnmpMux mux(socket, 8);
-    TSnmpSession session(settings);
-    session.UseMux(&mux);
-    TSnmpCredentials credentials;
-    credentials.Community = Community;
+    TMuxedSession muxed(agent.Port(), 5000, 8);
     std::vector<std::thread> threads;
     std::vector<vt::TStringList> values(6);
     const auto start = Clock::now();
     for (auto& v : values)
         threads.emplace_back([&] {
             vt::TStringList oids;
-            session.Walk("1.3.6.1.2.1.1.2", agent.Address(), credentials, oids, v);
+            muxed.Session.Walk("1.3.6.1.2.1.1.2", agent.Address(), muxed.Credentials, oids, v);
         });
     for (auto& t : threads)
         t.join();
@@ -340,27 +341,20 @@ TEST_P(MuxLongColumn, GoesAsSeveralChainsWithTheRowsOfOne) {
     TTestAgent agent(testsock::AgentHost("127.0.0.48"), 0, Community, RecordsFromLines(records));
     agent.SetHoldMs(5);
     agent.Start();
-    TvtSNMP socket, settings;
-    settings.SetPort(agent.Port());
-    settings.SetTimeout(5000);
-    TSnmpMux mux(socket, 8);
-    TSnmpSession session(settings);
-    session.UseMux(&mux);
-    TSnmpCredentials credentials;
-    credentials.Community = Community;
-    credentials.Version = GetParam();
+    TMuxedSession muxed(agent.Port(), 5000, 8);
+    muxed.Credentials.Version = GetParam();
     if (GetParam() == TSnmpVersion::V2c)
-        credentials.MaxRepetitions = 10;
+        muxed.Credentials.MaxRepetitions = 10;
     vt::TStringList oids, values;
     int outOfOrder = -1;
-    EXPECT_EQ(session.Walk(fdb, agent.Address(), credentials, oids, values, &outOfOrder), 1500);
+    EXPECT_EQ(muxed.Session.Walk(fdb, agent.Address(), muxed.Credentials, oids, values, &outOfOrder), 1500);
     ASSERT_EQ(oids.size(), 1500u);
     for (std::size_t i = 0; i < oids.size(); ++i) {
         ASSERT_EQ(oids[i], records[i + 1].substr(0, records[i + 1].find('|'))) << i;
         ASSERT_EQ(values[i], std::to_string(1 + i % 48)) << i;
     }
     EXPECT_EQ(outOfOrder, 0);
-    EXPECT_GT(mux.PeakInFlight(), 4);
+    EXPECT_GT(muxed.Mux.PeakInFlight(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, MuxLongColumn, testing::Values(TSnmpVersion::V1, TSnmpVersion::V2c),
@@ -473,21 +467,14 @@ TEST(Mux, AbandonEndsWaitingRequestsAtOnce) {
     TTestAgent agent(testsock::AgentHost("127.0.0.44"), 0, Community, RecordsFromLines(Records));
     agent.SetFault(TAgentFault::Silent);
     agent.Start();
-    TvtSNMP socket, settings;
-    settings.SetPort(agent.Port());
-    settings.SetTimeout(5000);
-    TSnmpMux mux(socket, 8);
     std::atomic<bool> abandon{false};
-    TSnmpSession session(settings);
-    session.UseMux(&mux, &abandon);
-    TSnmpCredentials credentials;
-    credentials.Community = Community;
+    TMuxedSession muxed(agent.Port(), 5000, 8, &abandon);
     std::string error;
     const auto start = Clock::now();
     std::thread walk([&] {
         vt::TStringList oids, values;
         try {
-            session.Walk(Column, agent.Address(), credentials, oids, values);
+            muxed.Session.Walk(Column, agent.Address(), muxed.Credentials, oids, values);
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -495,7 +482,7 @@ TEST(Mux, AbandonEndsWaitingRequestsAtOnce) {
     while (agent.RequestCount() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     abandon = true;
-    mux.Abandon(&abandon);
+    muxed.Mux.Abandon(&abandon);
     walk.join();
     EXPECT_EQ(error, "Cancelled");
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
