@@ -147,20 +147,16 @@ void TDiscoveryStages::StartLldpNeighboursAhead(const std::string& host) {
         if (!FInterfaces.Items.empty())
             return;
     }
-    vt::TStringList ifIndexes, ports, portIfIndexes, cdp, portIds, addresses, values;
-    for (const auto& [oid, rows] : {std::pair{Oid::IfIndex, &ifIndexes},
-                                    {Oid::Dot1dBasePort, &ports},
-                                    {Oid::Dot1dBasePortIfIndex, &portIfIndexes},
-                                    {Cdp::CacheAddress, &cdp},
-                                    {Lldp::RemPortId, &portIds},
-                                    {Lldp::RemManAddrIfSubtype, &addresses}}) {
-        vt::TStringList oids;
-        values.clear();
-        if (!FWalker.PeekAhead(host, oid, oids, values))
-            return;
-        // The stages read the values of the first three columns and the row names of the others.
-        *rows = rows == &ifIndexes || rows == &ports || rows == &portIfIndexes ? values : oids;
-    }
+    // The stages read the values of the first three and the row names of the others.
+    vt::TStringList ifRows, ifIndexes, portRows, ports, mapRows, portIfIndexes;
+    vt::TStringList cdp, cdpValues, portIds, portIdValues, addresses, addressValues;
+    if (!FWalker.PeekAhead(host, Oid::IfIndex, ifRows, ifIndexes) ||
+        !FWalker.PeekAhead(host, Oid::Dot1dBasePort, portRows, ports) ||
+        !FWalker.PeekAhead(host, Oid::Dot1dBasePortIfIndex, mapRows, portIfIndexes) ||
+        !FWalker.PeekAhead(host, Cdp::CacheAddress, cdp, cdpValues) ||
+        !FWalker.PeekAhead(host, Lldp::RemPortId, portIds, portIdValues) ||
+        !FWalker.PeekAhead(host, Lldp::RemManAddrIfSubtype, addresses, addressValues))
+        return;
     LoopbackNeighbours = IsLoopbackAddress(host);
     // The interfaces and bridge ports the stages will find, the ports the CDP stage will give a
     // neighbour, and so the neighbours the LLDP stage will attach, in its order, with the
